@@ -1,0 +1,41 @@
+# The two everyday commands: `make run` (the program's main job) and `make test` (the tests).
+JOBS ?= $(shell nproc)
+BUILD ?= build/release
+CMAKE_FLAGS ?=
+
+.PHONY: setup configure build run test test-sanitize debug bench clean
+
+setup:
+	@scripts/setup
+
+build/release/CMakeCache.txt: | setup
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+
+build/debug/CMakeCache.txt: | setup
+	cmake -S . -B build/debug -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
+
+build/sanitize/CMakeCache.txt: | setup
+	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTEMBREL_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+
+build: setup build/release/CMakeCache.txt
+	cmake --build build/release -j $(JOBS) --target tembrel all_tests
+
+debug: setup build/debug/CMakeCache.txt
+	cmake --build build/debug -j $(JOBS) --target tembrel all_tests
+
+run: build
+	@scripts/run-sample build/release/tembrel
+
+test: build
+	cd build/release && ctest -j $(JOBS) --output-on-failure
+
+test-sanitize: setup build/sanitize/CMakeCache.txt
+	cmake --build build/sanitize -j $(JOBS) --target all_tests
+	cd build/sanitize && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest -j $(JOBS) --output-on-failure
+
+bench: setup build/release/CMakeCache.txt
+	cmake --build build/release -j $(JOBS) --target bench_programs
+	@scripts/run-benchmarks build/release/bench
+
+clean:
+	rm -rf build
