@@ -34,6 +34,7 @@ test-sanitize: setup build/sanitize/CMakeCache.txt
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest -j $(JOBS) --output-on-failure
 
 bench: setup build/release/CMakeCache.txt
+	@scripts/setup bench
 	cmake --build build/release -j $(JOBS) --target bench_programs
 	@scripts/run-benchmarks build/release/bench
 
