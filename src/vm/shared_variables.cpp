@@ -1,0 +1,68 @@
+#include "vm/shared_variables.h"
+
+#include <cstring>
+
+#include "services/host_utilities.h"
+
+namespace vm {
+
+uint32_t SharedVariableTable[kSharedVariableCount];
+
+namespace {
+
+// Sizes in number order; 214, 215, 266 and 267, which the object code never names by size, get 4.
+constexpr uint16_t kSizes[kSharedVariableCount] = {
+    4, 4, 4, 4, 4, 6, 4, 2, 8, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 24,
+    4, 4, 64, 4, 4, 452, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 2, 4, 2,
+    1, 4, 2, 1, 1, 24, 4, 4, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
+    4, 4, 4, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 1, 2, 4, 1,
+    8, 4, 4, 3, 4, 4, 4, 4, 4, 4, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4,
+    4, 4, 4, 4, 4, 4, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
+    4, 4, 4, 32, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 2, 4, 4, 4,
+    4, 1, 4, 3, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 16, 4, 4, 4, 4, 4,
+    4, 1, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
+    4, 4, 4, 4, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 1, 4, 4,
+    4, 1, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 8, 4, 4, 4,
+    4, 4, 4, 4, 4, 4, 4, 4, 2, 4, 2, 2, 4, 4, 2, 2, 4, 4, 2, 2,
+    4, 4, 4, 4, 12, 64, 64, 64, 8, 4, 4, 4, 4, 4, 4, 2, 2, 1, 4, 4,
+    2, 8, 4, 4, 4, 1, 4, 4, 4, 2,
+};
+
+constexpr uint32_t TotalSize() {
+  uint32_t total = 0;
+  for (uint16_t s : kSizes) total += s;
+  return total;
+}
+
+alignas(8) uint8_t gStorage[TotalSize()];
+// Wide enough for anything an instruction can move through one operand (a 256-byte string, a rect).
+alignas(8) uint8_t gScratch[kSharedScratchSize];
+
+}  // namespace
+
+uint32_t SharedVariableSize(uint32_t k) { return k < kSharedVariableCount ? kSizes[k] : 0; }
+
+void InitSharedVariables() {
+  uint32_t offset = 0;
+  for (int k = 0; k < kSharedVariableCount; ++k) {
+    SharedVariableTable[k] = HostAddress(gStorage + offset);
+    offset += kSizes[k];
+  }
+}
+
+void ClearSharedVariables() {
+  std::memset(gStorage, 0, sizeof gStorage);
+  std::memset(gScratch, 0, sizeof gScratch);
+}
+
+uint32_t SharedScratchAddress() { return HostAddress(gScratch); }
+
+uint32_t SharedVariableAddress(uint32_t k) {
+  if (k < kSharedVariableCount) return SharedVariableTable[k];
+  DebugTrace("Shared variable %u does not exist; using a scratch cell", k);
+  return HostAddress(gScratch);
+}
+
+uint32_t SharedVariableEA(uint32_t address) { return SharedVariableAddress((address - kSharedVariableBase) >> 3); }
+
+}  // namespace vm
