@@ -1,0 +1,42 @@
+// Test control of the Dialog Manager stand-in: the record of shown alerts, the scripted answers, the
+// alert text templates and the echo to standard error.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "macshim/MacTypes.h"
+
+namespace macshim {
+
+enum class AlertKind { Plain, Stop, Note, Caution };
+
+struct ShownAlert {
+  AlertKind kind;
+  SInt16 alertID;
+  std::string text;        // the alert's text with ^0..^3 replaced
+  std::string params[4];   // the parameter texts at the time the alert was shown
+  SInt16 itemHit;          // what the call answered
+};
+
+// Every alert shown since the last reset, oldest first.
+const std::vector<ShownAlert>& RecordedAlerts();
+void ClearRecordedAlerts();
+
+// Answers for the next alerts, first in first out; an alert with no queued answer takes its default
+// item (1).
+void QueueAlertAnswer(SInt16 itemHit);
+
+// The text that alert `alertID` shows, with ^0..^3 standing for the parameter texts. Without one, an
+// alert shows its non-empty parameter texts separated by spaces.
+void SetAlertText(SInt16 alertID, const std::string& text);
+
+// Whether alerts are printed to standard error (on by default).
+void SetAlertEcho(bool on);
+
+// The current parameter text n (0..3), as ParamText last set it.
+std::string CurrentParamText(int n);
+
+// Back to the start-up state: no parameter texts, no records, no queued answers, no templates, echo on.
+void ResetDialogs();
+
+}  // namespace macshim
