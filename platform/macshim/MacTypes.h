@@ -69,3 +69,12 @@ constexpr OSType FourCharCode(const char (&s)[5]) {
   return (OSType(uint8_t(s[0])) << 24) | (OSType(uint8_t(s[1])) << 16) | (OSType(uint8_t(s[2])) << 8) |
          OSType(uint8_t(s[3]));
 }
+
+#pragma pack(push, 2)
+struct RGBColor {
+  uint16_t red;
+  uint16_t green;
+  uint16_t blue;
+};
+#pragma pack(pop)
+static_assert(sizeof(RGBColor) == 6);
