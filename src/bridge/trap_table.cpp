@@ -1,0 +1,28 @@
+// TrapHandlers and TrapNames, generated from traps.def.
+#include "bridge/trap_handlers_internal.h"
+#include "bridge/trap_table.h"
+
+namespace bridge {
+
+#define BRIDGE_HANDLER_LATER(number, handler) &detail::PendingTrap<number>
+#define BRIDGE_HANDLER_BUILT(number, handler) &traps::handler
+
+const TrapHandler TrapHandlers[kTrapCount + 1] = {
+    nullptr,
+#define WRAPPER(number, name, handler, state, slots, result) BRIDGE_HANDLER_##state(number, handler),
+#define OWN(number, name, handler, state, slots, result) BRIDGE_HANDLER_##state(number, handler),
+#define REPORT(number, name, pop, text) &detail::ReportTrap<number>,
+#define NOOP(number, name) &detail::NoOpTrap<number>,
+#include "bridge/traps.def"
+};
+
+const TrapNameEntry TrapNames[kTrapCount + 1] = {
+#define WRAPPER(number, name, handler, state, slots, result) {number, name},
+#define OWN(number, name, handler, state, slots, result) {number, name},
+#define REPORT(number, name, pop, text) {number, name},
+#define NOOP(number, name) {number, name},
+#include "bridge/traps.def"
+    {0, nullptr},
+};
+
+}  // namespace bridge
