@@ -4,7 +4,7 @@
 
 namespace vm {
 
-uint32_t RegisterFile[kRegisterCount];
+uint32_t RegisterFile[kRegisterCount + 1];
 uint32_t PC;
 OperandSlot OperandSlots[2];
 uint32_t ConditionWidth;

@@ -14,10 +14,11 @@ namespace vm {
 
 // ---- Registers -------------------------------------------------------------------------------------
 // R0..R6 general, R7 = SP. Kept in memory, consecutively: effective addresses, the condition and
-// MOVRECT's register pairs point into this array.
+// MOVRECT's register pairs point into this array. One spare cell follows SP, so that a rectangle
+// operand naming SP (two consecutive cells) stays inside the array.
 constexpr int kRegisterCount = 8;
 constexpr int kSP = 7;
-extern uint32_t RegisterFile[kRegisterCount];
+extern uint32_t RegisterFile[kRegisterCount + 1];
 inline uint32_t& SP = RegisterFile[kSP];
 
 // Host address of the next code byte; 0 = nothing loaded, or a nested run has returned to its caller.

@@ -1,0 +1,29 @@
+// OpcodeHandlers: every row of opcodes.def run under the handler policy, on the global PC.
+#include "vm/instructions.h"
+#include "vm/interpreter.h"
+
+namespace vm {
+
+namespace {
+using namespace detail;
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) \
+  void Handler##number() { Execute<HandlerPolicy, number, kind, decoder, op, a, b>(PC); }
+#include "vm/opcodes.def"
+#undef OPCODE
+}  // namespace
+
+const NativeHandler OpcodeHandlers[kOpcodeCount] = {
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) &Handler##number,
+#include "vm/opcodes.def"
+#undef OPCODE
+};
+
+void HandlerLoop() {
+  while (PC != 0) {
+    uint32_t opcode = Read16(PC);
+    PC += 2;
+    if (opcode < kOpcodeCount) OpcodeHandlers[opcode]();
+  }
+}
+
+}  // namespace vm

@@ -1,0 +1,34 @@
+#include "vm/opcode_table.h"
+
+#include <cstring>
+
+namespace vm {
+
+const OpcodeName OpcodeNames[kOpcodeCount] = {
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) {mnemonic, text},
+#include "vm/opcodes.def"
+#undef OPCODE
+};
+
+const OpcodeInfo OpcodeInfos[kOpcodeCount] = {
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) {kind, decoder},
+#include "vm/opcodes.def"
+#undef OPCODE
+};
+
+int FindOpcode(const char* mnemonic, const char* operands) {
+  for (int op = 0; op < kOpcodeCount; ++op)
+    if (std::strcmp(OpcodeNames[op].mnemonic, mnemonic) == 0 && std::strcmp(OpcodeNames[op].operands, operands) == 0)
+      return op;
+  return -1;
+}
+
+int FindGenericOpcode(const char* mnemonic) {
+  for (int op = 0; op < kOpcodeCount; ++op) {
+    OpcodeKind kind = OpcodeInfos[op].kind;
+    if ((kind == G1 || kind == G2 || kind == GX) && std::strcmp(OpcodeNames[op].mnemonic, mnemonic) == 0) return op;
+  }
+  return -1;
+}
+
+}  // namespace vm

@@ -1,0 +1,32 @@
+// The opcode table as data: mnemonic and operand text of every opcode (for the disassembler), and the
+// row's kind and decoder (for the test emitter and the structure checks). Generated from opcodes.def.
+#pragma once
+#include <cstdint>
+
+#include "vm/decoders.h"
+
+namespace vm {
+
+constexpr int kOpcodeCount = 594;
+
+enum OpcodeKind : uint8_t { G2, G1, GX, FU, AB };
+
+struct OpcodeName {
+  const char* mnemonic;
+  const char* operands;  // the format code of a generic row, the operand list of a fused or absolute row
+};
+extern const OpcodeName OpcodeNames[kOpcodeCount];
+
+struct OpcodeInfo {
+  OpcodeKind kind;
+  DecoderKind decoder;
+};
+extern const OpcodeInfo OpcodeInfos[kOpcodeCount];
+
+// The opcode whose mnemonic and operand text match (for a generic row the text is its format code);
+// -1 when there is none.
+int FindOpcode(const char* mnemonic, const char* operands);
+// The generic opcode of a mnemonic ("MOV" gives 1); -1 when there is none.
+int FindGenericOpcode(const char* mnemonic);
+
+}  // namespace vm
