@@ -1,0 +1,20 @@
+#include "bridge/trap_fixtures.h"
+
+#include <map>
+
+namespace bridge_test {
+namespace {
+std::map<int, TrapFixture>& Fixtures() {
+  static std::map<int, TrapFixture> fixtures;
+  return fixtures;
+}
+}  // namespace
+
+const TrapFixture* FindTrapFixture(int trap) {
+  auto found = Fixtures().find(trap);
+  return found == Fixtures().end() ? nullptr : &found->second;
+}
+
+RegisterTrapFixture::RegisterTrapFixture(int trap, TrapFixture fixture) { Fixtures()[trap] = std::move(fixture); }
+
+}  // namespace bridge_test
