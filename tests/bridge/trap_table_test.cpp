@@ -406,6 +406,38 @@ TEST_F(TrapFrames, CheckerCatchesFramesThatAreWrong) {
   EXPECT_NONFATAL_FAILURE(CheckTrap(noOp, &PopsTooLittle), "pops nothing");
 }
 
+// A family's one-line wrapper, on a handler name of its own so as not to take a real trap's.
+namespace probe {
+int16_t lastFirst;
+int16_t Measure(const char*, int16_t first, int16_t count) {
+  lastFirst = first;
+  return int16_t(first + count);
+}
+}  // namespace probe
+}  // namespace
+
+namespace traps {
+void ProbeTextWidth();
+namespace frames {
+using ProbeTextWidth = WidthFrame;
+}
+}  // namespace traps
+DEFINE_WRAPPER_TRAP(ProbeTextWidth, probe::Measure)
+
+namespace {
+
+TEST_F(TrapFrames, DefineWrapperTrapMakesACompleteHandler) {
+  CheckTrap(Built(58, "TextWidth", FrameShape::Of<WidthFrame>()), &traps::ProbeTextWidth);
+  vm::SP = vm::HostAddress(stackArea + kStackBytes - kCallerArea);
+  vm::Push16(0);
+  vm::Push32(0);
+  vm::Push16(3);
+  vm::Push16(4);
+  traps::ProbeTextWidth();
+  EXPECT_EQ(probe::lastFirst, 3);
+  EXPECT_EQ(vm::Read16(vm::SP), 7);
+}
+
 // ---- The report and the no-ops, as the object code meets them -------------------------------------------------
 
 TEST_F(TrapFrames, ModalDialogLeavesItsArgumentsAndResultSlot) {
