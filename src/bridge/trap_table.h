@@ -19,6 +19,7 @@
 namespace bridge {
 
 constexpr int kTrapCount = 867;
+static_assert(kTrapCount == vm::kLastTrap);
 
 // The four kinds of trap handler.
 enum class TrapHandlerKind : uint8_t { Wrapper, Report, NoOp, HandWritten };

@@ -77,7 +77,7 @@ TEST_F(NativeCallFrameTest, EverySlotLetterReadsItsPartOfTheSlot) {
 }
 
 TEST_F(NativeCallFrameTest, OffsetsFollowFromMixedSlotSizes) {
-  // The Part's own figures: the flag of (L L L L U)->W is the byte at SP+1, the result at SP+18.
+  // The Apple-event installer's layout: the flag of (L L L L U)->W is the byte at SP+1, the result at SP+18.
   using Install = NativeCallFrame<ToW, L, L, L, L, U>;
   static_assert(Install::OffsetOf(0) == 14 && Install::OffsetOf(1) == 10 && Install::OffsetOf(2) == 6 &&
                 Install::OffsetOf(3) == 2 && Install::OffsetOf(4) == 0);

@@ -1,4 +1,4 @@
-// The trap table: its rows against the published lists, and every trap's frame conformance: pushing a
+// The trap table: its rows against the native interface's lists, and every trap's frame conformance: pushing a
 // trap's frame and calling its handler leaves SP where the frame says, with the result in its slot.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ std::set<int> Numbers(std::initializer_list<std::pair<int, int>> ranges) {
   return out;
 }
 
-// The lists as published, ranges written out as they stand there.
+// The native interface's lists of report and no-op traps, as ranges.
 const std::set<int> kReportTraps = Numbers({
     {3, 4}, {7, 8}, {173, 174}, {261, 264}, {269, 269}, {350, 350}, {399, 399}, {402, 402}, {409, 410},
     {415, 416}, {429, 430}, {435, 438}, {441, 441}, {458, 458}, {464, 468}, {472, 476}, {522, 525},
@@ -96,7 +96,7 @@ TEST(TrapTable, SixNamesStandTwiceAndOnlyOneOfEachPairWorks) {
   EXPECT_EQ(handlers.size(), size_t(bridge::kTrapCount));
 }
 
-TEST(TrapTable, KindsAndPopsAreThePublishedLists) {
+TEST(TrapTable, KindsAndPopsAreTheInterfaceLists) {
   int wrappers = 0, handWritten = 0;
   for (int n = 1; n <= bridge::kTrapCount; ++n) {
     const TrapInfo& trap = TrapTable[n];
@@ -117,7 +117,7 @@ TEST(TrapTable, KindsAndPopsAreThePublishedLists) {
   EXPECT_EQ(wrappers + handWritten, 867 - 99 - 136);
 }
 
-TEST(TrapTable, FramesGiveThePublishedPopsAndOffsets) {
+TEST(TrapTable, FramesGiveTheInterfacePopsAndOffsets) {
   struct Case {
     int trap;
     uint16_t pop;
