@@ -13,6 +13,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "bridge/native_call_frame.h"
 
@@ -126,6 +127,17 @@ inline constexpr TrapInfo TrapTable[kTrapCount + 1] = {
 #define NOOP(number, name) TrapInfo{number, name, TrapHandlerKind::NoOp, true, FrameShape{}, nullptr},
 #include "bridge/traps.def"
 };
+
+// The traps that only report themselves, and the traps that do nothing, in number order.
+inline constexpr int16_t UnimplementedTraps[] = {
+#define REPORT(number, name, pop, text) number,
+#include "bridge/traps.def"
+};
+inline constexpr int16_t NoOpTraps[] = {
+#define NOOP(number, name) number,
+#include "bridge/traps.def"
+};
+static_assert(std::size(UnimplementedTraps) == 99 && std::size(NoOpTraps) == 136);
 
 // Every number once, in order: row k of traps.def is trap k.
 constexpr bool TrapRowsInOrder() {

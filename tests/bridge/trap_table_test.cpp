@@ -112,8 +112,8 @@ TEST(TrapTable, KindsAndPopsAreTheInterfaceLists) {
     wrappers += trap.kind == TrapHandlerKind::Wrapper;
     handWritten += trap.kind == TrapHandlerKind::HandWritten;
   }
-  EXPECT_EQ(kReportTraps.size(), 99u);
-  EXPECT_EQ(kNoOpTraps.size(), 136u);
+  EXPECT_EQ(std::set<int>(std::begin(bridge::UnimplementedTraps), std::end(bridge::UnimplementedTraps)), kReportTraps);
+  EXPECT_EQ(std::set<int>(std::begin(bridge::NoOpTraps), std::end(bridge::NoOpTraps)), kNoOpTraps);
   EXPECT_EQ(wrappers + handWritten, 867 - 99 - 136);
 }
 
