@@ -174,7 +174,7 @@ TEST(Str2Dec, ScansNumbersFromTheIndex) {
       {"in", 1, 1, 1, 0, 0, "N"},
       {"inx", 1, 1, 0, 0, 0, "N"},
       {"42", 0, 3, 1, 0, 0, "42"},            // an index below 1 starts at 1
-      {"42", 300, 3, 1, 0, 0, "N"},           // past the end: nothing to scan
+      {"42", 300, 300, 1, 0, 0, "N"},         // past the end: nothing to scan, index stays
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << '"' << c.text << "\" from " << c.start);
@@ -184,7 +184,7 @@ TEST(Str2Dec, ScansNumbersFromTheIndex) {
     DecimalRecord r;
     std::memset(&r, 0xEE, sizeof r);
     macshim::str2dec(reinterpret_cast<ConstStringPtr>(text.data()), &index, &r, &valid);
-    if (c.start >= 1 && c.start <= 3) EXPECT_EQ(index, c.index);
+    EXPECT_EQ(index, c.index);
     EXPECT_EQ(valid, c.valid);
     EXPECT_EQ(r.sign, c.sign);
     EXPECT_EQ(r.exponent, c.exponent);
