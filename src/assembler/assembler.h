@@ -1,0 +1,22 @@
+// The assembler as the console and the tests see it: the build, and the test words' entry points.
+#pragma once
+#include <cstdint>
+
+namespace assembler {
+
+// Builds the project named at the console's parse cursor; the log goes to the console's list text.
+void BuildProject();
+
+// Test words of the console.
+uint8_t HashSymbolName(const unsigned char* name);  // length-prefixed name
+void InitDirectiveTable();
+void AssembleLine(char* line);  // 0-terminated; may be rewritten in place by parameter values
+void SetScanLine(const char* text);
+int ParseExpression();  // 0, or -1 after an error was reported
+int GetOperandMode();
+uint32_t EvaluateExpression();
+
+// Forgets every build's state and block; for tests.
+void ResetAssembler();
+
+}  // namespace assembler

@@ -1,0 +1,222 @@
+// The link pass: one walk over the store that evaluates every non-universal file's postfix
+// records into the image and writes the symbol map.
+#include <cstring>
+#include "assembler/internals.h"
+
+namespace assembler {
+
+uint8_t* BinaryBuffer = nullptr;
+uint32_t BinaryPos = 0;
+uint8_t* MapBuffer = nullptr;
+uint32_t MapPos = 0;
+
+namespace {
+
+bool NativeOrder = true;
+bool BinaryFull = false, MapFull = false;
+
+void EmitImageByte(uint32_t value) {
+  if (BinaryFull) return;
+  if (BinaryPos >= kBinaryLimit) {
+    BinaryFull = true;
+    ReportFatalAssemblyError("Project.bin file is too large!");
+    return;
+  }
+  BinaryBuffer[BinaryPos++] = uint8_t(value);
+}
+
+void EmitImageBytes(uint32_t value, int count) {
+  for (int i = 0; i < count; i++) {
+    int shift = NativeOrder ? i : count - 1 - i;
+    EmitImageByte(value >> (8 * shift));
+  }
+}
+
+void EmitMapByte(uint8_t c) {
+  if (MapFull) return;
+  if (MapPos >= kMapLimit) {
+    MapFull = true;
+    ReportFatalAssemblyError("Project symbol file is too large!");
+    return;
+  }
+  MapBuffer[MapPos++] = c;
+}
+
+uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+
+uint32_t BaseOfFile(uint32_t index) {
+  FileRecord* file = FileRecordByIndex(index);
+  return file ? file->base : 0;
+}
+
+bool Listed(const SymbolRecord* s) {
+  int n = s->name[0];
+  if (s->flags & kListed) return true;
+  return (s->flags & (kRelocatable | kDefined | kLabel)) == (kRelocatable | kDefined | kLabel) &&
+         !(n > 0 && s->name[n] == '$');
+}
+
+void WriteMapLine(const SymbolRecord* s) {
+  uint32_t value = s->value + ((s->flags & kRelocatable) ? BaseOfFile(s->fileIndex) : 0);
+  for (int i = 1; i <= s->name[0]; i++) EmitMapByte(s->name[i]);
+  EmitMapByte('=');
+  EmitMapByte('1');
+  EmitMapByte(':');
+  int shift = 28;
+  while (shift > 0 && !(value >> shift)) shift -= 4;
+  for (; shift >= 0; shift -= 4) EmitMapByte("0123456789ABCDEF"[(value >> shift) & 15]);
+  EmitMapByte('\r');
+}
+
+}  // namespace
+
+void LinkObjectCode(uint8_t* store) {
+  if (!BinaryBuffer) BinaryBuffer = static_cast<uint8_t*>(NewTempMemPtr(kBinarySize));
+  if (!MapBuffer) MapBuffer = static_cast<uint8_t*>(NewTempMemPtr(kMapSize));
+  if (!BinaryBuffer || !MapBuffer || !store) return;
+  BinaryPos = MapPos = 0;
+  BinaryFull = MapFull = false;
+  uint32_t stack[10];
+  int depth = 0;
+  FileRecord* file = nullptr;
+  uint32_t pos = 0;
+  auto stop = [&](const char* message) {
+    if (file) memcpy(MessageFileName, file->name, file->name[0] + 1);
+    ReportAssemblyError(message);
+  };
+  while (!FatalErrorCount) {
+    uint8_t* r = store + pos;
+    uint8_t tag = r[0];
+    if (tag == 0) {
+      if (pos != StorePos) {
+        SetPendingSymbol(file ? file->name : reinterpret_cast<const unsigned char*>(""));
+        stop("Unexpected end of object code in: ");
+      }
+      return;
+    }
+    uint32_t size = RecordSize(r);
+    if (size == 0 || pos + size > StorePos) {
+      stop("Damaged object code record!");
+      return;
+    }
+    if (tag == 'F') {
+      FileRecord* f = reinterpret_cast<FileRecord*>(r);
+      if (f->flags & kUniversalFile) {
+        if (f->length == 0) {
+          stop("Damaged object code record!");
+          return;
+        }
+        pos += f->length;
+        continue;
+      }
+      file = f;
+      memcpy(MessageFileName, file->name, file->name[0] + 1);
+      SetLineNumber(0);
+      NativeOrder = true;
+      depth = 0;
+      if (BinaryPos < file->base) {  // a file's bytes begin at its base
+        while (BinaryPos < file->base && !FatalErrorCount) EmitImageByte(0);
+      }
+      pos += size;
+      continue;
+    }
+    if (!file && tag != 'P') {
+      stop("Damaged object code record!");
+      return;
+    }
+    auto need = [&](int pops, int pushes) {
+      if (depth < pops || depth - pops + pushes > 10) {
+        stop("Object code stack error!");
+        return false;
+      }
+      return true;
+    };
+    switch (tag) {
+      case 'P': case 'M': case 'C': break;
+      case 'E': NativeOrder = r[1] != 0; break;
+      case 'N': SetLineNumber(CurrentLineNumber() + 1); break;
+      case 'D': {
+        uint32_t n = r[2] | (r[3] << 8);
+        for (uint32_t i = 0; i < n && !FatalErrorCount; i++) EmitImageByte(r[4 + i]);
+        break;
+      }
+      case 'Z':
+        for (int i = 0; i < r[1] && !FatalErrorCount; i++) EmitImageByte(0);
+        break;
+      case 'S': {
+        const SymbolRecord* s = reinterpret_cast<const SymbolRecord*>(r);
+        if (Listed(s)) WriteMapLine(s);
+        break;
+      }
+      case '0':
+      case '.':
+        if (!need(0, 1)) return;
+        stack[depth++] = Get32(r + 2) + (tag == '.' ? file->base : 0);
+        break;
+      case 'R': {
+        if (!need(0, 1)) return;
+        uint32_t offset = Get32(r + 2);
+        const SymbolRecord* s = reinterpret_cast<const SymbolRecord*>(reinterpret_cast<uint8_t*>(file) + offset);
+        if (offset >= file->length || s->tag != 'S') {
+          stop("Damaged object code record!");
+          return;
+        }
+        uint32_t value = s->value;
+        if (!(s->flags & (kDefined | kImported))) {
+          SetPendingSymbol(s->name);
+          ReportAssemblyError("Undefined symbol: ");
+          value = 0;
+        } else if (s->flags & kRelocatable) {
+          value += BaseOfFile(s->fileIndex);
+        }
+        stack[depth++] = value;
+        break;
+      }
+      case 'B': case 'W': case 'L':
+        if (!need(1, 0)) return;
+        EmitImageBytes(stack[--depth], tag == 'B' ? 1 : tag == 'W' ? 2 : 4);
+        break;
+      case 0x81: case 0x82:
+        if (!need(1, 1)) return;
+        stack[depth - 1] = tag == 0x81 ? 0u - stack[depth - 1] : ~stack[depth - 1];
+        break;
+      default: {
+        if (!need(2, 1)) return;
+        uint32_t b = stack[--depth];
+        uint32_t& a = stack[depth - 1];
+        switch (tag) {
+          case '!': a |= b; break;
+          case '&': a &= b; break;
+          case '*': a *= b; break;
+          case '+': a += b; break;
+          case '-': a -= b; break;
+          case '/':
+            if (b == 0) {
+              ReportAssemblyError("Division by zero!");
+              a = 0;
+            } else {
+              a /= b;
+            }
+            break;
+          case '_': {
+            int32_t count = int32_t(b);
+            if (count > 0)
+              a <<= (uint32_t(count) & 31);
+            else if (count < 0)
+              a >>= ((0u - uint32_t(count)) & 31);
+            break;
+          }
+        }
+        break;
+      }
+    }
+    pos += size;
+  }
+}
+
+void ForgetLinkBuffers() {
+  BinaryBuffer = MapBuffer = nullptr;
+  BinaryPos = MapPos = 0;
+}
+
+}  // namespace assembler

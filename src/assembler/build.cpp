@@ -1,0 +1,438 @@
+// The build driver: the project list, incremental reassembly against the last build's store,
+// resolution, link and the three output files, and the error reporters every part uses.
+#include <cstring>
+#include "assembler/internals.h"
+#include "assembler/platform_glue.h"
+#include "host/text_kit.h"
+#include "macshim/MacTypes.h"
+#include "macshim/textutils/TextUtils.h"
+
+namespace assembler {
+
+int FatalErrorCount = 0;
+int BuildErrorCount = 0;
+int FileErrorCount = 0;
+int ListingLevel = 0;
+int SymbolDumpLevel = 0;
+bool AlwaysTouch = false;
+unsigned char UniversalPrefix[256];
+unsigned char MessageFileName[256];
+unsigned char PendingSymbolName[256];
+uint32_t RunningImageSize = 0;
+
+namespace {
+
+struct Block {
+  void* owner;
+};
+constexpr int kMaxBlocks = 32;
+Block Blocks[kMaxBlocks];
+int BlockCount = 0;
+
+char* AliasNames = nullptr;
+uint32_t AliasUsed = 0;
+const unsigned char* AliasName[kMaxAliases + 1];
+const unsigned char* AliasPath[kMaxAliases + 1];
+int AliasCount = 0;
+
+const char* ListText = nullptr;  // the project list, 0-terminated
+uint32_t ListPos = 0;
+bool Reassembled[kMaxFileIndex];
+bool IndexUsed[kMaxFileIndex];
+
+void Pascal(unsigned char* out, const char* text, size_t n) {
+  if (n > 255) n = 255;
+  out[0] = (unsigned char)n;
+  memcpy(out + 1, text, n);
+}
+
+void AppendSuffix(unsigned char* name, const char* suffix) {
+  size_t extra = strlen(suffix);
+  if (name[0] + extra > 255) return;
+  memcpy(name + 1 + name[0], suffix, extra);
+  name[0] = (unsigned char)(name[0] + extra);
+}
+
+bool HasDot(const unsigned char* name) { return memchr(name + 1, '.', name[0]) != nullptr; }
+
+bool AddAlias(const unsigned char* name, const unsigned char* path) {
+  uint32_t need = name[0] + 1u + path[0] + 1u;
+  if (!AliasNames || AliasCount >= kMaxAliases || AliasUsed + need > kAliasSize) {
+    ReportAssemblyError("Too many aliases!");
+    return false;
+  }
+  unsigned char* n = reinterpret_cast<unsigned char*>(AliasNames + AliasUsed);
+  memcpy(n, name, name[0] + 1);
+  unsigned char* p = n + name[0] + 1;
+  memcpy(p, path, path[0] + 1);
+  AliasUsed += need;
+  AliasName[AliasCount] = n;
+  AliasPath[AliasCount] = p;
+  AliasCount++;
+  return true;
+}
+
+// A project directive line (after its "#").
+void DoProjectDirective(const char* line) {
+  char keyword[64];
+  int n = 0;
+  const char* p = line;
+  for (;; p++) {
+    char c = char(host::UpperAsciiChar(uint8_t(*p)));
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) break;
+    if (n < 63) keyword[n++] = c;
+  }
+  keyword[n] = 0;
+  auto restUpper = [](const char* from, unsigned char* out) {
+    int k = 0;
+    while ((unsigned char)*from >= 32 && k < 255) out[++k] = UpperMacRomanChar((unsigned char)*from++);
+    out[0] = (unsigned char)k;
+  };
+  if (!strcmp(keyword, "ALIAS")) {
+    while (IsBlank(*p)) p++;
+    unsigned char name[256], path[256];
+    int k = 0;
+    for (;; p++) {
+      unsigned char c = host::UpperAsciiChar(uint8_t(*p));
+      if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%')) break;
+      if (k < 255) name[++k] = c;
+    }
+    name[0] = (unsigned char)k;
+    if (*p == ',')
+      p++;
+    else
+      ReportAssemblyError("Bad alias (missing comma)");
+    while (*p == ' ') p++;
+    restUpper(p, path);
+    AddAlias(name, path);
+  } else if (!strcmp(keyword, "UNIVERSALPREFIX")) {
+    while (*p == ' ') p++;
+    restUpper(p, UniversalPrefix);
+  } else if (!strcmp(keyword, "LIST")) {
+    ListingLevel++;
+  } else if (!strcmp(keyword, "NOLIST")) {
+    if (ListingLevel > 0) ListingLevel--;
+  } else if (!strcmp(keyword, "LISTSYMBOLS")) {
+    SymbolDumpLevel++;
+  } else if (!strcmp(keyword, "NOSYMBOLS")) {
+    if (SymbolDumpLevel > 0) SymbolDumpLevel--;
+  } else if (!strcmp(keyword, "ALWAYSTOUCH")) {
+    AlwaysTouch = true;
+  } else if (!strcmp(keyword, "NORMALTOUCH")) {
+    AlwaysTouch = false;
+  } else {
+    ReportAssemblyError("Bad Directive!");
+  }
+}
+
+// The next source name of the project list, handling directive lines; false at the end.
+bool NextProjectListLine(unsigned char* name) {
+  while (ListText && ListText[ListPos]) {
+    const char* line = ListText + ListPos;
+    size_t n = 0;
+    while ((unsigned char)line[n] >= 32) n++;
+    ListPos += uint32_t(n) + (line[n] ? 1 : 0);
+    if (n == 0) continue;
+    if (line[0] == '#') {
+      char copy[1024];
+      size_t k = n < sizeof copy - 1 ? n : sizeof copy - 1;
+      memcpy(copy, line + 1, k - 1);
+      copy[k - 1] = 0;
+      DoProjectDirective(copy);
+      continue;
+    }
+    if (n > 255) {
+      ReportAssemblyError("File name too long!");
+      continue;
+    }
+    Pascal(name, line, n);
+    return true;
+  }
+  return false;
+}
+
+// Whether a COPY file or a searched universal file changed since the old record was made.
+bool DependenciesChanged(const FileRecord* old) {
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(old);
+  for (uint32_t r = 24 + ((1 + old->name[0] + 1) & ~1u); r < old->length;) {
+    const uint8_t* record = base + r;
+    uint32_t size = RecordSize(record);
+    if (size == 0) return true;
+    if (record[0] == 'C') {
+      const unsigned char* name = record + 4;
+      if (record[1] == kCopyDependency) {
+        uint32_t date;
+        if (!FileModificationDate(name, &date) || date > old->date) return true;
+      } else {
+        bool found = false;
+        for (uint32_t pos = sizeof(ProjectHeaderRecord); pos < StorePos && Store[pos] == 'F';) {
+          const FileRecord* file = reinterpret_cast<const FileRecord*>(Store + pos);
+          if (file->length == 0) break;
+          if (EqualString(file->name, name, false, true)) {
+            found = true;
+            if (Reassembled[file->fileIndex] || file->date == 0 || file->date > old->date) return true;
+          }
+          pos += file->length;
+        }
+        if (!found) return true;
+      }
+    }
+    r += size;
+  }
+  return false;
+}
+
+bool ValidProjectName(const unsigned char* name) {
+  if (name[0] == 0) return false;
+  for (int i = 1; i <= name[0]; i++)
+    if (name[i] == '.' || name[i] == '/' || name[i] == '\\' || name[i] == ':') return false;
+  return true;
+}
+
+uint16_t FileCount() { return StoreHeader() ? StoreHeader()->fileCount : 0; }
+void SetFileCount(uint16_t n) {
+  if (StoreHeader()) StoreHeader()->fileCount = n;
+}
+
+}  // namespace
+
+void* NewTempMemPtr(uint32_t size) {
+  void* owner = nullptr;
+  void* block = BlockCount < kMaxBlocks ? NewTempBlock(size, &owner) : nullptr;
+  if (!block) {
+    ReportFatalAssemblyError("NewTempMemPtr failed");
+    return nullptr;
+  }
+  Blocks[BlockCount++].owner = owner;
+  return block;
+}
+
+char* ReadWholeNamedFile(const unsigned char* name, uint32_t* size) {
+  OpenedFile file;
+  if (!OpenNamedFile(name, &file)) return nullptr;
+  char* data = static_cast<char*>(NewTempMemPtr(file.size + 1));
+  bool ok = data && ReadOpenedFile(&file, data);
+  CloseOpenedFile(&file);
+  if (!ok) return nullptr;
+  data[file.size] = 0;
+  *size = file.size;
+  return data;
+}
+
+void ReleaseBuildBlocks() {
+  // Every buffer refuses writes before its end, so none can have overflowed here.
+  for (int i = 0; i < BlockCount; i++) DisposeTempBlock(Blocks[i].owner);
+  BlockCount = 0;
+  ForgetObjectCode();
+  ForgetOpcodeSpace();
+  ForgetSourceBuffers();
+  ForgetLinkBuffers();
+  AliasNames = nullptr;
+  AliasUsed = 0;
+  AliasCount = 0;
+  ListText = nullptr;
+}
+
+void SetPendingSymbol(const unsigned char* name) { memcpy(PendingSymbolName, name, name[0] + 1); }
+
+void ReportAssemblyError(const char* message) {
+  LogClear();
+  LogText("FILE \"");
+  LogPascal(MessageFileName);
+  LogChar('"');
+  if (CurrentLineNumber()) {
+    LogText("; LINE ");
+    LogDecimal(CurrentLineNumber());
+  }
+  LogText(" # ");
+  LogText(message);
+  LogPascal(PendingSymbolName);
+  PendingSymbolName[0] = 0;
+  LogEnd();
+  FileErrorCount++;
+  BuildErrorCount++;
+}
+
+void ReportFatalAssemblyError(const char* message) {
+  ReportAssemblyError(message);
+  FatalErrorCount++;
+}
+
+const unsigned char* FindAliasPath(const unsigned char* name) {
+  for (int i = 0; i < AliasCount; i++)
+    if (EqualString(AliasName[i], name, true, true)) return AliasPath[i];
+  return nullptr;
+}
+
+int AssembleSourceFile(const unsigned char* name, int fileIndex, const char* text) {
+  FileIsUniversal = false;
+  InitDirectiveTable();
+  ResetSourceBuffers();
+  if (FatalErrorCount) return -1;
+  memcpy(MessageFileName, name, name[0] + 1);
+  SetLineNumber(0);
+  LogDriverLine("Assembling ", name);
+  int inserted = text ? InsertMainSourceText(text, uint32_t(strlen(text))) : InsertSourceFile(name);
+  if (inserted <= 0) {
+    if (inserted == 0) ReportAssemblyError("Source file missing!");
+    return -1;
+  }
+  BeginFileRecord(name, fileIndex);
+  ResetStatementState();
+  while (!FatalErrorCount) {
+    char* line = ReadSourceLine();
+    if (!line) break;
+    AssembleLine(line);
+  }
+  if (ConditionalBlockOpen()) ReportAssemblyError("IF without ENDC!");
+  if (SymbolDumpLevel > 0) DumpFileSymbols();
+  EndFileRecord();
+  if (fileIndex >= 0 && fileIndex < kMaxFileIndex) Reassembled[fileIndex] = true;
+  return 0;
+}
+
+void StartBuild() {
+  NoteBuildStart();
+  FatalErrorCount = BuildErrorCount = FileErrorCount = 0;
+  ListingLevel = SymbolDumpLevel = 0;
+  AlwaysTouch = false;
+  UniversalPrefix[0] = 0;
+  PendingSymbolName[0] = 0;
+  MessageFileName[0] = 0;
+  SetLineNumber(0);
+  AliasCount = 0;
+  AliasUsed = 0;
+  RunningImageSize = 0;
+  memset(Reassembled, 0, sizeof Reassembled);
+  memset(IndexUsed, 0, sizeof IndexUsed);
+  InitializeObjectCode();
+  if (!FatalErrorCount) BinaryBuffer = static_cast<uint8_t*>(NewTempMemPtr(kBinarySize));
+  if (!FatalErrorCount) MapBuffer = static_cast<uint8_t*>(NewTempMemPtr(kMapSize));
+  if (!FatalErrorCount) AliasNames = static_cast<char*>(NewTempMemPtr(kAliasSize));
+}
+
+void LinkBuild() {
+  if (FatalErrorCount) return;
+  LogDriverLine("Resolving Externals.");
+  ResolveExternals();
+  LogDriverLine("Writing output files.");
+  LinkObjectCode(Store);
+}
+
+void EndBuild() {
+  FlushDefaultVolume();
+  ReleaseBuildBlocks();
+}
+
+void BuildProject() {
+  StartBuild();
+  unsigned char project[256];
+  const char* text = host::SkipBlanks(host::ParseCursor ? host::ParseCursor : "");
+  size_t n = strlen(text);
+  while (n && (unsigned char)text[n - 1] <= 32) n--;  // the command line's trailing blanks
+  Pascal(project, text, n);
+  unsigned char listName[256];
+  memcpy(listName, project, project[0] + 1);
+  AppendSuffix(listName, ".\xB5");
+  memcpy(MessageFileName, listName, listName[0] + 1);
+  uint32_t size = 0;
+  if (FatalErrorCount) {
+    EndBuild();
+    return;
+  }
+  if (!ValidProjectName(project)) {
+    ReportAssemblyError("Bad project name!");
+    EndBuild();
+    return;
+  }
+  ListText = ReadWholeNamedFile(listName, &size);
+  ListPos = 0;
+  if (!ListText) {
+    ReportAssemblyError("No project.\xB5 file!");
+    EndBuild();
+    return;
+  }
+  unsigned char storeName[256];
+  memcpy(storeName, project, project[0] + 1);
+  AppendSuffix(storeName, ".prj");
+  uint32_t oldLength = 0;
+  const uint8_t* oldStore = reinterpret_cast<const uint8_t*>(ReadWholeNamedFile(storeName, &oldLength));
+  if (!oldStore) oldLength = 0;
+  if (const char* why = oldLength ? ValidateStore(oldStore, oldLength) : nullptr) {
+    LogClear();
+    LogText("# ");
+    LogPascal(storeName);
+    LogText(" is damaged (");
+    LogText(why);
+    LogText("); every file is assembled again.");
+    LogEnd();
+    oldLength = 0;
+  }
+  BeginProjectHeader(oldLength && oldStore[0] == 'P' ? uint16_t(oldStore[2] | (oldStore[3] << 8)) : 0);
+  RunningImageSize = 0;
+  unsigned char name[256];
+  while (!FatalErrorCount && NextProjectListLine(name)) {
+    if (!HasDot(name)) AppendSuffix(name, ".mac");
+    FileRecord* old = oldLength ? FindOldFileRecord(oldStore, oldLength, name) : nullptr;
+    if (old && IndexUsed[old->fileIndex]) old = nullptr;  // a file listed twice gets a second index
+    int index;
+    if (old) {
+      index = old->fileIndex;
+      uint32_t date = 0;
+      bool stale = AlwaysTouch || !FileModificationDate(name, &date) || old->date < date || DependenciesChanged(old);
+      IndexUsed[index] = true;
+      if (!stale) {
+        CopyFileRecords(old);
+        continue;
+      }
+    } else {
+      if (FileCount() >= kMaxFileIndex) {
+        ReportFatalAssemblyError("Too many files in project!");
+        break;
+      }
+      index = FileCount();
+      SetFileCount(uint16_t(index + 1));
+      IndexUsed[index] = true;
+    }
+    AssembleSourceFile(name, index);
+  }
+  LinkBuild();
+  memcpy(MessageFileName, listName, listName[0] + 1);
+  SetLineNumber(0);
+  if (!FatalErrorCount && !BuildErrorCount) {
+    unsigned char binName[256], mapName[256];
+    memcpy(binName, project, project[0] + 1);
+    AppendSuffix(binName, ".bin");
+    memcpy(mapName, project, project[0] + 1);
+    AppendSuffix(mapName, ".map");
+    // The store goes last: a build that could not write its image is then repeated in full.
+    if (!ReplaceNamedFile(binName, FourCharCode("Vokt"), FourCharCode("RSRC"), BinaryBuffer, BinaryPos) ||
+        !ReplaceNamedFile(mapName, FourCharCode("MPS "), FourCharCode("TEXT"), MapBuffer, MapPos))
+      ReportAssemblyError("Could not write output file");
+    else if (!ReplaceNamedFile(storeName, FourCharCode("Vokt"), FourCharCode("RSRC"), Store, StorePos))
+      ReportAssemblyError("Error writing .prj file!");
+  }
+  if (FatalErrorCount || BuildErrorCount) {
+    LogClear();
+    LogText("Build failed: ");
+    LogDecimal(uint32_t(BuildErrorCount));
+    LogText(BuildErrorCount == 1 ? " error; no file written." : " errors; no file written.");
+    LogEnd();
+  } else {
+    LogDriverLine("Finished.");
+  }
+  EndBuild();
+}
+
+void ResetAssembler() {
+  ReleaseBuildBlocks();
+  FatalErrorCount = BuildErrorCount = FileErrorCount = 0;
+  ListingLevel = SymbolDumpLevel = 0;
+  AlwaysTouch = false;
+  UniversalPrefix[0] = PendingSymbolName[0] = MessageFileName[0] = 0;
+  RunningImageSize = 0;
+  ResetStatementState();
+  SetScanLine("");
+}
+
+}  // namespace assembler

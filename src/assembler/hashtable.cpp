@@ -1,0 +1,112 @@
+// The OpcodeSpace: one hash table holding the directives and every macro defined so far. A later
+// entry goes to the head of its bucket, so it hides an earlier one of the same name.
+#include <cstring>
+#include "assembler/internals.h"
+#include "macshim/textutils/TextUtils.h"
+
+namespace assembler {
+
+namespace {
+
+#pragma pack(push, 1)
+struct OpcodeEntry {
+  uint8_t number;  // directive number, 0 for a macro
+  uint8_t hash;
+  uint16_t unused;
+  OpcodeEntry* next;  // older entry of the same bucket
+  unsigned char name[32];
+  char body[1];  // from the 40th byte: the macro body, ended by a 0 byte
+};
+struct OpcodeSpaceHeader {
+  char* nextFree;
+  char* limit;
+  OpcodeEntry* buckets[256];
+};
+#pragma pack(pop)
+static_assert(offsetof(OpcodeEntry, body) == 40);
+static_assert(sizeof(OpcodeSpaceHeader) == 1032);
+
+const char* const kDirectiveNames[kDirectiveCount] = {
+    "IF",        "IFF",       "ENDC",      "NEVAL",     "NTYPE",         "BYTE",          "WORD",
+    "LWORD",     "BLKB",      "BLKW",      "BLKL",      "EVEN",          "LEVEN",         "S255",
+    "ASCII",     "ASCIZ",     "NCHR",      "DEFINE",    "ENDM",          "ASMERROR",      "PSECT",
+    "ASECT",     "RADIX",     "COPY",      "SEARCH",    "UNIVERSAL",     "AUTOEXTERN",    "INTERN",
+    "EXTERN",    "END",       "PAGE",      "SYM",       "NOSYM",         "LIST",          "NOLIST",
+    "ASMDEBUG",  "ALTERNATE", "ENDALTERNATES", "BIGENDIAN", "LITTLEENDIAN", "SYSTEMTIME",
+    "STRINGCONSTANT", "NMODE"};
+
+OpcodeSpaceHeader* Header() { return reinterpret_cast<OpcodeSpaceHeader*>(OpcodeSpace); }
+
+}  // namespace
+
+char* OpcodeSpace = nullptr;
+
+uint8_t HashSymbolName(const unsigned char* name) {
+  // The length byte is signed: a name of 128 characters or more hashes over no characters.
+  int length = int8_t(name[0]);
+  uint8_t h = 0;
+  for (int i = 1; i <= length; i++) h = uint8_t((h << 1) ^ name[i]);
+  return h;
+}
+
+void InitDirectiveTable() {
+  if (!OpcodeSpace) {
+    OpcodeSpace = static_cast<char*>(NewTempMemPtr(kOpcodeSpaceSize));
+    if (!OpcodeSpace) return;
+  }
+  OpcodeSpaceHeader* header = Header();
+  header->nextFree = OpcodeSpace + sizeof(OpcodeSpaceHeader);
+  header->limit = OpcodeSpace + kOpcodeSpaceSize;
+  for (auto& bucket : header->buckets) bucket = nullptr;
+  for (int n = 1; n <= kDirectiveCount; n++) {
+    unsigned char name[32];
+    name[0] = (unsigned char)strlen(kDirectiveNames[n - 1]);
+    memcpy(name + 1, kDirectiveNames[n - 1], name[0]);
+    EnterHashEntry(name, n, nullptr, 0);
+  }
+}
+
+void EnterHashEntry(const unsigned char* name, int number, const char* body, uint32_t length) {
+  if (FileIsUniversal && CurrentFileOffset) AppendMacroRecord(name, number, body, length);
+  if (!OpcodeSpace) return;
+  OpcodeSpaceHeader* header = Header();
+  if (name[0] > kMaxOpcodeName) {
+    SetPendingSymbol(name);
+    ReportAssemblyError("Macro name too long: ");
+    return;
+  }
+  if (header->limit < header->nextFree + name[0] + length + 88) {
+    ReportFatalAssemblyError("Out of opcode space!");
+    return;
+  }
+  OpcodeEntry* entry = reinterpret_cast<OpcodeEntry*>(header->nextFree);
+  uint8_t hash = HashSymbolName(name);
+  entry->number = uint8_t(number);
+  entry->hash = hash;
+  entry->unused = 0;
+  entry->next = header->buckets[hash];
+  memset(entry->name, 0, sizeof entry->name);
+  memcpy(entry->name, name, name[0] + 1);
+  header->buckets[hash] = entry;
+  uint32_t copied = 0;
+  if (body)
+    while (copied < length && body[copied]) {
+      entry->body[copied] = body[copied];
+      copied++;
+    }
+  entry->body[copied] = 0;
+  uintptr_t end = reinterpret_cast<uintptr_t>(entry->body + copied + 1);
+  header->nextFree = reinterpret_cast<char*>((end + 1) & ~uintptr_t(1));
+}
+
+uintptr_t LookupOpcode(const unsigned char* name) {
+  if (!OpcodeSpace) return 0;
+  for (OpcodeEntry* entry = Header()->buckets[HashSymbolName(name)]; entry; entry = entry->next)
+    if (EqualString(entry->name, name, true, true))
+      return entry->number ? entry->number : reinterpret_cast<uintptr_t>(entry->body);
+  return 0;
+}
+
+void ForgetOpcodeSpace() { OpcodeSpace = nullptr; }
+
+}  // namespace assembler

@@ -1,0 +1,211 @@
+// State and routines that the assembler's files share. Everything a build allocates lives in
+// temporary memory taken at the build's start and released together at its end.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "assembler/assembler.h"
+
+namespace assembler {
+
+// ---- Block sizes -------------------------------------------------------------------------------
+constexpr uint32_t kStoreSize = 18000000;
+constexpr uint32_t kBinarySize = 1500000;
+constexpr uint32_t kBinaryLimit = 1499900;
+constexpr uint32_t kMapSize = 350000;
+constexpr uint32_t kMapLimit = 349900;
+constexpr uint32_t kAliasSize = 10000;
+constexpr int kMaxAliases = 255;
+constexpr uint32_t kOpcodeSpaceSize = 501032;
+constexpr uint32_t kSourceSize = 600000;
+constexpr uint32_t kLiteralSize = 50000;
+constexpr int kMaxFileIndex = 1000;
+
+// ---- Build driver (build.cpp) ------------------------------------------------------------------
+extern int FatalErrorCount;
+extern int BuildErrorCount;  // every reported error of this build, link included
+extern int FileErrorCount;   // errors of the file being assembled
+extern int ListingLevel;
+extern int SymbolDumpLevel;
+extern bool AlwaysTouch;
+extern unsigned char UniversalPrefix[256];
+extern unsigned char MessageFileName[256];
+extern unsigned char PendingSymbolName[256];
+extern uint32_t RunningImageSize;
+
+void* NewTempMemPtr(uint32_t size);
+void ReleaseBuildBlocks();
+void ReportAssemblyError(const char* message);
+void ReportFatalAssemblyError(const char* message);
+void SetPendingSymbol(const unsigned char* name);
+void AppendBuildLogLine();
+// The path of an alias name (both length-prefixed), or nil.
+const unsigned char* FindAliasPath(const unsigned char* name);
+// Assembles one source into the store; the text comes from the named file, or from text when given.
+int AssembleSourceFile(const unsigned char* name, int fileIndex, const char* text = nullptr);
+// The steps of a build that BuildProject strings together; tests call them on in-memory sources.
+void StartBuild();  // allocations, counts and the store's header
+void LinkBuild();   // resolution and link, unless a fatal error was counted
+void EndBuild();    // releases every block of the build
+
+// ---- Build log (build_log.cpp): lines built in the host's TypeLine -------------------------------
+void LogClear();
+void LogChar(unsigned char c);
+void LogText(const char* text);
+void LogPascal(const unsigned char* text);
+void LogHex(uint32_t value, int bytes);
+void LogDecimal(uint32_t value);
+void LogEnd();  // appends the line to the build log
+void LogDriverLine(const char* text, const unsigned char* name = nullptr);
+uint32_t BuildStartTick();
+void NoteBuildStart();
+
+// ---- Directive and macro table (hashtable.cpp) -------------------------------------------------
+enum Directive {
+  kIF = 1, kIFF, kENDC, kNEVAL, kNTYPE, kBYTE, kWORD, kLWORD, kBLKB, kBLKW, kBLKL, kEVEN, kLEVEN,
+  kS255, kASCII, kASCIZ, kNCHR, kDEFINE, kENDM, kASMERROR, kPSECT, kASECT, kRADIX, kCOPY, kSEARCH,
+  kUNIVERSAL, kAUTOEXTERN, kINTERN, kEXTERN, kEND, kPAGE, kSYM, kNOSYM, kLIST, kNOLIST, kASMDEBUG,
+  kALTERNATE, kENDALTERNATES, kBIGENDIAN, kLITTLEENDIAN, kSYSTEMTIME, kSTRINGCONSTANT, kNMODE,
+  kDirectiveCount = kNMODE
+};
+constexpr int kMaxOpcodeName = 31;
+extern char* OpcodeSpace;
+void EnterHashEntry(const unsigned char* name, int number, const char* body, uint32_t length);
+uintptr_t LookupOpcode(const unsigned char* name);
+void ForgetOpcodeSpace();
+
+// ---- Source reading (sourcefileio.cpp) ---------------------------------------------------------
+extern char* SourceBuffer;
+extern char* LiteralBuffer;
+void ResetSourceBuffers();
+int InsertSourceFile(const unsigned char* name);
+int InsertSourceText(const char* text);
+int InsertSourceBytes(const char* text, uint32_t length);  // text need not be 0-terminated
+int InsertMainSourceText(const char* text, uint32_t length);  // in place of the main file
+// Room for length bytes of inserted text ending in a CR, read next; nil (error reported) when full.
+char* ReserveSourceText(uint32_t length);
+char* ReadSourceLine();
+void EndSourceText();
+void AppendLiteralText(const char* text, uint32_t length);
+uint32_t CurrentLineNumber();
+void SetLineNumber(uint32_t number);
+void ForgetSourceBuffers();
+
+// ---- Object-code store (objectcode.cpp) --------------------------------------------------------
+#pragma pack(push, 1)
+struct ProjectHeaderRecord {
+  uint8_t tag, zero;
+  uint16_t fileCount;
+  uint32_t offsets[kMaxFileIndex];
+};
+struct FileRecord {
+  uint8_t tag, flags;
+  uint16_t fileIndex;
+  uint32_t length, base, codeSize, symbolOffset, date;
+  unsigned char name[1];
+};
+struct SymbolRecord {
+  uint8_t tag, hash, flags, unused;
+  int32_t scope;
+  uint16_t fileIndex, unused2;
+  uint32_t value;
+  uint32_t previousOffset;  // from the FileRecord, 0 = none
+  uint32_t bucketLink;      // store offset of the bucket's previous symbol, this file only
+  unsigned char name[1];
+};
+struct MacroRecord {
+  uint8_t tag, number;
+  uint16_t bodyLength;
+  unsigned char name[1];
+};
+#pragma pack(pop)
+static_assert(sizeof(ProjectHeaderRecord) == 4004);
+static_assert(offsetof(FileRecord, name) == 24);
+static_assert(offsetof(SymbolRecord, name) == 24);
+static_assert(offsetof(MacroRecord, name) == 4);
+
+enum SymbolFlag : uint8_t {
+  kRelocatable = 0x01, kDefined = 0x02, kGlobal = 0x04, kLabel = 0x08, kListed = 0x10, kImported = 0x80
+};
+enum FileFlag : uint8_t { kAssembledNow = 1, kUniversalFile = 2 };
+// Dependency records ("C"): a COPY file or a searched universal file, for incremental builds.
+enum DependencyKind : uint8_t { kCopyDependency = 1, kSearchDependency = 2 };
+
+extern uint8_t* Store;
+extern uint32_t StorePos;
+extern uint32_t CurrentFileOffset;  // of the open FileRecord, 0 when none
+extern bool FileIsUniversal;
+
+void InitializeObjectCode();
+void BeginProjectHeader(uint16_t fileCount);
+ProjectHeaderRecord* StoreHeader();
+FileRecord* CurrentFile();
+void BeginFileRecord(const unsigned char* name, int fileIndex);
+void EndFileRecord();
+void CopyFileRecords(const FileRecord* old);
+FileRecord* FileRecordByIndex(uint32_t index);
+FileRecord* FindOldFileRecord(const uint8_t* oldStore, uint32_t oldLength, const unsigned char* name);
+// Checks a store read back from disk record by record; 0 when sound, else a description.
+const char* ValidateStore(const uint8_t* store, uint32_t length);
+uint32_t RecordSize(const uint8_t* record);  // 0 for an unknown tag
+
+void AppendRecord(uint8_t tag, uint8_t byte);
+void AppendConstantRecord(uint32_t value);
+void AppendRelocatableRecord(uint32_t offset);
+void AppendSymbolReference(const SymbolRecord* symbol);
+void AppendDataRecord(const void* bytes, uint32_t count);
+void AppendZeroFill(uint32_t count);
+void AppendMacroRecord(const unsigned char* name, int number, const char* body, uint32_t length);
+void AppendDependencyRecord(uint8_t kind, const unsigned char* name);
+
+SymbolRecord* NewSymbolRecord(const unsigned char* name);
+int32_t SymbolScope(const unsigned char* name);
+SymbolRecord* FindFileSymbol(const unsigned char* name);
+SymbolRecord* FindSearchedSymbol(const unsigned char* name);
+bool SymbolIsInSearchedFile(const SymbolRecord* symbol);
+int SearchUniversalFile(const unsigned char* name);
+void ResolveExternals();
+void DumpFileSymbols();
+void ForgetObjectCode();
+
+// ---- Expressions and operands (expressions.cpp) ------------------------------------------------
+constexpr int kPlainMode = 56;
+constexpr int kImmediateMode = 60;
+extern const char* ScanLine;
+extern int ScanPos;
+extern bool LinesSkipped;  // set by statement assembly: backslashes end expressions while skipping
+bool IsBlank(unsigned char c);
+void SkipScanBlanks();
+unsigned char ScanChar();
+// Reads a run of symbol characters (upper-cased); false when longer than 255 (error reported).
+bool ReadSymbolWord(unsigned char* word);
+bool IsSymbolChar(unsigned char c);
+int RegisterNumber(const unsigned char* word);  // 0-7, or -1
+uint32_t ExpressionIsRelocatable();
+bool ExpressionHasUndefined();  // the last evaluation met a symbol not defined yet
+void SuppressUndefinedSymbols();
+void SetOperandMode(int mode);
+void SetRadix(int radix);
+int GetRadix();
+void EmitExpressionRecords();
+
+// ---- Statement assembly (statements.cpp) -------------------------------------------------------
+void ResetStatementState();
+int MacroDepth();
+int32_t CurrentExpansionNumber();
+int32_t LocalBlockNumber();
+bool ConditionalBlockOpen();
+bool SectionIsCode();
+uint32_t CodeLocationCounter();
+uint32_t LocationCounter();
+uint32_t CloseCodeSection();  // makes the code section current and even; its size
+extern uint32_t LineSerial;
+
+// ---- Link pass (binarywriter.cpp) --------------------------------------------------------------
+extern uint8_t* BinaryBuffer;
+extern uint32_t BinaryPos;
+extern uint8_t* MapBuffer;
+extern uint32_t MapPos;
+void LinkObjectCode(uint8_t* storeStart);
+void ForgetLinkBuffers();
+
+}  // namespace assembler

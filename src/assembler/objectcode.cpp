@@ -1,0 +1,496 @@
+// The object-code store: for every source file in project order a FileRecord and the file's
+// records (postfix code, symbols, macros of universal files). It is also the .prj format, so a
+// store read back from disk is checked record by record before anything walks it.
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+#include "assembler/internals.h"
+#include "assembler/platform_glue.h"
+#include "macshim/textutils/TextUtils.h"
+
+namespace assembler {
+
+uint8_t* Store = nullptr;
+uint32_t StorePos = 0;
+uint32_t CurrentFileOffset = 0;
+bool FileIsUniversal = false;
+
+namespace {
+
+uint32_t Buckets[256];  // store offset of each hash value's newest symbol of the open file
+uint32_t Searched[kMaxFileIndex];
+int SearchedCount = 0;
+bool StoreFull = false;
+
+uint32_t Even(uint32_t n) { return (n + 1) & ~1u; }
+uint32_t PascalRecordSize(uint32_t fixed, const unsigned char* name) { return Even(fixed + 1 + name[0]); }
+
+// Room for size more bytes and the end byte; reports a full store once.
+uint8_t* Reserve(uint32_t size) {
+  if (!Store || StoreFull) return nullptr;
+  if (StorePos + size + 1 > kStoreSize) {
+    StoreFull = true;
+    ReportFatalAssemblyError("Object code store is full!");
+    return nullptr;
+  }
+  uint8_t* record = Store + StorePos;
+  memset(record, 0, size);
+  StorePos += size;
+  return record;
+}
+
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
+}
+uint32_t Get16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+
+// Names compared up to their first "." without regard to case.
+bool SameBaseName(const unsigned char* a, const unsigned char* b) {
+  unsigned char x[256], y[256];
+  auto cut = [](const unsigned char* s, unsigned char* out) {
+    int n = 0;
+    while (n < s[0] && s[n + 1] != '.') n++;
+    out[0] = (unsigned char)n;
+    memcpy(out + 1, s + 1, n);
+  };
+  cut(a, x);
+  cut(b, y);
+  return EqualString(x, y, false, true);
+}
+
+FileRecord* FileAt(uint32_t offset) { return reinterpret_cast<FileRecord*>(Store + offset); }
+SymbolRecord* SymbolAt(FileRecord* file, uint32_t offset) {
+  return reinterpret_cast<SymbolRecord*>(reinterpret_cast<uint8_t*>(file) + offset);
+}
+
+}  // namespace
+
+uint32_t RecordSize(const uint8_t* r) {
+  switch (r[0]) {
+    case 'P': return sizeof(ProjectHeaderRecord);
+    case 'F': return PascalRecordSize(24, r + 24);
+    case 'S': return PascalRecordSize(24, r + 24);
+    case 'M': return PascalRecordSize(4, r + 4) + Even(Get16(r + 2));
+    case 'D': return Even(4 + Get16(r + 2));
+    case 'C': return Get16(r + 2);
+    case '0': case '.': case 'R': return 6;
+    case 'Z': case 'B': case 'W': case 'L': case '!': case '&': case '*': case '+': case '-': case '/':
+    case '_': case 0x81: case 0x82: case 'E': case 'N':
+      return 2;
+    default: return 0;
+  }
+}
+
+void InitializeObjectCode() {
+  if (!Store) {
+    Store = static_cast<uint8_t*>(NewTempMemPtr(kStoreSize));
+    if (!Store) {
+      ReportFatalAssemblyError("InitializeObjectCode memory allocation failed (objectcode)");
+      return;
+    }
+  }
+  StorePos = 0;
+  CurrentFileOffset = 0;
+  StoreFull = false;
+  Store[0] = 0;
+}
+
+void BeginProjectHeader(uint16_t fileCount) {
+  uint8_t* r = Reserve(sizeof(ProjectHeaderRecord));
+  if (!r) return;
+  r[0] = 'P';
+  Put16(r + 2, fileCount);
+  Store[StorePos] = 0;
+}
+
+ProjectHeaderRecord* StoreHeader() {
+  return Store && Store[0] == 'P' ? reinterpret_cast<ProjectHeaderRecord*>(Store) : nullptr;
+}
+
+FileRecord* CurrentFile() { return Store && CurrentFileOffset ? FileAt(CurrentFileOffset) : nullptr; }
+
+void BeginFileRecord(const unsigned char* name, int fileIndex) {
+  FileErrorCount = 0;
+  SearchedCount = 0;
+  memset(Buckets, 0, sizeof Buckets);
+  uint32_t offset = StorePos;
+  uint8_t* r = Reserve(PascalRecordSize(24, name));
+  if (!r) return;
+  FileRecord* file = reinterpret_cast<FileRecord*>(r);
+  file->tag = 'F';
+  file->flags = kAssembledNow;
+  file->fileIndex = uint16_t(fileIndex);
+  file->base = RunningImageSize;
+  memcpy(file->name, name, name[0] + 1);
+  if (ProjectHeaderRecord* header = StoreHeader(); header && fileIndex < kMaxFileIndex)
+    header->offsets[fileIndex] = offset;
+  CurrentFileOffset = offset;
+}
+
+void EndFileRecord() {
+  FileRecord* file = CurrentFile();
+  if (!file) return;
+  uint32_t codeSize = CloseCodeSection();
+  file = CurrentFile();  // the padding record may not move the store, but stay safe
+  file->length = StorePos - CurrentFileOffset;
+  file->codeSize = codeSize;
+  if (FileIsUniversal) file->flags = kUniversalFile;
+  file->date = FileErrorCount ? 0 : CurrentDateTime();
+  FileErrorCount = 0;
+  if (!FileIsUniversal) RunningImageSize += codeSize;
+  Store[StorePos] = 0;
+  CurrentFileOffset = 0;
+}
+
+void CopyFileRecords(const FileRecord* old) {
+  uint32_t offset = StorePos;
+  uint8_t* r = Reserve(old->length);
+  if (!r) return;
+  memcpy(r, old, old->length);
+  FileRecord* file = reinterpret_cast<FileRecord*>(r);
+  if (ProjectHeaderRecord* header = StoreHeader(); header && file->fileIndex < kMaxFileIndex)
+    header->offsets[file->fileIndex] = offset;
+  file->base = RunningImageSize;
+  if (!(file->flags & kUniversalFile)) RunningImageSize += file->codeSize;
+  Store[StorePos] = 0;
+}
+
+FileRecord* FileRecordByIndex(uint32_t index) {
+  ProjectHeaderRecord* header = StoreHeader();
+  if (!header || index >= kMaxFileIndex || !header->offsets[index]) return nullptr;
+  return FileAt(header->offsets[index]);
+}
+
+FileRecord* FindOldFileRecord(const uint8_t* oldStore, uint32_t oldLength, const unsigned char* name) {
+  uint32_t pos = oldLength && oldStore[0] == 'P' ? sizeof(ProjectHeaderRecord) : 0;
+  while (pos < oldLength && oldStore[pos] == 'F') {
+    const FileRecord* file = reinterpret_cast<const FileRecord*>(oldStore + pos);
+    if (EqualString(file->name, name, false, true)) return const_cast<FileRecord*>(file);
+    if (file->length == 0) break;
+    pos += file->length;
+  }
+  return nullptr;
+}
+
+const char* ValidateStore(const uint8_t* s, uint32_t length) {
+  if (length == 0) return nullptr;
+  if (length < sizeof(ProjectHeaderRecord) || s[0] != 'P') return "no project header";
+  uint32_t fileCount = Get16(s + 2);
+  if (fileCount > kMaxFileIndex) return "file count above 1000";
+  std::vector<uint8_t> starts(length / 2 + 1, 0);  // record starts, by even offset
+  std::vector<bool> indexUsed(kMaxFileIndex, false);
+  uint32_t pos = sizeof(ProjectHeaderRecord);
+  while (pos < length) {
+    if (length - pos < 26 || s[pos] != 'F') return "file record expected";
+    const FileRecord* file = reinterpret_cast<const FileRecord*>(s + pos);
+    uint32_t headerSize = PascalRecordSize(24, file->name);
+    if (file->length < headerSize || (file->length & 1) || file->length > length - pos)
+      return "bad file record length";
+    if (file->fileIndex >= fileCount || indexUsed[file->fileIndex]) return "bad file index";
+    if (file->flags > kUniversalFile || (file->codeSize & 1)) return "bad file record";
+    indexUsed[file->fileIndex] = true;
+    uint32_t end = pos + file->length;
+    std::vector<uint32_t> references;  // offsets from the FileRecord that must name symbols
+    if (file->symbolOffset) references.push_back(file->symbolOffset);
+    for (uint32_t r = pos + headerSize; r < end;) {
+      const uint8_t* record = s + r;
+      if (end - r < 2) return "truncated record";
+      uint8_t tag = record[0];
+      if (tag == 'F' || tag == 'P') return "misplaced record";
+      uint32_t minimum = tag == 'S' ? 25 : tag == 'M' || tag == 'D' || tag == 'C' ? 4 : 2;
+      if (end - r < minimum) return "truncated record";
+      uint32_t size = RecordSize(record);
+      if (size == 0 || (size & 1) || size > end - r) return "bad record";
+      if (tag == 'S') {
+        const SymbolRecord* symbol = reinterpret_cast<const SymbolRecord*>(record);
+        if (symbol->previousOffset && symbol->previousOffset >= r - pos) return "bad symbol chain";
+        if (symbol->previousOffset) references.push_back(symbol->previousOffset);
+      } else if (tag == 'M') {
+        uint32_t body = Get16(record + 2);
+        uint32_t bodyStart = PascalRecordSize(4, record + 4);
+        if (body == 0 || record[1] > kDirectiveCount || record[bodyStart + body - 1] != 0) return "bad macro";
+      } else if (tag == 'C') {
+        if (size < 6 || record[1] < kCopyDependency || record[1] > kSearchDependency ||
+            PascalRecordSize(4, record + 4) > size)
+          return "bad dependency";
+      } else if (tag == 'R') {
+        references.push_back(Get32(record + 2));
+      }
+      starts[r / 2] = 1;
+      r += size;
+    }
+    for (uint32_t offset : references)
+      if ((offset & 1) || offset >= file->length || !starts[(pos + offset) / 2] || s[pos + offset] != 'S')
+        return "reference to a missing symbol";
+    pos = end;
+  }
+  return nullptr;
+}
+
+void AppendRecord(uint8_t tag, uint8_t byte) {
+  if (uint8_t* r = Reserve(2)) {
+    r[0] = tag;
+    r[1] = byte;
+  }
+}
+
+void AppendConstantRecord(uint32_t value) {
+  if (uint8_t* r = Reserve(6)) {
+    r[0] = '0';
+    Put32(r + 2, value);
+  }
+}
+
+void AppendRelocatableRecord(uint32_t offset) {
+  if (uint8_t* r = Reserve(6)) {
+    r[0] = '.';
+    Put32(r + 2, offset);
+  }
+}
+
+void AppendSymbolReference(const SymbolRecord* symbol) {
+  uint32_t offset = uint32_t(reinterpret_cast<const uint8_t*>(symbol) - Store) - CurrentFileOffset;
+  if (uint8_t* r = Reserve(6)) {
+    r[0] = 'R';
+    Put32(r + 2, offset);
+  }
+}
+
+void AppendDataRecord(const void* bytes, uint32_t count) {
+  const uint8_t* data = static_cast<const uint8_t*>(bytes);
+  do {  // one record holds at most 65,534 bytes
+    uint32_t n = count > 65534 ? 65534 : count;
+    uint8_t* r = Reserve(Even(4 + n));
+    if (!r) return;
+    r[0] = 'D';
+    Put16(r + 2, n);
+    memcpy(r + 4, data, n);
+    data += n;
+    count -= n;
+  } while (count);
+}
+
+void AppendZeroFill(uint32_t count) {
+  while (count >= 256) {
+    AppendRecord('Z', 255);
+    count -= 255;
+  }
+  AppendRecord('Z', uint8_t(count));
+}
+
+void AppendMacroRecord(const unsigned char* name, int number, const char* body, uint32_t length) {
+  uint32_t nameSize = PascalRecordSize(4, name);
+  uint8_t* r = Reserve(nameSize + Even(length));
+  if (!r) return;
+  r[0] = 'M';
+  r[1] = uint8_t(number);
+  Put16(r + 2, length);
+  memcpy(r + 4, name, name[0] + 1);
+  if (length) {
+    memcpy(r + nameSize, body, length - 1);
+    r[nameSize + length - 1] = 0;
+  }
+}
+
+void AppendDependencyRecord(uint8_t kind, const unsigned char* name) {
+  if (!CurrentFileOffset) return;
+  uint32_t size = PascalRecordSize(4, name);
+  if (uint8_t* r = Reserve(size)) {
+    r[0] = 'C';
+    r[1] = kind;
+    Put16(r + 2, size);
+    memcpy(r + 4, name, name[0] + 1);
+  }
+}
+
+int32_t SymbolScope(const unsigned char* name) {
+  int n = name[0];
+  if (n > 2 && name[n] == '$' && name[n - 1] == '$') {
+    if (MacroDepth() > 0) return CurrentExpansionNumber();
+    ReportAssemblyError("nnn$$ symbols may only be used inside a macro");
+    return 0;
+  }
+  if (n > 1 && name[n] == '$') return LocalBlockNumber();
+  return 0;
+}
+
+SymbolRecord* NewSymbolRecord(const unsigned char* name) {
+  FileRecord* file = CurrentFile();
+  if (!file) return nullptr;
+  int32_t scope = SymbolScope(name);
+  uint32_t offset = StorePos;
+  uint8_t* r = Reserve(PascalRecordSize(24, name));
+  if (!r) return nullptr;
+  file = CurrentFile();
+  SymbolRecord* symbol = reinterpret_cast<SymbolRecord*>(r);
+  symbol->tag = 'S';
+  symbol->hash = HashSymbolName(name);
+  symbol->scope = scope;
+  symbol->previousOffset = file->symbolOffset;
+  symbol->bucketLink = Buckets[symbol->hash];
+  memcpy(symbol->name, name, name[0] + 1);
+  file->symbolOffset = offset - CurrentFileOffset;
+  Buckets[symbol->hash] = offset;
+  return symbol;
+}
+
+SymbolRecord* FindFileSymbol(const unsigned char* name) {
+  if (!CurrentFile()) return nullptr;
+  int32_t scope = SymbolScope(name);
+  for (uint32_t offset = Buckets[HashSymbolName(name)]; offset;) {
+    SymbolRecord* symbol = reinterpret_cast<SymbolRecord*>(Store + offset);
+    if (symbol->scope == scope && EqualString(symbol->name, name, true, true)) return symbol;
+    offset = symbol->bucketLink;
+  }
+  return nullptr;
+}
+
+SymbolRecord* FindSearchedSymbol(const unsigned char* name) {
+  if (!CurrentFile()) return nullptr;
+  uint8_t hash = HashSymbolName(name);
+  for (int i = 0; i < SearchedCount; i++) {
+    FileRecord* file = FileAt(Searched[i]);
+    for (uint32_t offset = file->symbolOffset; offset;) {
+      SymbolRecord* symbol = SymbolAt(file, offset);
+      if (symbol->hash == hash && EqualString(symbol->name, name, true, true)) return symbol;
+      offset = symbol->previousOffset;
+    }
+  }
+  return nullptr;
+}
+
+int SearchUniversalFile(const unsigned char* name) {
+  if (!CurrentFile()) return 0;
+  for (uint32_t pos = sizeof(ProjectHeaderRecord); pos < CurrentFileOffset;) {
+    FileRecord* file = FileAt(pos);
+    if (file->length == 0) break;
+    if ((file->flags & kUniversalFile) && SameBaseName(file->name, name)) {
+      bool already = false;
+      for (int i = 0; i < SearchedCount; i++) already |= Searched[i] == pos;
+      if (!already && SearchedCount < kMaxFileIndex) Searched[SearchedCount++] = pos;
+      AppendDependencyRecord(kSearchDependency, file->name);
+      uint32_t end = pos + file->length;
+      for (uint32_t r = pos + PascalRecordSize(24, file->name); r < end && !FatalErrorCount;) {
+        const uint8_t* record = Store + r;
+        uint32_t size = RecordSize(record);
+        if (size == 0) break;
+        if (record[0] == 'M') {
+          const unsigned char* macroName = record + 4;
+          const char* body = reinterpret_cast<const char*>(record + PascalRecordSize(4, macroName));
+          // The body is copied before the table grows, and a universal searcher records it again.
+          unsigned char nameCopy[256];
+          memcpy(nameCopy, macroName, macroName[0] + 1);
+          EnterHashEntry(nameCopy, record[1], body, Get16(record + 2));
+          end = pos + FileAt(pos)->length;
+        }
+        r += size;
+      }
+      return 1;
+    }
+    pos += file->length;
+  }
+  return 0;
+}
+
+bool SymbolIsInSearchedFile(const SymbolRecord* symbol) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(symbol);
+  for (int i = 0; i < SearchedCount; i++)
+    if (p > Store + Searched[i] && p < Store + Searched[i] + FileAt(Searched[i])->length) return true;
+  return false;
+}
+
+void ResolveExternals() {
+  if (!StoreHeader()) return;
+  struct Offer {
+    SymbolRecord* symbol;
+    FileRecord* file;
+  };
+  std::unordered_map<std::string_view, Offer> offers;
+  auto key = [](SymbolRecord* s) { return std::string_view(reinterpret_cast<char*>(s->name + 1), s->name[0]); };
+  auto eachFile = [](auto&& visit) {
+    for (uint32_t pos = sizeof(ProjectHeaderRecord); pos < StorePos && Store[pos] == 'F';) {
+      FileRecord* file = FileAt(pos);
+      if (file->length == 0) break;
+      if (!(file->flags & kUniversalFile)) visit(file);
+      pos += file->length;
+    }
+  };
+  auto eachSymbol = [](FileRecord* file, auto&& visit) {
+    for (uint32_t offset = file->symbolOffset; offset;) {
+      SymbolRecord* symbol = SymbolAt(file, offset);
+      visit(symbol);
+      offset = symbol->previousOffset;
+    }
+  };
+  // Values taken from other files are taken again, so that a file copied from the last build
+  // never keeps the value of a definition that has since moved or gone.
+  eachFile([&](FileRecord* file) {
+    eachSymbol(file, [&](SymbolRecord* s) {
+      if (s->flags & kImported) s->flags = 0, s->value = 0, s->fileIndex = 0;
+    });
+  });
+  eachFile([&](FileRecord* file) {
+    eachSymbol(file, [&](SymbolRecord* s) {
+      if ((s->flags & (kDefined | kGlobal)) != (kDefined | kGlobal) || s->scope != 0) return;
+      auto [it, inserted] = offers.try_emplace(key(s), Offer{s, file});
+      if (inserted || it->second.file == file) return;
+      LogClear();
+      LogText("# External symbol defined twice: ");
+      LogPascal(s->name);
+      LogText(" File1: ");
+      LogPascal(it->second.file->name);
+      LogText(" File2: ");
+      LogPascal(file->name);
+      LogEnd();
+      BuildErrorCount++;
+      it->second = Offer{s, file};  // the last definition in store order wins
+    });
+  });
+  eachFile([&](FileRecord* file) {
+    eachSymbol(file, [&](SymbolRecord* s) {
+      if ((s->flags & kDefined) || s->scope != 0) return;
+      auto it = offers.find(key(s));
+      if (it == offers.end() || it->second.file == file) return;
+      s->value = it->second.symbol->value;
+      s->fileIndex = it->second.symbol->fileIndex;
+      s->flags = uint8_t((it->second.symbol->flags & kRelocatable) | kImported);
+    });
+    file->flags &= uint8_t(~kAssembledNow);
+  });
+}
+
+void DumpFileSymbols() {
+  FileRecord* file = CurrentFile();
+  if (!file) return;
+  LogClear();
+  LogText("--- Symbol Table Dump ------------------------------------------------");
+  LogEnd();
+  for (uint32_t offset = file->symbolOffset; offset;) {
+    SymbolRecord* symbol = SymbolAt(file, offset);
+    LogClear();
+    LogPascal(symbol->name);
+    LogChar(' ');
+    LogHex(symbol->value, 4);
+    LogChar(':');
+    LogHex(symbol->flags, 1);
+    LogEnd();
+    offset = symbol->previousOffset;
+  }
+}
+
+void ForgetObjectCode() {
+  Store = nullptr;
+  StorePos = CurrentFileOffset = 0;
+  FileIsUniversal = false;
+  SearchedCount = 0;
+  StoreFull = false;
+  memset(Buckets, 0, sizeof Buckets);
+}
+
+}  // namespace assembler

@@ -1,0 +1,134 @@
+// The assembler's only contact with the Toolbox stand-in: files of the default folder, clocks,
+// the stop alert and temporary memory.
+#include "assembler/platform_glue.h"
+#include <cstring>
+#include "macshim/dialogs/Dialogs.h"
+#include "macshim/files/Files.h"
+#include "macshim/memory/Memory.h"
+#include "macshim/osutils/OSUtils.h"
+
+namespace assembler {
+
+namespace {
+
+bool MakeSpec(const unsigned char* name, FSSpec* spec) {
+  OSErr err = FSMakeFSSpec(0, 0, name, spec);
+  return err == noErr || err == fnfErr;
+}
+
+void Suffixed(const unsigned char* name, const char* suffix, unsigned char* out) {
+  int n = name[0];
+  int extra = int(strlen(suffix));
+  if (n + extra > 255) n = 255 - extra;
+  memcpy(out + 1, name + 1, n);
+  memcpy(out + 1 + n, suffix, extra);
+  out[0] = (unsigned char)(n + extra);
+}
+
+bool WriteNewFile(const unsigned char* name, uint32_t creator, uint32_t type, const void* data, uint32_t size) {
+  FSSpec spec;
+  if (!MakeSpec(name, &spec)) return false;
+  FSpDelete(&spec);
+  if (FSpCreate(&spec, creator, type, smSystemScript) != noErr) return false;
+  SInt16 ref;
+  if (FSpOpenDF(&spec, fsRdWrPerm, &ref) != noErr) return false;
+  SInt32 count = SInt32(size);
+  bool ok = SetEOF(ref, 0) == noErr && FSWrite(ref, &count, data) == noErr && count == SInt32(size);
+  ok = FSClose(ref) == noErr && ok;
+  if (!ok) FSpDelete(&spec);
+  return ok;
+}
+
+}  // namespace
+
+bool OpenNamedFile(const unsigned char* name, OpenedFile* file) {
+  FSSpec spec;
+  if (FSMakeFSSpec(0, 0, name, &spec) != noErr) return false;
+  if (FSpOpenDF(&spec, fsRdPerm, &file->refNum) != noErr) return false;
+  SInt32 size = 0;
+  if (GetEOF(file->refNum, &size) != noErr || size < 0) {
+    FSClose(file->refNum);
+    return false;
+  }
+  file->size = uint32_t(size);
+  return true;
+}
+
+bool ReadOpenedFile(OpenedFile* file, void* destination) {
+  SInt32 count = SInt32(file->size);
+  if (count == 0) return true;
+  return FSRead(file->refNum, &count, destination) == noErr && count == SInt32(file->size);
+}
+
+void CloseOpenedFile(OpenedFile* file) { FSClose(file->refNum); }
+
+bool FileModificationDate(const unsigned char* name, uint32_t* date) {
+  FSSpec spec;
+  if (FSMakeFSSpec(0, 0, name, &spec) != noErr) return false;
+  HParamBlockRec pb;
+  memset(&pb, 0, sizeof pb);
+  pb.fileParam.ioNamePtr = spec.name;
+  pb.fileParam.ioVRefNum = spec.vRefNum;
+  pb.fileParam.ioDirID = spec.parID;
+  if (PBHGetFInfoSync(&pb) != noErr) return false;
+  *date = pb.fileParam.ioFlMdDat;
+  return true;
+}
+
+bool ReplaceNamedFile(const unsigned char* name, uint32_t creator, uint32_t type, const void* data,
+                      uint32_t size) {
+  unsigned char fresh[256], old[256];
+  Suffixed(name, "~new", fresh);
+  Suffixed(name, "~old", old);
+  if (!WriteNewFile(fresh, creator, type, data, size)) return false;
+  FSSpec target, freshSpec, oldSpec;
+  if (!MakeSpec(name, &target) || !MakeSpec(fresh, &freshSpec) || !MakeSpec(old, &oldSpec)) return false;
+  FSpDelete(&oldSpec);
+  bool hadOld = FSpRename(&target, old + 0) == noErr;
+  if (FSpRename(&freshSpec, name) != noErr) {
+    if (hadOld) {
+      MakeSpec(old, &oldSpec);
+      FSpRename(&oldSpec, name);
+    }
+    FSpDelete(&freshSpec);
+    return false;
+  }
+  if (hadOld && MakeSpec(old, &oldSpec)) FSpDelete(&oldSpec);
+  return true;
+}
+
+void FlushDefaultVolume() { FlushVol(nullptr, 0); }
+
+uint32_t CurrentTicks() { return TickCount(); }
+
+uint32_t CurrentDateTime() {
+  UInt32 seconds = 0;
+  GetDateTime(&seconds);
+  return seconds;
+}
+
+void ShowStopAlert(const char* text) {
+  Str255 param;
+  size_t n = strlen(text);
+  if (n > 255) n = 255;
+  param[0] = (unsigned char)n;
+  memcpy(param + 1, text, n);
+  ParamText(param, nullptr, nullptr, nullptr);
+  Alert(-16394, nullptr);
+}
+
+void* NewTempBlock(uint32_t size, void** owner) {
+  OSErr err = noErr;
+  Handle h = TempNewHandle(Size(size), &err);
+  if (!h || err != noErr) return nullptr;
+  HLock(h);
+  *owner = h;
+  return *h;
+}
+
+void DisposeTempBlock(void* owner) {
+  OSErr err;
+  TempDisposeHandle(static_cast<Handle>(owner), &err);
+}
+
+}  // namespace assembler

@@ -1,0 +1,37 @@
+// The few Toolbox services the assembler needs, behind small helpers so that the rest of the
+// assembler deals in plain names, sizes and buffers.
+#pragma once
+#include <cstdint>
+
+namespace assembler {
+
+struct OpenedFile {
+  int16_t refNum;
+  uint32_t size;
+};
+
+// Opens the data fork of a file of the default folder (length-prefixed name) and gets its size.
+bool OpenNamedFile(const unsigned char* name, OpenedFile* file);
+bool ReadOpenedFile(OpenedFile* file, void* destination);  // the whole file
+void CloseOpenedFile(OpenedFile* file);
+// Reads a whole file into a fresh temporary block with a 0 byte after it; nil when it cannot.
+char* ReadWholeNamedFile(const unsigned char* name, uint32_t* size);
+// The file's modification date in seconds since 1904; false when the file cannot be found.
+bool FileModificationDate(const unsigned char* name, uint32_t* date);
+// Writes data under a new name and then moves it into place, so a failed write leaves the old
+// file as it was. False when nothing was replaced.
+bool ReplaceNamedFile(const unsigned char* name, uint32_t creator, uint32_t type, const void* data,
+                      uint32_t size);
+void FlushDefaultVolume();
+
+uint32_t CurrentTicks();     // sixtieths of a second
+uint32_t CurrentDateTime();  // seconds since 1904
+
+// The standard stop alert with its first parameter text.
+void ShowStopAlert(const char* text);
+
+// Temporary memory: a locked block and the handle that owns it.
+void* NewTempBlock(uint32_t size, void** owner);
+void DisposeTempBlock(void* owner);
+
+}  // namespace assembler

@@ -1,0 +1,145 @@
+// The source reader: one buffer read upward from a read position, with inserted text (COPY files,
+// macro expansions, one-line IF statements, the universal prefix) placed just below it so that it
+// is read next. Lines that end above the main-file mark are the file's own and are counted.
+#include <cstring>
+#include "assembler/internals.h"
+#include "assembler/platform_glue.h"
+
+namespace assembler {
+
+char* SourceBuffer = nullptr;
+char* LiteralBuffer = nullptr;
+
+namespace {
+
+constexpr uint32_t kMargin = 1000;  // kept free at the bottom for safety
+char* ReadPos = nullptr;
+char* MainMark = nullptr;
+uint32_t LineNumber = 0;
+uint32_t LiteralPos = 0;
+bool MainFileRead = false;  // the first file inserted is the main file
+
+char* Top() { return SourceBuffer + kSourceSize - 1; }
+
+bool RoomFor(uint32_t length) {
+  if (uint32_t(ReadPos - SourceBuffer) >= length + 1 && uint32_t(ReadPos - SourceBuffer) - length - 1 >= kMargin)
+    return true;
+  ShowStopAlert("Source buffer overflow! (sourcefileio)");
+  ReportFatalAssemblyError("Source buffer overflow! (sourcefileio)");
+  return false;
+}
+
+}  // namespace
+
+void ResetSourceBuffers() {
+  if (!SourceBuffer) SourceBuffer = static_cast<char*>(NewTempMemPtr(kSourceSize));
+  if (!LiteralBuffer) LiteralBuffer = static_cast<char*>(NewTempMemPtr(kLiteralSize));
+  if (!SourceBuffer || !LiteralBuffer) return;
+  *Top() = 0;
+  ReadPos = MainMark = Top();
+  LineNumber = 0;
+  LiteralPos = 0;
+  MainFileRead = false;
+}
+
+char* ReserveSourceText(uint32_t length) {
+  if (!SourceBuffer || !RoomFor(length)) return nullptr;
+  ReadPos[-1] = '\r';
+  ReadPos -= length + 1;
+  return ReadPos;
+}
+
+int InsertSourceFile(const unsigned char* name) {
+  if (!SourceBuffer) return 0;
+  OpenedFile file;
+  // An empty name would ask the user for a file; a headless build has no one to ask.
+  if (name[0] == 0 || !OpenNamedFile(name, &file)) return 0;
+  if (file.size == 0) {  // an empty file has no lines at all
+    CloseOpenedFile(&file);
+    MainFileRead = true;
+    return 1;
+  }
+  if (!RoomFor(file.size)) {
+    CloseOpenedFile(&file);
+    return -1;
+  }
+  ReadPos[-1] = '\r';
+  char* start = ReadPos - 1 - file.size;
+  bool read = ReadOpenedFile(&file, start);
+  CloseOpenedFile(&file);
+  if (!read) {
+    ReadPos[-1] = 0;  // nothing half-read is ever assembled
+    return 0;
+  }
+  ReadPos = start;
+  if (!MainFileRead) MainMark = ReadPos;
+  MainFileRead = true;
+  return 1;
+}
+
+int InsertSourceBytes(const char* text, uint32_t length) {
+  char* place = ReserveSourceText(length);
+  if (!place) return 0;
+  memmove(place, text, length);
+  return 1;
+}
+
+int InsertMainSourceText(const char* text, uint32_t length) {
+  if (length && !InsertSourceBytes(text, length)) return 0;
+  if (!MainFileRead && length) MainMark = ReadPos;
+  MainFileRead = true;
+  return 1;
+}
+
+int InsertSourceText(const char* text) { return InsertSourceBytes(text, uint32_t(strlen(text))); }
+
+char* ReadSourceLine() {
+  if (!SourceBuffer) return nullptr;
+  while (ReadPos >= Top() || *ReadPos == 0) {
+    if (LiteralPos == 0) return nullptr;
+    memcpy(LiteralBuffer + LiteralPos, "LEVEN\n", 7);  // the 300-byte reserve always holds it
+    LiteralPos = 0;
+    if (!InsertSourceText(LiteralBuffer)) return nullptr;
+  }
+  char* line = ReadPos;
+  char* end = line;
+  while (*end != '\r' && *end != '\n' && *end != 0) end++;
+  bool carriageReturn = *end == '\r';
+  *end = 0;
+  ReadPos = end == Top() ? end : end + 1;
+  // Only a CR takes a following LF with it: two LFs are two line ends, as two CRs are.
+  if (carriageReturn && ReadPos < Top() && *ReadPos == '\n') ReadPos++;
+  if (ReadPos > MainMark) {
+    MainMark = ReadPos;
+    LineNumber++;
+    if (!FileIsUniversal) AppendRecord('N', 0);
+  }
+  return line;
+}
+
+void EndSourceText() {
+  if (!SourceBuffer) return;
+  ReadPos = MainMark = Top();
+}
+
+void AppendLiteralText(const char* text, uint32_t length) {
+  if (!LiteralBuffer) return;
+  if (LiteralPos > 49700 || length > 49700 - LiteralPos) {
+    ReportFatalAssemblyError("Literal constant data is too large!");
+    return;
+  }
+  memcpy(LiteralBuffer + LiteralPos, text, length);
+  LiteralPos += length;
+}
+
+uint32_t CurrentLineNumber() { return LineNumber; }
+void SetLineNumber(uint32_t number) { LineNumber = number; }
+
+void ForgetSourceBuffers() {
+  SourceBuffer = LiteralBuffer = nullptr;
+  ReadPos = MainMark = nullptr;
+  LineNumber = 0;
+  LiteralPos = 0;
+}
+
+}  // namespace assembler

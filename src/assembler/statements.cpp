@@ -1,0 +1,893 @@
+// Statement assembly: labels, assignments, the location counter, the directives, conditionals,
+// macros, ALTERNATE groups and string constants. Each line becomes records of the open file.
+#include <cstring>
+#include <string>
+#include "assembler/internals.h"
+#include "assembler/platform_glue.h"
+#include "macshim/textutils/TextUtils.h"
+
+namespace assembler {
+
+uint32_t LineSerial = 0;
+
+namespace {
+
+enum Section { kCode = 0, kAbsolute = 1 };
+constexpr int kMaxMacroDepth = 100;
+constexpr int kMaxParameters = 32;
+constexpr uint32_t kMaxBlock = kBinarySize;      // no block may be larger than the image itself
+constexpr uint32_t kMaxMacroBody = 65534;        // the body length of a macro record is 16-bit
+constexpr uint32_t kRewriteSize = 8192;
+
+uint32_t Counters[2];
+int CurrentSection = kCode;
+int32_t LocalBlock = 1;
+int32_t ExpansionNumber = 0;
+int ConditionDepth = 0;
+int ActiveLevel = 0;
+int Depth = 0;  // macro expansions being read
+int32_t ExpansionAt[kMaxMacroDepth + 1];
+
+// The ALTERNATE group: operand count (0 = none begun), modes and values, and the chosen flag. A
+// value that is relocatable or holds a symbol not defined yet is not final and matches nothing.
+int AltCount = 0;
+int AltMode[4];
+uint32_t AltValue[4];
+bool AltFinal[4];
+bool AltChosen = false;
+
+char RewriteBuffer[kRewriteSize];
+char MacroBody[kMaxMacroBody + 2];
+unsigned char Parameters[kMaxParameters][256];
+
+bool Skipped() { return ActiveLevel < ConditionDepth; }
+bool InCode() { return CurrentSection == kCode; }
+
+void Advance(uint32_t bytes) { Counters[CurrentSection] += bytes; }
+
+uint16_t CurrentFileIndex() {
+  FileRecord* file = CurrentFile();
+  return file ? file->fileIndex : 0;
+}
+
+void Name(unsigned char* out, const char* text) {
+  out[0] = (unsigned char)strlen(text);
+  memcpy(out + 1, text, out[0]);
+}
+
+bool Is(const unsigned char* word, const char* text) {
+  return word[0] == strlen(text) && memcmp(word + 1, text, word[0]) == 0;
+}
+
+SymbolRecord* FindOrMakeSymbol(const unsigned char* name) {
+  SymbolRecord* symbol = FindFileSymbol(name);
+  return symbol ? symbol : NewSymbolRecord(name);
+}
+
+void Define(SymbolRecord* symbol, uint32_t value, uint8_t flags) {
+  if (!symbol) return;
+  symbol->value = value;
+  symbol->flags = flags;
+  symbol->fileIndex = CurrentFileIndex();
+}
+
+void ReportWithName(const char* message, const unsigned char* name) {
+  SetPendingSymbol(name);
+  ReportAssemblyError(message);
+}
+
+void ReportWithText(const char* message, const char* text, size_t length) {
+  unsigned char name[256];
+  if (length > 255) length = 255;
+  name[0] = (unsigned char)length;
+  memcpy(name + 1, text, length);
+  ReportWithName(message, name);
+}
+
+// Evaluates an expression that must be known now; false when it failed or is not final.
+bool EvaluateNow(uint32_t* value) {
+  if (ParseExpression() < 0) return false;
+  *value = EvaluateExpression();
+  return !ExpressionHasUndefined();
+}
+
+// ---- Parameter values: \expr inside a macro expansion becomes the value in decimal -------------
+
+char* RewriteParameterValues(char* line) {
+  size_t length = strlen(line);
+  size_t limit = length + 128 < kRewriteSize - 1 ? length + 128 : kRewriteSize - 1;
+  size_t out = 0;
+  size_t i = 0;
+  while (line[i]) {
+    if (line[i] == '\\' && line[i + 1] != '$' && line[i + 1] != '"') {
+      SetScanLine(line);
+      ScanPos = int(i + 1);
+      uint32_t value = ParseExpression() < 0 ? 0 : EvaluateExpression();
+      Str255 digits;
+      NumToString(SInt32(value), digits);
+      if (out + digits[0] > limit) {
+        ReportAssemblyError("Line too long after parameter values!");
+        return nullptr;
+      }
+      memcpy(RewriteBuffer + out, digits + 1, digits[0]);
+      out += digits[0];
+      i = size_t(ScanPos) > i + 1 ? size_t(ScanPos) : i + 1;
+      continue;
+    }
+    if (out + 1 > limit) {
+      ReportAssemblyError("Line too long after parameter values!");
+      return nullptr;
+    }
+    RewriteBuffer[out++] = line[i++];
+  }
+  RewriteBuffer[out] = 0;
+  return RewriteBuffer;
+}
+
+// ---- Strings -----------------------------------------------------------------------------------
+
+int HexDigit(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The delimited text at the scan position into out (at most capacity bytes); -1 when too long.
+int ReadDelimitedText(uint8_t* out, int capacity) {
+  SkipScanBlanks();
+  unsigned char delimiter = ScanChar();
+  if (!delimiter) return 0;
+  ScanPos++;
+  int n = 0;
+  while (ScanLine[ScanPos] && (unsigned char)ScanLine[ScanPos] != delimiter) {
+    unsigned char c = ScanLine[ScanPos++];
+    if (c == '\\' && ScanLine[ScanPos] == '"') {
+      c = '"';
+      ScanPos++;
+    } else if (c == '\\' && ScanLine[ScanPos] == '$' && HexDigit(ScanLine[ScanPos + 1]) >= 0 &&
+               HexDigit(ScanLine[ScanPos + 2]) >= 0) {
+      c = (unsigned char)(HexDigit(ScanLine[ScanPos + 1]) * 16 + HexDigit(ScanLine[ScanPos + 2]));
+      ScanPos += 3;
+    }
+    if (n >= capacity) return -1;
+    out[n++] = c;
+  }
+  if (ScanLine[ScanPos]) ScanPos++;
+  return n;
+}
+
+void DoString(int op) {
+  static uint8_t text[65536];
+  int n = ReadDelimitedText(text + 1, 65534);
+  if (n < 0 || (op == kS255 && n > 255)) {
+    ReportAssemblyError(op == kS255 ? "S255 string longer than 255 characters!" : "String too long!");
+    return;
+  }
+  uint8_t* start = text + 1;
+  uint32_t size = uint32_t(n);
+  if (op == kS255) {
+    text[0] = uint8_t(n);
+    start = text;
+    size++;
+  } else if (op == kASCIZ) {
+    text[1 + n] = 0;
+    size++;
+  }
+  if (InCode() && size) AppendDataRecord(start, size);
+  Advance(size);
+}
+
+// ---- Conditionals ------------------------------------------------------------------------------
+
+void DoIf() {
+  bool skipping = Skipped();
+  unsigned char condition[256];
+  int n = 0;
+  while (n < 255 && ((ScanChar() >= 'A' && ScanChar() <= 'Z') || (ScanChar() >= 'a' && ScanChar() <= 'z')))
+    condition[++n] = ScanChar() >= 'a' ? ScanChar() - 32 : ScanChar(), ScanPos++;
+  condition[0] = (unsigned char)n;
+  SkipScanBlanks();
+  if (ScanChar() != ',') {
+    if (!skipping) ReportAssemblyError("Expression missing from IF statement");
+    return;
+  }
+  ScanPos++;
+  static const char* const kConditions[] = {"EQ", "NE", "LT", "GT", "LE", "GE", "DF", "NDF", "B", "NB"};
+  int which = -1;
+  for (int i = 0; i < 10; i++)
+    if (Is(condition, kConditions[i])) which = i;
+  bool holds = false;
+  if (which >= 0 && which < 6) {
+    int32_t value = 0;
+    if (!skipping) {
+      if (ParseExpression() < 0) return;
+      value = int32_t(EvaluateExpression());
+    } else {
+      // Nothing of a skipped line is reported; only its end matters.
+      while (ScanChar() && ScanChar() != ',') ScanPos++;
+    }
+    switch (which) {
+      case 0: holds = value == 0; break;
+      case 1: holds = value != 0; break;
+      case 2: holds = value < 0; break;
+      case 3: holds = value > 0; break;
+      case 4: holds = value <= 0; break;
+      case 5: holds = value >= 0; break;
+    }
+  } else if (which == 6 || which == 7) {
+    unsigned char name[256];
+    bool defined = false;
+    if (ReadSymbolWord(name) && name[0] && !skipping) {
+      SymbolRecord* symbol = FindFileSymbol(name);
+      defined = symbol && (symbol->flags & kDefined);
+    }
+    holds = which == 6 ? defined : !defined;
+  } else if (which == 8 || which == 9) {
+    unsigned char c = ScanChar();
+    bool blank = c <= 32 || c == ',';
+    if (!blank) {  // the argument is read as a macro argument
+      while (ScanChar() > 32 && ScanChar() != ',' && ScanChar() != ';') ScanPos++;
+    }
+    holds = which == 8 ? blank : !blank;
+  }
+  SkipScanBlanks();
+  if (ScanChar() == ',') {
+    if (holds && !skipping) InsertSourceText(ScanLine + ScanPos + 1);
+    return;
+  }
+  ConditionDepth++;
+  if (!skipping) ActiveLevel = holds ? ConditionDepth : ConditionDepth - 1;
+}
+
+void DoElse() {
+  if (ConditionDepth == 0) {
+    ReportAssemblyError("IFF without IF");
+    return;
+  }
+  if (ActiveLevel == ConditionDepth - 1)
+    ActiveLevel = ConditionDepth;
+  else if (ActiveLevel >= ConditionDepth)
+    ActiveLevel = ConditionDepth - 1;
+}
+
+void DoEndConditional() {
+  if (ConditionDepth == 0) {
+    ReportAssemblyError("ENDC without IF");
+    return;
+  }
+  ConditionDepth--;
+  if (ActiveLevel > ConditionDepth) ActiveLevel = ConditionDepth;
+}
+
+// ---- Macros ------------------------------------------------------------------------------------
+
+// Appends one body line, parameter names encoded as 0x01 n; false when the body is full.
+bool EncodeBodyLine(const char* line, int parameterCount, uint32_t* length) {
+  auto put = [&](char c) {
+    if (*length >= kMaxMacroBody - 1) return false;
+    MacroBody[(*length)++] = c;
+    return true;
+  };
+  for (size_t i = 0; line[i];) {
+    if (!IsSymbolChar(line[i])) {
+      if (!put(line[i++])) return false;
+      continue;
+    }
+    size_t start = i;
+    while (IsSymbolChar(line[i])) i++;
+    unsigned char word[256];
+    size_t n = i - start > 255 ? 255 : i - start;
+    word[0] = (unsigned char)n;
+    for (size_t k = 0; k < n; k++) word[k + 1] = UpperMacRomanChar(line[start + k]);
+    int parameter = 0;
+    for (int p = 0; p < parameterCount && !parameter; p++)
+      if (EqualString(word, Parameters[p], true, true)) parameter = p + 1;
+    if (!parameter) {
+      for (size_t k = start; k < i; k++)
+        if (!put(line[k])) return false;
+      continue;
+    }
+    if (*length && MacroBody[*length - 1] == '\'') (*length)--;  // A'P joins text and value
+    if (!put(1) || !put(char(parameter))) return false;
+    if (line[i] == '\'') i++;
+  }
+  return put('\r');
+}
+
+// The first word of a body line, for counting nested definitions.
+void FirstWord(const char* line, unsigned char* word, bool* oneLineDefine) {
+  const char* p = line;
+  while (IsBlank(*p)) p++;
+  int n = 0;
+  while (IsSymbolChar(*p) && n < 255) word[++n] = UpperMacRomanChar(*p++);
+  word[0] = (unsigned char)n;
+  const char* end = p + strcspn(p, ";=");
+  *oneLineDefine = *end == '=';
+}
+
+void DoDefine() {
+  unsigned char name[256];
+  if (!ReadSymbolWord(name)) return;
+  unsigned char* lastName = name;
+  int count = 0;
+  bool legal = name[0] > 0;
+  SkipScanBlanks();
+  if (ScanChar() == ',') ScanPos++;
+  while (legal) {
+    SkipScanBlanks();
+    unsigned char c = ScanChar();
+    if (c == 0 || c == ';' || c == '=') break;
+    if (count == kMaxParameters) {
+      ReportAssemblyError("Too many macro parameters!");
+      return;
+    }
+    if (!ReadSymbolWord(Parameters[count])) return;
+    if (!Parameters[count][0]) {
+      legal = false;
+      break;
+    }
+    lastName = Parameters[count++];
+    SkipScanBlanks();
+    c = ScanChar();
+    if (c == ',')
+      ScanPos++;
+    else if (c != 0 && c != ';' && c != '=')
+      legal = false;
+  }
+  if (!legal) {
+    ReportWithName("Illegal macro definitition ", lastName);
+    return;
+  }
+  uint32_t length = 0;
+  bool fits = true;
+  if (ScanChar() == '=') {
+    fits = EncodeBodyLine(ScanLine + ScanPos + 1, count, &length) && EncodeBodyLine("ENDM", count, &length);
+  } else {
+    int nesting = 0;
+    for (;;) {
+      char* line = ReadSourceLine();
+      if (!line) {
+        ReportAssemblyError("DEFINE without ENDM!");
+        return;
+      }
+      unsigned char word[256];
+      bool oneLine;
+      FirstWord(line, word, &oneLine);
+      bool last = false;
+      if (Is(word, "DEFINE") && !oneLine)
+        nesting++;
+      else if (Is(word, "ENDM"))
+        last = nesting-- == 0;
+      if (fits) fits = EncodeBodyLine(line, count, &length);
+      if (last) break;
+    }
+  }
+  if (!fits) {
+    ReportWithName("Macro body too large: ", name);
+    return;
+  }
+  MacroBody[length] = 0;
+  EnterHashEntry(name, 0, MacroBody, length + 1);
+}
+
+struct Argument {
+  const char* text;
+  uint32_t length;
+};
+
+void CallMacro(const char* body) {
+  Argument arguments[kMaxParameters];
+  int count = 0;
+  SkipScanBlanks();
+  if (ScanChar() != 0 && ScanChar() != ';') {
+    for (;;) {
+      SkipScanBlanks();
+      const char* line = ScanLine;
+      int start = ScanPos;
+      Argument argument{line + start, 0};
+      bool bracketed = false;
+      if (line[start] == '<') {
+        int depth = 0, q = start;
+        for (; line[q]; q++) {
+          if (line[q] == '<') depth++;
+          if (line[q] == '>' && --depth == 0) break;
+        }
+        unsigned char after = line[q] ? line[q + 1] : 1;
+        if (line[q] && (after == ',' || after <= 32 || after == ';')) {
+          argument = {line + start + 1, uint32_t(q - start - 1)};
+          ScanPos = q + 1;
+          bracketed = true;
+        }
+      }
+      if (!bracketed) {
+        int q = start;
+        while (line[q] && line[q] != ',' && (unsigned char)line[q] > 32 && !(line[q] == ';' && (q == start || line[q - 1] != '\'')))
+          q++;
+        argument = {line + start, uint32_t(q - start)};
+        ScanPos = q;
+      }
+      if (count == kMaxParameters) {
+        ReportAssemblyError("Too many macro arguments!");
+        return;
+      }
+      arguments[count++] = argument;
+      SkipScanBlanks();
+      unsigned char c = ScanChar();
+      if (c == 0 || c == ';') break;
+      if (c != ',') {
+        ReportWithText("Illegal macro parameter: ", argument.text, argument.length);
+        return;
+      }
+      ScanPos++;
+    }
+  }
+  if (Depth >= kMaxMacroDepth) {
+    ReportAssemblyError("Macros nested too deeply!");
+    return;
+  }
+  uint32_t size = 0;
+  for (const char* p = body; *p; p++) {
+    if (*p == 1 && p[1]) {
+      int n = (unsigned char)*++p;
+      if (n <= count) size += arguments[n - 1].length;
+    } else {
+      size++;
+    }
+  }
+  // The expansion goes straight below the read position; the call line itself lies above it.
+  char* out = ReserveSourceText(size);
+  if (!out) return;
+  for (const char* p = body; *p; p++) {
+    if (*p == 1 && p[1]) {
+      int n = (unsigned char)*++p;
+      if (n <= count) {
+        memcpy(out, arguments[n - 1].text, arguments[n - 1].length);
+        out += arguments[n - 1].length;
+      }
+    } else {
+      *out++ = *p;
+    }
+  }
+  ExpansionNumber--;
+  ExpansionAt[++Depth] = ExpansionNumber;
+}
+
+// ---- Alternatives ------------------------------------------------------------------------------
+
+bool ParseAltOperand(int slot) {
+  if (ParseExpression() < 0) return false;
+  int mode = GetOperandMode();
+  // Forward references may appear in any operand; they only keep the group from matching.
+  SuppressUndefinedSymbols();
+  uint32_t value = EvaluateExpression();
+  if (slot < 4) {
+    AltMode[slot] = mode;
+    AltValue[slot] = value;
+    AltFinal[slot] = !ExpressionIsRelocatable() && !ExpressionHasUndefined();
+  }
+  return true;
+}
+
+bool SkipOperand() {
+  if (ParseExpression() < 0) return false;
+  if (ScanChar() == ',') ScanPos++;
+  return true;
+}
+
+void EmitAlternate(uint32_t opcode, int operandStart, const int* words, int wordCount) {
+  if (InCode()) {
+    AppendConstantRecord(opcode);
+    AppendRecord('W', 0);
+  }
+  Advance(2);
+  AltChosen = true;
+  if (ListingLevel > 0) {
+    LogClear();
+    LogText("Alternate Opcode: ");
+    LogHex(opcode, 2);
+    LogEnd();
+  }
+  for (int w = 0; w < wordCount; w++) {
+    ScanPos = operandStart;
+    for (int k = 1; k < words[w]; k++)
+      if (!SkipOperand()) return;
+    if (ParseExpression() < 0) return;
+    if (InCode()) {
+      EmitExpressionRecords();
+      AppendRecord('L', 0);
+    }
+    Advance(4);
+  }
+}
+
+void DoAlternate() {
+  if (AltCount > 4) return;
+  uint32_t opcode;
+  if (ParseExpression() < 0) return;
+  opcode = EvaluateExpression();
+  if (ExpressionHasUndefined()) return;
+  SkipScanBlanks();
+  if (ScanChar() != ',') return;
+  ScanPos++;
+  int operandStart = ScanPos;
+  if (AltCount == 0) {
+    int n = 0;
+    for (;;) {
+      if (!ParseAltOperand(n)) return;
+      n++;
+      if (ScanChar() != ',') break;
+      ScanPos++;
+    }
+    AltCount = n;
+    if (n > 4) return;
+  } else {
+    for (int i = 0; i < AltCount / 2; i++) {
+      if (!ParseAltOperand(i)) return;
+      if (ScanChar() == ',') ScanPos++;
+    }
+  }
+  const int* m = AltMode;
+  auto same = [](int a, int b) { return AltFinal[a] && AltFinal[b] && AltValue[a] == AltValue[b]; };
+  static const int kSecond[] = {2}, kThird[] = {3}, kFourth[] = {4}, kBoth[] = {3, 4};
+  if (AltCount == 2) {
+    if (m[1] == kPlainMode && m[0] == kPlainMode)
+      EmitAlternate(opcode, operandStart, kSecond, 1);
+    else if (m[1] != kPlainMode && m[0] == m[1] && same(0, 1))
+      EmitAlternate(opcode, operandStart, nullptr, 0);
+  } else if (AltCount == 4) {
+    if (m[0] == kPlainMode && m[1] == kPlainMode && m[2] == kPlainMode && m[3] == kPlainMode)
+      EmitAlternate(opcode, operandStart, kBoth, 2);
+    else if (m[0] == kPlainMode && m[2] == kPlainMode && m[1] == m[3] && same(1, 3))
+      EmitAlternate(opcode, operandStart, kThird, 1);
+    else if (m[1] == kPlainMode && m[3] == kPlainMode && m[0] == m[2] && same(0, 2))
+      EmitAlternate(opcode, operandStart, kFourth, 1);
+    else if (m[0] == m[2] && m[1] == m[3] && same(0, 2) && same(1, 3))
+      EmitAlternate(opcode, operandStart, nullptr, 0);
+  }
+}
+
+// ---- Other directives --------------------------------------------------------------------------
+
+void DoData(int op) {
+  uint32_t size = op == kBYTE ? 1 : op == kWORD ? 2 : 4;
+  uint8_t tag = op == kBYTE ? 'B' : op == kWORD ? 'W' : 'L';
+  for (;;) {
+    if (ParseExpression() < 0) return;
+    if (InCode()) {
+      EmitExpressionRecords();
+      AppendRecord(tag, 0);
+    }
+    Advance(size);
+    if (ScanChar() != ',') return;
+    ScanPos++;
+  }
+}
+
+void DoBlock(int op) {
+  uint32_t count;
+  if (!EvaluateNow(&count)) return;
+  uint32_t unit = op == kBLKB ? 1 : op == kBLKW ? 2 : 4;
+  if (count > kMaxBlock / unit) {
+    ReportAssemblyError("Block too large!");
+    return;
+  }
+  if (InCode()) AppendZeroFill(count * unit);
+  Advance(count * unit);
+}
+
+void Pad(uint32_t bytes) {
+  if (!bytes) return;
+  if (InCode()) AppendZeroFill(bytes);
+  Advance(bytes);
+}
+
+void DoValueOf(int op) {
+  unsigned char name[256];
+  if (!ReadSymbolWord(name)) return;
+  if (ScanChar()) ScanPos++;  // the separator is passed over unchecked
+  if (ParseExpression() < 0) return;
+  uint32_t value;
+  if (op == kNTYPE) {
+    value = uint32_t(GetOperandMode());
+  } else {
+    if (GetOperandMode() == kPlainMode) SuppressUndefinedSymbols();
+    value = EvaluateExpression();
+  }
+  Define(FindOrMakeSymbol(name), value, kDefined);
+}
+
+void DoRadix() {
+  int old = GetRadix();
+  SetRadix(10);
+  if (ParseExpression() < 0) {
+    SetRadix(old);
+    return;
+  }
+  uint32_t n = EvaluateExpression();
+  if (n == 2 || n == 8 || n == 10 || n == 16) SetRadix(int(n));
+}
+
+void ReadFileName(unsigned char* name) {
+  SkipScanBlanks();
+  int n = 0;
+  for (unsigned char c = ScanChar(); n < 255; c = ScanChar()) {
+    if (c >= 'a' && c <= 'z') c -= 32;
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.')) break;
+    name[++n] = c;
+    ScanPos++;
+  }
+  name[0] = (unsigned char)n;
+}
+
+void DoCopy() {
+  unsigned char name[256];
+  ReadFileName(name);
+  const unsigned char* path = FindAliasPath(name);
+  if (!path) path = name;
+  int inserted = InsertSourceFile(path);
+  if (inserted > 0)
+    AppendDependencyRecord(kCopyDependency, path);
+  else if (inserted == 0)
+    ReportWithName("Copy file not found: ", name);
+}
+
+void DoSearch() {
+  unsigned char name[256];
+  ReadFileName(name);
+  if (!SearchUniversalFile(name)) ReportAssemblyError("Search file is not in project!");
+}
+
+void DoIntern() {
+  for (;;) {
+    SkipScanBlanks();
+    unsigned char name[256];
+    if (!ReadSymbolWord(name) || !name[0]) return;
+    if (SymbolRecord* symbol = FindOrMakeSymbol(name)) symbol->flags |= kGlobal;
+    SkipScanBlanks();
+    if (ScanChar() != ',') return;
+    ScanPos++;
+  }
+}
+
+void DoSystemTime() {
+  unsigned char name[256];
+  if (!ReadSymbolWord(name) || !name[0]) return;
+  Define(FindOrMakeSymbol(name), CurrentDateTime(), kDefined);
+}
+
+void DoStringConstant() {
+  unsigned char counterName[256];
+  Name(counterName, "..CONSTANT");
+  SymbolRecord* counter = FindFileSymbol(counterName);
+  uint32_t n = counter && (counter->flags & kDefined) ? counter->value : 0;
+  Str255 digits;
+  NumToString(SInt32(n), digits);
+  std::string line = "..CONSTANT";
+  line.append(reinterpret_cast<char*>(digits + 1), digits[0]);
+  line += ": S255 ";
+  SkipScanBlanks();
+  for (int i = ScanPos; (unsigned char)ScanLine[i] >= 32; i++) line += ScanLine[i];
+  line += '\r';
+  AppendLiteralText(line.data(), uint32_t(line.size()));
+  Define(counter ? counter : NewSymbolRecord(counterName), n + 1, kDefined);
+}
+
+bool TakesArguments(int op) {
+  switch (op) {
+    case kIF: case kNEVAL: case kNTYPE: case kBYTE: case kWORD: case kLWORD: case kBLKB: case kBLKW:
+    case kBLKL: case kS255: case kASCII: case kASCIZ: case kDEFINE: case kRADIX: case kCOPY: case kSEARCH:
+    case kINTERN: case kSYSTEMTIME: case kSTRINGCONSTANT: case kNMODE: case kALTERNATE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void DoDirective(int op, const unsigned char* word) {
+  if (Skipped() && op != kIF && op != kIFF && op != kENDC) return;
+  if (op == 0) {
+    ReportWithName("Unrecognized opcode: ", word);
+    return;
+  }
+  SkipScanBlanks();
+  if (ScanChar() == ';' && TakesArguments(op)) return;
+  switch (op) {
+    case kIF: DoIf(); break;
+    case kIFF: DoElse(); break;
+    case kENDC: DoEndConditional(); break;
+    case kNEVAL: case kNTYPE: DoValueOf(op); break;
+    case kBYTE: case kWORD: case kLWORD: DoData(op); break;
+    case kBLKB: case kBLKW: case kBLKL: DoBlock(op); break;
+    case kEVEN: Pad(Counters[CurrentSection] & 1); break;
+    case kLEVEN: Pad((4 - (Counters[CurrentSection] & 3)) & 3); break;
+    case kS255: case kASCII: case kASCIZ: DoString(op); break;
+    case kDEFINE: DoDefine(); break;
+    case kENDM:
+      if (Depth == 0)
+        ReportAssemblyError("ENDM without DEFINE");
+      else
+        Depth--;
+      break;
+    case kPSECT: CurrentSection = kCode; break;
+    case kASECT:
+      CurrentSection = kAbsolute;
+      Counters[kAbsolute] = 0;
+      break;
+    case kRADIX: DoRadix(); break;
+    case kCOPY: DoCopy(); break;
+    case kSEARCH: DoSearch(); break;
+    case kUNIVERSAL:
+      FileIsUniversal = true;
+      InsertSourceBytes(reinterpret_cast<const char*>(UniversalPrefix + 1), UniversalPrefix[0]);
+      break;
+    case kINTERN: DoIntern(); break;
+    case kEND: EndSourceText(); break;
+    case kLIST: ListingLevel++; break;
+    case kNOLIST:
+      if (ListingLevel > 0) ListingLevel--;
+      break;
+    case kASMDEBUG: ReportAssemblyError("Assembly Breakpoint"); break;
+    case kALTERNATE: DoAlternate(); break;
+    case kENDALTERNATES:
+      AltCount = 0;
+      AltChosen = false;
+      break;
+    case kBIGENDIAN: AppendRecord('E', 1); break;
+    case kLITTLEENDIAN: AppendRecord('E', 0); break;
+    case kSYSTEMTIME: DoSystemTime(); break;
+    case kSTRINGCONSTANT: DoStringConstant(); break;
+    case kNMODE: {
+      uint32_t mode;
+      if (EvaluateNow(&mode)) SetOperandMode(int(mode));
+      break;
+    }
+    default: break;  // NCHR, ASMERROR, AUTOEXTERN, EXTERN, PAGE, SYM, NOSYM
+  }
+}
+
+// ---- Lines -------------------------------------------------------------------------------------
+
+void DoLocation() {
+  if (Skipped()) return;
+  if (ScanChar() != '=') {
+    ReportAssemblyError("Expected .=expression");
+    return;
+  }
+  ScanPos++;
+  uint32_t value;
+  if (!EvaluateNow(&value)) return;
+  if (!InCode()) {
+    Counters[kAbsolute] = value;
+    return;
+  }
+  uint32_t counter = Counters[kCode];
+  if (value < counter) {
+    ReportAssemblyError("Can't back up the program counter!");
+  } else if (value - counter > 10000) {
+    ReportAssemblyError("Can't advance PC more than 10,000 bytes!");
+  } else {
+    AppendZeroFill(value - counter);
+    Counters[kCode] = value;
+  }
+}
+
+void DoLabel(const unsigned char* name) {
+  ScanPos++;
+  bool global = ScanChar() == ':';
+  if (global) ScanPos++;
+  if (Skipped()) return;
+  if (!(name[0] > 1 && name[name[0]] == '$')) LocalBlock++;
+  SymbolRecord* symbol = FindFileSymbol(name);
+  if (!symbol) {
+    symbol = NewSymbolRecord(name);
+  } else if (symbol->flags & kDefined) {
+    ReportWithName("Symbol defined twice within file: ", name);
+  }
+  if (!symbol) return;
+  uint8_t flags = uint8_t(symbol->flags | kDefined | kLabel | (global ? kGlobal : 0) | (InCode() ? kRelocatable : 0));
+  Define(symbol, Counters[CurrentSection], flags);
+}
+
+void DoAssignment(const unsigned char* name) {
+  ScanPos++;
+  uint8_t flags = kDefined;
+  if (ScanChar() == '=') {
+    ScanPos++;
+    flags |= kGlobal;
+  }
+  if (ScanChar() == ':') {
+    ScanPos++;
+    flags |= kListed;
+  }
+  if (Skipped()) return;
+  SymbolRecord* symbol = FindFileSymbol(name);
+  if (!symbol) {
+    symbol = NewSymbolRecord(name);
+    if (!symbol) return;
+    if (SymbolRecord* searched = FindSearchedSymbol(name)) {
+      symbol->value = searched->value;
+      symbol->flags = searched->flags;
+    }
+  }
+  if (ParseExpression() < 0) return;
+  uint32_t value = EvaluateExpression();
+  Define(symbol, value, uint8_t(flags | ExpressionIsRelocatable()));
+}
+
+}  // namespace
+
+void AssembleLine(char* line) {
+  LineSerial++;
+  LinesSkipped = Skipped();
+  if (Depth > 0 && !LinesSkipped && strchr(line, '\\')) {
+    line = RewriteParameterValues(line);
+    if (!line) return;
+  }
+  SetScanLine(line);
+  if (ListingLevel > 0) {
+    LogClear();
+    LogDecimal(CurrentLineNumber());
+    LogText(LinesSkipped ? "* " : ": ");
+    LogText(line);
+    LogEnd();
+  }
+  SkipScanBlanks();
+  if (ScanChar() == 0 || ScanChar() == ';') return;
+  unsigned char word[256];
+  if (!ReadSymbolWord(word)) return;
+  SkipScanBlanks();
+  if (Is(word, ".")) {
+    DoLocation();
+    return;
+  }
+  if (ScanChar() == ':') {
+    DoLabel(word);
+    SkipScanBlanks();
+    if (ScanChar() == 0 || ScanChar() == ';') return;
+    if (!ReadSymbolWord(word)) return;
+    SkipScanBlanks();
+  } else if (ScanChar() == '=') {
+    DoAssignment(word);
+    return;
+  }
+  if (word[0] == 0) return;
+  uintptr_t found = LookupOpcode(word);
+  if (AltChosen && found != kENDALTERNATES) return;
+  if (found < 256)
+    DoDirective(int(found), word);
+  else if (!Skipped())
+    CallMacro(reinterpret_cast<const char*>(found));
+}
+
+void ResetStatementState() {
+  Counters[kCode] = Counters[kAbsolute] = 0;
+  CurrentSection = kCode;
+  LocalBlock = 1;
+  ExpansionNumber = 0;
+  ConditionDepth = ActiveLevel = 0;
+  Depth = 0;
+  AltCount = 0;
+  AltChosen = false;
+  SetRadix(8);
+  LinesSkipped = false;
+}
+
+int MacroDepth() { return Depth; }
+int32_t CurrentExpansionNumber() { return Depth > 0 ? ExpansionAt[Depth] : 0; }
+int32_t LocalBlockNumber() { return LocalBlock; }
+bool ConditionalBlockOpen() { return ConditionDepth > 0; }
+bool SectionIsCode() { return CurrentSection == kCode; }
+uint32_t CodeLocationCounter() { return Counters[kCode]; }
+uint32_t LocationCounter() { return Counters[CurrentSection]; }
+
+uint32_t CloseCodeSection() {
+  CurrentSection = kCode;
+  if (Counters[kCode] & 1) {
+    AppendRecord('Z', 1);
+    Counters[kCode]++;
+  }
+  return Counters[kCode];
+}
+
+}  // namespace assembler
