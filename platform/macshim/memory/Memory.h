@@ -32,6 +32,8 @@ SInt8 HGetState(Handle h);
 void HSetState(Handle h, SInt8 flags);
 void MoveHHi(Handle h);
 void HLockHi(Handle h);
+void MoreMasters();
+Handle NewEmptyHandle();
 
 enum : SInt8 { kHandleLockedBit = 7, kHandlePurgeableBit = 6, kHandleIsResourceBit = 5 };
 
@@ -51,3 +53,27 @@ Size FreeMem();
 Size MaxMem(Size* grow);
 Size CompactMem(Size cbNeeded);
 void PurgeMem(Size cbNeeded);
+Size MaxBlock();
+
+// The grow-zone procedure is kept but never called: a procedure address handed over by the object
+// code is not native code, and the arena needs no help to find space.
+typedef SInt32 (*GrowZoneProcPtr)(Size cbNeeded);
+typedef GrowZoneProcPtr GrowZoneUPP;
+void SetGrowZone(GrowZoneUPP growZone);
+
+// Test control (not Toolbox calls).
+// Every size change of an unlocked handle moves its block, so stale copies of *h show up at once.
+void ShimTest_SetAlwaysRelocate(Boolean on);
+// From now on, allocations fail once they would take more than `bytes` further bytes of the arena
+// (block headers included); 0 lifts the limit.
+void ShimTest_SetMemoryLimit(Size bytes);
+
+namespace macshim {
+// True for a live handle of the Memory Manager (empty handles included).
+bool IsValidHandle(Handle h);
+// Called just before a handle that carries the resource bit is disposed, so the Resource Manager
+// can forget it.
+extern void (*gResourceHandleDisposed)(Handle h);
+// Clears MemError and the test switches; live blocks stay.
+void ResetMemoryManager();
+}  // namespace macshim

@@ -1,0 +1,376 @@
+// The low arena's allocator. Every chunk starts with a 16-byte header:
+//   prevSize   size of the chunk just below (0 for the first), kept exact so frees can coalesce
+//   sizeFlags  this chunk's size (a multiple of 16, header included) and the in-use bit
+//   requested  live: the caller's size          free: next chunk in its bin
+//   owner      live: the caller's owner word    free: previous chunk in its bin
+// Above the last chunk lies the untouched rest of the mapping (the top); frees next to it give
+// their space back to it. Two free chunks are never neighbours.
+//
+// The allocator reads and writes headers that the address sanitizer keeps poisoned, so its own
+// functions are not instrumented.
+#include "macshim/memory/Arena.h"
+
+#include <sys/mman.h>
+
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define ARENA_POISON(p, n) ((void)(p), (void)(n))
+#define ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+#define ARENA_RAW __attribute__((no_sanitize_address))
+
+namespace macshim {
+namespace {
+
+struct Chunk {
+  uint32_t prevSize;
+  uint32_t sizeFlags;
+  uint32_t requested;
+  uint32_t owner;
+};
+static_assert(sizeof(Chunk) == kArenaAlign);
+
+constexpr uint32_t kHeader = sizeof(Chunk);
+constexpr uint32_t kInUse = 1;
+constexpr uint32_t kSizeMask = ~(kArenaAlign - 1);
+// A split leaves a free remainder only when it could hold a small payload; smaller slivers stay
+// with the block.
+constexpr uint32_t kSplitMin = 2 * kHeader;
+// Chunks below this size have one list per size (exact fit); above it, four lists per power of two.
+constexpr uint32_t kSmallLimit = 1024;
+constexpr uint32_t kBins = 64 + 20 * 4;
+constexpr uint32_t kMapWords = (kBins + 31) / 32;
+// How far a large list is walked for a fit before a larger class is taken instead.
+constexpr int kFitProbes = 32;
+
+bool gTried = false;
+uint32_t gBase = 0;
+uint32_t gEnd = 0;
+uint32_t gTop = 0;
+uint32_t gLastSize = 0;  // size of the chunk just below the top (0 when there is none)
+uint32_t gBins[kBins];
+uint32_t gBinMap[kMapWords];
+uint32_t gInUse = 0;
+uint32_t gFreeInBins = 0;
+uint32_t gLimit = 0;
+
+ARENA_RAW inline Chunk* At(uint32_t address) { return reinterpret_cast<Chunk*>(address); }
+ARENA_RAW inline uint32_t SizeOf(const Chunk* c) { return c->sizeFlags & kSizeMask; }
+ARENA_RAW inline uint32_t ChunkSizeFor(uint32_t bytes) { return (bytes + kHeader + kArenaAlign - 1) & kSizeMask; }
+
+ARENA_RAW inline uint32_t BinIndex(uint32_t size) {
+  if (size < kSmallLimit) return size >> 4;
+  uint32_t power = 31 - __builtin_clz(size);
+  return 64 + (power - 10) * 4 + ((size >> (power - 2)) & 3);
+}
+
+bool Reserve() {
+  gTried = true;
+  // MAP_NORESERVE: pages cost nothing until touched. Under a user-mode emulator the guest stack can
+  // sit at the preferred base, so later bases are tried too, always ending at the same limit; a
+  // kernel or emulator that takes the no-replace flag as a mere hint answers elsewhere, and that
+  // answer is given back.
+  constexpr uint32_t kLimit = kArenaBase + kArenaMaxBytes;
+  for (uint32_t base = kArenaBase; base <= kArenaBase + 0x08000000; base += 0x01000000) {
+    void* want = reinterpret_cast<void*>(base);
+    void* p = mmap(want, kLimit - base, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) continue;
+    if (p != want) {
+      munmap(p, kLimit - base);
+      continue;
+    }
+    gBase = gTop = base;
+    gEnd = kLimit;
+    return true;
+  }
+  return false;
+}
+
+inline bool Ready() { return gBase != 0 || (!gTried && Reserve()); }
+
+ARENA_RAW void Link(uint32_t a) {
+  Chunk* c = At(a);
+  uint32_t i = BinIndex(SizeOf(c));
+  c->requested = gBins[i];
+  c->owner = 0;
+  if (gBins[i]) At(gBins[i])->owner = a;
+  gBins[i] = a;
+  gBinMap[i >> 5] |= 1u << (i & 31);
+  gFreeInBins += SizeOf(c);
+}
+
+ARENA_RAW void Unlink(uint32_t a) {
+  Chunk* c = At(a);
+  uint32_t i = BinIndex(SizeOf(c));
+  uint32_t next = c->requested, prev = c->owner;
+  if (prev) {
+    At(prev)->requested = next;
+  } else {
+    gBins[i] = next;
+    if (!next) gBinMap[i >> 5] &= ~(1u << (i & 31));
+  }
+  if (next) At(next)->owner = prev;
+  gFreeInBins -= SizeOf(c);
+}
+
+// Tells the chunk above `a` (or the top) how big `a` now is.
+ARENA_RAW inline void SetFollowerPrev(uint32_t a, uint32_t size) {
+  uint32_t follower = a + size;
+  if (follower == gTop)
+    gLastSize = size;
+  else
+    At(follower)->prevSize = size;
+}
+
+// Makes [a, a + size) a free chunk, merging it with a free chunk above or with the top.
+// The chunk below must already be known to be in use (or merged by the caller).
+ARENA_RAW void ReleaseRun(uint32_t a, uint32_t size) {
+  Chunk* c = At(a);
+  uint32_t next = a + size;
+  if (next == gTop) {
+    gTop = a;
+    gLastSize = c->prevSize;
+    return;
+  }
+  Chunk* n = At(next);
+  if (!(n->sizeFlags & kInUse)) {
+    Unlink(next);
+    size += SizeOf(n);
+  }
+  c->sizeFlags = size;
+  SetFollowerPrev(a, size);
+  Link(a);
+}
+
+ARENA_RAW uint32_t FindFit(uint32_t size) {
+  uint32_t i = BinIndex(size);
+  if (i >= 64) {
+    int probes = kFitProbes;
+    for (uint32_t a = gBins[i]; a && probes-- > 0; a = At(a)->requested)
+      if (SizeOf(At(a)) >= size) return a;
+  } else if (gBins[i]) {
+    return gBins[i];
+  }
+  // Every chunk in a higher list is large enough.
+  for (uint32_t j = i + 1, w = j >> 5; w < kMapWords; ++w) {
+    uint32_t bits = gBinMap[w];
+    if (w == j >> 5) bits &= ~0u << (j & 31);
+    if (bits) return gBins[w * 32 + __builtin_ctz(bits)];
+  }
+  return 0;
+}
+
+// The chunk whose payload starts at `payload`, or 0 when it is not a live block. The checks make a
+// stray pointer (into a payload, a freed block or outside the arena) fail rather than corrupt.
+ARENA_RAW uint32_t LiveChunk(const void* payload) {
+  uint32_t v = reinterpret_cast<uint32_t>(payload);
+  if (v < gBase + kHeader || v > gTop || (v & (kArenaAlign - 1))) return 0;
+  uint32_t a = v - kHeader;
+  const Chunk* c = At(a);
+  uint32_t size = SizeOf(c);
+  if (!(c->sizeFlags & kInUse) || size < kHeader || size > gTop - a || c->requested > size - kHeader) return 0;
+  uint32_t follower = a + size;
+  if (follower == gTop ? gLastSize != size : At(follower)->prevSize != size) return 0;
+  if (c->prevSize && (c->prevSize > a - gBase || SizeOf(At(a - c->prevSize)) != c->prevSize)) return 0;
+  return a;
+}
+
+ARENA_RAW void Expose(uint32_t a, uint32_t extent) {
+  ARENA_POISON(At(a), extent);
+  ARENA_UNPOISON(reinterpret_cast<void*>(a + kHeader), At(a)->requested);
+}
+
+}  // namespace
+
+ARENA_RAW void* ArenaAlloc(uint32_t bytes, uint32_t owner) {
+  if (!Ready() || bytes > kArenaMaxBytes) return nullptr;
+  uint32_t size = ChunkSizeFor(bytes);
+  if (gLimit && gInUse + size > gLimit) return nullptr;
+  uint32_t a = FindFit(size);
+  Chunk* c;
+  if (a) {
+    Unlink(a);
+    c = At(a);
+    uint32_t have = SizeOf(c);
+    if (have - size >= kSplitMin) {
+      uint32_t rest = a + size;
+      At(rest)->prevSize = size;
+      At(rest)->sizeFlags = have - size;
+      SetFollowerPrev(rest, have - size);
+      Link(rest);
+      have = size;
+    }
+    c->sizeFlags = have | kInUse;
+  } else {
+    if (gEnd - gTop < size) return nullptr;
+    a = gTop;
+    c = At(a);
+    c->prevSize = gLastSize;
+    c->sizeFlags = size | kInUse;
+    gTop += size;
+    gLastSize = size;
+  }
+  c->requested = bytes;
+  c->owner = owner;
+  gInUse += SizeOf(c);
+  Expose(a, SizeOf(c));
+  return reinterpret_cast<void*>(a + kHeader);
+}
+
+void* ArenaAllocClear(uint32_t bytes, uint32_t owner) {
+  void* p = ArenaAlloc(bytes, owner);
+  if (p) memset(p, 0, bytes);
+  return p;
+}
+
+ARENA_RAW bool ArenaFree(void* payload) {
+  uint32_t a = LiveChunk(payload);
+  if (!a) return false;
+  Chunk* c = At(a);
+  uint32_t size = SizeOf(c);
+  gInUse -= size;
+  ARENA_POISON(c, size);
+  if (c->prevSize) {
+    uint32_t below = a - c->prevSize;
+    if (!(At(below)->sizeFlags & kInUse)) {
+      Unlink(below);
+      size += c->prevSize;
+      a = below;
+    }
+  }
+  ReleaseRun(a, size);
+  return true;
+}
+
+ARENA_RAW bool ArenaResize(void* payload, uint32_t bytes) {
+  uint32_t a = LiveChunk(payload);
+  if (!a || bytes > kArenaMaxBytes) return false;
+  Chunk* c = At(a);
+  uint32_t have = SizeOf(c), size = ChunkSizeFor(bytes), extent = have;
+  if (size > have) {
+    uint32_t more = size - have, next = a + have;
+    if (gLimit && gInUse + more > gLimit) return false;
+    if (next == gTop) {
+      if (gEnd - gTop < more) return false;
+      gTop += more;
+      gLastSize = size;
+      c->sizeFlags = size | kInUse;
+      gInUse += more;
+    } else {
+      Chunk* n = At(next);
+      uint32_t total = have + SizeOf(n);
+      if ((n->sizeFlags & kInUse) || total < size) return false;
+      Unlink(next);
+      if (total - size >= kSplitMin) {
+        uint32_t rest = a + size;
+        At(rest)->prevSize = size;
+        At(rest)->sizeFlags = total - size;
+        SetFollowerPrev(rest, total - size);
+        Link(rest);
+        total = size;
+      } else {
+        SetFollowerPrev(a, total);
+      }
+      c->sizeFlags = total | kInUse;
+      gInUse += total - have;
+    }
+    extent = SizeOf(c);
+  } else if (have - size >= kSplitMin) {
+    uint32_t rest = a + size;
+    c->sizeFlags = size | kInUse;
+    gInUse -= have - size;
+    At(rest)->prevSize = size;
+    ReleaseRun(rest, have - size);
+  }
+  c->requested = bytes;
+  Expose(a, extent);
+  return true;
+}
+
+void* ArenaRealloc(void* payload, uint32_t bytes) {
+  if (!payload) return ArenaAlloc(bytes);
+  if (!ArenaIsBlock(payload)) return nullptr;
+  if (ArenaResize(payload, bytes)) return payload;
+  uint32_t old = ArenaBlockSize(payload);
+  void* moved = ArenaAlloc(bytes, ArenaBlockOwner(payload));
+  if (!moved) return nullptr;
+  memcpy(moved, payload, old < bytes ? old : bytes);
+  ArenaFree(payload);
+  return moved;
+}
+
+ARENA_RAW bool ArenaIsBlock(const void* payload) { return LiveChunk(payload) != 0; }
+
+ARENA_RAW uint32_t ArenaBlockSize(const void* payload) {
+  uint32_t a = LiveChunk(payload);
+  return a ? At(a)->requested : 0;
+}
+
+ARENA_RAW uint32_t ArenaBlockOwner(const void* payload) {
+  uint32_t a = LiveChunk(payload);
+  return a ? At(a)->owner : 0;
+}
+
+ARENA_RAW void ArenaSetBlockOwner(void* payload, uint32_t owner) {
+  if (uint32_t a = LiveChunk(payload)) At(a)->owner = owner;
+}
+
+bool ArenaContains(const void* address) {
+  uint32_t v = reinterpret_cast<uint32_t>(address);
+  return gBase && v >= gBase && v < gEnd;
+}
+
+uint32_t ArenaFreeBytes() {
+  if (!Ready()) return 0;
+  return (gEnd - gTop) + gFreeInBins;
+}
+
+ARENA_RAW uint32_t ArenaLargestFree() {
+  if (!Ready()) return 0;
+  uint32_t largest = gEnd - gTop;
+  for (int i = kBins - 1; i >= 0; --i) {
+    if (!gBins[i]) continue;
+    for (uint32_t a = gBins[i]; a; a = At(a)->requested)
+      if (SizeOf(At(a)) > largest) largest = SizeOf(At(a));
+    break;
+  }
+  return largest > kHeader ? largest - kHeader : 0;
+}
+
+uint32_t ArenaBytesInUse() { return gInUse; }
+
+ARENA_RAW bool ArenaCheckIntegrity() {
+  if (!gBase) return true;
+  uint32_t prev = 0, prevFlags = kInUse, inUse = 0, freeBytes = 0;
+  for (uint32_t a = gBase; a < gTop;) {
+    const Chunk* c = At(a);
+    uint32_t size = SizeOf(c);
+    if (c->prevSize != prev || size < kHeader || size > gTop - a) return false;
+    if (!(c->sizeFlags & kInUse) && !(prevFlags & kInUse)) return false;  // neighbours left unmerged
+    (c->sizeFlags & kInUse ? inUse : freeBytes) += size;
+    prev = size;
+    prevFlags = c->sizeFlags;
+    a += size;
+  }
+  if (prev != gLastSize || !(prevFlags & kInUse)) return false;
+  uint32_t listed = 0;
+  for (uint32_t i = 0; i < kBins; ++i) {
+    bool mapped = gBinMap[i >> 5] & (1u << (i & 31));
+    if (mapped != (gBins[i] != 0)) return false;
+    for (uint32_t a = gBins[i], back = 0; a; back = a, a = At(a)->requested) {
+      if (At(a)->owner != back || BinIndex(SizeOf(At(a))) != i || (At(a)->sizeFlags & kInUse)) return false;
+      listed += SizeOf(At(a));
+    }
+  }
+  return inUse == gInUse && freeBytes == gFreeInBins && listed == freeBytes;
+}
+
+void ArenaSetLimit(uint32_t bytes) { gLimit = bytes; }
+
+}  // namespace macshim
