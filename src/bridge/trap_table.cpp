@@ -1,6 +1,7 @@
 // TrapHandlers and TrapNames, generated from traps.def.
 #include "bridge/trap_handlers_internal.h"
 #include "bridge/trap_table.h"
+#include "vm/native_dispatch.h"
 
 namespace bridge {
 
@@ -24,5 +25,7 @@ const TrapNameEntry TrapNames[kTrapCount + 1] = {
 #include "bridge/traps.def"
     {0, nullptr},
 };
+
+void InstallTrapHandlers() { vm::InstallTrapHandlers(TrapHandlers, kTrapCount + 1); }
 
 }  // namespace bridge

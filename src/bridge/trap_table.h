@@ -78,6 +78,9 @@ struct TrapNameEntry {
 extern const TrapHandler TrapHandlers[kTrapCount + 1];
 extern const TrapNameEntry TrapNames[kTrapCount + 1];
 
+// Puts every trap handler into the machine's dispatch table; start-up calls it once.
+void InstallTrapHandlers();
+
 // Shows alert 500 with the name as its first parameter text, then asks a debugger run to stop after
 // the current instruction. The object code runs on.
 void ReportUnimplementedTrap(const char* name);

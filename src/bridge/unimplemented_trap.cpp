@@ -1,7 +1,10 @@
 // The unimplemented-trap report and the handlers of the traps that do nothing or are not built yet.
+#include <cstdio>
 #include <cstring>
 
 #include "bridge/trap_handlers_internal.h"
+#include "host/symbol_map.h"
+#include "host/text_kit.h"
 #include "macshim/dialogs/Dialogs.h"
 #include "services/host_utilities.h"
 #include "vm/machine_state.h"
@@ -17,18 +20,23 @@ constexpr int32_t kStopAfterThisInstruction = 1000;
 
 bool traced[kTrapCount + 1];
 
-// Where the object code is, for the traces: its offset in the loaded image.
-uint32_t CodeOffset() { return vm::PC - vm::ObjectCodeStart; }
+// Where the object code called from, for the traces: the nearest symbol plus offset, or the offset in
+// the loaded image when no symbol lies below.
+const char* CallSite() {
+  static char site[96];
+  if (host::FindNearestSymbol(vm::PC))
+    std::snprintf(site, sizeof site, "%s+%d", host::SymbolName, int(host::SymbolOffset));
+  else
+    std::snprintf(site, sizeof site, "code offset 0x%X", unsigned(vm::PC - vm::ObjectCodeStart));
+  return site;
+}
 
 }  // namespace
 
 void ReportUnimplementedTrap(const char* name) {
-  // A 256-byte length-prefixed copy: the alert's parameter texts hold at most 255 characters.
+  // The alert's parameter texts hold at most 255 characters.
   unsigned char text[256];
-  size_t length = name ? std::strlen(name) : 0;
-  if (length > 255) length = 255;
-  text[0] = uint8_t(length);
-  if (length) std::memcpy(text + 1, name, length);
+  host::CToPascalString(name ? name : "", text, 255);
   ParamText(text, nullptr, nullptr, nullptr);
   Alert(kUnimplementedAlert, nullptr);
   vm::StopDepth = kStopAfterThisInstruction;
@@ -46,8 +54,7 @@ namespace detail {
 void NoteNoOpTrap(int number) {
   if (!traced[number]) {
     traced[number] = true;
-    DebugTrace("Trap %d %s does nothing (first call at code offset 0x%X)", number, TrapTable[number].name,
-               CodeOffset());
+    DebugTrace("Trap %d %s does nothing (first call at %s)", number, TrapTable[number].name, CallSite());
   }
   if (StopOnNoOpTraps) vm::StopDepth = kStopAfterThisInstruction;
 }
@@ -56,8 +63,7 @@ void RunReportTrap(int number) {
   const TrapInfo& trap = TrapTable[number];
   if (!traced[number]) {
     traced[number] = true;
-    DebugTrace("Trap %d %s is not implemented (first call at code offset 0x%X)", number, trap.name,
-               CodeOffset());
+    DebugTrace("Trap %d %s is not implemented (first call at %s)", number, trap.name, CallSite());
   }
   ReportUnimplementedTrap(trap.reportText);
   vm::SP += trap.frame.pop;
@@ -67,8 +73,8 @@ void RunPendingTrap(int number) {
   const TrapInfo& trap = TrapTable[number];
   if (!traced[number]) {
     traced[number] = true;
-    DebugTrace("Trap %d %s is not built yet: reported as unimplemented (first call at code offset 0x%X)",
-               number, trap.name, CodeOffset());
+    DebugTrace("Trap %d %s is not built yet: reported as unimplemented (first call at %s)", number,
+               trap.name, CallSite());
   }
   ReportUnimplementedTrap(trap.name);
   vm::SP += trap.frame.pop;

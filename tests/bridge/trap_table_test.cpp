@@ -11,8 +11,11 @@
 
 #include "bridge/trap_fixtures.h"
 #include "bridge/trap_table.h"
+#include "host/symbol_map.h"
 #include "macshim/dialogs/DialogsTest.h"
+#include "macshim/memory/Memory.h"
 #include "vm/machine_state.h"
+#include "vm/native_dispatch.h"
 #include "win/debug_output.h"
 
 namespace {
@@ -485,6 +488,33 @@ TEST_F(TrapFrames, NoOpsAndReportsTraceOncePerTrap) {
   EXPECT_NE(lines[1].find("Trap 405  does nothing"), std::string::npos) << lines[1];
   EXPECT_NE(lines[2].find("Trap 3 OpenPort is not implemented"), std::string::npos) << lines[2];
   EXPECT_EQ(vm::StopDepth, 1000);
+}
+
+TEST_F(TrapFrames, TraceNamesTheCallerBySymbolPlusOffset) {
+  static const char map[] = "START=1:0\rIdleLoop=1:40\r";
+  Handle text = NewHandle(sizeof map);
+  ASSERT_NE(text, nullptr);
+  std::memcpy(*text, map, sizeof map);
+  host::SetSymbolMap(text);
+  static uint8_t image[256];
+  vm::ObjectCodeStart = vm::HostAddress(image);
+  vm::PC = vm::ObjectCodeStart + 0x46;
+  vm::SP = vm::HostAddress(stackArea + kStackBytes - kCallerArea);
+  bridge::TrapHandlers[2]();
+  host::ResetSymbolMap();
+  ASSERT_EQ(win::RecordedDebugOutput().size(), 1u);
+  EXPECT_NE(win::RecordedDebugOutput()[0].find("Trap 2 InitGraf does nothing (first call at IdleLoop+6)"),
+            std::string::npos)
+      << win::RecordedDebugOutput()[0];
+}
+
+TEST_F(TrapFrames, InstallPutsEveryHandlerIntoTheMachine) {
+  vm::ResetNativeDispatch();
+  const vm::NativeHandler recording = vm::TrapDispatch[0];
+  bridge::InstallTrapHandlers();
+  EXPECT_EQ(vm::TrapDispatch[0], recording);
+  for (int n = 1; n <= bridge::kTrapCount; ++n) ASSERT_EQ(vm::TrapDispatch[n], bridge::TrapHandlers[n]) << n;
+  vm::ResetNativeDispatch();
 }
 
 TEST_F(TrapFrames, NoOpStopsTheDebuggerOnlyWhenAsked) {
