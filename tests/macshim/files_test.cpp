@@ -239,6 +239,132 @@ TEST_F(FilesTest, ErrorCodes) {
   EXPECT_EQ(FSMakeFSSpec(volume, 0, P(longName), &spec), bdNamErr);
 }
 
+TEST_F(FilesTest, ParameterBlockCalls) {
+  std::string dirName = Pascal("Folder"), fileName = Pascal("data"), newName = Pascal("moved");
+  HParamBlockRec pb{};
+  pb.fileParam.ioNamePtr = const_cast<unsigned char*>(P(dirName));
+  pb.fileParam.ioVRefNum = volume;
+  pb.fileParam.ioDirID = fsRtDirID;
+  ASSERT_EQ(PBDirCreateSync(&pb), noErr);
+  const SInt32 folder = pb.fileParam.ioDirID;
+  EXPECT_GT(folder, fsRtDirID);
+
+  pb = HParamBlockRec{};
+  pb.fileParam.ioNamePtr = const_cast<unsigned char*>(P(fileName));
+  pb.fileParam.ioVRefNum = volume;
+  pb.fileParam.ioDirID = folder;
+  ASSERT_EQ(PBHCreateSync(&pb), noErr);
+  EXPECT_EQ(PBHCreateSync(&pb), dupFNErr);
+  EXPECT_EQ(pb.fileParam.ioResult, dupFNErr);
+  pb.ioParam.ioPermssn = fsRdWrPerm;
+  ASSERT_EQ(PBHOpenSync(&pb), noErr);
+  const SInt16 ref = pb.ioParam.ioRefNum;
+
+  ParamBlockRec io{};
+  io.ioParam.ioRefNum = ref;
+  char buffer[16] = "0123456789";
+  io.ioParam.ioBuffer = buffer;
+  io.ioParam.ioReqCount = 10;
+  io.ioParam.ioPosMode = fsFromStart;
+  io.ioParam.ioPosOffset = 0;
+  ASSERT_EQ(PBWriteSync(&io), noErr);
+  EXPECT_EQ(+io.ioParam.ioActCount, 10);
+  char back[16] = {};
+  io.ioParam.ioBuffer = back;
+  io.ioParam.ioReqCount = 8;
+  io.ioParam.ioPosMode = fsFromLEOF;
+  io.ioParam.ioPosOffset = -4;
+  EXPECT_EQ(PBReadSync(&io), eofErr);  // only four bytes remain
+  EXPECT_EQ(+io.ioParam.ioActCount, 4);
+  EXPECT_STREQ(back, "6789");
+  EXPECT_EQ(+io.ioParam.ioPosOffset, 10);
+
+  FCBPBRec fcb{};
+  Str255 openName;
+  fcb.ioNamePtr = openName;
+  fcb.ioRefNum = ref;
+  ASSERT_EQ(PBGetFCBInfoSync(&fcb), noErr);
+  EXPECT_EQ(+fcb.ioFCBEOF, 10);
+  EXPECT_EQ(+fcb.ioFCBParID, folder);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(openName + 1), openName[0]), "data");
+  ASSERT_EQ(PBCloseSync(&io), noErr);
+
+  // The catalog by index lists the folder's entries in name order; index -1 is the folder itself.
+  std::ofstream(root / "Folder" / "Apple") << "a";
+  CInfoPBRec cat{};
+  Str255 found;
+  cat.hFileInfo.ioNamePtr = found;
+  cat.hFileInfo.ioVRefNum = volume;
+  cat.hFileInfo.ioDirID = folder;
+  cat.hFileInfo.ioFDirIndex = 2;
+  ASSERT_EQ(PBGetCatInfoSync(&cat), noErr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(found + 1), found[0]), "data");
+  EXPECT_EQ(+cat.hFileInfo.ioFlLgLen, 10);
+  EXPECT_EQ(+cat.hFileInfo.ioFlParID, folder);
+  cat.hFileInfo.ioDirID = folder;
+  cat.hFileInfo.ioFDirIndex = 3;
+  EXPECT_EQ(PBGetCatInfoSync(&cat), fnfErr);
+  cat.dirInfo.ioDrDirID = folder;
+  cat.hFileInfo.ioFDirIndex = -1;
+  ASSERT_EQ(PBGetCatInfoSync(&cat), noErr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(found + 1), found[0]), "Folder");
+  EXPECT_TRUE(cat.dirInfo.ioFlAttrib & kioFlAttribDirMask);
+  EXPECT_EQ(+cat.dirInfo.ioDrNmFls, 2);
+  EXPECT_EQ(+cat.dirInfo.ioDrParID, fsRtDirID);
+
+  pb = HParamBlockRec{};
+  pb.ioParam.ioNamePtr = const_cast<unsigned char*>(P(fileName));
+  pb.ioParam.ioVRefNum = volume;
+  pb.fileParam.ioDirID = folder;
+  pb.ioParam.ioMisc = reinterpret_cast<Ptr>(const_cast<char*>(newName.data()));
+  ASSERT_EQ(PBHRenameSync(&pb), noErr);
+  EXPECT_TRUE(fs::exists(root / "Folder" / "moved"));
+  // Renaming a folder keeps its directory id valid.
+  FSSpec folderSpec = Spec("folder");
+  std::string renamedFolder = Pascal("Box");
+  ASSERT_EQ(FSpRename(&folderSpec, P(renamedFolder)), noErr);
+  FSSpec moved{};
+  EXPECT_EQ(FSMakeFSSpec(volume, folder, P(newName), &moved), noErr);
+  std::string path;
+  EXPECT_EQ(macshim::FSSpecToPath(&moved, &path), noErr);
+  EXPECT_EQ(path, (root / "Box" / "moved").string());
+
+  // The classic volume block is filled only as far as its 64 bytes.
+  Write("top", "1");
+  unsigned char block[80];
+  std::memset(block, 0xAB, sizeof block);
+  auto* volumeBlock = reinterpret_cast<ParmBlkPtr>(block);
+  volumeBlock->volumeParam.ioNamePtr = nullptr;
+  volumeBlock->volumeParam.ioVRefNum = volume;
+  volumeBlock->volumeParam.ioVolIndex = 0;
+  ASSERT_EQ(PBGetVInfoSync(volumeBlock), noErr);
+  EXPECT_EQ(block[64], 0xAB);
+  EXPECT_EQ(+volumeBlock->volumeParam.ioVNmFls, 1);  // files in the root; the folder "Box" is not one
+}
+
+TEST_F(FilesTest, SpecialFoldersAndAliases) {
+  macshim::SetSpecialFolder(FourCharCode("pref"), (root / "prefs").string());
+  SInt16 v = 0;
+  SInt32 dir = 0;
+  EXPECT_EQ(FindFolder(0, FourCharCode("pref"), FALSE, &v, &dir), fnfErr);
+  ASSERT_EQ(FindFolder(0, FourCharCode("pref"), TRUE, &v, &dir), noErr);
+  EXPECT_TRUE(fs::is_directory(root / "prefs"));
+  EXPECT_EQ(dir, fsRtDirID);
+  FSSpec spec{};
+  std::string name = Pascal("settings");
+  EXPECT_EQ(FSMakeFSSpec(v, dir, P(name), &spec), fnfErr);
+  ASSERT_EQ(FSpCreate(&spec, 0, 0, 0), noErr);
+  EXPECT_TRUE(fs::exists(root / "prefs" / "settings"));
+  EXPECT_EQ(FindFolder(0, FourCharCode("zzzz"), TRUE, &v, &dir), fnfErr);
+
+  Boolean isFolder = TRUE, aliased = TRUE;
+  EXPECT_EQ(ResolveAliasFile(&spec, TRUE, &isFolder, &aliased), noErr);
+  EXPECT_FALSE(isFolder);
+  EXPECT_FALSE(aliased);
+  FSSpec missing = Spec("gone", fnfErr);
+  EXPECT_EQ(ResolveAliasFile(&missing, TRUE, &isFolder, &aliased), fnfErr);
+}
+
 TEST(MacRoman, RoundTripsEveryByteThroughUtf8) {
   std::string all;
   for (int c = 1; c < 256; ++c) all.push_back(char(c));

@@ -592,6 +592,7 @@ void ResetFileManager() {
   directoryIds.clear();
   nextDirID = 16;
   keptFinderInfo.clear();
+  ResetSpecialFolders();
 }
 
 int OpenFileCount() {

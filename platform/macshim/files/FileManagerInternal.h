@@ -79,5 +79,6 @@ std::vector<std::string> ListDirectory(const std::string& path);  // disk names,
 std::string DiskToMacName(const std::string& diskName);
 void CopyToPascal(const std::string& text, StringPtr out);
 OSErr ErrnoToOSErr(int err);
+void ResetSpecialFolders();
 
 }  // namespace macshim::filemanager

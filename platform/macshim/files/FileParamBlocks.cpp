@@ -330,3 +330,15 @@ OSErr PBGetFCBInfoSync(FCBPBPtr pb) {
   pb->ioVRefNum = file->vRefNum;
   return Done(pb, noErr);
 }
+
+OSErr PBHOpenRFSync(HParmBlkPtr pb) { return OpenByBlock(pb); }
+
+OSErr PBGetVInfoSync(ParmBlkPtr pb) {
+  // The caller's block may be only the classic 64 bytes: work on a full block and copy those back.
+  HParamBlockRec full;
+  std::memset(&full, 0, sizeof full);
+  std::memcpy(&full, pb, sizeof(VolumeParam));
+  OSErr err = PBHGetVInfoSync(&full);
+  std::memcpy(pb, &full, sizeof(VolumeParam));
+  return err;
+}

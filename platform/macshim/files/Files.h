@@ -169,8 +169,28 @@ struct HVolumeParam {
   SInt32 ioVFndrInfo[8];
 };
 
+// The classic volume block: the first 64 bytes of HVolumeParam's layout.
+struct VolumeParam {
+  TEMBREL_PARAM_BLOCK_HEADER
+  SInt32 filler2;
+  SInt16 ioVolIndex;
+  UInt32 ioVCrDate;
+  UInt32 ioVLsBkUp;
+  UInt16 ioVAtrb;
+  UInt16 ioVNmFls;
+  UInt16 ioVDirSt;
+  SInt16 ioVBlLn;
+  UInt16 ioVNmAlBlks;
+  UInt32 ioVAlBlkSiz;
+  UInt32 ioVClpSiz;
+  UInt16 ioAlBlSt;
+  UInt32 ioVNxtFNum;
+  UInt16 ioVFrBlk;
+};
+
 union ParamBlockRec {
   IOParam ioParam;
+  VolumeParam volumeParam;
 };
 typedef ParamBlockRec* ParmBlkPtr;
 
@@ -275,6 +295,7 @@ static_assert(offsetof(HFileParam, ioFlLgLen) == 54 && offsetof(HFileParam, ioFl
 static_assert(sizeof(HFileParam) == 80);
 static_assert(offsetof(HVolumeParam, ioVolIndex) == 28 && offsetof(HVolumeParam, ioVAlBlkSiz) == 48);
 static_assert(sizeof(HVolumeParam) == 122);
+static_assert(sizeof(VolumeParam) == 64 && offsetof(VolumeParam, ioVFrBlk) == 62);
 static_assert(offsetof(HFileInfo, ioFlBkDat) == 80 && offsetof(HFileInfo, ioFlParID) == 100);
 static_assert(sizeof(HFileInfo) == 108);
 static_assert(offsetof(DirInfo, ioDrDirID) == 48 && offsetof(DirInfo, ioDrNmFls) == 52);
@@ -300,6 +321,13 @@ OSErr HDelete(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName);
 OSErr HGetVol(StringPtr volName, SInt16* vRefNum, SInt32* dirID);
 OSErr HSetVol(ConstStr255Param volName, SInt16 vRefNum, SInt32 dirID);
 
+// There are no alias files: a spec resolves to itself (wasAliased false), fnfErr when it names nothing.
+OSErr ResolveAliasFile(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder, Boolean* wasAliased);
+// Special folders are real folders (macshim::SetSpecialFolder; by default the temporary folder for
+// 'temp' and 'tmp ', and folders under $HOME for 'pref' and 'desk'); others give fnfErr.
+OSErr FindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder, SInt16* foundVRefNum,
+                 SInt32* foundDirID);
+
 // Open files
 OSErr FSRead(SInt16 refNum, SInt32* count, void* buffPtr);
 OSErr FSWrite(SInt16 refNum, SInt32* count, const void* buffPtr);
@@ -313,6 +341,8 @@ OSErr FlushVol(ConstStr255Param volName, SInt16 vRefNum);
 // Parameter-block forms (all synchronous)
 OSErr PBHOpenSync(HParmBlkPtr pb);
 OSErr PBHOpenDFSync(HParmBlkPtr pb);
+// The resource fork of a file is the file itself: resource files are kept as plain files.
+OSErr PBHOpenRFSync(HParmBlkPtr pb);
 OSErr PBReadSync(ParmBlkPtr pb);
 OSErr PBWriteSync(ParmBlkPtr pb);
 OSErr PBCloseSync(ParmBlkPtr pb);
@@ -329,6 +359,7 @@ OSErr PBHSetFInfoSync(HParmBlkPtr pb);
 OSErr PBDirCreateSync(HParmBlkPtr pb);
 OSErr PBGetCatInfoSync(CInfoPBPtr pb);
 OSErr PBHGetVInfoSync(HParmBlkPtr pb);
+OSErr PBGetVInfoSync(ParmBlkPtr pb);  // fills only the 64 bytes of the classic block
 OSErr PBHGetVolSync(WDPBPtr pb);
 OSErr PBHSetVolSync(WDPBPtr pb);
 OSErr PBGetFCBInfoSync(FCBPBPtr pb);
@@ -344,6 +375,8 @@ bool SetDefaultFolder(const std::string& path);
 OSErr FSSpecToPath(const FSSpec* spec, std::string* path);
 // A file specification for a Linux path, mounting its folder as a volume when no mounted volume holds it.
 OSErr PathToFSSpec(const std::string& path, FSSpec* spec);
+// The real folder that FindFolder answers for a folder type.
+void SetSpecialFolder(OSType folderType, const std::string& path);
 // Closes every open file and forgets every volume, directory id and kept Finder information.
 void ResetFileManager();
 int OpenFileCount();
