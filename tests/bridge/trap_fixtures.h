@@ -18,8 +18,8 @@ struct TrapFixture {
   std::function<std::vector<uint32_t>()> arguments;
   // Runs after each call of the handler.
   std::function<void()> cleanUp;
-  // Non-empty: the conformance test leaves this trap out and prints why (a trap that ends the process
-  // is tested on its own, in a death test).
+  // Non-empty: once the trap's handler is built, the conformance test leaves it out and prints why (a
+  // trap that ends the process is tested on its own, in a death test).
   std::string skipReason;
 };
 

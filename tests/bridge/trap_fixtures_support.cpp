@@ -17,4 +17,9 @@ const TrapFixture* FindTrapFixture(int trap) {
 
 RegisterTrapFixture::RegisterTrapFixture(int trap, TrapFixture fixture) { Fixtures()[trap] = std::move(fixture); }
 
+namespace {
+// ExitToShell ends the process at once; calling it here would end the test run as if it had passed.
+RegisterTrapFixture exitToShell(1, {nullptr, nullptr, "it ends the process; it has a death test of its own"});
+}  // namespace
+
 }  // namespace bridge_test

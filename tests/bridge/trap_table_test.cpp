@@ -349,12 +349,14 @@ TEST_F(TrapFrames, EveryTrapMeetsItsRow) {
   int built = 0;
   for (int n = 1; n <= bridge::kTrapCount; ++n) {
     const bridge_test::TrapFixture* fixture = bridge_test::FindTrapFixture(n);
-    if (fixture && !fixture->skipReason.empty()) {
+    const bool working = TrapTable[n].kind == TrapHandlerKind::Wrapper ||
+                         TrapTable[n].kind == TrapHandlerKind::HandWritten;
+    // A stand-in for a handler not built yet is always safe to call; a skip is for the real handler.
+    if (fixture && !fixture->skipReason.empty() && working && TrapTable[n].built) {
       std::printf("trap %d %s left out: %s\n", n, TrapTable[n].name, fixture->skipReason.c_str());
       continue;
     }
-    built += TrapTable[n].built && (TrapTable[n].kind == TrapHandlerKind::Wrapper ||
-                                     TrapTable[n].kind == TrapHandlerKind::HandWritten);
+    built += working && TrapTable[n].built;
     CheckTrap(TrapTable[n], bridge::TrapHandlers[n]);
   }
   std::printf("%d wrapper and hand-written traps built, %d not yet\n", built, 867 - 99 - 136 - built);
