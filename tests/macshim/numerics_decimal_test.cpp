@@ -202,7 +202,7 @@ TEST(Str2Dec, ScannedTextReadsBackAsTheNearestDouble) {
   }
 }
 
-TEST(SaneFunctions, RoundRandomAndFinance) {
+TEST(NumericFunctions, RoundRandomAndFinance) {
   EXPECT_EQ(macshim::round(2.5), 3.0);
   EXPECT_EQ(macshim::round(-2.5), -3.0);
   EXPECT_EQ(macshim::round(0.49999999999999994), 0.0);
