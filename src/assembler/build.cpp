@@ -324,6 +324,29 @@ void EndBuild() {
   ReleaseBuildBlocks();
 }
 
+namespace {
+
+// The last line of every build: "Finished." after a build that wrote its files, else the count.
+void FinishBuild() {
+  if (FatalErrorCount || BuildErrorCount) {
+    LogClear();
+    LogText("Build failed: ");
+    LogDecimal(uint32_t(BuildErrorCount));
+    LogText(BuildErrorCount == 1 ? " error; no file written." : " errors; no file written.");
+    LogEnd();
+  } else {
+    LogDriverLine("Finished.");
+  }
+  EndBuild();
+}
+
+void OutputName(unsigned char* out, const unsigned char* project, const char* extension) {
+  memcpy(out, project, project[0] + 1);
+  AppendSuffix(out, extension);
+}
+
+}  // namespace
+
 void BuildProject() {
   StartBuild();
   unsigned char project[256];
@@ -332,29 +355,22 @@ void BuildProject() {
   while (n && (unsigned char)text[n - 1] <= 32) n--;  // the command line's trailing blanks
   Pascal(project, text, n);
   unsigned char listName[256];
-  memcpy(listName, project, project[0] + 1);
-  AppendSuffix(listName, ".\xB5");
+  OutputName(listName, project, ".\xB5");
   memcpy(MessageFileName, listName, listName[0] + 1);
-  uint32_t size = 0;
-  if (FatalErrorCount) {
-    EndBuild();
-    return;
-  }
+  if (FatalErrorCount) return FinishBuild();
   if (!ValidProjectName(project)) {
     ReportAssemblyError("Bad project name!");
-    EndBuild();
-    return;
+    return FinishBuild();
   }
+  uint32_t size = 0;
   ListText = ReadWholeNamedFile(listName, &size);
   ListPos = 0;
   if (!ListText) {
     ReportAssemblyError("No project.\xB5 file!");
-    EndBuild();
-    return;
+    return FinishBuild();
   }
   unsigned char storeName[256];
-  memcpy(storeName, project, project[0] + 1);
-  AppendSuffix(storeName, ".prj");
+  OutputName(storeName, project, ".prj");
   uint32_t oldLength = 0;
   const uint8_t* oldStore = reinterpret_cast<const uint8_t*>(ReadWholeNamedFile(storeName, &oldLength));
   if (!oldStore) oldLength = 0;
@@ -401,10 +417,8 @@ void BuildProject() {
   SetLineNumber(0);
   if (!FatalErrorCount && !BuildErrorCount) {
     unsigned char binName[256], mapName[256];
-    memcpy(binName, project, project[0] + 1);
-    AppendSuffix(binName, ".bin");
-    memcpy(mapName, project, project[0] + 1);
-    AppendSuffix(mapName, ".map");
+    OutputName(binName, project, ".bin");
+    OutputName(mapName, project, ".map");
     // The store goes last: a build that could not write its image is then repeated in full.
     if (!ReplaceNamedFile(binName, FourCharCode("Vokt"), FourCharCode("RSRC"), BinaryBuffer, BinaryPos) ||
         !ReplaceNamedFile(mapName, FourCharCode("MPS "), FourCharCode("TEXT"), MapBuffer, MapPos))
@@ -412,16 +426,7 @@ void BuildProject() {
     else if (!ReplaceNamedFile(storeName, FourCharCode("Vokt"), FourCharCode("RSRC"), Store, StorePos))
       ReportAssemblyError("Error writing .prj file!");
   }
-  if (FatalErrorCount || BuildErrorCount) {
-    LogClear();
-    LogText("Build failed: ");
-    LogDecimal(uint32_t(BuildErrorCount));
-    LogText(BuildErrorCount == 1 ? " error; no file written." : " errors; no file written.");
-    LogEnd();
-  } else {
-    LogDriverLine("Finished.");
-  }
-  EndBuild();
+  FinishBuild();
 }
 
 void ResetAssembler() {

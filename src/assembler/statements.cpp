@@ -426,29 +426,18 @@ void CallMacro(const char* body) {
     ReportAssemblyError("Macros nested too deeply!");
     return;
   }
-  uint32_t size = 0;
+  // The expansion is built apart: the call line, whose arguments it copies, lies just below the
+  // read position, where the expansion will be placed.
+  std::string expansion;
   for (const char* p = body; *p; p++) {
     if (*p == 1 && p[1]) {
       int n = (unsigned char)*++p;
-      if (n <= count) size += arguments[n - 1].length;
+      if (n <= count) expansion.append(arguments[n - 1].text, arguments[n - 1].length);
     } else {
-      size++;
+      expansion += *p;
     }
   }
-  // The expansion goes straight below the read position; the call line itself lies above it.
-  char* out = ReserveSourceText(size);
-  if (!out) return;
-  for (const char* p = body; *p; p++) {
-    if (*p == 1 && p[1]) {
-      int n = (unsigned char)*++p;
-      if (n <= count) {
-        memcpy(out, arguments[n - 1].text, arguments[n - 1].length);
-        out += arguments[n - 1].length;
-      }
-    } else {
-      *out++ = *p;
-    }
-  }
+  if (!InsertSourceBytes(expansion.data(), uint32_t(expansion.size()))) return;
   ExpansionNumber--;
   ExpansionAt[++Depth] = ExpansionNumber;
 }

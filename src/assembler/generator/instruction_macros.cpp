@@ -1,0 +1,172 @@
+// Each mnemonic becomes one macro. Its fused and absolute forms become an ALTERNATE group, tried
+// in table order; the generic encoding follows and is used when no form fits the operands. The
+// mode byte and extension word of a generic operand are picked by its operand mode: NTYPE names
+// the mode, and a parameter value (\..MS) turns it into the name of a table symbol (MB.n) or of
+// an extension macro (EXT.n), so no arithmetic on modes is needed at assembly time. The value
+// must end at a comma, so the extension macros take an empty first argument.
+#include "assembler/generator/instruction_macros.h"
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+#include "assembler/platform_glue.h"
+
+namespace assembler {
+
+namespace {
+
+struct Row {
+  int number;
+  const char* kind;
+  const char* mnemonic;
+  const char* text;
+  const char* first;
+  const char* second;
+};
+
+const Row kRows[] = {
+#define OPCODE(number, kind, mnemonic, text, decoder, operation, first, second) \
+  {number, #kind, mnemonic, text, #first, #second},
+#include "vm/opcodes.def"
+#undef OPCODE
+};
+
+std::string Upper(const char* s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  return out;
+}
+
+std::string Decimal(long long v) { return std::to_string(v) + "."; }
+
+// An operand descriptor as assembler source: a pattern for ALTERNATE.
+std::string Pattern(const std::string& d) {
+  auto number = [&](size_t from) { return std::strtoll(d.c_str() + from, nullptr, 0); };
+  auto reg = [](long long n) { return n == 7 ? std::string("SP") : "R" + std::to_string(n); };
+  if (d.rfind("Reg<", 0) == 0) return reg(number(4));
+  if (d.rfind("Ind<", 0) == 0) return "(" + reg(number(4)) + ")";
+  if (d.rfind("PostInc<", 0) == 0) return "(" + reg(number(8)) + ")+";
+  if (d.rfind("PreDec<", 0) == 0) return "-(" + reg(number(7)) + ")";
+  if (d.rfind("Imm<", 0) == 0) return "#" + Decimal(int32_t(uint32_t(std::strtoull(d.c_str() + 4, nullptr, 0))));
+  if (d.rfind("DISP(", 0) == 0) {
+    long long n = number(5);
+    const char* comma = strchr(d.c_str(), ',');
+    long long disp = std::strtoll(comma + 1, nullptr, 0);
+    return Decimal(disp) + "(" + reg(n) + ")";
+  }
+  if (d == "Abs" || d == "AbsNative") return "0";  // any plain operand
+  return "";
+}
+
+void Line(std::string& out, const std::string& text) {
+  out += text;
+  out += '\r';
+}
+
+void GenericBody(std::string& out, const Row& g) {
+  std::string op = "WORD " + Decimal(g.number);
+  std::string f = g.text;
+  if (f == "6" || f == "8") {
+    Line(out, "NTYPE ..MS, S");
+    Line(out, "NTYPE ..MD, D");
+    Line(out, op);
+    Line(out, "BYTE MB.\\..MS, MB.\\..MD");
+    Line(out, "EXT.\\..MS ,S");
+    Line(out, "EXT.\\..MD ,D");
+  } else if (f == "5" || f == "7" || f == "4") {
+    Line(out, "NTYPE ..MD, D");
+    Line(out, op);
+    Line(out, "BYTE MB.\\..MD, 0");
+    Line(out, "EXT.\\..MD ,D");
+    if (f == "4") Line(out, "WORD <L-.>-2");
+  } else if (f == "1") {
+    Line(out, op);
+    Line(out, "LWORD T");
+  } else if (f == "2") {
+    Line(out, op);
+    Line(out, "WORD <L-.>-2");
+  } else if (f == "3" || f == "callback" || f == "styler") {
+    Line(out, op);
+    Line(out, "WORD N");
+  } else if (f == "10") {
+    Line(out, op);
+    Line(out, "BYTE M, 0");
+    Line(out, "WORD F");
+  } else if (f == "11") {
+    Line(out, op);
+    Line(out, "BYTE M, A");
+    Line(out, "WORD F");
+  } else {
+    Line(out, op);
+  }
+}
+
+const char* Parameters(const std::string& format) {
+  if (format == "6" || format == "8") return ", S, D";
+  if (format == "5" || format == "7") return ", D";
+  if (format == "4") return ", D, L";
+  if (format == "1") return ", T";
+  if (format == "2") return ", L";
+  if (format == "3" || format == "callback" || format == "styler") return ", N";
+  if (format == "10") return ", M, F";
+  if (format == "11") return ", M, A, F";
+  return "";
+}
+
+}  // namespace
+
+std::string InstructionMacroText() {
+  std::string out;
+  Line(out, "; The machine's instructions as macros, generated from its opcode table. Do not edit.");
+  Line(out, "        UNIVERSAL");
+  // Placeholders, so that a parameter value in a line that an ALTERNATE group skips still names
+  // something; each instruction sets its own before it is used.
+  Line(out, "..MS = 0");
+  Line(out, "..MD = 0");
+  for (int mode = 8; mode < 48; mode++)
+    Line(out, "MB." + std::to_string(mode) + " = " + Decimal(((mode & 7) << 5) | ((mode >> 3) - 1)));
+  Line(out, "MB.56 = 5.");
+  Line(out, "MB.60 = 6.");
+  for (int mode = 8; mode < 48; mode++)
+    Line(out, "DEFINE EXT." + std::to_string(mode) + ", E, X =" + (mode >= 40 ? " LWORD X" : ""));
+  Line(out, "DEFINE EXT.56, E, X = LWORD X");
+  Line(out, "DEFINE EXT.60, E, X = LWORD X");
+
+  std::vector<const Row*> generic;
+  std::map<std::string, std::vector<const Row*>> forms;
+  for (const Row& row : kRows) {
+    if (!strcmp(row.kind, "FU") || !strcmp(row.kind, "AB"))
+      forms[row.mnemonic].push_back(&row);
+    else
+      generic.push_back(&row);
+  }
+  for (const Row* g : generic) {
+    std::string name = Upper(g->mnemonic);
+    std::string format = g->text;
+    Line(out, "DEFINE " + name + Parameters(format));
+    const auto& fused = forms[g->mnemonic];
+    bool two = format == "6" || format == "8";
+    for (const Row* f : fused) {
+      std::string line = "ALTERNATE " + Decimal(f->number) + ", " + Pattern(f->first);
+      if (two) line += ", " + Pattern(f->second) + ", S";
+      line += ", D";
+      Line(out, line);
+    }
+    GenericBody(out, *g);
+    if (!fused.empty()) Line(out, "ENDALTERNATES");
+    Line(out, "ENDM");
+  }
+  return out;
+}
+
+bool WriteInstructionMacros(const char* fileName) {
+  std::string text = InstructionMacroText();
+  unsigned char name[256];
+  size_t n = strlen(fileName) > 255 ? 255 : strlen(fileName);
+  name[0] = (unsigned char)n;
+  memcpy(name + 1, fileName, n);
+  return ReplaceNamedFile(name, 0x566F6B74 /* 'Vokt' */, 0x54455854 /* 'TEXT' */, text.data(), uint32_t(text.size()));
+}
+
+}  // namespace assembler
