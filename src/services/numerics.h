@@ -98,3 +98,6 @@ int FormatFloatText(double x, char* text, int capacity);
 
 // The console's number text: TypeLine is cleared and receives the text of the double at x.
 void FormatFloatToTypeLine(const double* x);
+// The debug log's number text (callback LogFloat): the text of the double at x is appended, with no
+// line end, to the newest debug-log entry, started first when there is none.
+void BugLogFloat(const double* x);

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
+#include "host/debug_log.h"
 #include "host/text_kit.h"
+#include "macshim/memory/Memory.h"
+#include "vm/machine_state.h"
 #include "services/numerics.h"
 
 TEST(FloatText, ConsoleLineHoldsOnlyTheNumber) {
@@ -26,4 +30,30 @@ TEST(FloatText, ConsoleLineHoldsOnlyTheNumber) {
   unsigned char text[256];
   FpFormatDecimal(&format, &record, text);
   EXPECT_STREQ(host::TypeLine.text, "total ");
+}
+
+namespace {
+std::string EntryText(int32_t slot) {
+  Handle entry = host::BUGLOG[slot];
+  if (!entry) return "(none)";
+  return std::string(*entry + 4, size_t(GetHandleSize(entry) - 4));
+}
+}  // namespace
+
+TEST(FloatText, DebugLogAppendsToTheNewestEntry) {
+  vm::ResetMachine();
+  host::ResetDebugLog();
+  vm::PC = 0x1234;
+  double x = 2.5;
+  BugLogFloat(&x);  // no entry yet: one is started, at the current PC
+  ASSERT_NE(host::BUGLOG[host::BugLogIndex], nullptr);
+  uint32_t pc;
+  std::memcpy(&pc, *host::BUGLOG[host::BugLogIndex], 4);
+  EXPECT_EQ(pc, 0x1234u);
+  EXPECT_EQ(EntryText(host::BugLogIndex), "2.5e+0");
+
+  x = -1e-300;
+  BugLogFloat(&x);  // appended to the same entry, with no line end between
+  EXPECT_EQ(EntryText(host::BugLogIndex), "2.5e+0-1e-300");
+  host::ResetDebugLog();
 }
