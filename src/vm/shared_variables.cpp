@@ -34,7 +34,10 @@ constexpr uint32_t TotalSize() {
   return total;
 }
 
-alignas(8) uint8_t gStorage[TotalSize()];
+// The tail room keeps a wide access at the last variables (a long, a rectangle, a 256-byte string)
+// inside this array.
+constexpr uint32_t kTailRoom = 256;
+alignas(8) uint8_t gStorage[TotalSize() + kTailRoom];
 // Wide enough for anything an instruction can move through one operand (a 256-byte string, a rect).
 alignas(8) uint8_t gScratch[kSharedScratchSize];
 
