@@ -403,8 +403,12 @@ char* GrowForInsert(MemoryRef ref, int32_t count) {
     hd->access_counter++;
     return RecordsOf(ref);
   }
-  SetMemorySize(ref, int32_t(n));
-  if (HeaderOf(ref)->num_recs != n) return nullptr;
+  if (!(hd->mem_flags & kMemOut) && n <= hd->alloc_recs) {
+    hd->num_recs = int32_t(n);  // the common case: room was left by the last growth
+  } else {
+    SetMemorySize(ref, int32_t(n));
+    if (HeaderOf(ref)->num_recs != n) return nullptr;
+  }
   return static_cast<char*>(UseMemory(ref));
 }
 }  // namespace
