@@ -13,7 +13,10 @@
 
 namespace host {
 
-Handle SymbolMap = nullptr;
+namespace {
+Handle currentSymbolMap = nullptr;
+}
+Handle const& SymbolMap = currentSymbolMap;
 char SymbolName[kSymbolLineSize];
 int32_t SymbolOffset = 0;
 uint32_t NearestSymbolValue = 0;
@@ -99,8 +102,8 @@ void SetName(const std::string& name) { CopyTextBounded(SymbolName, kSymbolLineS
 }  // namespace
 
 void SetSymbolMap(Handle map) {
-  if (SymbolMap && SymbolMap != map) DisposeHandle(SymbolMap);
-  SymbolMap = map;
+  if (currentSymbolMap && currentSymbolMap != map) DisposeHandle(currentSymbolMap);
+  currentSymbolMap = map;
   index = SymbolIndex();
   index.map = reinterpret_cast<Handle>(-1);  // forces a build on the next look-up
 }

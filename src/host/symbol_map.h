@@ -11,8 +11,9 @@
 
 namespace host {
 
-// The map text (NUL-terminated), nil while none is loaded. Set it through SetSymbolMap.
-extern Handle SymbolMap;
+// The map text (NUL-terminated), nil while none is loaded. Read-only here: a map is put in place (and
+// the previous one disposed) only through SetSymbolMap, so that the index always belongs to it.
+extern Handle const& SymbolMap;
 constexpr int32_t kSymbolLineSize = 64;  // at most 63 characters of a line are seen
 extern char SymbolName[kSymbolLineSize];  // the name found by the last look-up
 extern int32_t SymbolOffset;              // address minus the nearest symbol's address
