@@ -1,0 +1,85 @@
+// Text engine memory manager: appends to one ref, and many refs made and freed by memory id.
+// On this machine 32-bit programs run under qemu's user-mode emulator: absolute times are emulated.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "macshim/memory/Memory.h"
+#include "textengine/memory.h"
+
+using namespace textengine;
+
+namespace {
+
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+template <typename Work>
+double Best(int runs, Work work) {
+  double best = 1e30;
+  for (int i = 0; i < runs; i++) {
+    double ms = work();
+    if (ms < best) best = ms;
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  MemoryGlobals* g = reinterpret_cast<MemoryGlobals*>(NewPtrClear(sizeof(MemoryGlobals)));
+  sxMemStartup(g, 0);
+
+  // 1,000,000 single-record appends of a long to one ref that grows 1024 records at a time.
+  double appends = Best(5, [&] {
+    MemoryRef ref = MemoryAlloc(g, 4, 0, 1024);
+    auto start = std::chrono::steady_clock::now();
+    for (int32_t i = 0; i < 1000000; i++) {
+      *static_cast<int32_t*>(AppendMemory(ref, 1, 0)) = i;
+      UnuseMemory(ref);
+    }
+    double ms = Milliseconds(start);
+    if (GetMemorySize(ref) != 1000000) std::printf("append count wrong\n");
+    DisposeMemory(ref);
+    return ms;
+  });
+
+  // Baseline on the same machine: a plain C array grown the same way.
+  double baseline = Best(5, [&] {
+    auto start = std::chrono::steady_clock::now();
+    int32_t* data = nullptr;
+    int32_t count = 0, room = 0;
+    for (int32_t i = 0; i < 1000000; i++) {
+      if (count == room) {
+        room = count + 1024;
+        data = static_cast<int32_t*>(std::realloc(data, size_t(room) * 4));
+      }
+      data[count++] = i;
+    }
+    double ms = Milliseconds(start);
+    std::free(data);
+    return ms;
+  });
+
+  // 10,000 refs of a fresh memory id, then freed with one DisposeAllMemory.
+  double by_id = Best(5, [&] {
+    MemoryRef keep = MemoryAlloc(g, 16, 2, 8);  // refs of other ids stay
+    auto start = std::chrono::steady_clock::now();
+    int32_t id = sxUniqueMemoryID(g);
+    for (int i = 0; i < 10000; i++) MemoryAlloc(g, 16, 2, 8);
+    DisposeAllMemory(g, id);
+    double ms = Milliseconds(start);
+    if (GetAllMemorySize(g, id, 0) != 0) std::printf("refs left\n");
+    DisposeMemory(keep);
+    return ms;
+  });
+
+  std::printf("textengine memory (best of 5; 32-bit code runs emulated under qemu user mode here)\n");
+  std::printf("  1,000,000 single-record appends:  %8.2f ms  (target < 50 ms; plain realloc array %.2f ms, %.1fx)\n",
+              appends, baseline, appends / baseline);
+  std::printf("  10,000 refs made, freed by id:    %8.2f ms  (target < 20 ms)\n", by_id);
+  sxMemShutdown(g);
+  return 0;
+}

@@ -1,0 +1,137 @@
+// Helpers for the text engine's tests: a started memory manager and a way to catch engine failures.
+#pragma once
+// Large-file interfaces: a 32-bit readdir fails outright on 64-bit inode numbers.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "macshim/files/Files.h"
+#include "macshim/memory/Memory.h"
+#include "textengine/failure.h"
+#include "textengine/memory.h"
+
+namespace enginetest {
+
+using textengine::MemoryGlobals;
+using textengine::MemoryRef;
+
+// Runs body under a failure frame and returns the error it raised, 0 when it raised none. The body
+// is abandoned by the failure: keep objects with destructors out of it.
+template <typename Body>
+int16_t Raised(MemoryGlobals* g, Body&& body) {
+  textengine::FailureFrame frame;
+  if (SX_PROTECT(g, frame)) {
+    body();
+    textengine::sxSuccess(g);
+    return 0;
+  }
+  return g->last_error;
+}
+
+// A started memory manager whose handles move on every resize, shut down after each test.
+class MemoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    macshim::ResetMemoryManager();
+    ShimTest_SetAlwaysRelocate(true);
+    g = reinterpret_cast<MemoryGlobals*>(NewPtrClear(sizeof(MemoryGlobals)));  // as the host makes it
+    textengine::sxMemStartup(g, 0);
+  }
+  void TearDown() override {
+    textengine::sxMemShutdown(g);
+    DisposePtr(reinterpret_cast<Ptr>(g));
+    macshim::ResetMemoryManager();
+  }
+
+  // A ref of 4-byte records 0, 1, 2, ... n-1.
+  MemoryRef Counting(int32_t n, int16_t extend = 0) {
+    MemoryRef ref = textengine::MemoryAlloc(g, 4, n, extend);
+    int32_t* p = static_cast<int32_t*>(textengine::UseMemory(ref));
+    for (int32_t i = 0; i < n; i++) p[i] = i;
+    textengine::UnuseMemory(ref);
+    return ref;
+  }
+  static std::vector<int32_t> Longs(MemoryRef ref) {
+    std::vector<int32_t> out(size_t(textengine::GetByteSize(ref) / 4));
+    int32_t* p = static_cast<int32_t*>(textengine::UseMemory(ref));
+    if (!out.empty()) std::memcpy(out.data(), p, out.size() * 4);
+    textengine::UnuseMemory(ref);
+    return out;
+  }
+  textengine::MemoryHeader* H(MemoryRef ref) { return textengine::HeaderOf(ref); }
+
+  // total_allocated must equal what the listed blocks, the master list and the reserve really hold.
+  void ExpectTotalsConsistent() {
+    int64_t sum = GetHandleSize(g->master_list) + (g->reserve ? GetHandleSize(g->reserve) : 0);
+    MemoryRef* slots = reinterpret_cast<MemoryRef*>(*g->master_list);
+    for (int32_t i = 0; i < g->master_list_slots; i++) {
+      if (slots[i]) sum += GetHandleSize(slots[i]);
+    }
+    EXPECT_EQ(g->total_allocated, sum);
+  }
+
+  MemoryGlobals* g = nullptr;
+};
+
+// A memory manager plus a temporary folder mounted as a volume, for files the engine reads and writes.
+class FileTest : public MemoryTest {
+ protected:
+  void SetUp() override {
+    MemoryTest::SetUp();
+    char pattern[] = "/tmp/tembrel-engine-XXXXXX";
+    root = mkdtemp(pattern);
+    macshim::ResetFileManager();
+    volume = macshim::MountFolder(root);
+    ASSERT_LT(volume, 0);
+  }
+  void TearDown() override {
+    macshim::ResetFileManager();
+    std::filesystem::remove_all(root);
+    MemoryTest::TearDown();
+  }
+  // Creates the file with the given bytes and opens it; returns its reference number.
+  int16_t Open(const std::string& name, const std::string& bytes, SInt8 permission = fsRdWrPerm) {
+    std::string pascal = std::string(1, char(name.size())) + name;
+    FSSpec spec{};
+    FSMakeFSSpec(volume, 0, reinterpret_cast<const unsigned char*>(pascal.data()), &spec);
+    EXPECT_EQ(FSpCreate(&spec, 0, 0, 0), noErr);
+    int16_t ref_num = 0;
+    EXPECT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &ref_num), noErr);
+    SInt32 count = SInt32(bytes.size());
+    EXPECT_EQ(FSWrite(ref_num, &count, bytes.data()), noErr);
+    if (permission != fsRdWrPerm) {
+      FSClose(ref_num);
+      EXPECT_EQ(FSpOpenDF(&spec, permission, &ref_num), noErr);
+    }
+    return ref_num;
+  }
+  std::string Contents(int16_t ref_num) {
+    SInt32 length = 0, pos = 0;
+    GetEOF(ref_num, &length);
+    std::string out(size_t(length), '\0');
+    GetFPos(ref_num, &pos);
+    SetFPos(ref_num, fsFromStart, 0);
+    FSRead(ref_num, &length, out.data());
+    SetFPos(ref_num, fsFromStart, pos);
+    return out;
+  }
+  // The one-record ref that names an open file to the stream procs.
+  MemoryRef FileRef(int16_t ref_num) {
+    MemoryRef ref = textengine::MemoryAlloc(g, 2, 1, 0);
+    std::memcpy(*ref + 32, &ref_num, 2);
+    return ref;
+  }
+
+  std::filesystem::path root;
+  SInt16 volume = 0;
+};
+
+}  // namespace enginetest
