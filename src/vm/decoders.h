@@ -63,29 +63,33 @@ inline uint32_t AbsoluteAddress(uint32_t word, bool native) {
 // ---- Inline decoder ---------------------------------------------------------------------------------------
 // Decodes the operand of `modeByte` into slot `Slot`, advancing pc past its extension word.
 template <DecoderKind D, int Slot>
-inline uint32_t DecodeOperand(uint8_t modeByte, uint32_t& pc) {
+inline __attribute__((always_inline)) uint32_t DecodeOperand(uint8_t modeByte, uint32_t& pc) {
   constexpr uint32_t w = DecoderWidthBytes(D);
   const uint32_t mode = modeByte & 31;
   const uint32_t r = modeByte >> 5;
   OperandSlots[Slot].mode = static_cast<uint8_t>(mode);
   OperandSlots[Slot].reg = static_cast<uint8_t>(r);
   uint32_t ea;
+  // Registers and immediates are the common operands: test for them before the full mode switch.
+  if (mode == 0) [[likely]] {
+    if constexpr (D == BD && Slot == 1) RegisterFile[r] &= 0xFF;
+    ea = HostAddress(&RegisterFile[r]);
+    OperandSlots[Slot].ea = ea;
+    return ea;
+  }
+  if (mode == 6) {
+    ea = pc;
+    pc += 4;
+    OperandSlots[Slot].ea = ea;
+    return ea;
+  }
   switch (mode) {
-    case 0:
-      if constexpr (D == BD && Slot == 1) RegisterFile[r] &= 0xFF;
-      OperandSlots[Slot].ea = HostAddress(&RegisterFile[r]);
-      return OperandSlots[Slot].ea;
     case 1: ea = RegisterFile[r]; break;
     case 2: ea = RegisterFile[r]; RegisterFile[r] += w; break;
     case 3: RegisterFile[r] -= w; ea = RegisterFile[r]; break;
     case 4: ea = RegisterFile[r] + Read32(pc); pc += 4; break;
     case 5:
       ea = AbsoluteAddress(Read32(pc), D == L);
-      pc += 4;
-      OperandSlots[Slot].ea = ea;
-      return ea;
-    case 6:
-      ea = pc;
       pc += 4;
       OperandSlots[Slot].ea = ea;
       return ea;
