@@ -1,0 +1,87 @@
+// The font table: numbers and names only. The real faces behind them are QuickDraw's business.
+#include <cstring>
+
+#include "macshim/fonts/Fonts.h"
+#include "macshim/textutils/TextUtils.h"
+
+namespace macshim {
+namespace {
+
+std::vector<FontEntry> gFonts = DefaultFontTable();
+bool gFractEnable = false;
+
+const FontEntry* ByNumber(SInt16 number) {
+  for (const FontEntry& f : gFonts)
+    if (f.number == number) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+const std::vector<FontEntry>& DefaultFontTable() {
+  // The system font of the platform, its application font, and the faces its programs commonly name.
+  static const std::vector<FontEntry> fonts = {
+      {systemFont, "Shim_System", {}}, {applFont, "Arial", {}},       {4, "Courier New", {}},
+      {20, "Times New Roman", {}},     {22, "Courier", {9, 10, 12}},  {23, "Symbol", {}},
+  };
+  return fonts;
+}
+
+void SetFontTable(const std::vector<FontEntry>& fonts) {
+  gFonts.clear();
+  for (const FontEntry& f : fonts) AddFont(f);
+}
+
+void AddFont(const FontEntry& font) {
+  for (FontEntry& f : gFonts)
+    if (f.number == font.number) {
+      f = font;
+      return;
+    }
+  gFonts.push_back(font);
+}
+
+void ResetFonts() {
+  gFonts = DefaultFontTable();
+  gFractEnable = false;
+}
+
+}  // namespace macshim
+
+using namespace macshim;
+
+void GetFontName(SInt16 familyID, Str255 name) {
+  if (!name) return;
+  const FontEntry* f = ByNumber(familyID);
+  size_t length = f ? std::min<size_t>(f->name.size(), 255) : 0;
+  name[0] = UInt8(length);
+  if (length) memcpy(name + 1, f->name.data(), length);
+}
+
+void GetFNum(ConstStr255Param name, SInt16* familyID) {
+  if (!familyID) return;
+  *familyID = 0;
+  if (!name) return;
+  for (const FontEntry& f : gFonts) {
+    Str255 mine;
+    mine[0] = UInt8(std::min<size_t>(f.name.size(), 255));
+    memcpy(mine + 1, f.name.data(), mine[0]);
+    if (EqualString(mine, name, false, true)) {
+      *familyID = f.number;
+      return;
+    }
+  }
+}
+
+Boolean RealFont(SInt16 fontNum, SInt16 size) {
+  const FontEntry* f = ByNumber(fontNum);
+  if (!f || size < 0) return false;
+  if (f->sizes.empty() || size == 0) return true;
+  for (SInt16 s : f->sizes)
+    if (s == size) return true;
+  return false;
+}
+
+void SetFractEnable(Boolean fractEnable) { gFractEnable = fractEnable != 0; }
+Boolean LMGetFractEnable() { return gFractEnable; }
+void LMSetFractEnable(Boolean value) { gFractEnable = value != 0; }
