@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "services/host_utilities.h"
+#include "textengine/memory_internal.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -31,6 +32,11 @@ bool IsNativeFrame(const FailureFrame* frame) {
   __builtin_longjmp(frame->jump_context, 1);
 }
 }  // namespace
+
+void ResetTextEngine() {
+  object_code_failure_proc = nullptr;
+  spill_free_list_busy = false;
+}
 
 void sxPushHandler(MemoryGlobals* globals, FailureFrame* frame) {
   frame->previous = globals->top_failure_frame;

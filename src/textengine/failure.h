@@ -60,6 +60,9 @@ void sxFailureNoHandler(MemoryGlobals* globals);
 // takes the no-frame path.
 extern void (*object_code_failure_proc)(MemoryGlobals* globals, FailureFrame* frame);
 
+// Clears the engine's process-wide state (tests start from it).
+void ResetTextEngine();
+
 // Pushes a native frame and marks its resume point; true on entry, false when a failure resumed here.
 #define SX_PROTECT(globals, frame) \
   (::textengine::sxPushNativeHandler((globals), &(frame)), __builtin_setjmp((frame).jump_context) == 0)

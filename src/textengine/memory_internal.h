@@ -15,4 +15,8 @@ void CheckCeiling(MemoryGlobals* g, MemoryRef exempt);
 // Resizes a handle with one retry after a shortage; raises and returns false when it cannot.
 bool ResizeWithRetry(MemoryGlobals* g, Handle h, int32_t new_size, MemoryRef exempt, MemoryRef failed_ref);
 
+// Set while the spill file's free list is being resized: purging then would hand out ranges from a
+// list that is half moved, so the standard procedure declines to purge until it is done.
+extern bool spill_free_list_busy;
+
 }  // namespace textengine

@@ -11,17 +11,16 @@
 #include "textengine/failure.h"
 #include "textengine/file_procs.h"
 #include "textengine/memory.h"
+#include "textengine/memory_internal.h"
 
 namespace textengine {
+
+bool spill_free_list_busy = false;
 
 namespace {
 
 constexpr int32_t kSpillLimit = 0x7FFFFFFF;
 constexpr int32_t kOutBlockSize = kMemoryHeaderSize + 8;
-
-// Set while the free list itself is being resized: purging then would hand out ranges from a list
-// that is half moved, so the procedure declines to purge until it is done.
-bool free_list_busy = false;
 
 int32_t* Longs(MemoryRef list) { return reinterpret_cast<int32_t*>(*list + kMemoryHeaderSize); }
 int32_t LongCount(MemoryRef list) { return GetByteSize(list) / 4; }
@@ -57,7 +56,7 @@ bool TakeRange(MemoryRef list, int32_t bytes, int32_t* begin) {
 void ReturnRange(MemoryGlobals* g, int32_t begin, int32_t end) {
   MemoryRef list = g->spill_free_list;
   if (!list) return;
-  free_list_busy = true;
+  spill_free_list_busy = true;
   FailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     int32_t n = LongCount(list), i = 0;
@@ -69,7 +68,7 @@ void ReturnRange(MemoryGlobals* g, int32_t begin, int32_t end) {
     Coalesce(list);
     sxSuccess(g);
   }
-  free_list_busy = false;
+  spill_free_list_busy = false;
 }
 
 int16_t Open(MemoryGlobals* g) {
@@ -98,7 +97,7 @@ int16_t Open(MemoryGlobals* g) {
 // Writes the records out and cuts the block to its header and the range. Nothing is changed unless
 // the data is safely in the file.
 int16_t PurgeOut(MemoryRef ref, MemoryGlobals* g, int16_t file) {
-  if (free_list_busy) return kErrPurgeFreedTooLittle;
+  if (spill_free_list_busy) return kErrPurgeFreedTooLittle;
   MemoryHeader* hd = HeaderOf(ref);
   int32_t old_size = GetHandleSize(ref);
   int32_t bytes = GetByteSize(ref);

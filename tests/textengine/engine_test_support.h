@@ -41,6 +41,7 @@ class MemoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     macshim::ResetMemoryManager();
+    textengine::ResetTextEngine();
     ShimTest_SetAlwaysRelocate(true);
     g = reinterpret_cast<MemoryGlobals*>(NewPtrClear(sizeof(MemoryGlobals)));  // as the host makes it
     textengine::sxMemStartup(g, 0);
