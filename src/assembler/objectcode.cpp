@@ -197,7 +197,7 @@ const char* ValidateStore(const uint8_t* s, uint32_t length) {
     indexUsed[file->fileIndex] = true;
     uint32_t end = pos + file->length;
     std::vector<uint32_t> references;  // offsets from the FileRecord that must name symbols
-    if (file->symbolOffset) references.push_back(file->symbolOffset);
+    if (file->symbolOffset) references.push_back(uint32_t(file->symbolOffset));
     for (uint32_t r = pos + headerSize; r < end;) {
       const uint8_t* record = s + r;
       if (end - r < 2) return "truncated record";
@@ -210,7 +210,7 @@ const char* ValidateStore(const uint8_t* s, uint32_t length) {
       if (tag == 'S') {
         const SymbolRecord* symbol = reinterpret_cast<const SymbolRecord*>(record);
         if (symbol->previousOffset && symbol->previousOffset >= r - pos) return "bad symbol chain";
-        if (symbol->previousOffset) references.push_back(symbol->previousOffset);
+        if (symbol->previousOffset) references.push_back(uint32_t(symbol->previousOffset));
       } else if (tag == 'M') {
         uint32_t body = Get16(record + 2);
         uint32_t bodyStart = PascalRecordSize(4, record + 4);

@@ -59,6 +59,18 @@ std::string Pattern(const std::string& d) {
   return "";
 }
 
+// The assembler's operand mode of a descriptor (56 for an absolute address, 60 for an immediate).
+int ModeOf(const std::string& d) {
+  auto number = [&](size_t from) { return int(std::strtol(d.c_str() + from, nullptr, 0)); };
+  if (d.rfind("Reg<", 0) == 0) return 8 + number(4);
+  if (d.rfind("Ind<", 0) == 0) return 16 + number(4);
+  if (d.rfind("PostInc<", 0) == 0) return 24 + number(8);
+  if (d.rfind("PreDec<", 0) == 0) return 32 + number(7);
+  if (d.rfind("DISP(", 0) == 0) return 40 + number(5);
+  if (d.rfind("Imm<", 0) == 0) return 60;
+  return 56;
+}
+
 void Line(std::string& out, const std::string& text) {
   out += text;
   out += '\r';
@@ -144,18 +156,49 @@ std::string InstructionMacroText() {
   for (const Row* g : generic) {
     std::string name = Upper(g->mnemonic);
     std::string format = g->text;
-    Line(out, "DEFINE " + name + Parameters(format));
     const auto& fused = forms[g->mnemonic];
-    bool two = format == "6" || format == "8";
-    for (const Row* f : fused) {
-      std::string line = "ALTERNATE " + Decimal(f->number) + ", " + Pattern(f->first);
-      if (two) line += ", " + Pattern(f->second) + ", S";
-      line += ", D";
-      Line(out, line);
+    if (fused.empty()) {
+      Line(out, "DEFINE " + name + Parameters(format));
+      GenericBody(out, *g);
+      Line(out, "ENDM");
+      continue;
     }
-    GenericBody(out, *g);
-    if (!fused.empty()) Line(out, "ENDALTERNATES");
+    // The forms are split by the mode of the operand they fix first, and the macro goes straight
+    // to the group of the operand's mode: a few ALTERNATE lines instead of all of them.
+    bool two = format == "6" || format == "8";
+    std::string first = two ? "S" : "D";
+    std::string arguments = std::string(Parameters(format)).substr(2);
+    Line(out, "DEFINE " + name + Parameters(format));
+    Line(out, "NTYPE ..M" + first + ", " + first);
+    Line(out, name + ".\\..M" + first + " ," + arguments);
     Line(out, "ENDM");
+    Line(out, "DEFINE " + name + ".G" + Parameters(format));
+    GenericBody(out, *g);
+    Line(out, "ENDM");
+    std::vector<int> modes;
+    for (int mode = 8; mode < 48; mode++) modes.push_back(mode);
+    modes.push_back(56);
+    modes.push_back(60);
+    for (int mode : modes) {
+      std::vector<const Row*> group;
+      for (const Row* f : fused)
+        if (ModeOf(f->first) == mode) group.push_back(f);
+      std::string header = "DEFINE " + name + "." + std::to_string(mode) + ", E" + Parameters(format);
+      if (group.empty()) {
+        Line(out, header + " = " + name + ".G " + arguments);
+        continue;
+      }
+      Line(out, header);
+      for (const Row* f : group) {
+        std::string line = "ALTERNATE " + Decimal(f->number) + ", " + Pattern(f->first);
+        if (two) line += ", " + Pattern(f->second) + ", S";
+        line += ", D";
+        Line(out, line);
+      }
+      Line(out, name + ".G " + arguments);
+      Line(out, "ENDALTERNATES");
+      Line(out, "ENDM");
+    }
   }
   return out;
 }

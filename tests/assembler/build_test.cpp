@@ -1,0 +1,249 @@
+// BuildProject on real files: the project list and its directives, the log, incremental builds,
+// damaged stores and failed builds that leave the last outputs alone.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include "assembler/assembler.h"
+#include "assembler/internals.h"
+#include "assembler/test_harness.h"
+#include "host/text_kit.h"
+#include "macshim/files/Files.h"
+#include "macshim/osutils/OSUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Build : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("asm_build_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(folder_);
+    macshim::ResetFileManager();
+    macshim::SetDefaultFolder(folder_.string());
+    assembler::ResetAssembler();
+    asmtest::TakeBuildLog();
+  }
+  void TearDown() override {
+    macshim::ResetFileManager();
+    fs::remove_all(folder_);
+  }
+  // Sources are written with a modification time in the past, so a build's date is newer.
+  void Write(const std::string& name, const std::string& text, int ageSeconds = 100) {
+    std::ofstream(folder_ / name, std::ios::binary) << text;
+    fs::last_write_time(folder_ / name, fs::file_time_type::clock::now() - std::chrono::seconds(ageSeconds));
+  }
+  void Age(const std::string& name, int seconds) {
+    fs::last_write_time(folder_ / name, fs::file_time_type::clock::now() - std::chrono::seconds(seconds));
+  }
+  void Touch(const std::string& name) {
+    fs::last_write_time(folder_ / name, fs::file_time_type::clock::now() + std::chrono::seconds(10));
+  }
+  void Project(const std::string& lines) { Write("demo.\xC2\xB5", lines); }
+  std::string Read(const std::string& name) {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> Run(const char* command = "demo") {
+    host::ParseCursor = command;
+    assembler::BuildProject();
+    return asmtest::TakeBuildLog();
+  }
+  static int Count(const std::vector<std::string>& log, const std::string& fragment) {
+    int n = 0;
+    for (const auto& line : log) n += line.find(fragment) != std::string::npos;
+    return n;
+  }
+  static std::string Joined(const std::vector<std::string>& log) {
+    std::string out;
+    for (const auto& line : log) out += line + "\n";
+    return out;
+  }
+  fs::path folder_;
+};
+
+TEST_F(Build, WritesImageMapAndStoreAndLogsItsSteps) {
+  Project("one\r\ntwo.mac\r\n");
+  Write("one.mac", "A: WORD 1\n");
+  Write("two.mac", "B: LWORD B\n");
+  auto log = Run("  demo  ");
+  ASSERT_EQ(log.size(), 5u) << Joined(log);
+  EXPECT_NE(log[0].find("Assembling one.mac"), std::string::npos);
+  EXPECT_NE(log[1].find("Assembling two.mac"), std::string::npos);
+  EXPECT_NE(log[2].find("Resolving Externals."), std::string::npos);
+  EXPECT_NE(log[3].find("Writing output files."), std::string::npos);
+  EXPECT_NE(log[4].find("Finished."), std::string::npos);
+  EXPECT_EQ(log[4].substr(0, 9).find_first_not_of("0123456789: "), std::string::npos);
+  EXPECT_EQ(Read("demo.bin"), std::string("\x01\x00\x02\x00\x00\x00", 6));
+  EXPECT_EQ(Read("demo.map"), "A=1:0\rB=1:2\r");
+  EXPECT_EQ(Read("demo.prj")[0], 'P');
+}
+
+TEST_F(Build, DriverLineTimesAreMinutesSecondsAndSixtieths) {
+  macshim::SetVirtualClock(true);
+  macshim::SetVirtualTicks(1000);
+  assembler::NoteBuildStart();
+  macshim::AdvanceVirtualTicks(4530);  // 75.5 seconds
+  assembler::LogDriverLine("Finished.");
+  macshim::SetVirtualClock(false);
+  auto log = asmtest::TakeBuildLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "01:15:30 Finished.");
+}
+
+TEST_F(Build, IncrementalBuildsAssembleOnlyWhatChanged) {
+  Project("U\nA\nB\n");
+  Write("U.mac", "UNIVERSAL\nDEFINE VAL = WORD 1\n");
+  Write("A.mac", "SEARCH U\nVAL\n");
+  Write("B.mac", "COPY INC.MAC\n");
+  Write("INC.MAC", "WORD 2\n");
+  auto first = Run();
+  ASSERT_EQ(Count(first, "Finished."), 1) << Joined(first);
+  EXPECT_EQ(Read("demo.bin"), std::string("\x01\x00\x02\x00", 4));
+
+  auto unchanged = Run();
+  EXPECT_EQ(Count(unchanged, "Assembling"), 0) << Joined(unchanged);
+  EXPECT_EQ(Count(unchanged, "Finished."), 1);
+
+  Write("INC.MAC", "WORD 3\n", -10);  // newer than the last build: B is assembled again
+  auto copy = Run();
+  EXPECT_EQ(Count(copy, "Assembling"), 1) << Joined(copy);
+  EXPECT_EQ(Count(copy, "Assembling B.mac"), 1);
+  EXPECT_EQ(Read("demo.bin"), std::string("\x01\x00\x03\x00", 4));
+  Age("INC.MAC", 100);
+
+  Write("U.mac", "UNIVERSAL\nDEFINE VAL = WORD 5\n", -10);  // a searched universal file changed
+  auto universal = Run();
+  EXPECT_EQ(Count(universal, "Assembling U.mac"), 1) << Joined(universal);
+  EXPECT_EQ(Count(universal, "Assembling A.mac"), 1);
+  EXPECT_EQ(Count(universal, "Assembling B.mac"), 0);
+  EXPECT_EQ(Read("demo.bin"), std::string("\x05\x00\x03\x00", 4));
+}
+
+TEST_F(Build, NewRemovedAndTouchedFilesKeepTheirIndexes) {
+  Project("A\nB\n");
+  Write("A.mac", "WORD 1\n");
+  Write("B.mac", "X: WORD 2\n");
+  Run();
+  Write("M.mac", "WORD 3\n");
+  Project("A\nM\nB\n");  // a new file in the middle: next free index, place in list order
+  auto added = Run();
+  EXPECT_EQ(Count(added, "Assembling"), 1) << Joined(added);
+  EXPECT_EQ(Read("demo.bin"), std::string("\x01\x00\x03\x00\x02\x00", 6));
+  EXPECT_EQ(Read("demo.map"), "X=1:4\r");
+  std::string store = Read("demo.prj");
+  EXPECT_EQ(uint8_t(store[2]), 3);  // three indexes given out
+
+  Project("A\nB\n");  // removed: its index stays counted and unused
+  auto removed = Run();
+  EXPECT_EQ(Count(removed, "Assembling"), 0) << Joined(removed);
+  EXPECT_EQ(Read("demo.map"), "X=1:2\r");
+  Write("N.mac", "WORD 4\n");
+  Project("A\nB\nN\n");
+  Run();
+  store = Read("demo.prj");
+  EXPECT_EQ(uint8_t(store[2]), 4);  // the new file takes index 3, never M's index 2
+
+  Touch("A.mac");
+  auto touched = Run();
+  EXPECT_EQ(Count(touched, "Assembling"), 1) << Joined(touched);
+  EXPECT_EQ(Count(touched, "Assembling A.mac"), 1);
+}
+
+TEST_F(Build, DamagedStoresLeadToAFullRebuild) {
+  Project("A\nB\n");
+  Write("A.mac", "G:: WORD 1\n");
+  Write("B.mac", "WORD G\n");
+  Run();
+  std::string good = Read("demo.prj");
+  std::vector<std::string> damaged;
+  std::string zeroLength = good;
+  zeroLength.replace(4004 + 4, 4, std::string(4, '\0'));
+  damaged.push_back(zeroLength);
+  damaged.push_back(good.substr(0, good.size() - 3));
+  damaged.push_back(good.substr(0, 100));
+  std::string count = good;
+  count[2] = char(0xE9), count[3] = char(0x03);  // 1001 indexes
+  damaged.push_back(count);
+  // B's records: its FileRecord (30 bytes for "B.mac"), "N", the symbol G (26 bytes), then "R".
+  std::string wildReference = good;
+  uint32_t lengthOfA = uint8_t(good[4008]) | uint8_t(good[4009]) << 8;
+  size_t reference = 4004 + lengthOfA + 30 + 2 + 26;
+  ASSERT_EQ(good[reference], 'R');
+  wildReference.replace(reference + 2, 4, "\xF0\xFF\xFF\x7F");
+  damaged.push_back(wildReference);
+  for (size_t i = 0; i < damaged.size(); i++) {
+    SCOPED_TRACE("damaged store " + std::to_string(i));
+    Write("demo.prj", damaged[i]);
+    auto log = Run();
+    EXPECT_EQ(Count(log, "is damaged"), 1) << Joined(log);
+    EXPECT_EQ(Count(log, "Assembling"), 2);
+    EXPECT_EQ(Count(log, "Finished."), 1);
+    EXPECT_EQ(Read("demo.bin"), std::string("\x01\x00\x00\x00", 4));
+  }
+}
+
+TEST_F(Build, FailedBuildsLeaveTheLastOutputsAlone) {
+  Project("A\nB\nC\n");
+  Write("A.mac", "WORD 1\n");
+  Write("B.mac", "WORD 2\n");
+  Write("C.mac", "WORD 3\n");
+  Run();
+  std::string bin = Read("demo.bin"), map = Read("demo.map"), prj = Read("demo.prj");
+  Write("B.mac", "COPY BIG.MAC\n", -10);
+  Write("BIG.MAC", std::string(700000, ';'));
+  auto fatal = Run();
+  EXPECT_EQ(Count(fatal, "Assembling C.mac"), 0) << Joined(fatal);
+  EXPECT_EQ(Count(fatal, "Finished."), 0);
+  EXPECT_EQ(Count(fatal, "no file written"), 1);
+  EXPECT_EQ(Read("demo.bin"), bin);
+  EXPECT_EQ(Read("demo.map"), map);
+  EXPECT_EQ(Read("demo.prj"), prj);
+
+  Write("B.mac", "WORD UNDEFINED\n", -20);
+  auto undefined = Run();
+  EXPECT_EQ(Count(undefined, "Undefined symbol: UNDEFINED"), 1) << Joined(undefined);
+  EXPECT_EQ(Count(undefined, "Build failed: 1 error; no file written."), 1);
+  EXPECT_EQ(Read("demo.bin"), bin);
+}
+
+TEST_F(Build, RefusedProjects) {
+  auto missing = Run("nothing");
+  ASSERT_EQ(missing.size(), 2u);
+  EXPECT_NE(missing[0].find("# No project.\xB5 file!"), std::string::npos);
+  for (const char* name : {"demo.x", "..", "a/b", ""}) {
+    auto log = Run(name);
+    EXPECT_EQ(Count(log, "Bad project name!"), 1) << name;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "nothing.prj"));
+}
+
+TEST_F(Build, ProjectDirectives) {
+  Project("#FOO\n#NOLIST\n#ALIAS INC PLACE.MAC\n#ALIAS INC2, PLACE.MAC\n#UNIVERSALPREFIX Q = 7\n"
+          "U\n#LISTSYMBOLS\nA\n#NOSYMBOLS\n#LIST\nB\n");
+  Write("PLACE.MAC", "WORD 4\n");
+  Write("U.mac", "UNIVERSAL\nDEFINE M = WORD Q\n");
+  Write("A.mac", "SEARCH U\nL: M\nCOPY INC2\n");
+  Write("B.mac", "WORD 5\n");
+  auto log = Run();
+  EXPECT_EQ(Count(log, "# Bad Directive!"), 1) << Joined(log);
+  EXPECT_EQ(Count(log, "# Bad alias (missing comma)"), 1);
+  EXPECT_EQ(Count(log, "--- Symbol Table Dump ---"), 1);
+  EXPECT_EQ(Count(log, "L 00000000:0B"), 1);
+  EXPECT_EQ(Count(log, "1: WORD 5"), 1);  // listed: only B comes after #LIST
+  EXPECT_EQ(Read("demo.bin"), "");         // the build had errors: nothing written
+  Project("#ALWAYSTOUCH\n#UNIVERSALPREFIX Q = 7\n#ALIAS INC2, PLACE.MAC\nU\nA\nB\n");
+  Run();
+  EXPECT_EQ(Read("demo.bin"), std::string("\x07\x00\x04\x00\x05\x00", 6));
+  Project("#UNIVERSALPREFIX Q = 7\n#ALIAS INC2, PLACE.MAC\nU\nA\nB\n");  // the touch mode of the last build does not carry over
+  auto next = Run();
+  EXPECT_EQ(Count(next, "Assembling"), 0) << Joined(next);
+}
+
+}  // namespace

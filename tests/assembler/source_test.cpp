@@ -1,0 +1,82 @@
+// Source reading: line ends, line numbers across COPY files and macro expansions, and the
+// source buffer's limit.
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include "assembler/test_harness.h"
+#include "macshim/files/Files.h"
+
+using asmtest::Assemble;
+using asmtest::Hex;
+
+namespace {
+
+class Source : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("asm_source_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+    macshim::ResetFileManager();
+    macshim::SetDefaultFolder(folder_.string());
+  }
+  void TearDown() override {
+    macshim::ResetFileManager();
+    std::filesystem::remove_all(folder_);
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_ / name, std::ios::binary) << text; }
+  std::filesystem::path folder_;
+};
+
+std::vector<std::string> Listed(const asmtest::Result& r) {
+  std::vector<std::string> lines;
+  for (const auto& line : r.log)
+    if (line.find(": ") != std::string::npos && line.find("Assembling") == std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(Source, LineEndsGiveTheSameLinesAndNumbers) {
+  auto cr = Assemble("LIST\rWORD 1\r\rWORD 2");
+  auto lf = Assemble("LIST\nWORD 1\n\nWORD 2");
+  auto crlf = Assemble("LIST\r\nWORD 1\r\n\r\nWORD 2");
+  EXPECT_EQ(Listed(cr), Listed(lf));
+  EXPECT_EQ(Listed(cr), Listed(crlf));
+  EXPECT_EQ(Listed(cr), (std::vector<std::string>{"2: WORD 1", "3: ", "4: WORD 2"}));
+  EXPECT_EQ(Hex(crlf.image), "01 00 02 00");
+}
+
+TEST_F(Source, CopyAndMacroLinesKeepTheCallersLineNumber) {
+  Write("INC.MAC", "WORD 1\nBADWORD\nWORD 2\n");
+  auto r = Assemble("WORD 0\nCOPY INC.MAC\nDEFINE M\nALSOBAD\nENDM\nM\nWORD 3\nLINEEIGHT\n");
+  EXPECT_EQ(Hex(r.image), "00 00 01 00 02 00 03 00");
+  EXPECT_TRUE(r.HasLine("FILE \"T.MAC\"; LINE 2 # Unrecognized opcode: BADWORD")) << r.Errors();
+  EXPECT_TRUE(r.HasLine("FILE \"T.MAC\"; LINE 6 # Unrecognized opcode: ALSOBAD")) << r.Errors();
+  EXPECT_TRUE(r.HasLine("FILE \"T.MAC\"; LINE 8 # Unrecognized opcode: LINEEIGHT")) << r.Errors();
+}
+
+TEST_F(Source, CopyOnTheLastLineAndMissingCopyFiles) {
+  Write("INC.MAC", "WORD 1");
+  auto r = Assemble("COPY INC.MAC");
+  EXPECT_EQ(Hex(r.image), "01 00");
+  EXPECT_EQ(r.errors, 0) << r.Errors();
+  auto missing = Assemble("COPY NOPE.MAC\n");
+  EXPECT_TRUE(missing.HasLine("# Copy file not found: NOPE.MAC"));
+}
+
+TEST_F(Source, OverflowingTheSourceBufferIsRefusedBeforeReading) {
+  Write("BIG.MAC", std::string(700000, ';'));
+  auto r = Assemble("WORD 1\nCOPY BIG.MAC\nWORD 2\n");
+  EXPECT_TRUE(r.HasLine("# Source buffer overflow! (sourcefileio)")) << r.Errors();
+  EXPECT_GE(r.fatal, 1);
+}
+
+TEST_F(Source, EmptyFileAndEmptyLines) {
+  auto empty = Assemble("");
+  EXPECT_EQ(empty.errors, 0);
+  EXPECT_TRUE(empty.image.empty());
+  auto blank = Assemble("\n\n\n");
+  EXPECT_EQ(blank.errors, 0);
+}
+
+}  // namespace
