@@ -158,17 +158,18 @@ bool GrowMasterList(MemoryGlobals* g) {
       sxFailure(g, err, nullptr);
       return false;
     }
-    bool retried = GiveUpReserveAndPurge(g, kMasterListGrowth, nullptr, &purge_error);
-    if (!retried) {
+    // The reserve is made again only once the list has grown: made at once, it would take back the
+    // room just freed, and a list that cannot grow would give it up and take it back for ever.
+    if (!GiveUpReserveAndPurge(g, kMasterListGrowth, nullptr, &purge_error)) {
       RaiseShortage(g, purge_error, nullptr);
       return false;
     }
-    sxReserveMemory(g);
   }
   std::memset(*g->master_list + old_size, 0, kMasterListGrowth);
   g->next_free_slot = g->master_list_slots;
   g->master_list_slots += kMasterListGrowth / 4;
   g->total_allocated += kMasterListGrowth;
+  sxReserveMemory(g);
   return true;
 }
 }  // namespace

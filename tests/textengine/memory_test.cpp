@@ -359,6 +359,20 @@ TEST_F(MemoryTest, AShortageThatPurgingCannotMeetIsOutOfMemory) {
   ExpectTotalsConsistent();
 }
 
+TEST_F(MemoryTest, ABlockMadeBeforeTheListFailedToGrowIsFreed) {
+  for (int i = 0; i < 256; i++) MemoryAlloc(g, 1, 0, 0);
+  EXPECT_EQ(g->next_free_slot, -1);
+  ShimTest_SetMemoryLimit(100);
+  EXPECT_EQ(Raised(g, [&] { MemoryAlloc(g, 1, 40000, 0); }), memFullErr);  // spends the reserve
+  ShimTest_SetMemoryLimit(200);
+  EXPECT_EQ(Raised(g, [&] { MemoryAlloc(g, 1, 0, 0); }), memFullErr);  // the list cannot grow
+  EXPECT_EQ(g->master_list_slots, 256);
+  ExpectTotalsConsistent();
+  ShimTest_SetMemoryLimit(0);
+  EXPECT_EQ(H(MemoryAlloc(g, 1, 0, 0))->master_slot, 256);
+  ExpectTotalsConsistent();
+}
+
 TEST_F(MemoryTest, ShortagesPurgeOthersButNeverTheRefBeingGrown) {
   stash.clear();
   purged_order.clear();
