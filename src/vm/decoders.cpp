@@ -1,20 +1,22 @@
 #include "vm/decoders.h"
 
-#include <unistd.h>
-
 #include <cstring>
+
+#include "macshim/files/Files.h"
 
 namespace vm {
 
 namespace {
 
-void PosixCrashLogWriter(int16_t refNum, const void* data, uint32_t size) {
-  if (refNum < 3) return;  // never the standard streams
-  ssize_t written = pwrite(refNum, data, size, 0);
-  (void)written;  // a failed write simply leaves the older record
+// The file holds one record, rewritten in place at its start. Errors are ignored: a failed write simply
+// leaves the older record.
+void FileManagerCrashLogWriter(int16_t refNum, const void* data, uint32_t size) {
+  if (SetFPos(refNum, fsFromStart, 0) != noErr) return;
+  SInt32 count = static_cast<SInt32>(size);
+  FSWrite(refNum, &count, data);
 }
 
-CrashLogWriter gCrashLogWriter = PosixCrashLogWriter;
+CrashLogWriter gCrashLogWriter = FileManagerCrashLogWriter;
 
 template <DecoderKind D>
 void DecodeSlot(int slot) {
@@ -83,6 +85,6 @@ void RecordJumpAt(uint32_t pc) {
 
 void RecordJump() { RecordJumpAt(PC); }
 
-void SetCrashLogWriter(CrashLogWriter writer) { gCrashLogWriter = writer ? writer : PosixCrashLogWriter; }
+void SetCrashLogWriter(CrashLogWriter writer) { gCrashLogWriter = writer ? writer : FileManagerCrashLogWriter; }
 
 }  // namespace vm

@@ -44,9 +44,9 @@ void RecordJump();
 void WriteCrashDataAt(uint32_t pc);
 void RecordJumpAt(uint32_t pc);
 
-// Where the crash record goes. The default writes the 440 bytes at offset 0 of the POSIX file
-// descriptor that CrashLogRefNum holds; a File Manager installs a writer that seeks and writes through
-// the Mac reference number instead. Errors are ignored: the record is simply not written.
+// Where the crash record goes. The default positions the crash-log file (CrashLogRefNum, opened by the
+// console's "crashlog") at its start and writes the 440 bytes through the File Manager; tests may
+// install a writer of their own. Errors are ignored: the record is simply not written.
 using CrashLogWriter = void (*)(int16_t refNum, const void* data, uint32_t size);
 void SetCrashLogWriter(CrashLogWriter writer);  // nullptr restores the default
 

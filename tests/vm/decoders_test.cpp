@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine_fixture.h"
+#include "macshim/files/Files.h"
 #include "vm/decoders.h"
 #include "vm/interpreter.h"
 #include "vm/shared_variables.h"
@@ -242,9 +243,19 @@ TEST_F(DecoderTest, ConditionRingWrapsAndSavesOnlyTheWidthsBytes) {
 }
 
 TEST_F(DecoderTest, CrashRecordLayoutInTheLogFile) {
-  char path[] = "/tmp/vm_crashlogXXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 3);
+  char folder[] = "/tmp/vm_crashlogXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/CrashLog";
+  FSSpec spec;
+  macshim::PathToFSSpec(path, &spec);
+  ASSERT_EQ(FSpCreate(&spec, 0, 0, smSystemScript), noErr);
+  SInt16 refNum = 0;
+  ASSERT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &refNum), noErr);
+  {
+    SInt32 count = 600;  // an older, longer file: the record is rewritten at its start
+    std::vector<uint8_t> old(600, 0xEE);
+    ASSERT_EQ(FSWrite(refNum, &count, old.data()), noErr);
+  }
   ObjectCodeStart = HostAddress(ImageArea());
   for (int i = 0; i < 7; ++i) RegisterFile[i] = 0x100 + i;
   SP = 0x2000;
@@ -254,20 +265,25 @@ TEST_F(DecoderTest, CrashRecordLayoutInTheLogFile) {
   }
   EXPECT_EQ(JumpHistory[0], 101);
   EXPECT_EQ(JumpHistory[99], 2);  // the first of 101 jumps has fallen out
-  CrashLogRefNum = int16_t(fd);
+  CrashLogRefNum = refNum;
   PC = ObjectCodeStart + 0x44;
   WriteCrashData(0);
+  FSClose(refNum);
 
-  uint32_t words[120] = {};
-  ASSERT_EQ(pread(fd, words, sizeof words, 0), 440);
+  int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  uint32_t words[150] = {};
+  ASSERT_EQ(pread(fd, words, sizeof words, 0), 600);
   EXPECT_EQ(words[0], 0x44u);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(words[1 + i], 0x100u + i);
   EXPECT_EQ(words[8], 0x2000u);
   EXPECT_EQ(words[9], ObjectCodeStart);
   EXPECT_EQ(words[10], 101u);
   EXPECT_EQ(words[109], 2u);
+  EXPECT_EQ(words[110], 0xEEEEEEEEu);
   close(fd);
-  unlink(path);
+  unlink(path.c_str());
+  rmdir(folder);
 }
 
 TEST_F(DecoderTest, NoCrashDataWhileLoggingIsOff) {
