@@ -105,6 +105,7 @@ int32_t FindPartFor(Shape s, const Rectangle& r, int32_t excluded) {
 }
 
 void AddPart(Shape s, const Rectangle& r) {
+  if (Records(s) < 2) MakeEmpty(s);  // a shape made elsewhere without its two records
   int32_t k = FindPartFor(s, r, 0);
   if (k) {
     Put(s, k, AreaUnion(Get(s, k), r));

@@ -75,6 +75,12 @@ TEST_F(ShapeTest, EmptyShapesAndAddingParts) {
   EXPECT_TRUE(Same(bounds, {10, 0, 50, 100}));
   sxDisposeShape(one);
   sxDisposeShape(nullptr);
+
+  // A shape ref made without its two records still gets its bounds and part.
+  Shape bare = MemoryAlloc(g, 16, 0, 4);
+  EXPECT_TRUE(sxEmptyShape(bare));
+  sxMergeRectToShape(bare, &r);
+  EXPECT_TRUE(SameList(Records(bare), {r, r}));
 }
 
 TEST_F(ShapeTest, MergingSplitsIntoSortedPartsCoveringTheUnion) {
