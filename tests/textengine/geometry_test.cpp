@@ -80,9 +80,6 @@ TEST(FixedPoint, RulesAtTheirEdges) {
   EXPECT_EQ(FixDiv(int32_t(0x80000000), 3), int32_t(0x80000001));
   EXPECT_EQ(FixDiv(32767, 1), 0x7FFF0000);
 
-  EXPECT_EQ(FixRound(0x18000), 2);
-  EXPECT_EQ(FixRound(-0x18000), -1);
-  EXPECT_EQ(Long2Fix(-2), -0x20000);
 }
 
 TEST(FixedPoint, MillionRandomCasesMatchTheModel) {

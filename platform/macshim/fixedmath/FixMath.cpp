@@ -28,7 +28,3 @@ Fixed FixDiv(Fixed x, Fixed y) {
   UInt64 q = (UInt64(mx) * 65536 + my / 2) / my;  // below 2^31 once the overflow test has passed
   return negative ? Fixed(0u - UInt32(q)) : Fixed(UInt32(q));
 }
-
-short FixRound(Fixed x) { return short(UInt32(SInt64(x) + 0x8000) >> 16); }
-
-Fixed Long2Fix(SInt32 x) { return Fixed(UInt32(x) << 16); }

@@ -17,7 +17,3 @@ Fixed FixMul(Fixed a, Fixed b);
 // does not fit and the result is 0x7FFFFFFF, or 0x80000001 when the signs differ (y = 0 included).
 // y = 1.0 returns x unchanged.
 Fixed FixDiv(Fixed x, Fixed y);
-
-// The nearest whole number (halves round up), and a whole number made Fixed (the shift wraps).
-short FixRound(Fixed x);
-Fixed Long2Fix(SInt32 x);
