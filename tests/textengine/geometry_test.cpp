@@ -79,7 +79,6 @@ TEST(FixedPoint, RulesAtTheirEdges) {
   EXPECT_EQ(FixDiv(-5, 0), int32_t(0x80000001));
   EXPECT_EQ(FixDiv(int32_t(0x80000000), 3), int32_t(0x80000001));
   EXPECT_EQ(FixDiv(32767, 1), 0x7FFF0000);
-
 }
 
 TEST(FixedPoint, MillionRandomCasesMatchTheModel) {
