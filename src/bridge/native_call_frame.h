@@ -206,6 +206,9 @@ Param FromSlot(Value value) {
     static_assert(Slot::kSize == 4, "a pointer travels in a 4-byte slot");
     return reinterpret_cast<P>(static_cast<uintptr_t>(value));
   } else if constexpr (std::is_integral_v<P> || std::is_enum_v<P>) {
+    // A 32-bit slot narrowed to a smaller parameter would drop bits the caller pushed: the frame and
+    // the function disagree.
+    static_assert(Slot::kKind != SlotKind::L || sizeof(P) == 4, "an L slot feeds a 32-bit parameter");
     return static_cast<P>(value);
   } else {
     // A small record passed by value (a Point): the slot holds its bytes as they lie.
