@@ -279,6 +279,16 @@ TEST_F(FilesTest, ParameterBlockCalls) {
   EXPECT_STREQ(back, "6789");
   EXPECT_EQ(+io.ioParam.ioPosOffset, 10);
 
+  // Newline mode stops a read after the newline character given in the mode's high byte.
+  std::memset(back, 0, sizeof back);
+  io.ioParam.ioBuffer = back;
+  io.ioParam.ioReqCount = 10;
+  io.ioParam.ioPosMode = SInt16(('4' << 8) | 0x80 | fsFromStart);
+  io.ioParam.ioPosOffset = 1;
+  ASSERT_EQ(PBReadSync(&io), noErr);
+  EXPECT_STREQ(back, "1234");
+  EXPECT_EQ(+io.ioParam.ioPosOffset, 5);
+
   FCBPBRec fcb{};
   Str255 openName;
   fcb.ioNamePtr = openName;

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "macshim/files/FileManagerInternal.h"
 
@@ -21,6 +23,7 @@ OSErr ResolveSpec(const FSSpec* spec, Location* where) {
 }
 
 // Reads or writes at the mark; a short read at the end of the file is eofErr, as on the Toolbox.
+// Bits 0-1 of the mode say where the transfer starts; bit 7 asks for newline mode on reads.
 OSErr Transfer(SInt16 refNum, SInt16 posMode, SInt32 posOffset, SInt32 requested, void* buffer, bool writing,
                SInt32* actual) {
   *actual = 0;
@@ -43,11 +46,15 @@ OSErr Transfer(SInt16 refNum, SInt16 posMode, SInt32 posOffset, SInt32 requested
     return eofErr;
   }
   if (start + requested > 0x7FFFFFFF) return writing ? OSErr(dskFulErr) : OSErr(paramErr);
-  char* bytes = static_cast<char*>(buffer);
+  // Newline mode reads through a scratch copy, so that nothing past the newline reaches the caller.
+  const bool newlineMode = !writing && (posMode & 0x80);
+  const SInt32 limit = newlineMode ? SInt32(std::min<int64_t>(requested, int64_t(st.st_size) - start)) : requested;
+  std::vector<char> scratch(newlineMode ? size_t(limit) : 0);
+  char* bytes = newlineMode ? scratch.data() : static_cast<char*>(buffer);
   SInt32 done = 0;
-  while (done < requested) {
-    ssize_t n = writing ? pwrite(file->fd, bytes + done, size_t(requested - done), off_t(start + done))
-                        : pread(file->fd, bytes + done, size_t(requested - done), off_t(start + done));
+  while (done < limit) {
+    ssize_t n = writing ? pwrite(file->fd, bytes + done, size_t(limit - done), off_t(start + done))
+                        : pread(file->fd, bytes + done, size_t(limit - done), off_t(start + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       file->mark = SInt32(start + done);
@@ -56,6 +63,18 @@ OSErr Transfer(SInt16 refNum, SInt16 posMode, SInt32 posOffset, SInt32 requested
     }
     if (n == 0) break;
     done += SInt32(n);
+  }
+  if (newlineMode) {
+    // The read ends after the first newline character (the mode word's high byte).
+    const void* newline = std::memchr(bytes, uint8_t(uint16_t(posMode) >> 8), size_t(done));
+    bool found = newline != nullptr;
+    if (found) done = SInt32(static_cast<const char*>(newline) - bytes) + 1;
+    std::memcpy(buffer, bytes, size_t(done));
+    if (found) {
+      file->mark = SInt32(start + done);
+      *actual = done;
+      return noErr;
+    }
   }
   file->mark = SInt32(start + done);
   *actual = done;
