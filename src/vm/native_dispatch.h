@@ -14,6 +14,8 @@ extern NativeHandler TrapDispatch[kLastTrap + 1];
 extern NativeHandler CallbackDispatch[kLastCallback + 1];
 extern NativeHandler StylerDispatch[kLastStylerCall + 1];
 extern NativeHandler LibDispatch[kLastLibraryRoutine + 1];
+// The library's name for its table: the same array.
+inline NativeHandler (&LibHandlers)[kLastLibraryRoutine + 1] = LibDispatch;
 
 // Install one handler, or a whole table whose entry i serves number i (entries that are null keep the
 // handler already installed). Numbers outside a table's range are ignored and return false.
@@ -26,7 +28,8 @@ void InstallCallbackHandlers(const NativeHandler* table, int count);
 void InstallStylerCallHandlers(const NativeHandler* table, int count);
 void InstallLibHandlers(const NativeHandler* table, int count);
 
-// Puts every entry back to its recording handler and clears the record.
+// Puts every entry back to its recording handler and clears the record. (ResetMachine leaves the
+// tables alone, so handlers installed at start-up survive a machine reset.)
 void ResetNativeDispatch();
 
 // What the recording handlers saw: the call's kind and number, with SP and PC at the call.

@@ -71,9 +71,17 @@ class ProgramMaker {
     CodeBuilder code;
     std::vector<CodeBuilder::Label> at;
     for (int i = 0; i <= length; ++i) at.push_back(code.NewLabel());
+    auto subroutine = code.NewLabel();
     for (int i = 0; i < length; ++i) {
       code.Bind(at[i]);
-      switch (random_() % 8) {
+      switch (random_() % 10) {
+        case 8:
+          // A balanced stack pair, run as one unit (branches land only between units).
+          code.Emit(random_() % 2 ? "PUSH" : "PUSHEA", Pick(false)).Emit("POP", R(random_() % 5));
+          break;
+        case 9:
+          code.CallLabel(subroutine);
+          break;
         case 0:
           code.Branch(kBranches[random_() % 9], at[i + 1 + random_() % (length - i)]);
           break;
@@ -93,6 +101,12 @@ class ProgramMaker {
       }
     }
     code.Bind(at[length]).Emit("RTN");
+    // The subroutine saves a random set of registers, works in a frame and restores them.
+    uint8_t mask = uint8_t(random_() % 0x80);
+    code.Bind(subroutine).Op(117).Byte(mask).Byte(0).Word(8);
+    code.Emit("MOV", R(random_() % 5), Disp(4, kSPRegister)).Emit("ADD", Pick(false), R(random_() % 5));
+    code.Emit("PUSH16", Pick(false)).Emit("POP16", Pick(true)).Fixed("CLR", "R0");
+    code.Op(116).Byte(mask).Byte(0).Word(8);
     return code;
   }
 
