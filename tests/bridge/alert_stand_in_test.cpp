@@ -1,8 +1,16 @@
 // The Dialog Manager stand-in's alerts: parameter texts, recording, scripted answers, never waiting.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "macshim/dialogs/Dialogs.h"
 #include "macshim/dialogs/DialogsTest.h"
+#include "macshim/files/Files.h"
+#include "macshim/resources/ResourceCompiler.h"
+#include "macshim/resources/Resources.h"
 
 namespace {
 
@@ -71,6 +79,90 @@ TEST_F(AlertStandIn, EchoPrintsTheAlertToStandardError) {
   testing::internal::CaptureStderr();
   Alert(500, nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Alert 500: Hello\n");
+}
+
+// ---- Alerts described by the application's resources ----------------------------------------------------
+
+class AlertFromResources : public AlertStandIn {
+ protected:
+  void SetUp() override {
+    AlertStandIn::SetUp();
+    char name[] = "/tmp/tembrel-alerts-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder_ = name;
+    macshim::ResetResourceManager();
+    macshim::ResetFileManager();
+    vRefNum_ = macshim::MountFolder(folder_);
+    ASSERT_NE(vRefNum_, 0);
+  }
+  void TearDown() override {
+    macshim::ResetResourceManager();
+    macshim::ResetFileManager();
+    std::filesystem::remove_all(folder_);
+    AlertStandIn::TearDown();
+  }
+  // Compiles the resources into a file and opens it, so that GetResource finds them.
+  void OpenResources(const std::string& source) {
+    std::string image, error;
+    ASSERT_TRUE(macshim::CompileResources(source, folder_, &image, &error)) << error;
+    std::ofstream(folder_ + "/Alerts.rsrc", std::ios::binary) << image;
+    ASSERT_GT(OpenRFPerm((const unsigned char*)"\x0b" "Alerts.rsrc", vRefNum_, fsRdPerm), 0);
+  }
+  // Writes raw bytes as resource data through the compiler's hex item.
+  static std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+      out += digits[c >> 4];
+      out += digits[c & 15];
+      out += ' ';
+    }
+    return out;
+  }
+  std::string folder_;
+  SInt16 vRefNum_ = 0;
+};
+
+TEST_F(AlertFromResources, TextComesFromTheStaticItemsAndDefaultFromTheFirstStage) {
+  OpenResources(R"rsrc(
+    resource 'ALRT' 500 { alert 40 40 150 400 ditl 500 stages 0x5555 }
+    resource 'DITL' 500 { items {
+      button 80 300 100 360 "OK"
+      statictext 10 60 60 350 "The call ^0 is not available."
+      statictext 60 60 70 350 disabled "(^1)"
+    } }
+    resource 'ALRT' 501 { alert 40 40 150 400 ditl 501 stages 0x8888 }
+    resource 'DITL' 501 { items { button 80 300 100 360 "OK" button 80 200 100 260 "Cancel" } }
+  )rsrc");
+  ParamText((const unsigned char*)"\x08OpenPort", (const unsigned char*)"\x03" "abc", nullptr, nullptr);
+  EXPECT_EQ(Alert(500, nullptr), 1);
+  EXPECT_EQ(macshim::RecordedAlerts().back().text, "The call OpenPort is not available. (abc)");
+  // A bold second item makes Cancel the default; an alert without static text shows its parameters.
+  EXPECT_EQ(CautionAlert(501, nullptr), 2);
+  EXPECT_EQ(macshim::RecordedAlerts().back().text, "OpenPort abc");
+  // A queued answer still wins.
+  macshim::QueueAlertAnswer(1);
+  EXPECT_EQ(CautionAlert(501, nullptr), 1);
+}
+
+TEST_F(AlertFromResources, DamagedTemplatesAndItemListsAreReadOnlyAsFarAsTheyAreWhole) {
+  // A 10-byte template (too short), an item list claiming 50 items of which one is whole and the second
+  // runs past the end, and one whose text length runs past the end.
+  std::string whole = std::string(12, '\0') + "\x08\x05" "Hello";
+  whole += '\0';  // padding to even
+  std::string cut = std::string(12, '\0') + "\x08\x40" "short";
+  OpenResources("resource 'ALRT' 600 { hex \"" + Hex(std::string(10, '\0')) + "\" }\n" +
+                "resource 'ALRT' 601 { rect 0 0 10 10 int16 601 int16 0 }\n" +
+                "resource 'DITL' 601 { int16 49 hex \"" + Hex(whole + std::string(20, '\x08')) + "\" }\n" +
+                "resource 'ALRT' 602 { rect 0 0 10 10 int16 602 int16 0 }\n" +
+                "resource 'DITL' 602 { int16 0 hex \"" + Hex(cut) + "\" }\n");
+  ParamText((const unsigned char*)"\x01x", nullptr, nullptr, nullptr);
+  EXPECT_EQ(Alert(600, nullptr), 1);
+  EXPECT_EQ(macshim::RecordedAlerts().back().text, "x");
+  Alert(601, nullptr);
+  EXPECT_EQ(macshim::RecordedAlerts().back().text, "Hello");
+  Alert(602, nullptr);
+  EXPECT_EQ(macshim::RecordedAlerts().back().text, "x");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The Dialog Manager stand-in. Headless: alerts print their text to standard error, are recorded for
 // tests, and answer from a scripted queue (or their default item), never waiting for a person.
 //
-// What it does not do: it reads no ALRT or DITL resource (an alert's text comes from a template that a
-// caller registers with macshim::SetAlertText, else from the parameter texts themselves) and it never
+// An alert's text is the static text of its item list (ALRT and DITL resources from the open resource
+// files, ^0..^3 replaced by the parameter texts) and its default item is the one its first stage makes
+// bold. Without those resources the text is the parameter texts themselves and the default item 1.
+// What it does not do: it draws nothing, counts no stages (every alert is at its first stage) and never
 // calls a filter procedure: a filter handed over by the object code is an object-code address, which
 // native code must not call.
 #pragma once

@@ -23,11 +23,11 @@ const std::vector<ShownAlert>& RecordedAlerts();
 void ClearRecordedAlerts();
 
 // Answers for the next alerts, first in first out; an alert with no queued answer takes its default
-// item (1).
+// item.
 void QueueAlertAnswer(SInt16 itemHit);
 
-// The text that alert `alertID` shows, with ^0..^3 standing for the parameter texts. Without one, an
-// alert shows its non-empty parameter texts separated by spaces.
+// The text that alert `alertID` shows, with ^0..^3 standing for the parameter texts, in place of what
+// its resources say.
 void SetAlertText(SInt16 alertID, const std::string& text);
 
 // Whether alerts are printed to standard error (on by default).

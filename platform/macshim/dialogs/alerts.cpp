@@ -1,11 +1,14 @@
 // Alerts without a screen: the text goes to standard error and into a record, the answer comes from a
 // scripted queue or is the default item. Nothing here ever waits.
+#include <cstring>
 #include <deque>
 #include <map>
 #include <unistd.h>
 
 #include "macshim/dialogs/Dialogs.h"
 #include "macshim/dialogs/DialogsTest.h"
+#include "macshim/memory/Memory.h"
+#include "macshim/resources/Resources.h"
 
 namespace macshim {
 namespace {
@@ -44,9 +47,56 @@ std::string Substitute(const std::string& pattern, const std::string (&params)[4
   return out;
 }
 
-std::string AlertText(SInt16 alertID, const std::string (&params)[4]) {
-  auto found = State().templates.find(alertID);
-  if (found != State().templates.end()) return Substitute(found->second, params);
+// What the application's resources say about an alert: the static texts of its item list and the
+// default item of its first stage. Resource data is outside input: every length is checked against the
+// handle's size, and a damaged template or list is used only as far as it is whole.
+struct AlertResources {
+  bool found = false;
+  std::string text;
+  SInt16 defaultItem = kDefaultItem;
+};
+
+constexpr UInt8 kStaticTextItem = 8;
+constexpr UInt8 kItemDisabled = 128;
+
+AlertResources ReadAlertResources(SInt16 alertID, const std::string (&params)[4]) {
+  AlertResources alert;
+  Handle templ = GetResource(FourCharCode("ALRT"), alertID);
+  // Rectangle, item list id, stages.
+  if (!templ || !*templ || GetHandleSize(templ) < 12) return alert;
+  alert.found = true;
+  SInt16 itemsID;
+  UInt16 stages;
+  std::memcpy(&itemsID, *templ + 8, 2);
+  std::memcpy(&stages, *templ + 10, 2);
+  // Stage 1 is the low nibble; its bold-item bit makes item 2 the default.
+  alert.defaultItem = (stages & 0x8) ? 2 : 1;
+
+  Handle items = GetResource(FourCharCode("DITL"), itemsID);
+  if (!items || !*items) return alert;
+  const Size size = GetHandleSize(items);
+  const UInt8* bytes = reinterpret_cast<const UInt8*>(*items);
+  if (size < 2) return alert;
+  SInt16 lastIndex;
+  std::memcpy(&lastIndex, bytes, 2);
+  Size at = 2;
+  for (int i = 0; i <= lastIndex; ++i) {
+    // Placeholder (4), rectangle (8), type (1), data length (1), data, padded to an even length.
+    if (at + 14 > size) break;
+    const UInt8 type = bytes[at + 12];
+    const UInt8 length = bytes[at + 13];
+    if (at + 14 + length > size) break;
+    if ((type & ~kItemDisabled) == kStaticTextItem) {
+      std::string text(reinterpret_cast<const char*>(bytes + at + 14), length);
+      if (!alert.text.empty()) alert.text += ' ';
+      alert.text += Substitute(text, params);
+    }
+    at += 14 + length + (length & 1);
+  }
+  return alert;
+}
+
+std::string JoinedParams(const std::string (&params)[4]) {
   std::string text;
   for (const std::string& p : params) {
     if (p.empty()) continue;
@@ -70,7 +120,15 @@ void Echo(const std::string& line) {
 
 SInt16 ShowAlert(AlertKind kind, SInt16 alertID) {
   DialogState& state = State();
-  ShownAlert shown{kind, alertID, AlertText(alertID, state.params), {}, kDefaultItem};
+  AlertResources resources = ReadAlertResources(alertID, state.params);
+  ShownAlert shown{kind, alertID, {}, {}, resources.defaultItem};
+  auto found = state.templates.find(alertID);
+  if (found != state.templates.end())
+    shown.text = Substitute(found->second, state.params);
+  else if (resources.found && !resources.text.empty())
+    shown.text = resources.text;
+  else
+    shown.text = JoinedParams(state.params);
   for (int i = 0; i < 4; ++i) shown.params[i] = state.params[i];
   if (!state.answers.empty()) {
     shown.itemHit = state.answers.front();
