@@ -268,13 +268,6 @@ SymbolRecord* LookupSymbolAt(uint32_t position, unsigned char* name) {
 
 }  // namespace
 
-bool IsBlank(unsigned char c) { return c >= 1 && c <= 32; }
-
-void SkipScanBlanks() {
-  while (IsBlank(ScanLine[ScanPos])) ScanPos++;
-}
-
-unsigned char ScanChar() { return ScanLine[ScanPos]; }
 
 bool IsSymbolChar(unsigned char c) { return IsLetter(c) || IsDigit(c) || c == '.' || c == '$' || c == '%'; }
 

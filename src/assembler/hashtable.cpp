@@ -102,7 +102,7 @@ void EnterHashEntry(const unsigned char* name, int number, const char* body, uin
 uintptr_t LookupOpcode(const unsigned char* name) {
   if (!OpcodeSpace) return 0;
   for (OpcodeEntry* entry = Header()->buckets[HashSymbolName(name)]; entry; entry = entry->next)
-    if (EqualString(entry->name, name, true, true))
+    if (entry->name[0] == name[0] && memcmp(entry->name + 1, name + 1, name[0]) == 0)  // exact, as EqualString
       return entry->number ? entry->number : reinterpret_cast<uintptr_t>(entry->body);
   return 0;
 }

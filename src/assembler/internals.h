@@ -173,9 +173,11 @@ constexpr int kImmediateMode = 60;
 extern const char* ScanLine;
 extern int ScanPos;
 extern bool LinesSkipped;  // set by statement assembly: backslashes end expressions while skipping
-bool IsBlank(unsigned char c);
-void SkipScanBlanks();
-unsigned char ScanChar();
+inline bool IsBlank(unsigned char c) { return c >= 1 && c <= 32; }
+inline void SkipScanBlanks() {
+  while (IsBlank(ScanLine[ScanPos])) ScanPos++;
+}
+inline unsigned char ScanChar() { return ScanLine[ScanPos]; }
 // Reads a run of symbol characters (upper-cased); false when longer than 255 (error reported).
 bool ReadSymbolWord(unsigned char* word);
 bool IsSymbolChar(unsigned char c);

@@ -345,7 +345,8 @@ SymbolRecord* FindFileSymbol(const unsigned char* name) {
   int32_t scope = SymbolScope(name);
   for (uint32_t offset = Buckets[HashSymbolName(name)]; offset;) {
     SymbolRecord* symbol = reinterpret_cast<SymbolRecord*>(Store + offset);
-    if (symbol->scope == scope && EqualString(symbol->name, name, true, true)) return symbol;
+    if (symbol->scope == scope && symbol->name[0] == name[0] && !memcmp(symbol->name + 1, name + 1, name[0]))
+      return symbol;  // case- and diacritical-sensitive: the bytes are equal
     offset = symbol->bucketLink;
   }
   return nullptr;
@@ -358,7 +359,8 @@ SymbolRecord* FindSearchedSymbol(const unsigned char* name) {
     FileRecord* file = FileAt(Searched[i]);
     for (uint32_t offset = file->symbolOffset; offset;) {
       SymbolRecord* symbol = SymbolAt(file, offset);
-      if (symbol->hash == hash && EqualString(symbol->name, name, true, true)) return symbol;
+      if (symbol->hash == hash && symbol->name[0] == name[0] && !memcmp(symbol->name + 1, name + 1, name[0]))
+        return symbol;
       offset = symbol->previousOffset;
     }
   }

@@ -428,7 +428,8 @@ void CallMacro(const char* body) {
   }
   // The expansion is built apart: the call line, whose arguments it copies, lies just below the
   // read position, where the expansion will be placed.
-  std::string expansion;
+  static std::string expansion;  // kept, so that its room is reused from call to call
+  expansion.clear();
   for (const char* p = body; *p; p++) {
     if (*p == 1 && p[1]) {
       int n = (unsigned char)*++p;

@@ -1,9 +1,10 @@
 // Each mnemonic becomes one macro. Its fused and absolute forms become an ALTERNATE group, tried
 // in table order; the generic encoding follows and is used when no form fits the operands. The
 // mode byte and extension word of a generic operand are picked by its operand mode: NTYPE names
-// the mode, and a parameter value (\..MS) turns it into the name of a table symbol (MB.n) or of
-// an extension macro (EXT.n), so no arithmetic on modes is needed at assembly time. The value
-// must end at a comma, so the extension macros take an empty first argument.
+// the mode, and a parameter value (\..MS) turns it into the name of a table symbol (MB.n, the mode
+// byte; EX.n, whether an extension word follows), so no arithmetic on modes is needed at assembly
+// time. A dispatching call ends its parameter value with a comma, as a value must end, so the
+// mode groups take an empty first argument.
 #include "assembler/generator/instruction_macros.h"
 #include <cstdio>
 #include <cstring>
@@ -76,21 +77,23 @@ void Line(std::string& out, const std::string& text) {
   out += '\r';
 }
 
-void GenericBody(std::string& out, const Row& g) {
+// The generic encoding. When a dispatching macro has already named the first operand's mode
+// (..MS of two operands, ..MD of one), it is not named again.
+void GenericBody(std::string& out, const Row& g, bool firstModeKnown = false) {
   std::string op = "WORD " + Decimal(g.number);
   std::string f = g.text;
   if (f == "6" || f == "8") {
-    Line(out, "NTYPE ..MS, S");
+    if (!firstModeKnown) Line(out, "NTYPE ..MS, S");
     Line(out, "NTYPE ..MD, D");
     Line(out, op);
     Line(out, "BYTE MB.\\..MS, MB.\\..MD");
-    Line(out, "EXT.\\..MS ,S");
-    Line(out, "EXT.\\..MD ,D");
+    Line(out, "IF NE, EX.\\..MS, LWORD S");
+    Line(out, "IF NE, EX.\\..MD, LWORD D");
   } else if (f == "5" || f == "7" || f == "4") {
-    Line(out, "NTYPE ..MD, D");
+    if (!firstModeKnown) Line(out, "NTYPE ..MD, D");
     Line(out, op);
     Line(out, "BYTE MB.\\..MD, 0");
-    Line(out, "EXT.\\..MD ,D");
+    Line(out, "IF NE, EX.\\..MD, LWORD D");
     if (f == "4") Line(out, "WORD <L-.>-2");
   } else if (f == "1") {
     Line(out, op);
@@ -140,10 +143,10 @@ std::string InstructionMacroText() {
     Line(out, "MB." + std::to_string(mode) + " = " + Decimal(((mode & 7) << 5) | ((mode >> 3) - 1)));
   Line(out, "MB.56 = 5.");
   Line(out, "MB.60 = 6.");
-  for (int mode = 8; mode < 48; mode++)
-    Line(out, "DEFINE EXT." + std::to_string(mode) + ", E, X =" + (mode >= 40 ? " LWORD X" : ""));
-  Line(out, "DEFINE EXT.56, E, X = LWORD X");
-  Line(out, "DEFINE EXT.60, E, X = LWORD X");
+  // EX.n: whether an operand of mode n has an extension word.
+  for (int mode = 8; mode < 48; mode++) Line(out, "EX." + std::to_string(mode) + " = " + (mode >= 40 ? "1" : "0"));
+  Line(out, "EX.56 = 1");
+  Line(out, "EX.60 = 1");
 
   std::vector<const Row*> generic;
   std::map<std::string, std::vector<const Row*>> forms;
@@ -173,7 +176,7 @@ std::string InstructionMacroText() {
     Line(out, name + ".\\..M" + first + " ," + arguments);
     Line(out, "ENDM");
     Line(out, "DEFINE " + name + ".G" + Parameters(format));
-    GenericBody(out, *g);
+    GenericBody(out, *g, true);
     Line(out, "ENDM");
     std::vector<int> modes;
     for (int mode = 8; mode < 48; mode++) modes.push_back(mode);
