@@ -407,8 +407,8 @@ VM_OP(OpPUSHToSlot, kWidthLong) {
 } VM_END
 VM_OP(OpPUSH16, kWidthWord) { SP -= 2; Write16(SP, Read16(d)); return kNext; } VM_END
 VM_OP(OpPUSHB, kWidthByte) {
-  uint8_t b = Read8(d);
   SP -= 2;
+  uint8_t b = Read8(d);
   Write8(SP, b);
   Write8(SP + 1, b);
   return kNext;
@@ -635,14 +635,20 @@ VM_OP(OpCLRRECT, kWidthLong) {
   Write32(d + 4, 0);
   return kNext;
 } VM_END
+// Each stack step happens where the instruction's order puts it, which matters when the rectangle is
+// the register pair R6,SP.
 VM_OP(OpPUSHRECT, kWidthLong) {
-  Push32(Read32(d));
-  Push32(Read32(d + 4));
+  SP -= 4;
+  Write32(SP, Read32(d));
+  SP -= 4;
+  Write32(SP, Read32(d + 4));
   return kNext;
 } VM_END
 VM_OP(OpPOPRECT, kWidthLong) {
-  Write32(d + 4, Pop32());
-  Write32(d, Pop32());
+  Write32(d + 4, Read32(SP));
+  SP += 4;
+  Write32(d, Read32(SP));
+  SP += 4;
   return kNext;
 } VM_END
 
