@@ -238,6 +238,11 @@ TEST_F(ResourceVolume, LoadingReleasingAndDetaching) {
   Handle reloaded = GetResource(kDATA, 2);
   ASSERT_NE(reloaded, nullptr);
   EXPECT_EQ(Bytes(reloaded), "keep") << "a resource disposed by the program is read again";
+
+  EXPECT_TRUE(HGetState(fresh) & (1 << kHandlePurgeableBit));
+  ChangedResource(fresh);
+  PurgeMem(0x7FFFFFFF);
+  EXPECT_NE(*fresh, nullptr) << "a changed resource is no longer purged with its changes";
 }
 
 TEST_F(ResourceVolume, RefusalsAreResultCodes) {

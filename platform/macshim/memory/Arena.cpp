@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+#include "services/host_utilities.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
@@ -92,7 +94,13 @@ bool Reserve() {
   return false;
 }
 
-inline bool Ready() { return gBase != 0 || (!gTried && Reserve()); }
+bool ReserveOrSay() {
+  if (Reserve()) return true;
+  DebugTrace("memory arena: no room below 0x7F000000; every allocation will fail");
+  return false;
+}
+
+inline bool Ready() { return gBase != 0 || (!gTried && ReserveOrSay()); }
 
 ARENA_RAW void Link(uint32_t a) {
   Chunk* c = At(a);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -136,7 +137,7 @@ OSErr ReadWholeFile(const std::string& path, std::string* image) {
 OSErr ReplaceFile(const std::string& path, const std::string& image) {
   std::string temporary = path + ".XXXXXX";
   int fd = mkstemp(&temporary[0]);
-  if (fd < 0) return ioErr;
+  if (fd < 0) return (errno == EACCES || errno == EPERM || errno == EROFS) ? OSErr(permErr) : OSErr(ioErr);
   struct stat st;
   if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
   size_t done = 0;
@@ -689,6 +690,8 @@ void ChangedResource(Handle theResource) {
   ResFile* f = WritableHome(theResource, &r, resAttrErr);
   if (!f) return;
   if (r->attrs & resProtected) return (void)SetError(resAttrErr);
+  // A purgeable resource could otherwise be purged, changes and all, before it is written.
+  HNoPurge(theResource);
   r->attrs |= resChanged;
   f->mapDirty = true;
   SetError(noErr);
