@@ -1,0 +1,60 @@
+#include "win/event_wait.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <vector>
+
+#include "win/instance_channel.h"
+
+namespace win {
+namespace {
+volatile sig_atomic_t quitSignal = 0;
+int signalPipe[2] = {-1, -1};  // the handler writes a byte so that a wait in progress wakes up
+
+void OnQuitSignal(int) {
+  int saved = errno;
+  quitSignal = 1;
+  if (signalPipe[1] >= 0) {
+    char byte = 1;
+    if (write(signalPipe[1], &byte, 1) < 0) {
+      // The pipe is full: a wake-up is already pending.
+    }
+  }
+  errno = saved;
+}
+}  // namespace
+
+void InstallQuitSignals() {
+  if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) signalPipe[0] = signalPipe[1] = -1;
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool QuitSignalReceived() { return quitSignal != 0; }
+void ClearQuitSignal() { quitSignal = 0; }
+
+bool WaitForEvents(int timeoutMs) {
+  if (quitSignal) return true;
+  std::vector<pollfd> fds;
+  if (signalPipe[0] >= 0) fds.push_back({signalPipe[0], POLLIN, 0});
+  AddInstancePollFds(fds);
+  int ready = poll(fds.data(), nfds_t(fds.size()), timeoutMs < 0 ? -1 : timeoutMs);
+  if (ready <= 0) return quitSignal != 0;
+  bool handled = false;
+  if (signalPipe[0] >= 0 && (fds[0].revents & POLLIN)) {
+    char drain[64];
+    while (read(signalPipe[0], drain, sizeof drain) > 0) {
+    }
+  }
+  handled = ServiceInstancePollFds(fds) || handled;
+  return handled || quitSignal != 0;
+}
+}  // namespace win
