@@ -146,7 +146,24 @@ FileRecord* FileRecordByIndex(uint32_t index);
 FileRecord* FindOldFileRecord(const uint8_t* oldStore, uint32_t oldLength, const unsigned char* name);
 // Checks a store read back from disk record by record; 0 when sound, else a description.
 const char* ValidateStore(const uint8_t* store, uint32_t length);
-uint32_t RecordSize(const uint8_t* record);  // 0 for an unknown tag
+
+// The size of a record from its tag and length fields; 0 for an unknown tag.
+inline uint32_t RecordSize(const uint8_t* r) {
+  auto even = [](uint32_t n) { return (n + 1) & ~1u; };
+  auto length16 = [](const uint8_t* p) { return uint32_t(p[0] | (p[1] << 8)); };
+  switch (r[0]) {
+    case 'P': return sizeof(ProjectHeaderRecord);
+    case 'F': case 'S': return even(24 + 1 + r[24]);
+    case 'M': return even(4 + 1 + r[4]) + even(length16(r + 2));
+    case 'D': return even(4 + length16(r + 2));
+    case 'C': return length16(r + 2);
+    case '0': case '.': case 'R': return 6;
+    case 'Z': case 'B': case 'W': case 'L': case '!': case '&': case '*': case '+': case '-': case '/':
+    case '_': case 0x81: case 0x82: case 'E': case 'N':
+      return 2;
+    default: return 0;
+  }
+}
 
 void AppendRecord(uint8_t tag, uint8_t byte);
 void AppendConstantRecord(uint32_t value);

@@ -71,22 +71,6 @@ SymbolRecord* SymbolAt(FileRecord* file, uint32_t offset) {
 
 }  // namespace
 
-uint32_t RecordSize(const uint8_t* r) {
-  switch (r[0]) {
-    case 'P': return sizeof(ProjectHeaderRecord);
-    case 'F': return PascalRecordSize(24, r + 24);
-    case 'S': return PascalRecordSize(24, r + 24);
-    case 'M': return PascalRecordSize(4, r + 4) + Even(Get16(r + 2));
-    case 'D': return Even(4 + Get16(r + 2));
-    case 'C': return Get16(r + 2);
-    case '0': case '.': case 'R': return 6;
-    case 'Z': case 'B': case 'W': case 'L': case '!': case '&': case '*': case '+': case '-': case '/':
-    case '_': case 0x81: case 0x82: case 'E': case 'N':
-      return 2;
-    default: return 0;
-  }
-}
-
 void InitializeObjectCode() {
   if (!Store) {
     Store = static_cast<uint8_t*>(NewTempMemPtr(kStoreSize));
