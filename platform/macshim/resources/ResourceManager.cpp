@@ -400,6 +400,8 @@ SInt16 FSpOpenResFile(const FSSpec* spec, SInt8 permission) {
   bool canWrite = access(path.c_str(), W_OK) == 0;
   bool wantsWrite = permission == fsWrPerm || permission == fsRdWrPerm || permission == fsRdWrShPerm;
   if (wantsWrite && !canWrite) return SetError(permErr), -1;
+  // Numbers are handed out in turn; after a wrap, one still in use is skipped.
+  while (ChainIndex(gNextRefNum) >= 0) gNextRefNum = gNextRefNum == 0x7FFF ? kFirstRefNum : gNextRefNum + 1;
   SInt16 refNum = gNextRefNum;
   ResFile* f = AddFile(path, spec, canWrite && permission != fsRdPerm, std::move(image), refNum, &err);
   if (!f) return SetError(err), -1;
