@@ -67,14 +67,14 @@ void InitDirectiveTable() {
 }
 
 void EnterHashEntry(const unsigned char* name, int number, const char* body, uint32_t length) {
-  if (FileIsUniversal && CurrentFileOffset) AppendMacroRecord(name, number, body, length);
-  if (!OpcodeSpace) return;
-  OpcodeSpaceHeader* header = Header();
   if (name[0] > kMaxOpcodeName) {
     SetPendingSymbol(name);
     ReportAssemblyError("Macro name too long: ");
     return;
   }
+  if (FileIsUniversal && CurrentFileOffset) AppendMacroRecord(name, number, body, length);
+  if (!OpcodeSpace) return;
+  OpcodeSpaceHeader* header = Header();
   if (header->limit < header->nextFree + name[0] + length + 88) {
     ReportFatalAssemblyError("Out of opcode space!");
     return;

@@ -52,6 +52,8 @@ TEST(Statements, LabelsAssignmentsAndTheirErrors) {
   ExpectImages({
       {"X = 5\nY == X*2\nWORD X,Y\n", "05 00 0A 00"},
       {"N = 1\nN = N+1\nWORD N\n", "02 00"},
+      {"NEVAL V, LATER+1\nNTYPE M, (R1)+\nNTYPE I, #5\nWORD V, M, I\n", "01 00 19 00 3C 00"},
+      {"NMODE 7\nWORD 1\n", "01 00"},
       {"WORD L\nL: WORD L\n", "02 00 02 00"},
       {"1$: WORD 1$\nA:\n1$: WORD 1$\n", "00 00 02 00"},
   });
