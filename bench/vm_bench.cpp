@@ -1,7 +1,7 @@
 // The machine's speed: the same algorithms on the fast loop, on HandlerLoop, as native C compiled into
 // this program, and as Lua 5.4 and LuaJIT (interpreter only) scripts, with the ratios between them.
 //
-//   vm_bench [scale]     scale multiplies every workload's size (default 1)
+//   vm_bench [scale [name]]   scale multiplies every workload's size (default 1); a name runs one workload
 //
 // Each figure is the best of three runs. The VM's instruction count comes from a counting run of the
 // handler loop (both loops execute the same instructions).
@@ -317,7 +317,9 @@ int main(int argc, char** argv) {
       Sieve(uint32_t(1000000 * scale), 3),
       Strings(uint32_t(300000 * scale)),
   };
+  const char* only = argc > 2 ? argv[2] : nullptr;
   for (Workload& w : workloads) {
+    if (only && std::strcmp(only, w.name) != 0) continue;
     Report(w);
     std::printf("\n");
   }

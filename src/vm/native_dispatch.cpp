@@ -1,13 +1,10 @@
 #include "vm/native_dispatch.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace vm {
-
-NativeHandler TrapDispatch[kLastTrap + 1];
-NativeHandler CallbackDispatch[kLastCallback + 1];
-NativeHandler StylerDispatch[kLastStylerCall + 1];
-NativeHandler LibDispatch[kLastLibraryRoutine + 1];
 
 namespace {
 
@@ -18,10 +15,20 @@ void RecordingHandler() {
   gRecord.push_back({Kind, N, SP, PC});
 }
 
+template <NativeCallKind Kind, class Numbers>
+struct RecordingTable;
 template <NativeCallKind Kind, int... N>
-void FillRecording(NativeHandler* table, std::integer_sequence<int, N...>) {
-  ((table[N] = &RecordingHandler<Kind, N>), ...);
-}
+struct RecordingTable<Kind, std::integer_sequence<int, N...>> {
+  static constexpr NativeHandler kDefaults[] = {&RecordingHandler<Kind, N>...};
+  static inline NativeHandler table[] = {&RecordingHandler<Kind, N>...};
+  static void Reset() { std::copy(std::begin(kDefaults), std::end(kDefaults), std::begin(table)); }
+};
+
+using Traps = RecordingTable<NativeCallKind::kTrap, std::make_integer_sequence<int, kLastTrap + 1>>;
+using Callbacks = RecordingTable<NativeCallKind::kCallback, std::make_integer_sequence<int, kLastCallback + 1>>;
+using StylerCalls = RecordingTable<NativeCallKind::kStylerCall, std::make_integer_sequence<int, kLastStylerCall + 1>>;
+using Library =
+    RecordingTable<NativeCallKind::kLibraryRoutine, std::make_integer_sequence<int, kLastLibraryRoutine + 1>>;
 
 bool Install(NativeHandler* table, int last, int n, NativeHandler handler) {
   if (n < 0 || n > last || handler == nullptr) return false;
@@ -34,18 +41,18 @@ void InstallAll(NativeHandler* table, int last, const NativeHandler* from, int c
     if (from[n]) table[n] = from[n];
 }
 
-struct FillAtLoad {
-  FillAtLoad() { ResetNativeDispatch(); }
-} gFillAtLoad;
-
 }  // namespace
 
+NativeHandler (&TrapDispatch)[kLastTrap + 1] = Traps::table;
+NativeHandler (&CallbackDispatch)[kLastCallback + 1] = Callbacks::table;
+NativeHandler (&StylerDispatch)[kLastStylerCall + 1] = StylerCalls::table;
+NativeHandler (&LibDispatch)[kLastLibraryRoutine + 1] = Library::table;
+
 void ResetNativeDispatch() {
-  FillRecording<NativeCallKind::kTrap>(TrapDispatch, std::make_integer_sequence<int, kLastTrap + 1>());
-  FillRecording<NativeCallKind::kCallback>(CallbackDispatch, std::make_integer_sequence<int, kLastCallback + 1>());
-  FillRecording<NativeCallKind::kStylerCall>(StylerDispatch, std::make_integer_sequence<int, kLastStylerCall + 1>());
-  FillRecording<NativeCallKind::kLibraryRoutine>(LibDispatch,
-                                                 std::make_integer_sequence<int, kLastLibraryRoutine + 1>());
+  Traps::Reset();
+  Callbacks::Reset();
+  StylerCalls::Reset();
+  Library::Reset();
   gRecord.clear();
 }
 

@@ -10,10 +10,12 @@
 
 namespace vm {
 
-extern NativeHandler TrapDispatch[kLastTrap + 1];
-extern NativeHandler CallbackDispatch[kLastCallback + 1];
-extern NativeHandler StylerDispatch[kLastStylerCall + 1];
-extern NativeHandler LibDispatch[kLastLibraryRoutine + 1];
+// The tables hold their recording handlers from the start of the program (constant-initialised), so
+// handlers installed from any static initialiser stay installed.
+extern NativeHandler (&TrapDispatch)[kLastTrap + 1];
+extern NativeHandler (&CallbackDispatch)[kLastCallback + 1];
+extern NativeHandler (&StylerDispatch)[kLastStylerCall + 1];
+extern NativeHandler (&LibDispatch)[kLastLibraryRoutine + 1];
 // The library's name for its table: the same array.
 inline NativeHandler (&LibHandlers)[kLastLibraryRoutine + 1] = LibDispatch;
 
