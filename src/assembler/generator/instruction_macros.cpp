@@ -129,6 +129,30 @@ const char* Parameters(const std::string& format) {
   return "";
 }
 
+constexpr size_t kSplitAbove = 4;
+
+// One group of forms as a macro: its ALTERNATE lines, then the generic encoding (NAME.G); a group
+// without forms is only a call of the generic encoding.
+void Group(std::string& out, const std::string& macro, const std::string& name, const std::string& format,
+           const std::string& arguments, const std::vector<const Row*>& rows) {
+  bool two = format == "6" || format == "8";
+  std::string header = "DEFINE " + macro + ", E" + Parameters(format);
+  if (rows.empty()) {
+    Line(out, header + " = " + name + ".G " + arguments);
+    return;
+  }
+  Line(out, header);
+  for (const Row* f : rows) {
+    std::string line = "ALTERNATE " + Decimal(f->number) + ", " + Pattern(f->first);
+    if (two) line += ", " + Pattern(f->second) + ", S";
+    line += ", D";
+    Line(out, line);
+  }
+  Line(out, name + ".G " + arguments);
+  Line(out, "ENDALTERNATES");
+  Line(out, "ENDM");
+}
+
 }  // namespace
 
 std::string InstructionMacroText() {
@@ -186,21 +210,22 @@ std::string InstructionMacroText() {
       std::vector<const Row*> group;
       for (const Row* f : fused)
         if (ModeOf(f->first) == mode) group.push_back(f);
-      std::string header = "DEFINE " + name + "." + std::to_string(mode) + ", E" + Parameters(format);
-      if (group.empty()) {
-        Line(out, header + " = " + name + ".G " + arguments);
+      std::string sub = name + "." + std::to_string(mode);
+      if (two && group.size() > kSplitAbove) {
+        // A large group is split again by the mode of the second operand.
+        Line(out, "DEFINE " + sub + ", E" + Parameters(format));
+        Line(out, "NTYPE ..MD, D");
+        Line(out, sub + ".\\..MD ," + arguments);
+        Line(out, "ENDM");
+        for (int second : modes) {
+          std::vector<const Row*> part;
+          for (const Row* f : group)
+            if (ModeOf(f->second) == second) part.push_back(f);
+          Group(out, sub + "." + std::to_string(second), name, format, arguments, part);
+        }
         continue;
       }
-      Line(out, header);
-      for (const Row* f : group) {
-        std::string line = "ALTERNATE " + Decimal(f->number) + ", " + Pattern(f->first);
-        if (two) line += ", " + Pattern(f->second) + ", S";
-        line += ", D";
-        Line(out, line);
-      }
-      Line(out, name + ".G " + arguments);
-      Line(out, "ENDALTERNATES");
-      Line(out, "ENDM");
+      Group(out, sub, name, format, arguments, group);
     }
   }
   return out;
