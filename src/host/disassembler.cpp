@@ -14,9 +14,6 @@
 
 namespace host {
 
-// The structure view defines the cursor too; this definition only stands until that one is linked in.
-__attribute__((weak)) uint32_t DataCursor = 0;
-
 const char* const ModeNames[32] = {
     "Rx",    "(Rx)",    "(Rx)+",      "-(Rx)",  "y(Rx)",  "y",      "#y",      "#1",
     "#2",    "#0",      "#-1",        "#4",     "#6",     "#W.WDW", "#3",      "#10.",

@@ -12,7 +12,7 @@
 namespace host {
 
 // Host address of the next byte to read; the disassembler advances it past the instruction it shows.
-// Shared with the structure view, which walks memory the same way.
+// The structure view owns it and walks memory the same way.
 extern uint32_t DataCursor;
 
 // The operand notation of the 32 addressing modes: "x" stands for the register digit, "y" for the
