@@ -1,7 +1,27 @@
-// The Linux entry point of Tembrel: hands the command line to the program's WinMain.
-#include <cstdio>
+// The Linux entry point of Tembrel: builds the Windows-style command line and hands it to WinMain.
+#include <string>
+
+#include "host/winmain.h"
+#include "win/event_wait.h"
+#include "win/kernel.h"
+
+namespace {
+// Arguments joined by blanks as Windows passes them. The first is quoted (unless it is an option),
+// so that a receiving instance takes exactly it as the path; the others only when they hold blanks.
+std::string WindowsCommandLine(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool quote = (i == 1 && arg[0] != '-') || arg.empty() || arg.find_first_of(" \t") != std::string::npos;
+    if (i > 1) line += ' ';
+    line += quote ? "\"" + arg + "\"" : arg;
+  }
+  return line;
+}
+}  // namespace
 
 int main(int argc, char** argv) {
-  std::fprintf(stderr, "tembrel: the program's start-up is not built yet\n");
-  return 1;
+  win::InstallQuitSignals();
+  std::string commandLine = WindowsCommandLine(argc, argv);
+  return host::WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
 }

@@ -14,13 +14,13 @@ namespace win {
 namespace {
 volatile sig_atomic_t quitSignal = 0;
 int signalPipe[2] = {-1, -1};  // the handler writes a byte so that a wait in progress wakes up
+const char kWakeByte = 1;       // not on the handler's stack, which some checkers cannot place
 
 void OnQuitSignal(int) {
   int saved = errno;
   quitSignal = 1;
   if (signalPipe[1] >= 0) {
-    char byte = 1;
-    if (write(signalPipe[1], &byte, 1) < 0) {
+    if (write(signalPipe[1], &kWakeByte, 1) < 0) {
       // The pipe is full: a wake-up is already pending.
     }
   }

@@ -1,0 +1,121 @@
+#include "host/startup.h"
+
+#include <cstring>
+
+#include "host/text_kit.h"
+#include "host/winmain.h"
+#include "macshim/memory/Memory.h"
+#include "macshim/session/Session.h"
+#include "services/host_utilities.h"
+#include "services/http_library.h"
+#include "vm/machine_state.h"
+#include "vm/shared_variables.h"
+#include "win/event_wait.h"
+
+namespace host {
+
+Handle ConsoleScript = nullptr;
+int32_t ConsoleScriptPosition = 0;
+Rect AppWindowRect = {0, 0, 0, 0};
+
+namespace {
+std::string ForwardedPath;
+
+// Until the console loop exists, the host waits here for events and leaves on a quit signal, as the
+// console's quit key would.
+bool WaitInConsole() {
+  win::WaitForEvents(1000);
+  return !win::QuitSignalReceived();
+}
+}  // namespace
+
+void KeepForwardedPath(const char* path) {
+  ForwardedPath = path ? path : "";
+  DebugTrace("forwarded path kept for the application: %s", ForwardedPath.c_str());
+}
+
+const std::string& PendingForwardedPath() { return ForwardedPath; }
+
+void HostMain() {
+  InitializeHost();
+  InstallQuitHandler();
+  while (WaitInConsole()) {
+  }
+  ExitHost();
+}
+
+void InitializeHost() {
+  vm::CrashLogOn = 0;
+  vm::CrashLogRefNum = 0;
+  vm::InitSharedVariables();
+  vm::SetShared32(vm::kLineSkipMask, 194);
+  LocateProgramFolder();
+  InitCursor();
+  RegisterAppearanceClient();
+  SetEventMask(0xFFFF);
+  vm::SetShared32(vm::kDatabaseMemorySize, 100000000);
+  vm::SetShared32(vm::kTitleBarPressed, 0);
+  vm::SetShared16(vm::kReadOnlyLibrariesFlag, 0);
+  for (uint32_t k : {uint32_t(vm::kConsoleMessageCapture), uint32_t(vm::kConsoleListCapture)}) {
+    Handle empty = nullptr;
+    PtrToHand(nullptr, &empty, 0);
+    vm::SetShared32(k, uint32_t(reinterpret_cast<uintptr_t>(empty)));
+  }
+  vm::SetShared16(11, 0);
+  vm::SetShared16(6, 0);
+  ConsoleScript = ReadWholeFile("DorvatixPC.INI", nullptr);
+  ConsoleScriptPosition = 0;
+  vm::SetShared32(245, 0);
+
+  uint8_t ethernet[9] = {};
+  std::memset(reinterpret_cast<void*>(vm::SharedVariableAddress(vm::kEthernetAddress)), 0, 6);
+  if (GetNetworkAdapterInfo(0, ethernet) == 0) {
+    std::memcpy(reinterpret_cast<void*>(vm::SharedVariableAddress(vm::kEthernetAddress)), ethernet + 1, 6);
+  }
+  StartCurl();
+}
+
+void LocateProgramFolder() {
+  char path[kShimPathMax];
+  Shim_MakeAppPathName(path, "DorvatixPC.BIN");
+  StandardFileReply reply;
+  Shim_DosFSpec2MacSFReply(path, &reply);
+  vm::SetShared16(vm::kProgramFolderVRefNum, uint16_t(reply.sfFile.vRefNum));
+
+  Shim_SetFlags(0x20000, 0x20000, 0, 0);
+  Shim_SystemValue(1, 5, 1);
+  Shim_SetFlags(0, 0, 0x8000, 0x8000);
+  Shim_SystemValue(1, 41, 1);
+  Shim_SystemValue(1, 65, 1);
+  Shim_SystemValue(1, 111, 1);
+  AppWindowRect = Shim_GetAppWinRect();
+  const uint8_t mapping[][2] = {{0xB3, 0xB9}, {0xB2, 0xF0}, {0xB0, 0x9E}, {0xB6, 0xB8}, {0xB7, 0xD7}, {0xBA, 0xDD}};
+  for (const auto& m : mapping) Shim_ChangeMappedChar(m[0], m[1]);
+  Shim_SystemValue(1, 75, 0);
+  Shim_SystemValue(1, 183, 1);
+  Shim_SystemValue(1, 119, 1);
+}
+
+OSErr InstallQuitHandler() {
+  InitCursor();
+  OSErr status = AEInstallEventHandler(FourCharCode("aevt"), FourCharCode("quit"), HandleQuitAppleEvent, 0, false);
+  if (status != noErr) ExitToShell();
+  return status;
+}
+
+OSErr HandleQuitAppleEvent(const AppleEvent*, AppleEvent*, SRefCon) { ExitToShell(); }
+
+void ExitHost() {
+  StopCurl();
+  ExitHostProcess();
+}
+
+void ResetStartup() {
+  if (ConsoleScript) DisposeHandle(ConsoleScript);
+  ConsoleScript = nullptr;
+  ConsoleScriptPosition = 0;
+  AppWindowRect = Rect{0, 0, 0, 0};
+  ForwardedPath.clear();
+}
+
+}  // namespace host

@@ -1,0 +1,30 @@
+// Start-up and shutdown of the host: everything the object code relies on is prepared before the
+// console loop runs; the ends of the program before the object code takes over.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "macshim/MacTypes.h"
+#include "macshim/session/ToolboxStartup.h"
+
+namespace host {
+
+// The start-up script's text (nil when there is none) and the read position in it.
+extern Handle ConsoleScript;
+extern int32_t ConsoleScriptPosition;
+// The application window's rectangle at start-up.
+extern Rect AppWindowRect;
+
+[[noreturn]] void HostMain();
+void InitializeHost();
+void LocateProgramFolder();
+OSErr InstallQuitHandler();
+OSErr HandleQuitAppleEvent(const AppleEvent* event, AppleEvent* reply, SRefCon refcon);
+[[noreturn]] void ExitHost();
+
+// A path forwarded by a second start waits here until the object code can take it.
+void KeepForwardedPath(const char* path);
+const std::string& PendingForwardedPath();
+
+void ResetStartup();
+}  // namespace host

@@ -1,0 +1,74 @@
+// The program's entry: single instance, the message queue and window classes, the frame window with
+// its MDI client, the Toolbox session and globals, and the Toolbox managers' initialisation.
+#pragma once
+#include <cstdint>
+
+#include "win/win_types.h"
+
+namespace host {
+
+constexpr const char* kFrameWindowClass = "TembrelMainWndClass";
+constexpr ULONG_PTR kSingleInstanceTag = 0x7FFFFFFF;
+// Buffers for paths the host keeps for itself (help and settings files, start directory).
+constexpr int kHostPathMax = 1024;
+
+// Configuration flags handed to the Toolbox stand-in.
+enum : uint32_t {
+  kConfigMdiMode = 0x1,
+  kConfig3DLook = 0x100000,
+  kConfigDeskMode = 0x200000,
+  kDefaultConfiguration = 0x400821,
+};
+
+// The process's host state.
+extern HINSTANCE HostInstance;
+extern HWND FrameWindow;
+extern HWND MdiClientWindow;
+extern HACCEL AcceleratorTable;
+extern const char* CommandLine;
+extern char StartDirectory[kHostPathMax];
+extern char HelpFilePath[kHostPathMax];
+extern char SettingsFilePath[kHostPathMax];
+extern HWND NextClipboardViewer;
+extern UINT WheelScrollLines;
+extern UINT RegisteredWheelMessage;
+extern uint32_t ConfigurationFlags;
+
+// Returns the process exit code: 0, or 1 when start-up failed (the reason is on standard error).
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, const char* commandLine, int showCommand);
+BOOL RegisterWindowClasses(HINSTANCE instance, UINT extraClassStyle);
+BOOL InitHostInstance(HINSTANCE instance, int showCommand);
+BOOL CreateHostWindows(const char* title, int showCommand);
+BOOL InitToolboxGlobals();
+// The full path of `name` in the program folder, in out (kHostPathMax bytes); empty when it does
+// not fit. A name that begins with "." replaces the program's extension.
+char* MakeProgramFilePath(char* out, const char* name);
+HWND GetFrameWindow();
+int InitMouseWheel();
+
+// Window procedures of the host's classes, and the end of the session when the frame goes.
+LRESULT FrameWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT MacWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool mdiChild);
+BOOL EndHostSession();
+// Writes the frame's placement to [FRAME] of the settings file; runs when a quit is accepted (the
+// process exit), and only once the frame has been shown.
+void SaveFrameSettings();
+
+// The host variables that stand for the Toolbox's low-memory and QuickDraw globals.
+#pragma pack(push, 2)
+struct HostQDGlobals {
+  char privates[76];
+  int32_t randSeed;
+  uint8_t screenBits[14];
+  uint8_t arrow[68];
+  uint8_t dkGray[8], ltGray[8], gray[8], black[8], white[8];
+  void* thePort;
+};
+#pragma pack(pop)
+static_assert(sizeof(HostQDGlobals) == 206 && offsetof(HostQDGlobals, thePort) == 202);
+extern HostQDGlobals HostQD;
+// The host variable for a classic low-memory global at `address`, or nil when the host keeps none.
+void* ToolboxGlobalVariable(uint32_t address);
+
+void ResetWinMain();
+}  // namespace host

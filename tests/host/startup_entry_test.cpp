@@ -1,0 +1,173 @@
+// Program entry in-process: program paths, the windows shaped by the settings file, the session's
+// records, and a start that fails in the Toolbox set-up.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/startup.h"
+#include "host/winmain.h"
+#include "macshim/files/Files.h"
+#include "macshim/session/Session.h"
+#include "macshim/session/ToolboxStartup.h"
+#include "vm/shared_variables.h"
+#include "win/instance_channel.h"
+#include "win/winapi.h"
+
+namespace {
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class StartupEntry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tembrel-startup-XXXXXX";
+    folder = mkdtemp(pattern);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    win::SetModuleFileName(folder + "/tembrel");
+    ResetAll();
+  }
+  void TearDown() override {
+    ResetAll();
+    win::SetModuleFileName("");
+    unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(folder);
+  }
+  static void ResetAll() {
+    host::ResetWinMain();
+    host::ResetStartup();
+    win::ResetWindowManager();
+    win::ResetInstanceChannel();
+    win::ClearRecordedMessageBoxes();
+    macshim::ResetSession();
+    macshim::ResetToolboxStartup();
+    macshim::ResetFileManager();
+  }
+  void WriteSettings(const std::string& text) { std::ofstream(folder + "/Dorvatix.INI", std::ios::binary) << text; }
+  BOOL Start(int showCommand) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    return host::RegisterWindowClasses(instance, CS_BYTEALIGNCLIENT) && host::InitHostInstance(instance, showCommand);
+  }
+
+  std::string folder;
+};
+}  // namespace
+
+TEST_F(StartupEntry, ProgramFilePaths) {
+  char out[host::kHostPathMax];
+  EXPECT_STREQ(host::MakeProgramFilePath(out, "Dorvatix.HLP"), (folder + "/Dorvatix.HLP").c_str());
+  EXPECT_STREQ(host::MakeProgramFilePath(out, "/elsewhere/x.ini"), "/elsewhere/x.ini");
+  EXPECT_STREQ(host::MakeProgramFilePath(out, "C:\\DV\\x.ini"), "C:\\DV\\x.ini");
+  win::SetModuleFileName(folder + "/tembrel.exe");
+  EXPECT_STREQ(host::MakeProgramFilePath(out, ".map"), (folder + "/tembrel.map").c_str());
+  win::SetModuleFileName(folder + "/tembrel");
+  EXPECT_STREQ(host::MakeProgramFilePath(out, ".map"), (folder + "/tembrel.map").c_str());
+  std::string tooLong(host::kHostPathMax, 'n');
+  EXPECT_STREQ(host::MakeProgramFilePath(out, tooLong.c_str()), "");  // never a cut, wrong path
+}
+
+TEST_F(StartupEntry, SettingsShapeTheWindows) {
+  struct Case {
+    const char* settings;
+    int show;
+    bool scrollBars, threeD, zoomed, iconic;
+  } cases[] = {
+      {"", SW_SHOWNORMAL, true, true, false, false},
+      {"[MDI]\r\nScrollBars=0\r\n3D=0\r\n", SW_SHOWNORMAL, false, false, false, false},
+      {"[FRAME]\r\nMaximized=1\r\n", SW_SHOWNORMAL, true, true, true, false},
+      {"[FRAME]\r\nMaximized=1\r\n", SW_SHOWMINIMIZED, true, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    ResetAll();
+    WriteSettings(c.settings);
+    ASSERT_TRUE(Start(c.show));
+    HWND frame = host::GetFrameWindow();
+    ASSERT_NE(frame, nullptr);
+    DWORD clientStyle = GetWindowLongA(host::MdiClientWindow, GWL_STYLE);
+    EXPECT_EQ((clientStyle & (WS_HSCROLL | WS_VSCROLL)) != 0, c.scrollBars);
+    EXPECT_EQ((host::ConfigurationFlags & host::kConfig3DLook) != 0, c.threeD);
+    EXPECT_EQ(IsZoomed(frame) != 0, c.zoomed);
+    EXPECT_EQ(IsIconic(frame) != 0, c.iconic);
+    EXPECT_TRUE(IsWindowVisible(frame));
+    char title[64];
+    GetWindowTextA(frame, title, sizeof title);
+    EXPECT_STREQ(title, "Dorvatix 6.0");
+  }
+}
+
+TEST_F(StartupEntry, SessionGetsItsRecords) {
+  ASSERT_TRUE(Start(SW_SHOWNORMAL));
+  const SessionParameters* session = macshim::CurrentSession();
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->size, 92);
+  EXPECT_EQ(session->version, 0x103);
+  EXPECT_EQ(session->frameWindow, host::FrameWindow);
+  EXPECT_EQ(session->mdiClient, host::MdiClientWindow);
+  EXPECT_EQ(session->configurationFlags, 0x500821u);
+  EXPECT_STREQ(session->frameClass, "TembrelMainWndClass");
+  EXPECT_STREQ(session->subMDIClass, "TembrelSubMDIWndClass");
+  EXPECT_STREQ(session->resourceFileName, "ASIPORT.RSR");
+  EXPECT_EQ(session->sessionProc1(7, 9), 7u);
+  EXPECT_EQ(session->codeTable[0], FourCharCode("carb"));
+  EXPECT_EQ(host::SettingsFilePath, folder + "/Dorvatix.INI");
+  EXPECT_EQ(host::HelpFilePath, folder + "/Dorvatix.HLP");
+  EXPECT_EQ(Shim_SystemValue(0, 12, 0), 5);
+
+  const ToolboxGlobalsRecord* globals = macshim::CurrentToolboxGlobals();
+  ASSERT_NE(globals, nullptr);
+  int filled = 0;
+  for (void* slot : globals->slots) filled += slot != nullptr;
+  EXPECT_EQ(filled, 56);
+  EXPECT_EQ(globals->slots[53], nullptr);
+  EXPECT_EQ(globals->slots[59], nullptr);
+  void* scrapSize = host::ToolboxGlobalVariable(0x960);
+  bool inRecord = false;
+  for (void* slot : globals->slots) inRecord |= slot == scrapSize;
+  EXPECT_TRUE(inRecord);
+
+  const FileTypeEntry* types = macshim::SessionFileTypes();
+  ASSERT_NE(types, nullptr);
+  EXPECT_EQ(types[1].fileType, FourCharCode("WQDB"));
+  EXPECT_STREQ(types[1].extension, "DVX");
+  EXPECT_EQ(types[4].fileType, 0u);
+}
+
+TEST_F(StartupEntry, FailedToolboxSetUpShowsItsTextAndKeepsTheSettings) {
+  struct Case {
+    SInt32 code;
+    UINT stringId;
+  } cases[] = {{1, 2049}, {100, 2052}, {101, 2053}, {102, 2054}, {7, 2056}};
+  for (const auto& c : cases) {
+    ResetAll();
+    macshim::SetInitGlobalsResult(c.code);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Start(SW_SHOWNORMAL));
+    std::string printed = testing::internal::GetCapturedStderr();
+    char text[128];
+    LoadStringA(nullptr, c.stringId, text, sizeof text);
+    EXPECT_EQ(printed, std::string("Initialization Error: ") + text + "\n") << c.code;
+    EXPECT_FALSE(IsWindowVisible(host::FrameWindow));
+  }
+
+  // The whole entry: a non-zero exit, the frame gone, the settings file untouched.
+  ResetAll();
+  WriteSettings("[FRAME]\r\nMaximized=1\r\n");
+  macshim::SetInitGlobalsResult(102);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(host::WinMain(GetModuleHandleA(nullptr), nullptr, "\"a.dvx\"", SW_SHOWNORMAL), 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(vm::GetShared8(vm::kCommandLineFirstChar), '"');
+  EXPECT_EQ(host::GetFrameWindow(), nullptr);
+  EXPECT_FALSE(macshim::SessionRunning());
+  host::SaveFrameSettings();
+  EXPECT_EQ(Slurp(folder + "/Dorvatix.INI"), "[FRAME]\r\nMaximized=1\r\n");
+}

@@ -1,0 +1,129 @@
+// The program as a process: it waits in its console loop until a quit signal, and a second start
+// hands its command line to the first and ends. Each run uses a copy of the program in its own
+// folder (the program folder) and its own runtime folder.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class StartupProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tembrel-proc-XXXXXX";
+    root = mkdtemp(pattern);
+    program = root + "/program";
+    fs::create_directories(program);
+    fs::create_directories(root + "/runtime");
+    fs::create_directories(root + "/elsewhere");
+    std::string built = std::string(TEMBREL_BINARY_DIR) + "/tembrel";
+    ASSERT_TRUE(fs::exists(built)) << "build the tembrel target first";
+    fs::copy_file(built, program + "/tembrel");
+  }
+  void TearDown() override {
+    for (pid_t pid : started) {
+      if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+    fs::remove_all(root);
+  }
+
+  pid_t Spawn(const std::string& directory, const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(directory.c_str()) != 0) _exit(120);
+      setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+      setenv("TEMBREL_DEBUG_OUTPUT", (root + "/debug.txt").c_str(), 1);
+      std::string path = program + "/tembrel";
+      std::vector<char*> argv{path.data()};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      perror("execv");
+      _exit(121);
+    }
+    started.push_back(pid);
+    return pid;
+  }
+  // The exit code, or -1 when it did not end within the time (or ended by a signal).
+  static int WaitExit(pid_t pid, int seconds) {
+    for (int i = 0; i < seconds * 50; ++i) {
+      int status;
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+  bool StillRunning(pid_t pid, int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == 0) return true;
+    ended = WIFEXITED(status) ? "exit " + std::to_string(WEXITSTATUS(status))
+                              : "signal " + std::to_string(WTERMSIG(status));
+    return false;
+  }
+  // Waits until the first instance listens (its socket appears in the runtime folder).
+  bool WaitForListener() {
+    for (int i = 0; i < 500; ++i) {
+      std::error_code missing;  // the folder appears with the first instance
+      for (const auto& entry : fs::directory_iterator(root + "/runtime/tembrel", missing)) {
+        if (entry.path().extension() == ".sock") return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  std::string root, program, ended;
+  std::vector<pid_t> started;
+};
+}  // namespace
+
+TEST_F(StartupProcess, WaitsInItsConsoleLoopUntilAQuitSignal) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    pid_t first = Spawn(program, {});
+    ASSERT_TRUE(StillRunning(first, 1500)) << "ended without being asked: " << ended;
+    kill(first, signal);
+    EXPECT_EQ(WaitExit(first, 20), 0) << signal;
+  }
+}
+
+TEST_F(StartupProcess, SecondStartForwardsItsCommandLineAndEnds) {
+  pid_t first = Spawn(program, {});
+  ASSERT_TRUE(WaitForListener());
+  pid_t second = Spawn(root + "/elsewhere", {"sub/a b.dvx", "-x"});
+  EXPECT_EQ(WaitExit(second, 20), 0);
+  EXPECT_TRUE(StillRunning(first, 200));
+  // A relative path arrives made absolute against the second start's folder.
+  std::string expected = "forwarded path kept for the application: " + root + "/elsewhere/sub/a b.dvx";
+  std::string log;
+  for (int i = 0; i < 100 && log.find(expected) == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    log = Slurp(root + "/debug.txt");
+  }
+  EXPECT_NE(log.find(expected), std::string::npos) << log;
+  kill(first, SIGTERM);
+  EXPECT_EQ(WaitExit(first, 20), 0);
+}
