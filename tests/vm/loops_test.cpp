@@ -345,6 +345,26 @@ TEST_F(LoopTest, RunsEndOnlyOnReturnsToZero) {
   EXPECT_EQ(RecordedNativeCalls()[0].pc, 0u);
 }
 
+TEST_F(LoopTest, DispatchBoundsInTheFastLoop) {
+  CodeBuilder code;
+  const std::pair<const char*, int> tables[] = {{"os%function", 867}, {"callback", 165}, {"Styler", 280}};
+  for (const auto& [mnemonic, last] : tables)
+    for (int n : {0, -1, last + 1}) code.Emit(mnemonic).Word(uint16_t(n));
+  code.Call(LibraryTarget(138)).Call(LibraryTarget(0xFFFF));
+  code.Emit("os%function").Word(867).Emit("callback").Word(165).Emit("Styler").Word(280).Call(0).Emit("RTN");
+  Start(code);
+  const uint32_t sp = SP;
+  RunInterpreter();
+  EXPECT_EQ(PC, 0u);
+  EXPECT_EQ(SP, sp + 4);
+  ASSERT_EQ(RecordedNativeCalls().size(), 4u);  // only the last four name table entries
+  EXPECT_EQ(RecordedNativeCalls()[0].number, 867);
+  EXPECT_EQ(RecordedNativeCalls()[1].number, 165);
+  EXPECT_EQ(RecordedNativeCalls()[2].number, 280);
+  EXPECT_EQ(RecordedNativeCalls()[3].number, 0);
+  EXPECT_EQ(RecordedNativeCalls()[3].kind, NativeCallKind::kLibraryRoutine);
+}
+
 int gTrapSeenPc;
 void TrapThatReadsPc() { gTrapSeenPc = int(PC - ObjectCodeStart); }
 void LibraryThatJumps() { PC = ObjectCodeStart + 0x20; }
