@@ -2,15 +2,21 @@
 // path taken out of what arrived.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/single_instance.h"
 #include "host/startup.h"
 #include "host/winmain.h"
+#include "macshim/session/Session.h"
+#include "win/instance_channel.h"
 #include "win/winapi.h"
 
 TEST(StartupForwarding, SenderMakesThePathAbsolute) {
@@ -73,4 +79,57 @@ TEST(StartupForwarding, FrameKeepsTheLongFormOfAForwardedPath) {
   EXPECT_EQ(host::PendingForwardedPath(), missing);
   std::filesystem::remove_all(folder);
   host::ResetStartup();
+}
+
+namespace {
+WNDPROC frameProcedure = nullptr;
+std::vector<DWORD> forwardedLengths;
+LRESULT RecordForwarded(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA) forwardedLengths.push_back(reinterpret_cast<COPYDATASTRUCT*>(lParam)->cbData);
+  return frameProcedure(hwnd, msg, wParam, lParam);
+}
+}  // namespace
+
+// The whole entry twice in one folder: the second WinMain (in a child process) finds the first's
+// frame, sends even an empty command line (one byte, its NUL), makes no window and returns 0.
+TEST(StartupForwarding, SecondWinMainSendsAnEmptyCommandLineAndMakesNoWindow) {
+  char pattern[] = "/tmp/tembrel-win-XXXXXX";
+  std::string folder = mkdtemp(pattern);
+  setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+  win::SetModuleFileName(folder + "/tembrel");
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(20);
+    close(go[1]);
+    char byte;
+    if (read(go[0], &byte, 1) != 1) _exit(90);
+    int result = host::WinMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL);
+    _exit(result == 0 && win::WindowCount() == 0 ? 0 : 91);
+  }
+  close(go[0]);
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  host::PrepareSingleInstance();
+  ASSERT_EQ(FindWindowA(host::kFrameWindowClass, nullptr), nullptr);
+  ASSERT_TRUE(host::RegisterWindowClasses(instance, CS_BYTEALIGNCLIENT));
+  ASSERT_TRUE(host::InitHostInstance(instance, SW_SHOWNORMAL));
+  frameProcedure = reinterpret_cast<WNDPROC>(uintptr_t(ULONG(GetWindowLongA(host::FrameWindow, GWL_WNDPROC))));
+  SetWindowLongA(host::FrameWindow, GWL_WNDPROC, LONG(reinterpret_cast<uintptr_t>(RecordForwarded)));
+  char byte = 1;
+  ASSERT_EQ(write(go[1], &byte, 1), 1);
+  close(go[1]);
+  int status = -1;
+  for (int i = 0; i < 1000 && waitpid(child, &status, WNOHANG) != child; ++i) win::WaitForEvents(10);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(forwardedLengths, std::vector<DWORD>{1});
+  EXPECT_TRUE(host::PendingForwardedPath().empty());
+  host::ResetWinMain();
+  host::ResetStartup();
+  win::ResetWindowManager();
+  win::ResetInstanceChannel();
+  win::SetModuleFileName("");
+  unsetenv("XDG_RUNTIME_DIR");
+  std::filesystem::remove_all(folder);
 }
