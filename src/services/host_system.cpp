@@ -13,6 +13,7 @@
 #include <string>
 
 #include "services/host_utilities.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -92,6 +93,6 @@ int32_t IsBadReadByte(uint32_t address) {
 }
 
 void ExitHostProcess() {
-  std::fflush(nullptr);
-  _exit(0);
+  // The process exit runs the exit hooks first: the frame's settings are saved at an accepted quit.
+  ExitProcess(0);
 }

@@ -11,6 +11,7 @@
 
 #include "services/host_utilities.h"
 #include "win/debug_output.h"
+#include "win/kernel.h"
 
 namespace {
 
@@ -93,8 +94,13 @@ TEST(IsBadReadByte, ProbesWithoutFaulting) {
   EXPECT_EQ(IsBadReadByte(uint32_t(uintptr_t(&readable))), 0);
 }
 
-TEST(ExitHostProcessDeathTest, EndsWithCodeZero) {
-  EXPECT_EXIT(ExitHostProcess(), ::testing::ExitedWithCode(0), "");
+TEST(ExitHostProcessDeathTest, EndsWithCodeZeroAfterTheExitHooks) {
+  EXPECT_EXIT(
+      {
+        win::AddProcessExitHook([] { std::fputs("settings saved\n", stderr); });
+        ExitHostProcess();
+      },
+      ::testing::ExitedWithCode(0), "settings saved");
 }
 
 }  // namespace
