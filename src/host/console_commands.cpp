@@ -20,6 +20,7 @@
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/resources/Resources.h"
+#include "macshim/session/Session.h"
 #include "services/host_utilities.h"
 #include "services/numerics.h"
 #include "vm/machine_state.h"
@@ -277,6 +278,12 @@ int Float() {
   if (!ParseAddress(&address)) return kFail;
   if (!MemoryReadable(address, 8)) return Message("Bad Address", kFail);
   FormatFloatToTypeLine(reinterpret_cast<const double*>(vm::HostPtr(address)));
+  return TypeLineMessage();
+}
+
+int AsiGetValue() {
+  ClearTypeLine();
+  AppendTypeHex(uint32_t(Shim_SystemValue(0, SInt32(ParseNumber(Argument()) & 0xFFFF), 0)), 4);
   return TypeLineMessage();
 }
 
@@ -775,7 +782,6 @@ int Build() {
 NOT_BUILT(Picture, "picture")
 NOT_BUILT(Anti, "anti")
 NOT_BUILT(Elastic, "elastic")
-NOT_BUILT(AsiGetValue, "asigetvalue")
 NOT_BUILT(Curl, "curl")
 NOT_BUILT(EmailQor, "emailqor")
 NOT_BUILT(Registry, "registry")

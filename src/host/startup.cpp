@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "bridge/callback_table.h"
+#include "bridge/trap_table.h"
+#include "host/console.h"
 #include "host/text_kit.h"
 #include "host/winmain.h"
 #include "macshim/memory/Memory.h"
@@ -20,13 +23,6 @@ Rect AppWindowRect = {0, 0, 0, 0};
 
 namespace {
 std::string ForwardedPath;
-
-// Until the console loop exists, the host waits here for events and leaves on a quit signal, as the
-// console's quit key would.
-bool WaitInConsole() {
-  win::WaitForEvents(1000);
-  return !win::QuitSignalReceived();
-}
 }  // namespace
 
 void KeepForwardedPath(const char* path) {
@@ -37,9 +33,11 @@ void KeepForwardedPath(const char* path) {
 const std::string& PendingForwardedPath() { return ForwardedPath; }
 
 void HostMain() {
+  bridge::InstallTrapHandlers();
+  bridge::InstallCallbackHandlers();
   InitializeHost();
   InstallQuitHandler();
-  while (WaitInConsole()) {
+  while (DoConsoleEvent()) {
   }
   ExitHost();
 }

@@ -63,7 +63,7 @@ const Case kCases[] = {
     {"struct NOSUCH FOO", 0, "No structure template named NOSUCH"},
     {"x FOO+10", 1, "FOO+0x00010"},
     {"x FOO", 1, "FOO"},
-    {"asigetvalue 5", 0, "asigetvalue: not built yet"},
+    {"asigetvalue 7FFF", 1, "00000000"},
     {"databasememory 4M", 1, ""},
     {"regdrives 12", 1, ""},
     {"switchspeed 1", 1, ""},
@@ -331,6 +331,28 @@ TEST_F(ConsoleTest, CaptureKeepsTheMessageAndTheListLines) {
 
 TEST_F(ConsoleTest, QuitEndsTheProcessAtOnce) {
   EXPECT_EXIT(Run("quit"), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// "build" runs the assembler on a project of the program folder and lists its log, one line per CR.
+TEST_F(ConsoleTest, BuildListsTheAssemblersLog) {
+  const std::filesystem::path top = std::filesystem::path(TEMBREL_FIXTURES).parent_path().parent_path();
+  for (const char* name : {"HELLO.MAC", "hello.\xC2\xB5"})
+    std::filesystem::copy_file(std::filesystem::path(TEMBREL_FIXTURES) / "console" / name, folder / name);
+  std::filesystem::copy_file(top / "examples" / "VMOPS.MAC", folder / "VMOPS.MAC");
+  macshim::SetDefaultFolder(folder.string());  // the assembler reads and writes the default folder
+  host::CaptureConsoleCommand("build hello");
+  const std::string log = HandleText(vm::kConsoleListCapture);
+  EXPECT_NE(log.find("Assembling HELLO"), std::string::npos) << log;
+  EXPECT_NE(log.find("Finished."), std::string::npos) << log;
+  EXPECT_EQ(host::ListLineCount, int32_t(std::count(log.begin(), log.end(), '\r')));
+  EXPECT_NE(host::ListText, nullptr);
+  EXPECT_TRUE(std::filesystem::exists(folder / "hello.bin"));
+  EXPECT_EQ(Run("target hello"), 1);
+  EXPECT_EQ(Run("build nosuchproject"), 1);  // a build that fails still has its log to show
 }
 
 }  // namespace

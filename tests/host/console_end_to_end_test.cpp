@@ -1,0 +1,113 @@
+// The program as a person starts it: tembrel in a program folder whose start-up script builds an
+// application from source, loads it and runs it; the application logs its lines (seen on standard
+// error, where the debug output goes) and ends with ExitToShell. Also the ends that go wrong: no image
+// to run, a script that hands over to another with "do".
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kTop = fs::path(TEMBREL_FIXTURES).parent_path().parent_path();
+const fs::path kProgram = fs::path(TEMBREL_BINARY_DIR) / "tembrel";
+
+struct Outcome {
+  int exitCode = -1;
+  std::string output;  // standard output and standard error together
+};
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built: build the tembrel target first";
+    char pattern[] = "/tmp/tembrel-e2e-XXXXXX";
+    folder = mkdtemp(pattern);
+    fs::copy_file(kProgram, folder / "tembrel");
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  void WriteFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+  }
+  // The fixture application: its source, its project list and the machine's instruction macros.
+  void CopyFixtureApplication() {
+    for (const char* name : {"HELLO.MAC", "hello.\xC2\xB5"}) fs::copy_file(fs::path(TEMBREL_FIXTURES) / "console" / name, folder / name);
+    fs::copy_file(kTop / "examples" / "VMOPS.MAC", folder / "VMOPS.MAC");
+  }
+
+  // Runs the program in its folder (each folder is an instance of its own) with a time limit.
+  Outcome Run() {
+    Outcome outcome;
+    const std::string command = "cd '" + folder.string() + "' && timeout 120 ./tembrel 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return outcome;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
+    const int status = pclose(pipe);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+  }
+
+  fs::path folder;
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(EndToEnd, BuildsLoadsAndRunsAProgramThatLogsAndExits) {
+  CopyFixtureApplication();
+  WriteFile("DorvatixPC.INI", "enableconsole\r\nbuild hello\r\ntarget hello\r\nrace\r\n");
+  const Outcome run = Run();
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "console enabled")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Hello from the fixture")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "42")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Goodbye")) << run.output;
+  EXPECT_TRUE(fs::exists(folder / "hello.bin"));
+  EXPECT_TRUE(fs::exists(folder / "hello.map"));
+}
+
+// The script's end runs "race" by itself; a script handed over with "do" ends the first one.
+TEST_F(EndToEnd, DoHandsOverToAnotherScriptWhoseEndRaces) {
+  CopyFixtureApplication();
+  WriteFile("DorvatixPC.INI", "enableconsole\r\ndo second.txt\r\ncc never run\r\n");
+  WriteFile("second.txt", "build hello\r\ntarget hello\r\n");
+  const Outcome run = Run();
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Goodbye")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "never run")) << run.output;
+}
+
+TEST_F(EndToEnd, AMissingImageIsReportedAndTheProgramFails) {
+  WriteFile("DorvatixPC.INI", "target missing\r\n");
+  const Outcome run = Run();
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, ".LIT or .BIN file (object code) not found")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "race: no object code is loaded")) << run.output;
+}
+
+// The sample application as `make run` shows it.
+TEST_F(EndToEnd, TheSampleApplication) {
+  std::stringstream source;
+  source << std::ifstream(kTop / "examples" / "SAMPLE.MAC").rdbuf();
+  if (!Contains(source.str(), "CALLBACK"))
+    GTEST_SKIP() << "the sample application does not write its results to the debug log yet";
+  for (const auto& entry : fs::recursive_directory_iterator(kTop / "examples")) {
+    const fs::path to = folder / fs::relative(entry.path(), kTop / "examples");
+    if (entry.is_directory()) fs::create_directories(to);
+    else fs::copy_file(entry.path(), to);
+  }
+  const Outcome run = Run();
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Hello from the sample application")) << run.output;
+}
+
+}  // namespace
