@@ -15,12 +15,6 @@
 
 namespace host {
 
-// The console owns its message; these definitions only stand until the console's are linked in.
-__attribute__((weak)) char ConsoleMessage[kConsoleMessageSize];
-__attribute__((weak)) void SetConsoleMessage(const char* text) {
-  CopyTextBounded(ConsoleMessage, kConsoleMessageSize, text, TextLength(text));
-}
-
 BreakpointList BreakpointTable;
 uint32_t DebugWindowClickBreak = 0;
 StackCrawlFrame StackCrawl[kStackCrawlCapacity];

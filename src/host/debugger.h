@@ -8,7 +8,8 @@
 namespace host {
 
 // ---- The console message ---------------------------------------------------------------------------------
-// The one-line result of a console command or a debugger stop: at most 99 characters and a NUL.
+// The one-line result of a console command or a debugger stop: at most 99 characters and a NUL. The
+// console keeps it; the debugger reports its stops there.
 constexpr int32_t kConsoleMessageSize = 100;
 extern char ConsoleMessage[kConsoleMessageSize];
 void SetConsoleMessage(const char* text);

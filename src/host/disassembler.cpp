@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "bridge/callback_table.h"
 #include "bridge/trap_table.h"
 #include "host/list_view.h"
 #include "host/symbol_map.h"
@@ -37,8 +38,9 @@ const char* TrapName(int32_t trap) {
   return entry.number == trap ? entry.name : nullptr;
 }
 
-// The callback and text-engine call tables do not exist yet; until they do, their numbers show.
-const char* CallbackName(int32_t) { return nullptr; }
+const char* CallbackName(int32_t callback) { return bridge::FindCallbackName(callback); }
+
+// The text-engine call table does not exist yet; until it does, the calls' numbers show.
 const char* StylerCallName(int32_t) { return nullptr; }
 
 namespace {

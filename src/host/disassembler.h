@@ -1,5 +1,5 @@
 // The disassembler: one instruction of the object code as a line of text in TypeLine, with map symbols
-// in place of code addresses and the names of traps (and, once their tables exist, of host callbacks and
+// in place of code addresses and the names of traps and host callbacks (and, once their table exists, of
 // text-engine calls) in place of their numbers. It reads the instruction's bytes from host memory
 // itself, never executes anything and never changes the machine state.
 //

@@ -197,12 +197,14 @@ TEST_F(DisassemblerTest, TrapNumbersShowTheirNamesAndOthersTheirLow16Bits) {
     EXPECT_EQ(Disassemble(image), Hex(image) + ": os%function  " + c.shown) << c.number;
     EXPECT_EQ(DataCursor, image + 4);
   }
-  // No name table for callbacks and text-engine calls yet: their numbers show.
+  // Callbacks by their names, numbers outside the table by their digits; text-engine calls have no name
+  // table yet, so their numbers show.
   CodeBuilder code;
-  code.Emit("callback").Word(0x30).Emit("Styler").Word(0x118);
+  code.Emit("callback").Word(48).Emit("callback").Word(166).Emit("Styler").Word(0x118);
   const uint32_t image = code.Load();
-  EXPECT_EQ(Disassemble(image), Hex(image) + ": callback  0030");
-  EXPECT_EQ(Disassemble(image + 4), Hex(image + 4) + ": Styler  0118");
+  EXPECT_EQ(Disassemble(image), Hex(image) + ": callback  LogString");
+  EXPECT_EQ(Disassemble(image + 4), Hex(image + 4) + ": callback  00A6");
+  EXPECT_EQ(Disassemble(image + 8), Hex(image + 8) + ": Styler  0118");
 }
 
 TEST_F(DisassemblerTest, ModeNamesFillInRegistersAndExtensionWords) {
