@@ -150,7 +150,10 @@ void FormatTextLine(int32_t line) {
   // The line is read only within the list's own text, whether or not a NUL ends it.
   const uint32_t text = vm::HostAddress(*ListText), size = uint32_t(GetHandleSize(ListText));
   if (at < text || at >= text + size) return;
-  for (uint32_t p = at; p < text + size; ++p) {
+  // A line also ends where the next one begins, so lists whose lines end at a lone LF read right too.
+  uint32_t end = text + size;
+  if (line + 1 < ListLineCount && ListLines[line + 1] > at && ListLines[line + 1] < end) end = ListLines[line + 1];
+  for (uint32_t p = at; p < end; ++p) {
     const uint8_t c = vm::Read8(p);
     if (c == 0 || c == '\r') break;
     if (c == '\t') AppendTypeText("    "); else AppendTypeChar(c);

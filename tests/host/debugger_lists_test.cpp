@@ -152,6 +152,13 @@ TEST_F(DebugListsTest, TextLinesStopAtTheLineEndAndTheEndOfTheText) {
   EXPECT_EQ(Line(FormatTextLine, 2), "last");
   EXPECT_EQ(Line(FormatTextLine, 3), "");
   EXPECT_EQ(Line(FormatTextLine, -1), "");
+  // Lines that end at a lone LF (command output) end where the next line begins.
+  SetListLineCount(3);
+  ListText = TextHandle(std::string("ab\ncd\nef\0", 9));
+  for (int32_t i = 0; i < 3; ++i) ListLines[i] = vm::HostAddress(*ListText) + 3 * uint32_t(i);
+  EXPECT_EQ(Line(FormatTextLine, 0), "ab");
+  EXPECT_EQ(Line(FormatTextLine, 1), "cd");
+  EXPECT_EQ(Line(FormatTextLine, 2), "ef");
   // A new list disposes the old text unless the caller keeps the one it has just put in place.
   SetListLineCount(2, true);
   EXPECT_NE(ListText, nullptr);
