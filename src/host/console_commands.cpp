@@ -21,6 +21,7 @@
 #include "macshim/memory/Memory.h"
 #include "macshim/resources/Resources.h"
 #include "macshim/session/Session.h"
+#include "macshim/session/ToolboxStartup.h"
 #include "services/host_utilities.h"
 #include "services/numerics.h"
 #include "vm/machine_state.h"
@@ -110,7 +111,7 @@ bool ParseDecimal64(uint64_t* value) {
 
 // ---- The commands --------------------------------------------------------------------------------------------------
 
-int Quit() { ExitHostProcess(); }
+int Quit() { ExitToShell(); }
 
 int EnableConsole() {
   ConsoleEcho = 1;
@@ -148,18 +149,20 @@ int Race() {
   if (RefuseWhileRunning("race")) return kFail;
   if (!vm::ObjectCodeHandle || vm::PC == 0) {
     NoteRaceRefused();
-    return Message("race: no object code is loaded (use target first)", kFail);
+    return Message(vm::ObjectCodeHandle ? "race: PC is 0 (the object code has returned)"
+                                        : "race: no object code is loaded (use target first)", kFail);
   }
   ForgetDebugWindow();
   if (ConsoleScript) DisposeHandle(ConsoleScript);
   ConsoleScript = nullptr;
   DebuggerGo();
-  ExitHostProcess();
+  ExitToShell();
 }
 
 int Run() {
   if (RefuseWhileRunning("run")) return kFail;
-  if (!vm::ObjectCodeHandle || vm::PC == 0) return Message("run: no object code is loaded", kFail);
+  if (!vm::ObjectCodeHandle) return Message("run: no object code is loaded", kFail);
+  if (vm::PC == 0) return Message("run: PC is 0 (the object code has returned)", kFail);
   DebuggerGo();
   return kOk;
 }

@@ -256,6 +256,12 @@ TEST_F(ConsoleTest, RaceAndRunWithoutAnImageFail) {
   EXPECT_STREQ(host::ConsoleMessage, "race: no object code is loaded (use target first)");
   EXPECT_EQ(Run("run"), 0);
   EXPECT_STREQ(host::ConsoleMessage, "run: no object code is loaded");
+  // An image whose code has returned to 0 has nothing left to run either.
+  WriteApp();
+  ASSERT_EQ(Run("target app"), 1);
+  ASSERT_EQ(Run("set pc=0"), 1);
+  EXPECT_EQ(Run("race"), 0);
+  EXPECT_STREQ(host::ConsoleMessage, "race: PC is 0 (the object code has returned)");
 }
 
 // Through callback 80 the object code can reach any command while it runs: those that would restart,
