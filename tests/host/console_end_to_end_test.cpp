@@ -1,6 +1,6 @@
 // The program as a person starts it: tembrel in a program folder whose start-up script builds an
 // application from source, loads it and runs it; the application logs its lines (seen on standard
-// error, where the debug output goes) and ends with ExitToShell. Also the ends that go wrong: no image
+// error, where the debug output goes), hands the console a command line, and ends with ExitToShell. Also the ends that go wrong: no image
 // to run, a script that hands over to another with "do".
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -61,6 +61,11 @@ class EndToEnd : public ::testing::Test {
 };
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 TEST_F(EndToEnd, BuildsLoadsAndRunsAProgramThatLogsAndExits) {
   CopyFixtureApplication();
@@ -71,6 +76,9 @@ TEST_F(EndToEnd, BuildsLoadsAndRunsAProgramThatLogsAndExits) {
   EXPECT_TRUE(Contains(run.output, "Hello from the fixture")) << run.output;
   EXPECT_TRUE(Contains(run.output, "42")) << run.output;
   EXPECT_TRUE(Contains(run.output, "Goodbye")) << run.output;
+  // The program's own "race" through callback 80 is echoed and refused: it runs on and ends once.
+  EXPECT_EQ(Count(run.output, "\nrace"), 2u) << run.output;
+  EXPECT_EQ(Count(run.output, "Goodbye"), 1u) << run.output;
   EXPECT_TRUE(fs::exists(folder / "hello.bin"));
   EXPECT_TRUE(fs::exists(folder / "hello.map"));
 }
