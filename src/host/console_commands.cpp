@@ -655,6 +655,9 @@ int Set() {
   ParseCursor = SkipBlanks(ParseCursor + 1);
   uint32_t value;
   if (!ParseAddressExpression(&value)) return kFail;
+  // A mistyped target must not bring the program down: memory that cannot be read is not written.
+  const uint32_t width = type == kLong || type == kLWord ? 4 : type == kWord ? 2 : 1;
+  if (!MemoryReadable(target, width)) return Message("Bad Address", kFail);
   switch (type) {
     case kLong: case kLWord: vm::Write32(target, value); break;
     case kWord: vm::Write16(target, uint16_t(value)); break;

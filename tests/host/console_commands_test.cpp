@@ -221,6 +221,8 @@ TEST_F(ConsoleTest, WatchAndSetAssignments) {
   EXPECT_EQ(Run("set byte FOO=0FF"), 1);
   EXPECT_EQ(vm::Read16(foo), 0x12FF);
   // Types that the command cannot write are refused rather than reported as done.
+  EXPECT_EQ(Run("set 10=1"), 0);  // host address 0x10: nothing there to write
+  EXPECT_STREQ(host::ConsoleMessage, "Bad Address");
   EXPECT_EQ(Run("set cstring FOO=41"), 0);
   EXPECT_STREQ(host::ConsoleMessage, "set: this type cannot be written");
   EXPECT_EQ(vm::Read16(foo), 0x12FF);
