@@ -37,6 +37,17 @@ bool LastUndefined = false;
 bool Suppressed = false;
 
 unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+
+// Symbol characters by table: every word of every line is measured with it.
+struct SymbolCharTable {
+  bool is[256];
+  constexpr SymbolCharTable() : is() {
+    for (int c = 0; c < 256; c++)
+      is[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '$' ||
+              c == '%';
+  }
+};
+constexpr SymbolCharTable kSymbolChars;
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsOperatorChar(unsigned char c) { return c && strchr("+-*/_&!", c); }
@@ -79,8 +90,9 @@ int RegisterAt(int from, int length) {
 }
 
 int SymbolRunLength(int from) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(ScanLine) + from;
   int n = 0;
-  while (IsSymbolChar(ScanLine[from + n])) n++;
+  while (kSymbolChars.is[p[n]]) n++;
   return n;
 }
 
@@ -269,7 +281,7 @@ SymbolRecord* LookupSymbolAt(uint32_t position, unsigned char* name) {
 }  // namespace
 
 
-bool IsSymbolChar(unsigned char c) { return IsLetter(c) || IsDigit(c) || c == '.' || c == '$' || c == '%'; }
+bool IsSymbolChar(unsigned char c) { return kSymbolChars.is[c]; }
 
 bool ReadSymbolWord(unsigned char* word) {
   int n = SymbolRunLength(ScanPos);

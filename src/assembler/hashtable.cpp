@@ -37,6 +37,34 @@ const char* const kDirectiveNames[kDirectiveCount] = {
 
 OpcodeSpaceHeader* Header() { return reinterpret_cast<OpcodeSpaceHeader*>(OpcodeSpace); }
 
+// The byte hash gives only 256 buckets for thousands of macros, and the directives, entered
+// first, sit behind every macro of their bucket. Lookups go through this wider index instead; the
+// buckets are still kept, as they are part of the table's layout. Every entry takes at least 42 of
+// the table's 500,000 bytes, so it never holds more than 12,000 names and stays under half full.
+constexpr uint32_t kIndexSlots = 1u << 15;
+struct IndexSlot {
+  uint32_t hash;
+  OpcodeEntry* entry;  // the newest entry of its name; nil when the slot is free
+};
+IndexSlot Index[kIndexSlots];
+
+uint32_t IndexHash(const unsigned char* name) {
+  uint32_t h = 2166136261u;
+  for (int i = 0; i <= name[0]; i++) h = (h ^ name[i]) * 16777619u;
+  return h;
+}
+
+bool SameName(const OpcodeEntry* entry, const unsigned char* name) {
+  return entry->name[0] == name[0] && memcmp(entry->name + 1, name + 1, name[0]) == 0;  // exact, as EqualString
+}
+
+IndexSlot* IndexSlotFor(const unsigned char* name, uint32_t hash) {
+  for (uint32_t i = hash;; i++) {
+    IndexSlot* slot = &Index[i & (kIndexSlots - 1)];
+    if (!slot->entry || (slot->hash == hash && SameName(slot->entry, name))) return slot;
+  }
+}
+
 }  // namespace
 
 char* OpcodeSpace = nullptr;
@@ -58,6 +86,7 @@ void InitDirectiveTable() {
   header->nextFree = OpcodeSpace + sizeof(OpcodeSpaceHeader);
   header->limit = OpcodeSpace + kOpcodeSpaceSize;
   for (auto& bucket : header->buckets) bucket = nullptr;
+  memset(Index, 0, sizeof Index);
   for (int n = 1; n <= kDirectiveCount; n++) {
     unsigned char name[32];
     name[0] = (unsigned char)strlen(kDirectiveNames[n - 1]);
@@ -88,6 +117,9 @@ void EnterHashEntry(const unsigned char* name, int number, const char* body, uin
   memset(entry->name, 0, sizeof entry->name);
   memcpy(entry->name, name, name[0] + 1);
   header->buckets[hash] = entry;
+  uint32_t indexHash = IndexHash(name);
+  IndexSlot* slot = IndexSlotFor(name, indexHash);
+  *slot = {indexHash, entry};  // hides an older entry of the same name
   uint32_t copied = 0;
   if (body)
     while (copied < length && body[copied]) {
@@ -101,10 +133,10 @@ void EnterHashEntry(const unsigned char* name, int number, const char* body, uin
 
 uintptr_t LookupOpcode(const unsigned char* name) {
   if (!OpcodeSpace) return 0;
-  for (OpcodeEntry* entry = Header()->buckets[HashSymbolName(name)]; entry; entry = entry->next)
-    if (entry->name[0] == name[0] && memcmp(entry->name + 1, name + 1, name[0]) == 0)  // exact, as EqualString
-      return entry->number ? entry->number : reinterpret_cast<uintptr_t>(entry->body);
-  return 0;
+  if (name[0] > kMaxOpcodeName) return 0;
+  OpcodeEntry* entry = IndexSlotFor(name, IndexHash(name))->entry;
+  if (!entry) return 0;
+  return entry->number ? entry->number : reinterpret_cast<uintptr_t>(entry->body);
 }
 
 void ForgetOpcodeSpace() { OpcodeSpace = nullptr; }

@@ -23,11 +23,88 @@ uint32_t Searched[kMaxFileIndex];
 int SearchedCount = 0;
 bool StoreFull = false;
 
+// The open file's symbols and those of the files it searched, by name: the byte hash of the
+// records spreads a file's thousands of labels over only 256 chains, and a searched file's symbols
+// are chained in one list. Each index maps a name (and scope) to a store offset; the records and
+// their chains stay as they are, since they are the store's format.
+class SymbolIndex {
+ public:
+  void Clear() {
+    slots_.assign(1024, Slot{0, 0});
+    used_ = 0;
+  }
+  // The offset kept for the key, or 0.
+  template <typename Same>
+  uint32_t Find(uint32_t hash, Same&& same) const {
+    if (slots_.empty()) return 0;
+    uint32_t mask = uint32_t(slots_.size()) - 1;
+    for (uint32_t i = hash;; i++) {
+      const Slot& slot = slots_[i & mask];
+      if (!slot.offset) return 0;
+      if (slot.hash == hash && same(slot.offset)) return slot.offset;
+    }
+  }
+  // Keeps offset for the key: in place of an older one when replace is set, else only when new.
+  template <typename Same>
+  void Enter(uint32_t hash, uint32_t offset, bool replace, Same&& same) {
+    if (slots_.empty()) Clear();
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    uint32_t mask = uint32_t(slots_.size()) - 1;
+    for (uint32_t i = hash;; i++) {
+      Slot& slot = slots_[i & mask];
+      if (!slot.offset) {
+        slot = {hash, offset};
+        used_++;
+        return;
+      }
+      if (slot.hash == hash && same(slot.offset)) {
+        if (replace) slot.offset = offset;
+        return;
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    uint32_t hash, offset;
+  };
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(old.size() * 2, Slot{0, 0});
+    uint32_t mask = uint32_t(slots_.size()) - 1;
+    for (const Slot& s : old) {
+      if (!s.offset) continue;
+      uint32_t i = s.hash;
+      while (slots_[i & mask].offset) i++;
+      slots_[i & mask] = s;
+    }
+  }
+  std::vector<Slot> slots_;
+  uint32_t used_ = 0;
+};
+
+SymbolIndex FileSymbols;      // offsets in the store, by scope and name
+SymbolIndex SearchedSymbols;  // by name only: the first searched file that defines it wins
+
+uint32_t NameHash(const unsigned char* name, uint32_t seed = 2166136261u) {
+  uint32_t h = seed;
+  for (int i = 0; i <= name[0]; i++) h = (h ^ name[i]) * 16777619u;
+  return h;
+}
+uint32_t ScopedNameHash(const unsigned char* name, int32_t scope) {
+  return NameHash(name, (2166136261u ^ uint32_t(scope)) * 16777619u);
+}
+bool NameAt(uint32_t offset, const unsigned char* name) {
+  const SymbolRecord* symbol = reinterpret_cast<const SymbolRecord*>(Store + offset);
+  return symbol->name[0] == name[0] && !memcmp(symbol->name + 1, name + 1, name[0]);
+}
+
 uint32_t Even(uint32_t n) { return (n + 1) & ~1u; }
 uint32_t PascalRecordSize(uint32_t fixed, const unsigned char* name) { return Even(fixed + 1 + name[0]); }
 
 // Room for size more bytes and the end byte; reports a full store once.
-uint8_t* Reserve(uint32_t size) {
+inline uint8_t* Reserve(uint32_t size) {
   if (!Store || StoreFull) return nullptr;
   if (StorePos + size + 1 > kStoreSize) {
     StoreFull = true;
@@ -35,7 +112,11 @@ uint8_t* Reserve(uint32_t size) {
     return nullptr;
   }
   uint8_t* record = Store + StorePos;
-  memset(record, 0, size);
+  if (size == 2 || size == 6) {  // the code records, most of the store; no call for them
+    for (uint32_t i = 0; i < size; i++) record[i] = 0;
+  } else {
+    memset(record, 0, size);
+  }
   StorePos += size;
   return record;
 }
@@ -103,6 +184,8 @@ void BeginFileRecord(const unsigned char* name, int fileIndex) {
   FileErrorCount = 0;
   SearchedCount = 0;
   memset(Buckets, 0, sizeof Buckets);
+  FileSymbols.Clear();
+  SearchedSymbols.Clear();
   uint32_t offset = StorePos;
   uint8_t* r = Reserve(PascalRecordSize(24, name));
   if (!r) return;
@@ -321,34 +404,27 @@ SymbolRecord* NewSymbolRecord(const unsigned char* name) {
   memcpy(symbol->name, name, name[0] + 1);
   file->symbolOffset = offset - CurrentFileOffset;
   Buckets[symbol->hash] = offset;
+  // A newer record of the same scope and name hides the older one, as in its bucket's chain.
+  FileSymbols.Enter(ScopedNameHash(name, scope), offset, true, [&](uint32_t at) {
+    return reinterpret_cast<SymbolRecord*>(Store + at)->scope == scope && NameAt(at, name);
+  });
   return symbol;
 }
 
 SymbolRecord* FindFileSymbol(const unsigned char* name) {
   if (!CurrentFile()) return nullptr;
   int32_t scope = SymbolScope(name);
-  for (uint32_t offset = Buckets[HashSymbolName(name)]; offset;) {
-    SymbolRecord* symbol = reinterpret_cast<SymbolRecord*>(Store + offset);
-    if (symbol->scope == scope && symbol->name[0] == name[0] && !memcmp(symbol->name + 1, name + 1, name[0]))
-      return symbol;  // case- and diacritical-sensitive: the bytes are equal
-    offset = symbol->bucketLink;
-  }
-  return nullptr;
+  // Case- and diacritical-sensitive: the bytes are equal.
+  uint32_t offset = FileSymbols.Find(ScopedNameHash(name, scope), [&](uint32_t at) {
+    return reinterpret_cast<SymbolRecord*>(Store + at)->scope == scope && NameAt(at, name);
+  });
+  return offset ? reinterpret_cast<SymbolRecord*>(Store + offset) : nullptr;
 }
 
 SymbolRecord* FindSearchedSymbol(const unsigned char* name) {
   if (!CurrentFile()) return nullptr;
-  uint8_t hash = HashSymbolName(name);
-  for (int i = 0; i < SearchedCount; i++) {
-    FileRecord* file = FileAt(Searched[i]);
-    for (uint32_t offset = file->symbolOffset; offset;) {
-      SymbolRecord* symbol = SymbolAt(file, offset);
-      if (symbol->hash == hash && symbol->name[0] == name[0] && !memcmp(symbol->name + 1, name + 1, name[0]))
-        return symbol;
-      offset = symbol->previousOffset;
-    }
-  }
-  return nullptr;
+  uint32_t offset = SearchedSymbols.Find(NameHash(name), [&](uint32_t at) { return NameAt(at, name); });
+  return offset ? reinterpret_cast<SymbolRecord*>(Store + offset) : nullptr;
 }
 
 int SearchUniversalFile(const unsigned char* name) {
@@ -359,7 +435,21 @@ int SearchUniversalFile(const unsigned char* name) {
     if ((file->flags & kUniversalFile) && SameBaseName(file->name, name)) {
       bool already = false;
       for (int i = 0; i < SearchedCount; i++) already |= Searched[i] == pos;
-      if (!already && SearchedCount < kMaxFileIndex) Searched[SearchedCount++] = pos;
+      if (!already && SearchedCount < kMaxFileIndex) {
+        Searched[SearchedCount++] = pos;
+        // Searched files are read in the order they were searched, each from its newest symbol,
+        // so a name already indexed keeps its first symbol.
+        for (uint32_t offset = file->symbolOffset; offset;) {
+          SymbolRecord* symbol = SymbolAt(file, offset);
+          uint32_t at = pos + offset;
+          // A record whose hash byte does not match its name was never found by name.
+          if (symbol->hash == HashSymbolName(symbol->name))
+            SearchedSymbols.Enter(NameHash(symbol->name), at, false, [&](uint32_t other) {
+            return NameAt(other, symbol->name);
+          });
+          offset = symbol->previousOffset;
+        }
+      }
       AppendDependencyRecord(kSearchDependency, file->name);
       uint32_t end = pos + file->length;
       for (uint32_t r = pos + PascalRecordSize(24, file->name); r < end && !FatalErrorCount;) {
@@ -477,6 +567,8 @@ void ForgetObjectCode() {
   SearchedCount = 0;
   StoreFull = false;
   memset(Buckets, 0, sizeof Buckets);
+  FileSymbols.Clear();
+  SearchedSymbols.Clear();
 }
 
 }  // namespace assembler

@@ -103,7 +103,11 @@ char* ReadSourceLine() {
   }
   char* line = ReadPos;
   char* end = line;
-  while (*end != '\r' && *end != '\n' && *end != 0) end++;
+  static constexpr struct LineEnds {
+    bool is[256];
+    constexpr LineEnds() : is() { is[0] = is['\r'] = is['\n'] = true; }
+  } kLineEnds;
+  while (!kLineEnds.is[(unsigned char)*end]) end++;
   bool carriageReturn = *end == '\r';
   *end = 0;
   ReadPos = end == Top() ? end : end + 1;

@@ -430,12 +430,16 @@ void CallMacro(const char* body) {
   // read position, where the expansion will be placed.
   static std::string expansion;  // kept, so that its room is reused from call to call
   expansion.clear();
-  for (const char* p = body; *p; p++) {
+  for (const char* p = body; *p;) {
+    const char* run = p;
+    while (*p && *p != 1) p++;
+    expansion.append(run, size_t(p - run));
     if (*p == 1 && p[1]) {
-      int n = (unsigned char)*++p;
+      int n = (unsigned char)p[1];
       if (n <= count) expansion.append(arguments[n - 1].text, arguments[n - 1].length);
-    } else {
-      expansion += *p;
+      p += 2;
+    } else if (*p == 1) {
+      expansion += *p++;
     }
   }
   if (!InsertSourceBytes(expansion.data(), uint32_t(expansion.size()))) return;
