@@ -3,8 +3,10 @@
 // file, and, in the same run, GNU as assembling the same number of x86 instruction lines.
 //
 // The assembler here is a 32-bit program; on a 64-bit machine without i386 support it runs under
-// qemu's user-mode emulator, while GNU as runs natively, so the per-line comparison then favours as.
+// qemu's user-mode emulator. GNU as is timed natively and under qemu's x86-64 user-mode emulator,
+// and the per-line comparison is made against the emulated run when that emulator is installed.
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,24 @@ constexpr int kFiles = 20;
 constexpr int kLinesPerFile = 10000;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// The best of three runs of a shell command, in seconds; 0 when it fails.
+double TimeCommand(const std::string& command) {
+  double best = 1e9;
+  for (int run = 0; run < 3; run++) {
+    auto start = Clock::now();
+    if (std::system((command + " 2>/dev/null").c_str()) != 0) return 0;
+    best = std::min(best, Seconds(start));
+  }
+  return best;
+}
+
+// qemu's user-mode emulator for x86-64 programs, or "" when it is not installed.
+std::string FindEmulator() {
+  for (const char* path : {"/usr/bin/qemu-x86_64-static", "/usr/local/bin/qemu-x86_64-static"})
+    if (access(path, X_OK) == 0) return path;
+  return "";
+}
 
 // One file's source: a routine after another, each a run of ten instructions mixing fused
 // forms, generic forms with extension words and branches.
@@ -128,21 +148,24 @@ int main() {
               incremental, assembled, 100 * incremental / full);
 
   std::ofstream(folder / "x86.s") << X86Source();
-  std::string command = "as --32 -o " + (folder / "x86.o").string() + " " + (folder / "x86.s").string();
-  double gnu = 1e9;
-  for (int run = 0; run < 3; run++) {
-    auto start = Clock::now();
-    if (std::system(command.c_str()) != 0) {
-      std::printf("GNU as: not available\n");
-      gnu = 0;
-      break;
-    }
-    gnu = std::min(gnu, Seconds(start));
-  }
-  if (gnu > 0)
-    std::printf("GNU as: %.0f x86 instruction lines, %.3f s, %.0f lines/s; assembler / GNU as per line: %.2f "
-                "(target: at least 1; GNU as runs natively, this program may run under an emulator)\n",
-                lines, gnu, lines / gnu, (lines / full) / (lines / gnu));
+  std::string arguments = " --32 -o " + (folder / "x86.o").string() + " " + (folder / "x86.s").string();
+  double native = TimeCommand("as" + arguments);
+  if (native > 0)
+    std::printf("GNU as, native: %.0f x86 instruction lines, %.3f s, %.0f lines/s; assembler / GNU as per line: %.2f\n",
+                lines, native, lines / native, native / full);
+  else
+    std::printf("GNU as: not available\n");
+  // This program is 32-bit; where the kernel runs no i386 program it runs under qemu's user-mode
+  // emulator. The baseline then runs under the same kind of emulator, so that both pay for it.
+  std::string emulator = FindEmulator();
+  double emulated = native > 0 && !emulator.empty() ? TimeCommand(emulator + " /usr/bin/as" + arguments) : 0;
+  if (emulated > 0)
+    std::printf("GNU as, under %s: %.3f s, %.0f lines/s; assembler / GNU as per line: %.2f (target: at least 1; "
+                "the baseline runs under the emulator, as this program does here)\n",
+                emulator.c_str(), emulated, lines / emulated, emulated / full);
+  else if (native > 0)
+    std::printf("GNU as under emulation: qemu-x86_64-static not found, so the baseline is the native figure above "
+                "(target: at least 1; this program may itself run under an emulator)\n");
   fs::remove_all(folder);
   return 0;
 }
