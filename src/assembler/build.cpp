@@ -1,5 +1,6 @@
 // The build driver: the project list, incremental reassembly against the last build's store,
 // resolution, link and the three output files, and the error reporters every part uses.
+#include <algorithm>
 #include <cstring>
 #include "assembler/internals.h"
 #include "assembler/platform_glue.h"
@@ -152,32 +153,30 @@ bool NextProjectListLine(unsigned char* name) {
 }
 
 // Whether a COPY file or a searched universal file changed since the old record was made.
-bool DependenciesChanged(const FileRecord* old) {
-  const uint8_t* base = reinterpret_cast<const uint8_t*>(old);
-  for (uint32_t r = 24 + ((1 + old->name[0] + 1) & ~1u); r < old->length;) {
-    const uint8_t* record = base + r;
-    uint32_t size = RecordSize(record);
-    if (size == 0) return true;
-    if (record[0] == 'C') {
-      const unsigned char* name = record + 4;
-      if (record[1] == kCopyDependency) {
-        uint32_t date;
-        if (!FileModificationDate(name, &date) || date > old->date) return true;
-      } else {
-        bool found = false;
-        for (uint32_t pos = sizeof(ProjectHeaderRecord); pos < StorePos && Store[pos] == 'F';) {
-          const FileRecord* file = reinterpret_cast<const FileRecord*>(Store + pos);
-          if (file->length == 0) break;
-          if (EqualString(file->name, name, false, true)) {
-            found = true;
-            if (Reassembled[file->fileIndex] || file->date == 0 || file->date > old->date) return true;
-          }
-          pos += file->length;
+// The old store's dependency records are listed when it is validated, so that this need not walk
+// every record of every file again.
+bool DependenciesChanged(const FileRecord* old, const uint8_t* oldStore, const std::vector<uint32_t>& dependencies) {
+  uint32_t start = uint32_t(reinterpret_cast<const uint8_t*>(old) - oldStore);
+  for (auto at = std::lower_bound(dependencies.begin(), dependencies.end(), start);
+       at != dependencies.end() && *at < start + old->length; ++at) {
+    const uint8_t* record = oldStore + *at;
+    const unsigned char* name = record + 4;
+    if (record[1] == kCopyDependency) {
+      uint32_t date;
+      if (!FileModificationDate(name, &date) || date > old->date) return true;
+    } else {
+      bool found = false;
+      for (uint32_t pos = sizeof(ProjectHeaderRecord); pos < StorePos && Store[pos] == 'F';) {
+        const FileRecord* file = reinterpret_cast<const FileRecord*>(Store + pos);
+        if (file->length == 0) break;
+        if (EqualString(file->name, name, false, true)) {
+          found = true;
+          if (Reassembled[file->fileIndex] || file->date == 0 || file->date > old->date) return true;
         }
-        if (!found) return true;
+        pos += file->length;
       }
+      if (!found) return true;
     }
-    r += size;
   }
   return false;
 }
@@ -374,7 +373,9 @@ void BuildProject() {
   uint32_t oldLength = 0;
   const uint8_t* oldStore = reinterpret_cast<const uint8_t*>(ReadWholeNamedFile(storeName, &oldLength));
   if (!oldStore) oldLength = 0;
-  if (const char* why = oldLength ? ValidateStore(oldStore, oldLength) : nullptr) {
+  static std::vector<uint32_t> dependencies;  // kept, so that its room is reused from build to build
+  dependencies.clear();
+  if (const char* why = oldLength ? ValidateStore(oldStore, oldLength, &dependencies) : nullptr) {
     LogClear();
     LogText("# ");
     LogPascal(storeName);
@@ -395,7 +396,8 @@ void BuildProject() {
     if (old) {
       index = old->fileIndex;
       uint32_t date = 0;
-      bool stale = AlwaysTouch || !FileModificationDate(name, &date) || old->date < date || DependenciesChanged(old);
+      bool stale = AlwaysTouch || !FileModificationDate(name, &date) || old->date < date ||
+                   DependenciesChanged(old, oldStore, dependencies);
       IndexUsed[index] = true;
       if (!stale) {
         CopyFileRecords(old);

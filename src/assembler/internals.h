@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include "assembler/assembler.h"
 
 namespace assembler {
@@ -144,8 +145,9 @@ void EndFileRecord();
 void CopyFileRecords(const FileRecord* old);
 FileRecord* FileRecordByIndex(uint32_t index);
 FileRecord* FindOldFileRecord(const uint8_t* oldStore, uint32_t oldLength, const unsigned char* name);
-// Checks a store read back from disk record by record; 0 when sound, else a description.
-const char* ValidateStore(const uint8_t* store, uint32_t length);
+// Checks a store read back from disk record by record; 0 when sound, else a description. When
+// given, dependencies receives the offsets of its dependency records in ascending order.
+const char* ValidateStore(const uint8_t* store, uint32_t length, std::vector<uint32_t>* dependencies = nullptr);
 
 // The size of a record from its tag and length fields; 0 for an unknown tag.
 inline uint32_t RecordSize(const uint8_t* r) {

@@ -245,7 +245,8 @@ FileRecord* FindOldFileRecord(const uint8_t* oldStore, uint32_t oldLength, const
   return nullptr;
 }
 
-const char* ValidateStore(const uint8_t* s, uint32_t length) {
+const char* ValidateStore(const uint8_t* s, uint32_t length, std::vector<uint32_t>* dependencies) {
+  if (dependencies) dependencies->clear();
   if (length == 0) return nullptr;
   if (length < sizeof(ProjectHeaderRecord) || s[0] != 'P') return "no project header";
   uint32_t fileCount = Get16(s + 2);
@@ -286,6 +287,7 @@ const char* ValidateStore(const uint8_t* s, uint32_t length) {
         if (size < 6 || record[1] < kCopyDependency || record[1] > kSearchDependency ||
             PascalRecordSize(4, record + 4) > size)
           return "bad dependency";
+        if (dependencies) dependencies->push_back(r);
       } else if (tag == 'R') {
         references.push_back(Get32(record + 2));
       }
