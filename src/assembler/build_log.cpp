@@ -1,15 +1,10 @@
 // The build log: lines are built in the host's TypeLine and appended, each with a CR, to the
 // console's list text.
+#include "host/list_view.h"
 #include "host/text_kit.h"
 #include "assembler/internals.h"
 #include "assembler/platform_glue.h"
 #include "macshim/memory/Memory.h"
-
-namespace host {
-// The console's list text. The console owns it; this weak definition only stands until the
-// console's own definition is linked in.
-__attribute__((weak)) Handle ListText = nullptr;
-}  // namespace host
 
 namespace assembler {
 

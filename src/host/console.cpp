@@ -18,9 +18,9 @@
 
 namespace host {
 
-// Start-up fills the script; whichever of the two definitions is linked, there is one script.
-__attribute__((weak)) Handle ConsoleScript = nullptr;
-__attribute__((weak)) int32_t ConsoleScriptPosition = 0;
+// The script being run line by line; start-up reads the start-up script into it.
+Handle ConsoleScript = nullptr;
+int32_t ConsoleScriptPosition = 0;
 char CommandLineBuffer[kCommandLineSize];
 int32_t PendingWheelLines = 0;
 Point WheelMousePosition = {0, 0};

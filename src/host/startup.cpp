@@ -7,6 +7,7 @@
 #include "host/console.h"
 #include "host/text_kit.h"
 #include "host/winmain.h"
+#include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/session/Session.h"
 #include "services/host_utilities.h"
@@ -17,8 +18,6 @@
 
 namespace host {
 
-Handle ConsoleScript = nullptr;
-int32_t ConsoleScriptPosition = 0;
 Rect AppWindowRect = {0, 0, 0, 0};
 
 namespace {
@@ -76,6 +75,13 @@ void InitializeHost() {
 void LocateProgramFolder() {
   char path[kShimPathMax];
   Shim_MakeAppPathName(path, "DorvatixPC.BIN");
+  // The application's default folder is the program folder, as on the Toolbox: the host's files
+  // and a build's sources are found there wherever the program was started from.
+  if (char* slash = std::strrchr(path, '/')) {
+    *slash = 0;
+    macshim::SetDefaultFolder(path);
+    *slash = '/';
+  }
   StandardFileReply reply;
   Shim_DosFSpec2MacSFReply(path, &reply);
   vm::SetShared16(vm::kProgramFolderVRefNum, uint16_t(reply.sfFile.vRefNum));

@@ -6,12 +6,10 @@
 
 #include "macshim/MacTypes.h"
 #include "macshim/session/ToolboxStartup.h"
+#include "host/console.h"  // ConsoleScript, which start-up fills
 
 namespace host {
 
-// The start-up script's text (nil when there is none) and the read position in it.
-extern Handle ConsoleScript;
-extern int32_t ConsoleScriptPosition;
 // The application window's rectangle at start-up.
 extern Rect AppWindowRect;
 

@@ -139,7 +139,9 @@ TEST_F(ConsoleTest, EachWordIsReachedWithItsMessage) {
   for (const Case& c : kCases) {
     host::ConsoleMessage[0] = 0;
     EXPECT_EQ(Run(c.line), c.result) << c.line;
-    if (c.message) EXPECT_STREQ(host::ConsoleMessage, c.message) << c.line;
+    if (c.message) {
+      EXPECT_STREQ(host::ConsoleMessage, c.message) << c.line;
+    }
   }
 }
 

@@ -104,10 +104,6 @@ TEST_F(EndToEnd, AMissingImageIsReportedAndTheProgramFails) {
 
 // The sample application as `make run` shows it.
 TEST_F(EndToEnd, TheSampleApplication) {
-  std::stringstream source;
-  source << std::ifstream(kTop / "examples" / "SAMPLE.MAC").rdbuf();
-  if (!Contains(source.str(), "CALLBACK"))
-    GTEST_SKIP() << "the sample application does not write its results to the debug log yet";
   for (const auto& entry : fs::recursive_directory_iterator(kTop / "examples")) {
     const fs::path to = folder / fs::relative(entry.path(), kTop / "examples");
     if (entry.is_directory()) fs::create_directories(to);
@@ -116,6 +112,8 @@ TEST_F(EndToEnd, TheSampleApplication) {
   const Outcome run = Run();
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "Hello from the sample application")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "6765")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "168")) << run.output;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assembler/assembler.h"
+#include "bridge/callback_table.h"
 #include "host/debug_lists.h"
 #include "host/disassembler.h"
 #include "host/list_view.h"
@@ -75,7 +76,8 @@ std::vector<Routine> ReadRoutines(const fs::path& path) {
       size_t colon = line.find(':');
       if (colon == std::string::npos) continue;
       label = line.substr(0, colon);
-      line = line.substr(line.find_first_not_of(':', colon));
+      const size_t rest = line.find_first_not_of(':', colon);
+      line = rest == std::string::npos ? "" : line.substr(rest);
     }
     std::istringstream words(line);
     std::string op, operands;
@@ -171,6 +173,13 @@ TEST_F(SampleListing, EveryRoutineDisassemblesBackToItsSourceInstructions) {
             expected = Hex(ListLines[local->second] - ListBase);  // branch targets count from the base
           } else if (source.mnemonic == "OS%FUNCTION") {
             expected = TrapName(std::stoi(written));
+          } else if (source.mnemonic == "CALLBACK") {
+            expected = bridge::FindCallbackName(std::stoi(written));
+          } else if (written == "SP") {
+            expected = "R7";
+          } else if (uint32_t a, b; written != shown[k] && FindSymbolValue(written.c_str(), &a) == 1 &&
+                                      FindSymbolValue(shown[k].c_str(), &b) == 1 && a == b) {
+            expected = shown[k];  // two labels of one address: the map's first one is shown
           } else if (written[0] == '#' && shown[k] != written) {
             expected = "#" + Hex(uint32_t(std::stoul(written.substr(1))));  // RADIX 10
           }
@@ -180,7 +189,7 @@ TEST_F(SampleListing, EveryRoutineDisassemblesBackToItsSourceInstructions) {
       ++routinesSeen;
     }
   }
-  EXPECT_EQ(routinesSeen, 4);  // START, MAIN, FIB, PRIMES
+  EXPECT_EQ(routinesSeen, 5);  // START, MAIN, REPORT, FIB, PRIMES
 }
 
 }  // namespace
