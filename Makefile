@@ -30,7 +30,7 @@ test: build
 	cd build/release && ctest -j $(JOBS) --output-on-failure
 
 test-sanitize: setup build/sanitize/CMakeCache.txt
-	cmake --build build/sanitize -j $(JOBS) --target all_tests
+	cmake --build build/sanitize -j $(JOBS) --target tembrel all_tests
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest -j $(JOBS) --output-on-failure
 
 bench: setup build/release/CMakeCache.txt
