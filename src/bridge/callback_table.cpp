@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bridge/callback_table.h"
+#include "bridge/call_site.h"
 #include "host/symbol_map.h"
 #include "services/host_utilities.h"
 #include "vm/native_dispatch.h"
@@ -14,14 +15,6 @@ namespace {
 
 bool traced[kCallbackCount + 1];
 
-const char* CallSite() {
-  static char site[96];
-  if (host::FindNearestSymbol(vm::PC))
-    std::snprintf(site, sizeof site, "%s+%d", host::SymbolName, int(host::SymbolOffset));
-  else
-    std::snprintf(site, sizeof site, "code offset 0x%X", unsigned(vm::PC - vm::ObjectCodeStart));
-  return site;
-}
 
 // A callback whose body comes later: the object code still gets a balanced stack and a zero result,
 // and the debug output says once which callback it was.
@@ -29,7 +22,7 @@ void RunPendingCallback(int number) {
   const CallbackInfo& callback = CallbackTable[number];
   if (!traced[number]) {
     traced[number] = true;
-    DebugTrace("Callback %d %s is not built yet (first call at %s)", number, callback.name, CallSite());
+    DebugTrace("Callback %d %s is not built yet (first call at %s)", number, callback.name, NativeCallSite());
   }
   const CallbackFrameShape& frame = callback.frame;
   const uint32_t result = vm::SP + frame.resultOffset;

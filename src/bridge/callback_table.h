@@ -22,32 +22,8 @@ static_assert(kCallbackCount == vm::kLastCallback);
 
 enum class CallbackKind : uint8_t { Gap, NoOp, Handler };
 
-// A callback's frame as data. Like the traps' FrameShape, but room for the longest callback frame
-// (seeSendSMTP's 14 slots).
-struct CallbackFrameShape {
-  static constexpr int kMaxSlots = 14;
-  uint8_t slotCount = 0;
-  std::array<SlotKind, kMaxSlots> slots{};
-  uint16_t argumentBytes = 0;
-  uint16_t resultOffset = 0;  // from SP at entry
-  uint16_t resultSize = 0;    // bytes the caller reserves
-  uint16_t pop = 0;
-  ResultKind result = ResultKind::None;
-
-  template <class Frame>
-  static constexpr CallbackFrameShape Of() {
-    static_assert(Frame::kSlotCount <= kMaxSlots);
-    CallbackFrameShape shape;
-    shape.slotCount = uint8_t(Frame::kSlotCount);
-    for (size_t i = 0; i < Frame::kSlotCount; ++i) shape.slots[i] = Frame::kSlots[i];
-    shape.argumentBytes = uint16_t(Frame::kArgumentBytes);
-    shape.resultOffset = uint16_t(Frame::kResultOffset);
-    shape.resultSize = uint16_t(Frame::ResultSlot::kSize);
-    shape.pop = uint16_t(Frame::kPop);
-    shape.result = Frame::ResultSlot::kKind;
-    return shape;
-  }
-};
+// A callback's frame as data, shaped as the traps' frames are.
+using CallbackFrameShape = FrameShape;
 
 struct CallbackInfo {
   int number = 0;

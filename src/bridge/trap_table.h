@@ -27,9 +27,9 @@ enum class TrapHandlerKind : uint8_t { Wrapper, Report, NoOp, HandWritten };
 
 using TrapHandler = void (*)();
 
-// A frame as data: what the conformance test pushes and what a not-yet-built trap pops.
+// A frame as data: what the conformance test pushes and what a not-yet-built trap or callback pops.
 struct FrameShape {
-  static constexpr int kMaxSlots = 12;
+  static constexpr int kMaxSlots = 14;  // the longest native frame (a callback's)
   uint8_t slotCount = 0;
   std::array<SlotKind, kMaxSlots> slots{};
   uint16_t argumentBytes = 0;

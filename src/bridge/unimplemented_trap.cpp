@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bridge/trap_handlers_internal.h"
+#include "bridge/call_site.h"
 #include "host/symbol_map.h"
 #include "host/text_kit.h"
 #include "macshim/dialogs/Dialogs.h"
@@ -19,17 +20,6 @@ constexpr SInt16 kUnimplementedAlert = 500;
 constexpr int32_t kStopAfterThisInstruction = 1000;
 
 bool traced[kTrapCount + 1];
-
-// Where the object code called from, for the traces: the nearest symbol plus offset, or the offset in
-// the loaded image when no symbol lies below.
-const char* CallSite() {
-  static char site[96];
-  if (host::FindNearestSymbol(vm::PC))
-    std::snprintf(site, sizeof site, "%s+%d", host::SymbolName, int(host::SymbolOffset));
-  else
-    std::snprintf(site, sizeof site, "code offset 0x%X", unsigned(vm::PC - vm::ObjectCodeStart));
-  return site;
-}
 
 }  // namespace
 
@@ -54,7 +44,7 @@ namespace detail {
 void NoteNoOpTrap(int number) {
   if (!traced[number]) {
     traced[number] = true;
-    DebugTrace("Trap %d %s does nothing (first call at %s)", number, TrapTable[number].name, CallSite());
+    DebugTrace("Trap %d %s does nothing (first call at %s)", number, TrapTable[number].name, NativeCallSite());
   }
   if (StopOnNoOpTraps) vm::StopDepth = kStopAfterThisInstruction;
 }
@@ -63,7 +53,7 @@ void RunReportTrap(int number) {
   const TrapInfo& trap = TrapTable[number];
   if (!traced[number]) {
     traced[number] = true;
-    DebugTrace("Trap %d %s is not implemented (first call at %s)", number, trap.name, CallSite());
+    DebugTrace("Trap %d %s is not implemented (first call at %s)", number, trap.name, NativeCallSite());
   }
   ReportUnimplementedTrap(trap.reportText);
   vm::SP += trap.frame.pop;
@@ -74,7 +64,7 @@ void RunPendingTrap(int number) {
   if (!traced[number]) {
     traced[number] = true;
     DebugTrace("Trap %d %s is not built yet: reported as unimplemented (first call at %s)", number,
-               trap.name, CallSite());
+               trap.name, NativeCallSite());
   }
   ReportUnimplementedTrap(trap.name);
   vm::SP += trap.frame.pop;

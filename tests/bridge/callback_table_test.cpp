@@ -107,8 +107,12 @@ TEST_F(CallbackFrames, EveryCallbackMeetsItsRow) {
     EXPECT_EQ(vm::SP, before + row.frame.pop) << n << " " << (row.name ? row.name : "");
     EXPECT_EQ(vm::SP + row.frame.resultSize, Top()) << n;
     if (row.kind == CallbackKind::Handler && !row.built) {
-      if (row.frame.resultSize == 4) EXPECT_EQ(vm::Read32(vm::SP), 0u) << n;
-      if (row.frame.resultSize == 2) EXPECT_EQ(vm::Read16(vm::SP), 0u) << n;
+      if (row.frame.resultSize == 4) {
+        EXPECT_EQ(vm::Read32(vm::SP), 0u) << n;
+      }
+      if (row.frame.resultSize == 2) {
+        EXPECT_EQ(vm::Read16(vm::SP), 0u) << n;
+      }
       ASSERT_EQ(win::RecordedDebugOutput().size(), 1u) << n;
       EXPECT_NE(win::RecordedDebugOutput()[0].find(std::string("Callback ") + std::to_string(n) + " " + row.name),
                 std::string::npos);
