@@ -260,19 +260,9 @@ int Struct() {
 
 int NearestSymbol() {
   uint32_t address;
-  if (!ParseAddress(&address) || !FindNearestSymbol(address)) return kFail;
+  if (!ParseAddress(&address)) return kFail;
   ClearTypeLine();
-  AppendTypeText(SymbolName);
-  const uint32_t offset = uint32_t(SymbolOffset);
-  if (offset != 0) {
-    AppendTypeText("+0x");
-    if (offset > 0xFFFF) {
-      AppendTypeHex(offset, 4);  // all its digits rather than a cut-off offset
-    } else {
-      AppendTypeChar('0');
-      AppendTypeHex(offset, 2);
-    }
-  }
+  if (!AppendSymbolPlusPaddedOffset(address)) return kFail;
   return TypeLineMessage();
 }
 

@@ -160,11 +160,8 @@ void FormatTextLine(int32_t line) {
   }
 }
 
-void FormatBreakpointLine(int32_t line) {
-  if (line < 0 || line >= BreakpointTable.count) return;
-  const uint32_t address = BreakpointTable.address[line];
-  if (!FindNearestSymbol(address)) return;
-  ClearTypeLine();
+bool AppendSymbolPlusPaddedOffset(uint32_t address) {
+  if (!FindNearestSymbol(address)) return false;
   AppendTypeText(SymbolName);
   const uint32_t offset = uint32_t(SymbolOffset);
   if (offset != 0) {
@@ -177,6 +174,13 @@ void FormatBreakpointLine(int32_t line) {
       AppendTypeHex(offset, 2);
     }
   }
+  return true;
+}
+
+void FormatBreakpointLine(int32_t line) {
+  if (line < 0 || line >= BreakpointTable.count) return;
+  ClearTypeLine();
+  AppendSymbolPlusPaddedOffset(BreakpointTable.address[line]);
 }
 
 void FormatStackCrawlLine(int32_t line) {

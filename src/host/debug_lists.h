@@ -39,6 +39,8 @@ void FormatCallbackLogLine(int32_t line);    // "callbacklog": the code offsets 
 // "name" and "+0x" with the offset in 4 hex digits (8 when it does not fit) when it is not 0; false
 // when no symbol lies at or below the address (nothing appended). The call-stack form.
 bool AppendSymbolPlusOffset(uint32_t address);
+// The breakpoint and "symbol" form: the same, with offsets up to 16 bits written "0" and 4 hex digits.
+bool AppendSymbolPlusPaddedOffset(uint32_t address);
 
 // Memory in hex, for the views: unreadable bytes show as "??". A value of 1, 2 or 4 bytes (host byte
 // order); or groups of two bytes in memory order, each as 4 hex digits and a blank.
