@@ -55,11 +55,22 @@ void FreeMaster(MasterPointer* m) {
   gMasterFree = m;
 }
 
+// One unsigned compare covers both ends of the table (and an unmade table, whose high mark is 0).
 inline MasterPointer* MasterOf(Handle h) {
-  UInt32 v = reinterpret_cast<UInt32>(h), base = reinterpret_cast<UInt32>(gMasters);
-  if (!gMasters || v < base || v >= base + gMasterHigh * sizeof(MasterPointer) || ((v - base) & 7)) return nullptr;
+  UInt32 offset = reinterpret_cast<UInt32>(h) - reinterpret_cast<UInt32>(gMasters);
+  if ((offset >= gMasterHigh * sizeof(MasterPointer)) | (offset & 7)) return nullptr;
   MasterPointer* m = reinterpret_cast<MasterPointer*>(h);
   return (m->state & kInUse) ? m : nullptr;
+}
+
+// The lock calls and HGetState touch only the state word of the master record, never the block, so
+// a live entry of the table is all they need. Locking and unlocking around each use of a block are
+// the commonest calls of all, which is why they skip the walk to the block that the calls reading,
+// resizing or freeing the block make.
+inline MasterPointer* TableEntry(Handle h) {
+  MasterPointer* m = MasterOf(h);
+  if (!m) SetError(h ? memWZErr : nilHandleErr);
+  return m;
 }
 
 // Purges every purgeable, unlocked, non-empty handle except `keep`; true when any was purged.
@@ -288,8 +299,20 @@ void SetStateBits(Handle h, UInt32 set, UInt32 clear) {
 }
 }  // namespace
 
-void HLock(Handle h) { SetStateBits(h, kLocked, 0); }
-void HUnlock(Handle h) { SetStateBits(h, 0, kLocked); }
+void HLock(Handle h) {
+  if (MasterPointer* m = TableEntry(h)) {
+    m->state |= kLocked;
+    SetError(noErr);
+  }
+}
+
+void HUnlock(Handle h) {
+  if (MasterPointer* m = TableEntry(h)) {
+    m->state &= ~kLocked;
+    SetError(noErr);
+  }
+}
+
 void HPurge(Handle h) { SetStateBits(h, kPurgeable, 0); }
 void HNoPurge(Handle h) { SetStateBits(h, 0, kPurgeable); }
 void HSetRBit(Handle h) { SetStateBits(h, 1u << kHandleIsResourceBit, 0); }
@@ -297,7 +320,7 @@ void HClrRBit(Handle h) { SetStateBits(h, 0, 1u << kHandleIsResourceBit); }
 void HSetState(Handle h, SInt8 flags) { SetStateBits(h, UInt8(flags) & kFlagBits, kFlagBits); }
 
 SInt8 HGetState(Handle h) {
-  MasterPointer* m = CheckHandle(h);
+  MasterPointer* m = TableEntry(h);
   if (!m) return 0;
   SetError(noErr);
   return SInt8(m->state & kFlagBits);
