@@ -46,20 +46,25 @@ int main() {
     return ms;
   });
 
-  // Baseline on the same machine: a plain C array grown the same way.
-  double baseline = Best(5, [&] {
+  // References in this same binary, so they run under the same emulation: the same appends into a
+  // std::vector, grown from nothing each run (its fresh pages cost what they cost the ref's first
+  // run), and into one whose capacity a previous run left behind (the bare loop, no growth at all).
+  double vector_fresh = Best(5, [&] {
     auto start = std::chrono::steady_clock::now();
-    int32_t* data = nullptr;
-    int32_t count = 0, room = 0;
-    for (int32_t i = 0; i < 1000000; i++) {
-      if (count == room) {
-        room = count + 1024;
-        data = static_cast<int32_t*>(std::realloc(data, size_t(room) * 4));
-      }
-      data[count++] = i;
-    }
+    std::vector<int32_t> data;
+    for (int32_t i = 0; i < 1000000; i++) data.push_back(i);
     double ms = Milliseconds(start);
-    std::free(data);
+    if (data.size() != 1000000) std::printf("vector count wrong\n");
+    return ms;
+  });
+  std::vector<int32_t> kept;
+  kept.reserve(1000000);
+  double vector_warm = Best(5, [&] {
+    kept.clear();
+    auto start = std::chrono::steady_clock::now();
+    for (int32_t i = 0; i < 1000000; i++) kept.push_back(i);
+    double ms = Milliseconds(start);
+    if (kept.size() != 1000000) std::printf("vector count wrong\n");
     return ms;
   });
 
@@ -77,8 +82,9 @@ int main() {
   });
 
   std::printf("textengine memory (best of 5; 32-bit code runs emulated under qemu user mode here)\n");
-  std::printf("  1,000,000 single-record appends:  %8.2f ms  (target < 50 ms; plain realloc array %.2f ms, %.1fx)\n",
-              appends, baseline, appends / baseline);
+  std::printf("  1,000,000 single-record appends:  %8.2f ms  (target < 50 ms)\n", appends);
+  std::printf("    same appends, std::vector:      %8.2f ms grown from empty (%.1fx), %.2f ms into kept capacity (%.1fx)\n",
+              vector_fresh, appends / vector_fresh, vector_warm, appends / vector_warm);
   std::printf("  10,000 refs made, freed by id:    %8.2f ms  (target < 20 ms)\n", by_id);
   sxMemShutdown(g);
   return 0;

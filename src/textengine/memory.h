@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "macshim/MacTypes.h"
+#include "macshim/memory/Memory.h"
 
 namespace textengine {
 
@@ -89,6 +90,8 @@ constexpr uint16_t kMemOut = 0x8000;         // the data is out in the spill fil
 constexpr uint16_t kDefaultPurgePriority = 128;
 constexpr int32_t kReserveSize = 0x4000;
 constexpr int32_t kMasterListGrowth = 1024;  // bytes: 256 slots at a time
+// No engine object needs a block past 1 GB; a larger size can only come from a bad count.
+constexpr int32_t kLargestBlock = 0x40000000;
 
 // Verbs of a virtual-memory procedure.
 enum : int16_t { kVMOpen = 0, kVMPurgeOut = 1, kVMRestore = 2, kVMForget = 3 };
@@ -122,13 +125,13 @@ void MemoryCopy(MemoryRef src, MemoryRef target);
 
 void* UseMemory(MemoryRef ref);
 void* UseForLongTime(MemoryRef ref);
-void UnuseMemory(MemoryRef ref);
+inline void UnuseMemory(MemoryRef ref);
 void* UseMemoryRecordAt(MemoryRef ref, int32_t record_num, int32_t ignored, int16_t use_it);
 void GetMemoryRecord(MemoryRef ref, int32_t record_num, void* out);
 
 void SetMemorySize(MemoryRef ref, int32_t num_recs);
 void* InsertMemory(MemoryRef ref, int32_t position, int32_t count);
-void* AppendMemory(MemoryRef ref, int32_t count, int16_t zero_fill);
+inline void* AppendMemory(MemoryRef ref, int32_t count, int16_t zero_fill);
 void DeleteMemory(MemoryRef ref, int32_t position, int32_t count);
 void SetMemoryPurge(MemoryRef ref, int16_t priority, int16_t discard_ok);
 MemoryRef ForceMinimumMemorySize(MemoryRef ref);
@@ -168,5 +171,49 @@ void sxFillBytes(void* ptr, int32_t length, int16_t byte);
 MemoryRef MemoryFromHandle(MemoryGlobals* globals, Handle h, int16_t rec_size);
 Handle HandleFromMemory(MemoryRef ref);
 void sxFailMemError(MemoryGlobals* globals);
+
+// ---- the hot paths, inline ----
+// Appending one record and releasing the ref is what the engine does most, so these two are written
+// out at each caller; every case they do not handle goes to the out-of-line code.
+
+// An unbalanced release is ignored: the count never goes below 0, so a stray call cannot leave the
+// handle locked for good or make it look free while it is held.
+inline void UnuseMemory(MemoryRef ref) {
+  MemoryHeader* hd = HeaderOf(ref);
+  int16_t held = hd->lock_count;
+  hd->lock_count = int16_t(held - (held > 0));
+  if (held == 1) HUnlock(ref);
+}
+
+// Growth, spilled data, a negative lock count and bad counts or sizes, with their checks and failures.
+void* AppendMemoryWithGrowth(MemoryRef ref, int32_t count, int16_t zero_fill);
+
+// An append that fits in the room left by the last growth: nothing can move and nothing can fail. A
+// ref already in use only counts the access; a free one is locked as UseMemory would lock it. The
+// tests are the slow path's, folded into one branch (under emulation every branch costs): the counts,
+// their sum and the record size are all non-negative, so the sum is exact; it fits in the room; the
+// records fit in a block the manager would make; no fill is asked; a free ref is in memory.
+inline void* AppendMemory(MemoryRef ref, int32_t count, int16_t zero_fill) {
+  MemoryHeader* hd = HeaderOf(ref);
+  uint32_t old = uint32_t(hd->num_recs);
+  uint32_t n = old + uint32_t(count);
+  int32_t rec_size = hd->rec_size;
+  uint32_t bytes;
+  bool slow = int32_t(old | uint32_t(count) | n | uint32_t(rec_size)) < 0;
+  slow |= int32_t(n) > hd->alloc_recs;
+  slow |= __builtin_mul_overflow(uint32_t(rec_size), n, &bytes);
+  slow |= bytes > uint32_t(kLargestBlock - kMemoryHeaderSize);
+  slow |= zero_fill != 0;
+  slow |= hd->lock_count < 0;
+  slow |= hd->lock_count == 0 && (hd->mem_flags & kMemOut);
+  if (slow) return AppendMemoryWithGrowth(ref, count, zero_fill);
+  if (hd->lock_count == 0) {
+    HLock(ref);
+    hd->lock_count = 1;
+  }
+  hd->num_recs = int32_t(n);
+  hd->access_counter++;
+  return *ref + kMemoryHeaderSize + rec_size * int32_t(old);
+}
 
 }  // namespace textengine

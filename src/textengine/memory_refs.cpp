@@ -10,9 +10,6 @@ namespace textengine {
 
 namespace {
 
-// No engine object needs a block past 1 GB; a larger size can only come from a bad count.
-constexpr int32_t kLargestBlock = 0x40000000;
-
 inline char* RecordsOf(MemoryRef ref) { return *ref + kMemoryHeaderSize; }
 
 inline MemoryRef* Slots(MemoryGlobals* g) { return reinterpret_cast<MemoryRef*>(*g->master_list); }
@@ -319,14 +316,6 @@ void* UseForLongTime(MemoryRef ref) {
   return UseMemory(ref);
 }
 
-// An unbalanced release is ignored: the count never goes below 0, so a stray call cannot leave the
-// handle locked for good or make it look free while it is held.
-void UnuseMemory(MemoryRef ref) {
-  MemoryHeader* hd = HeaderOf(ref);
-  if (hd->lock_count <= 0) return;
-  if (--hd->lock_count == 0) HUnlock(ref);
-}
-
 void* UseMemoryRecordAt(MemoryRef ref, int32_t record_num, int32_t ignored, int16_t use_it) {
   if (use_it && !UseMemory(ref)) return nullptr;
   return RecordsOf(ref) + sxRecordOffset(HeaderOf(ref)->rec_size, record_num);
@@ -414,7 +403,8 @@ char* GrowForInsert(MemoryRef ref, int32_t count) {
 }
 }  // namespace
 
-void* AppendMemory(MemoryRef ref, int32_t count, int16_t zero_fill) {
+// The inline AppendMemory has already handled an append that fits in the room left over.
+void* AppendMemoryWithGrowth(MemoryRef ref, int32_t count, int16_t zero_fill) {
   int32_t old = HeaderOf(ref)->num_recs;
   char* records = GrowForInsert(ref, count);
   if (!records) return nullptr;
