@@ -26,6 +26,12 @@ void EmitImageByte(uint32_t value) {
 }
 
 void EmitImageBytes(uint32_t value, int count) {
+  if (!BinaryFull && BinaryPos + uint32_t(count) <= kBinaryLimit) {  // room for all: no check per byte
+    uint8_t* out = BinaryBuffer + BinaryPos;
+    for (int i = 0; i < count; i++) out[i] = uint8_t(value >> (8 * (NativeOrder ? i : count - 1 - i)));
+    BinaryPos += uint32_t(count);
+    return;
+  }
   for (int i = 0; i < count; i++) {
     int shift = NativeOrder ? i : count - 1 - i;
     EmitImageByte(value >> (8 * shift));

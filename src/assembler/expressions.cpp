@@ -50,7 +50,12 @@ struct SymbolCharTable {
 constexpr SymbolCharTable kSymbolChars;
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsOperatorChar(unsigned char c) { return c && strchr("+-*/_&!", c); }
+bool IsOperatorChar(unsigned char c) {
+  switch (c) {  // not strchr: every operand asks this, and a library call is dear when emulated
+    case '+': case '-': case '*': case '/': case '_': case '&': case '!': return true;
+    default: return false;
+  }
+}
 
 bool EndsExpression(unsigned char c) {
   return c == 0 || c == ',' || c == ';' || c == ':' || c == '=' || (c == '\\' && LinesSkipped);

@@ -55,7 +55,10 @@ uint32_t IndexHash(const unsigned char* name) {
 }
 
 bool SameName(const OpcodeEntry* entry, const unsigned char* name) {
-  return entry->name[0] == name[0] && memcmp(entry->name + 1, name + 1, name[0]) == 0;  // exact, as EqualString
+  if (entry->name[0] != name[0]) return false;
+  for (int i = 1; i <= name[0]; i++)  // exact, as EqualString; short names need no library call
+    if (entry->name[i] != name[i]) return false;
+  return true;
 }
 
 IndexSlot* IndexSlotFor(const unsigned char* name, uint32_t hash) {

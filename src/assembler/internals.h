@@ -87,8 +87,9 @@ char* ReserveSourceText(uint32_t length);
 char* ReadSourceLine();
 void EndSourceText();
 void AppendLiteralText(const char* text, uint32_t length);
-uint32_t CurrentLineNumber();
-void SetLineNumber(uint32_t number);
+extern uint32_t LineNumber;  // of the file being read, or of the file being linked
+inline uint32_t CurrentLineNumber() { return LineNumber; }
+inline void SetLineNumber(uint32_t number) { LineNumber = number; }
 void ForgetSourceBuffers();
 
 // ---- Object-code store (objectcode.cpp) --------------------------------------------------------

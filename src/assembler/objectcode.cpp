@@ -97,7 +97,10 @@ uint32_t ScopedNameHash(const unsigned char* name, int32_t scope) {
 }
 bool NameAt(uint32_t offset, const unsigned char* name) {
   const SymbolRecord* symbol = reinterpret_cast<const SymbolRecord*>(Store + offset);
-  return symbol->name[0] == name[0] && !memcmp(symbol->name + 1, name + 1, name[0]);
+  if (symbol->name[0] != name[0]) return false;
+  for (int i = 1; i <= name[0]; i++)  // short names need no library call
+    if (symbol->name[i] != name[i]) return false;
+  return true;
 }
 
 uint32_t Even(uint32_t n) { return (n + 1) & ~1u; }
@@ -245,6 +248,18 @@ FileRecord* FindOldFileRecord(const uint8_t* oldStore, uint32_t oldLength, const
   return nullptr;
 }
 
+// The size of each record of fixed size by its tag (as RecordSize gives it), else 0.
+constexpr struct FixedRecordSizes {
+  uint8_t size[256];
+  constexpr FixedRecordSizes() : size() {
+    for (unsigned char tag : "0.R") size[tag] = 6;
+    for (unsigned char tag : "ZBWL!&*+-/_EN") size[tag] = 2;
+    size[0x81] = size[0x82] = 2;
+    size[0] = 0;  // the strings' ends
+  }
+  uint32_t operator[](uint8_t tag) const { return size[tag]; }
+} kFixedRecordSize;
+
 const char* ValidateStore(const uint8_t* s, uint32_t length, std::vector<uint32_t>* dependencies) {
   if (dependencies) dependencies->clear();
   if (length == 0) return nullptr;
@@ -268,6 +283,12 @@ const char* ValidateStore(const uint8_t* s, uint32_t length, std::vector<uint32_
     if (file->symbolOffset) references.push_back(uint32_t(file->symbolOffset));
     for (uint32_t r = pos + headerSize; r < end;) {
       const uint8_t* record = s + r;
+      // Most records are the fixed code records of two or six bytes: checked first and quickly.
+      if (uint32_t fixed = kFixedRecordSize[record[0]]; fixed && end - r >= fixed) {
+        if (record[0] == 'R') references.push_back(Get32(record + 2));
+        r += fixed;
+        continue;
+      }
       if (end - r < 2) return "truncated record";
       uint8_t tag = record[0];
       if (tag == 'F' || tag == 'P') return "misplaced record";
@@ -291,7 +312,7 @@ const char* ValidateStore(const uint8_t* s, uint32_t length, std::vector<uint32_
       } else if (tag == 'R') {
         references.push_back(Get32(record + 2));
       }
-      starts[r / 2] = 1;
+      if (tag == 'S') starts[r / 2] = 1;  // references may name symbol records only
       r += size;
     }
     for (uint32_t offset : references)

@@ -9,13 +9,13 @@ namespace assembler {
 
 char* SourceBuffer = nullptr;
 char* LiteralBuffer = nullptr;
+uint32_t LineNumber = 0;
 
 namespace {
 
 constexpr uint32_t kMargin = 1000;  // kept free at the bottom for safety
 char* ReadPos = nullptr;
 char* MainMark = nullptr;
-uint32_t LineNumber = 0;
 uint32_t LiteralPos = 0;
 bool MainFileRead = false;  // the first file inserted is the main file
 
@@ -136,8 +136,6 @@ void AppendLiteralText(const char* text, uint32_t length) {
   LiteralPos += length;
 }
 
-uint32_t CurrentLineNumber() { return LineNumber; }
-void SetLineNumber(uint32_t number) { LineNumber = number; }
 
 void ForgetSourceBuffers() {
   SourceBuffer = LiteralBuffer = nullptr;

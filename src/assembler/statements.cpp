@@ -56,7 +56,10 @@ void Name(unsigned char* out, const char* text) {
 }
 
 bool Is(const unsigned char* word, const char* text) {
-  return word[0] == strlen(text) && memcmp(word + 1, text, word[0]) == 0;
+  int i = 0;
+  for (; i < word[0]; i++)  // no library call: every IF line compares its condition ten times
+    if (!text[i] || (unsigned char)text[i] != word[i + 1]) return false;
+  return text[i] == 0;
 }
 
 SymbolRecord* FindOrMakeSymbol(const unsigned char* name) {
@@ -114,11 +117,15 @@ char* RewriteParameterValues(char* line) {
       i = size_t(ScanPos) > i + 1 ? size_t(ScanPos) : i + 1;
       continue;
     }
-    if (out + 1 > limit) {
+    size_t run = 1;  // the text up to the next backslash, copied at once
+    while (line[i + run] && line[i + run] != '\\') run++;
+    if (out + run > limit) {
       ReportAssemblyError("Line too long after parameter values!");
       return nullptr;
     }
-    RewriteBuffer[out++] = line[i++];
+    memcpy(RewriteBuffer + out, line + i, run);
+    out += run;
+    i += run;
   }
   RewriteBuffer[out] = 0;
   return RewriteBuffer;
@@ -429,17 +436,29 @@ void CallMacro(const char* body) {
   // The expansion is built apart: the call line, whose arguments it copies, lies just below the
   // read position, where the expansion will be placed.
   static std::string expansion;  // kept, so that its room is reused from call to call
-  expansion.clear();
+  // Measured first and then filled by hand: the pieces are short, and a library call for each
+  // is dear when the program runs emulated.
+  size_t length = 0;
   for (const char* p = body; *p;) {
-    const char* run = p;
-    while (*p && *p != 1) p++;
-    expansion.append(run, size_t(p - run));
     if (*p == 1 && p[1]) {
       int n = (unsigned char)p[1];
-      if (n <= count) expansion.append(arguments[n - 1].text, arguments[n - 1].length);
+      if (n <= count) length += arguments[n - 1].length;
       p += 2;
-    } else if (*p == 1) {
-      expansion += *p++;
+    } else {
+      length++;
+      p++;
+    }
+  }
+  expansion.resize(length);
+  char* out = expansion.data();
+  for (const char* p = body; *p;) {
+    if (*p == 1 && p[1]) {
+      int n = (unsigned char)p[1];
+      if (n <= count)
+        for (uint32_t k = 0; k < arguments[n - 1].length; k++) *out++ = arguments[n - 1].text[k];
+      p += 2;
+    } else {
+      *out++ = *p++;
     }
   }
   if (!InsertSourceBytes(expansion.data(), uint32_t(expansion.size()))) return;
@@ -814,7 +833,10 @@ void DoAssignment(const unsigned char* name) {
 void AssembleLine(char* line) {
   LineSerial++;
   LinesSkipped = Skipped();
-  if (Depth > 0 && !LinesSkipped && strchr(line, '\\')) {
+  bool backslash = false;
+  if (Depth > 0 && !LinesSkipped)
+    for (const char* p = line; *p && !backslash; p++) backslash = *p == '\\';
+  if (backslash) {
     line = RewriteParameterValues(line);
     if (!line) return;
   }
