@@ -93,6 +93,24 @@ void LinkObjectCode(uint8_t* store) {
   while (!FatalErrorCount) {
     uint8_t* r = store + pos;
     uint8_t tag = r[0];
+    // The commonest records inside a file, when they pass every check below, are done at once.
+    if (file && pos + 6 <= StorePos) {
+      if (tag == 'N') {
+        LineNumber++;
+        pos += 2;
+        continue;
+      }
+      if (tag == '0' && depth < 10) {
+        stack[depth++] = Get32(r + 2);
+        pos += 6;
+        continue;
+      }
+      if ((tag == 'B' || tag == 'W' || tag == 'L') && depth >= 1) {
+        EmitImageBytes(stack[--depth], tag == 'B' ? 1 : tag == 'W' ? 2 : 4);
+        pos += 2;
+        continue;
+      }
+    }
     if (tag == 0) {
       if (pos != StorePos) {
         SetPendingSymbol(file ? file->name : reinterpret_cast<const unsigned char*>(""));
