@@ -190,6 +190,28 @@ TEST_F(MemoryTest, AppendAndInsertLeaveTheCallersLockLevel) {
   ExpectTotalsConsistent();
 }
 
+// Appends that fit the records already allocated take a short road; it must leave the ref in the same
+// state as the road that grows.
+TEST_F(MemoryTest, AppendsThatFitLockAndCountLikeAppendsThatGrow) {
+  MemoryRef ref = Counting(2, 50);
+  const int32_t room = H(ref)->alloc_recs;
+  ASSERT_GT(room, 3);
+  int32_t* p = static_cast<int32_t*>(AppendMemory(ref, 1, 0));  // free: the append uses it
+  EXPECT_EQ(H(ref)->alloc_recs, room);
+  EXPECT_EQ(H(ref)->lock_count, 1);
+  EXPECT_TRUE(HGetState(ref) & (1 << kHandleLockedBit));
+  EXPECT_EQ(p, reinterpret_cast<int32_t*>(*ref + 32) + 2);
+  *p = 7;
+  p = static_cast<int32_t*>(AppendMemory(ref, 1, 0));  // in use: the level stays
+  *p = 8;
+  EXPECT_EQ(H(ref)->lock_count, 1);
+  UnuseMemory(ref);
+  EXPECT_EQ(H(ref)->lock_count, 0);
+  EXPECT_FALSE(HGetState(ref) & (1 << kHandleLockedBit));
+  EXPECT_EQ(Longs(ref), (std::vector<int32_t>{0, 1, 7, 8}));
+  ExpectTotalsConsistent();
+}
+
 TEST_F(MemoryTest, DuplicateCopyAndRecordSizeChanges) {
   MemoryRef src = Counting(5, 3);
   sxUniqueMemoryID(g);
