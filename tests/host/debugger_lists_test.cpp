@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/symbol_test_support.h"
 #include "host/debug_lists.h"
 #include "host/debugger.h"
 #include "host/disassembler.h"
@@ -17,19 +18,9 @@
 using namespace host;
 using test::CodeBuilder;
 
+using test::SetMap;
+
 namespace {
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", value);
-  return text;
-}
-
-void SetMap(const std::string& text) {
-  Handle h = NewHandle(Size(text.size() + 1));
-  std::memcpy(*h, text.c_str(), text.size() + 1);
-  SetSymbolMap(h);
-}
 
 Handle TextHandle(const std::string& bytes) {
   Handle h = NewHandle(Size(bytes.size()));
@@ -127,12 +118,12 @@ TEST_F(DebugListsTest, DumpLinesShowHexGroupsAndCharactersAndQuestionMarksWhereU
   const uint8_t bytes[16] = {0x41, 0x42, 0x00, 0xFF, 0x7F, 0x80, 0x20, 0x7E, 'a', 'b', 'c', 'd', 1, 2, 3, 4};
   std::memcpy(pages + 16, bytes, 16);
   ListBase = vm::HostAddress(pages);
-  EXPECT_EQ(Line(FormatDumpLine, 1), Hex(ListBase + 16) + ": 4142 00FF 7F80 207E 6162 6364 0102 0304 AB.... ~abcd....");
+  EXPECT_EQ(Line(FormatDumpLine, 1), test::Hex8(ListBase + 16) + ": 4142 00FF 7F80 207E 6162 6364 0102 0304 AB.... ~abcd....");
   // A line across the edge of readable memory.
   pages[4088] = 'Z';
   ListBase = vm::HostAddress(pages + 4088) - 16 * 3;
   EXPECT_EQ(Line(FormatDumpLine, 3),
-            Hex(ListBase + 48) + ": 5A00 0000 0000 0000 ???? ???? ???? ???? Z.......????????");
+            test::Hex8(ListBase + 48) + ": 5A00 0000 0000 0000 ???? ???? ???? ???? Z.......????????");
   // No base: address 0 and up, which cannot be read.
   ListBase = 0;
   EXPECT_EQ(Line(FormatDumpLine, 0), "00000000: ???? ???? ???? ???? ???? ???? ???? ???? ????????????????");
@@ -187,7 +178,7 @@ TEST_F(DebugListsTest, BreakpointAndStackCrawlLinesNameSymbolsWithOffsets) {
   StackCrawl[0] = {image + 0x20, 0, 0, 0};
   StackCrawl[1] = {image + 4, image + 0x10, 0, 0};
   EXPECT_EQ(Line(FormatStackCrawlLine, 0), "FOO+0x0010");
-  EXPECT_EQ(Line(FormatStackCrawlLine, 1), "0x" + Hex(image + 4) + " called from FOO");
+  EXPECT_EQ(Line(FormatStackCrawlLine, 1), "0x" + test::Hex8(image + 4) + " called from FOO");
   EXPECT_EQ(Line(FormatStackCrawlLine, 2), "");
   StackCrawlDepth = 100000;  // beyond the table: only its 500 frames are shown
   EXPECT_EQ(Line(FormatStackCrawlLine, 500), "");
@@ -201,11 +192,11 @@ TEST_F(DebugListsTest, TraceAndCallbackLogLinesShowAddressSymbolAndCode) {
   const uint32_t offsets[] = {0x12, 0x40, 0x1000, 0x4};
   ListText = TextHandle(std::string(reinterpret_cast<const char*>(offsets), sizeof offsets));
   SetListLineCount(4, true);
-  EXPECT_EQ(Line(FormatCallbackLogLine, 0), Hex(image + 0x12) + " FOO+0002    " + Hex(image + 0x12) + ": NOP ");
+  EXPECT_EQ(Line(FormatCallbackLogLine, 0), test::Hex8(image + 0x12) + " FOO+0002    " + test::Hex8(image + 0x12) + ": NOP ");
   // The image's end itself still counts as code; beyond it no disassembly is shown.
-  EXPECT_EQ(Line(FormatCallbackLogLine, 1), Hex(image + 0x40) + " FOO+0030    " + Hex(image + 0x40) + ": NOP ");
-  EXPECT_EQ(Line(FormatCallbackLogLine, 2), Hex(image + 0x1000) + " FOO+0FF0    ");
-  EXPECT_EQ(Line(FormatCallbackLogLine, 3), Hex(image + 4) + " ");
+  EXPECT_EQ(Line(FormatCallbackLogLine, 1), test::Hex8(image + 0x40) + " FOO+0030    " + test::Hex8(image + 0x40) + ": NOP ");
+  EXPECT_EQ(Line(FormatCallbackLogLine, 2), test::Hex8(image + 0x1000) + " FOO+0FF0    ");
+  EXPECT_EQ(Line(FormatCallbackLogLine, 3), test::Hex8(image + 4) + " ");
   EXPECT_EQ(Line(FormatCallbackLogLine, 4), "");  // past the file
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/symbol_test_support.h"
 #include "host/debug_lists.h"
 #include "host/debugger.h"
 #include "host/disassembler.h"
@@ -20,19 +21,9 @@ using test::CodeBuilder;
 using test::Imm;
 using test::R;
 
+using test::SetMap;
+
 namespace {
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", value);
-  return text;
-}
-
-void SetMap(const std::string& text) {
-  Handle h = NewHandle(Size(text.size() + 1));
-  std::memcpy(*h, text.c_str(), text.size() + 1);
-  SetSymbolMap(h);
-}
 
 std::string WatchLine(int slot) {
   FormatWatchLine(slot);
@@ -273,7 +264,7 @@ TEST_F(DebuggerTest, TheInstructionLogKeepsTheLast1024AddressesWhileOn) {
   EXPECT_EQ(InstructionLog[12], image + 0x28);
   ClearTypeLine();
   FormatInstructionLogLine(0);  // the newest
-  EXPECT_EQ(std::string(TypeLine.text), Hex(image + 0x28) + " MAIN+0028   " + Hex(image + 0x28) + ": DEBUGGER ");
+  EXPECT_EQ(std::string(TypeLine.text), test::Hex8(image + 0x28) + " MAIN+0028   " + test::Hex8(image + 0x28) + ": DEBUGGER ");
   InstructionLogIndex = 1023;
   LogInstruction();
   EXPECT_EQ(InstructionLogIndex, 0);
@@ -323,9 +314,9 @@ TEST_F(DebuggerTest, WatchTypesShowTheirValues) {
       {kWatchChar4, 0, Data(), "'Hi'"},  // control characters vanish
       {kWatchPString, 0, Data(16), "\"abc\""},
       {kWatchCString, 9, 0, "\"Hi\""},  // PC + 0
-      {kWatchAsm, 0, start, Hex(start) + ": MOV #00000003,R1"},
-      {kWatchHex8, 0, Data(), Hex(Data()) + ": 4869 0000 0000 0000 "},
-      {kWatchHex16, 0, Data(16), Hex(Data(16)) + ": 0361 6263 0000 0000 0000 0000 0000 0000 "},
+      {kWatchAsm, 0, start, test::Hex8(start) + ": MOV #00000003,R1"},
+      {kWatchHex8, 0, Data(), test::Hex8(Data()) + ": 4869 0000 0000 0000 "},
+      {kWatchHex16, 0, Data(16), test::Hex8(Data(16)) + ": 0361 6263 0000 0000 0000 0000 0000 0000 "},
   };
   for (const Case& c : cases) {
     SetWatch(5, c.type, c.reg, c.address, "w");
@@ -339,8 +330,8 @@ TEST_F(DebuggerTest, WatchTypesShowTheirValues) {
       {kWatchLong, 0, bad, "????????"},
       {kWatchPString, 0, bad, "\"??\""},
       {kWatchCString, 0, bad, "\"??\""},
-      {kWatchHex8, 0, bad, Hex(bad) + ": ???? ???? ???? ???? "},
-      {kWatchAsm, 0, bad, Hex(bad) + ": ??"},
+      {kWatchHex8, 0, bad, test::Hex8(bad) + ": ???? ???? ???? ???? "},
+      {kWatchAsm, 0, bad, test::Hex8(bad) + ": ??"},
   };
   for (const Case& c : unreadable) {
     SetWatch(5, c.type, c.reg, c.address, "w");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/symbol_test_support.h"
 #include "assembler/assembler.h"
 #include "bridge/callback_table.h"
 #include "host/debug_lists.h"
@@ -99,12 +100,6 @@ std::vector<Routine> ReadRoutines(const fs::path& path) {
   return routines;
 }
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", value);
-  return text;
-}
-
 class SampleListing : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -170,7 +165,7 @@ TEST_F(SampleListing, EveryRoutineDisassemblesBackToItsSourceInstructions) {
           const std::string& written = source.operands[k];
           std::string expected = written;
           if (auto local = routine.localLabels.find(written); local != routine.localLabels.end()) {
-            expected = Hex(ListLines[local->second] - ListBase);  // branch targets count from the base
+            expected = test::Hex8(ListLines[local->second] - ListBase);  // branch targets count from the base
           } else if (source.mnemonic == "OS%FUNCTION") {
             expected = TrapName(std::stoi(written));
           } else if (source.mnemonic == "CALLBACK") {
@@ -181,7 +176,7 @@ TEST_F(SampleListing, EveryRoutineDisassemblesBackToItsSourceInstructions) {
                                       FindSymbolValue(shown[k].c_str(), &b) == 1 && a == b) {
             expected = shown[k];  // two labels of one address: the map's first one is shown
           } else if (written[0] == '#' && shown[k] != written) {
-            expected = "#" + Hex(uint32_t(std::stoul(written.substr(1))));  // RADIX 10
+            expected = "#" + test::Hex8(uint32_t(std::stoul(written.substr(1))));  // RADIX 10
           }
           EXPECT_EQ(shown[k], expected) << line;
         }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/symbol_test_support.h"
 #include "host/debug_lists.h"
 #include "host/disassembler.h"
 #include "host/list_view.h"
@@ -17,6 +18,8 @@
 
 using namespace host;
 using test::CodeBuilder;
+
+using test::SetMap;
 
 namespace {
 
@@ -36,12 +39,6 @@ std::string Hex(uint32_t value, int digits = 8) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*X", digits, value);
   return text;
-}
-
-void SetMap(const std::string& text) {
-  Handle h = NewHandle(Size(text.size() + 1));
-  std::memcpy(*h, text.c_str(), text.size() + 1);
-  SetSymbolMap(h);
 }
 
 // A line of a listing with a base: the mnemonic at column 18, the operands at column 25.
