@@ -105,6 +105,17 @@ void LinkObjectCode(uint8_t* store) {
         pos += 6;
         continue;
       }
+      if (tag == '.' && depth < 10) {
+        stack[depth++] = Get32(r + 2) + file->base;
+        pos += 6;
+        continue;
+      }
+      if ((tag == '+' || tag == '-') && depth >= 2) {
+        uint32_t b = stack[--depth];
+        stack[depth - 1] = tag == '+' ? stack[depth - 1] + b : stack[depth - 1] - b;
+        pos += 2;
+        continue;
+      }
       if ((tag == 'B' || tag == 'W' || tag == 'L') && depth >= 1) {
         EmitImageBytes(stack[--depth], tag == 'B' ? 1 : tag == 'W' ? 2 : 4);
         pos += 2;
