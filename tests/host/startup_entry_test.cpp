@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/startup.h"
+#include "host/startup_test_support.h"
 #include "host/winmain.h"
 #include "macshim/files/Files.h"
 #include "macshim/session/Session.h"
@@ -26,38 +27,13 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
-class StartupEntry : public ::testing::Test {
+class StartupEntry : public test::StartupFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tembrel-startup-XXXXXX";
-    folder = mkdtemp(pattern);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    win::SetModuleFileName(folder + "/tembrel");
-    ResetAll();
-  }
-  void TearDown() override {
-    ResetAll();
-    win::SetModuleFileName("");
-    unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(folder);
-  }
-  static void ResetAll() {
-    host::ResetWinMain();
-    host::ResetStartup();
-    win::ResetWindowManager();
-    win::ResetInstanceChannel();
-    win::ClearRecordedMessageBoxes();
-    macshim::ResetSession();
-    macshim::ResetToolboxStartup();
-    macshim::ResetFileManager();
-  }
   void WriteSettings(const std::string& text) { std::ofstream(folder + "/Dorvatix.INI", std::ios::binary) << text; }
   BOOL Start(int showCommand) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     return host::RegisterWindowClasses(instance, CS_BYTEALIGNCLIENT) && host::InitHostInstance(instance, showCommand);
   }
-
-  std::string folder;
 };
 }  // namespace
 

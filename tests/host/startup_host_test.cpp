@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/startup.h"
+#include "host/startup_test_support.h"
 #include "host/winmain.h"
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
@@ -33,40 +34,14 @@ struct ProcessEnded {
 };
 [[noreturn]] void ThrowOnExit(UINT code) { throw ProcessEnded{code}; }
 
-class StartupHost : public ::testing::Test {
+class StartupHost : public test::StartupFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tembrel-host-XXXXXX";
-    folder = mkdtemp(pattern);
-    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    win::SetModuleFileName(folder + "/tembrel");
-    ResetAll();
-  }
-  void TearDown() override {
-    ResetAll();
-    win::SetProcessExitHandler(nullptr);
-    win::SetModuleFileName("");
-    unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(folder);
-  }
-  static void ResetAll() {
-    host::ResetWinMain();
-    host::ResetStartup();
-    win::ResetWindowManager();
-    win::ResetInstanceChannel();
-    win::ClearRecordedMessageBoxes();
-    macshim::ResetSession();
-    macshim::ResetToolboxStartup();
-    macshim::ResetFileManager();
-    vm::ClearSharedVariables();
-  }
   void Start() {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     ASSERT_TRUE(host::RegisterWindowClasses(instance, CS_BYTEALIGNCLIENT));
     ASSERT_TRUE(host::InitHostInstance(instance, SW_SHOWNORMAL));
     host::InitializeHost();
   }
-  std::string folder;
 };
 }  // namespace
 
