@@ -45,6 +45,14 @@ double TimeCommand(const std::string& command) {
   return best;
 }
 
+// Whether this 32-bit program runs under qemu's user-mode emulator (registered for i386 programs on
+// kernels that run none natively).
+bool RunsEmulated() {
+  std::ifstream entry("/proc/sys/fs/binfmt_misc/qemu-i386");
+  std::string state;
+  return entry >> state && state == "enabled";
+}
+
 // qemu's user-mode emulator for x86-64 programs, or "" when it is not installed.
 std::string FindEmulator() {
   for (const char* path : {"/usr/bin/qemu-x86_64-static", "/usr/local/bin/qemu-x86_64-static"})
@@ -157,15 +165,17 @@ int main() {
     std::printf("GNU as: not available\n");
   // This program is 32-bit; where the kernel runs no i386 program it runs under qemu's user-mode
   // emulator. The baseline then runs under the same kind of emulator, so that both pay for it.
-  std::string emulator = FindEmulator();
+  std::string emulator = RunsEmulated() ? FindEmulator() : "";
   double emulated = native > 0 && !emulator.empty() ? TimeCommand(emulator + " /usr/bin/as" + arguments) : 0;
   if (emulated > 0)
     std::printf("GNU as, under %s: %.3f s, %.0f lines/s; assembler / GNU as per line: %.2f (target: at least 1; "
                 "the baseline runs under the emulator, as this program does here)\n",
                 emulator.c_str(), emulated, lines / emulated, emulated / full);
-  else if (native > 0)
+  else if (native > 0 && RunsEmulated())
     std::printf("GNU as under emulation: qemu-x86_64-static not found, so the baseline is the native figure above "
-                "(target: at least 1; this program may itself run under an emulator)\n");
+                "(target: at least 1; this program runs under an emulator, the baseline does not)\n");
+  else if (native > 0)
+    std::printf("This program runs natively: the baseline is the native figure above (target: at least 1)\n");
   fs::remove_all(folder);
   return 0;
 }
