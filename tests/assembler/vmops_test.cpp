@@ -2,6 +2,7 @@
 // assembles to exactly the bytes the test emitter produces for it.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <span>
 #include <string>
 #include "assembler/generator/instruction_macros.h"
 #include "assembler/test_harness.h"
@@ -9,20 +10,8 @@
 
 namespace {
 
-struct Row {
-  int number;
-  const char* kind;
-  const char* mnemonic;
-  const char* text;
-  const char* first;
-  const char* second;
-};
-const Row kRows[] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, operation, first, second) \
-  {number, #kind, mnemonic, text, #first, #second},
-#include "vm/opcodes.def"
-#undef OPCODE
-};
+using Row = assembler::InstructionRow;
+const std::span<const Row> kRows(assembler::InstructionRows, size_t(assembler::InstructionRowCount));
 
 constexpr uint32_t kSlot = 64;  // each instruction starts at its own multiple of 64
 

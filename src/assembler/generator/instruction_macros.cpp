@@ -14,23 +14,18 @@
 
 namespace assembler {
 
-namespace {
-
-struct Row {
-  int number;
-  const char* kind;
-  const char* mnemonic;
-  const char* text;
-  const char* first;
-  const char* second;
-};
-
-const Row kRows[] = {
+const InstructionRow InstructionRows[] = {
 #define OPCODE(number, kind, mnemonic, text, decoder, operation, first, second) \
   {number, #kind, mnemonic, text, #first, #second},
 #include "vm/opcodes.def"
 #undef OPCODE
 };
+const int InstructionRowCount = int(sizeof InstructionRows / sizeof InstructionRows[0]);
+
+namespace {
+
+using Row = InstructionRow;
+const auto& kRows = InstructionRows;
 
 std::string Upper(const char* s) {
   std::string out(s);

@@ -5,6 +5,18 @@
 
 namespace assembler {
 
+// One row of the machine's opcode table as the generator reads it: the operand descriptors as text.
+struct InstructionRow {
+  int number;
+  const char* kind;
+  const char* mnemonic;
+  const char* text;
+  const char* first;
+  const char* second;
+};
+extern const InstructionRow InstructionRows[];
+extern const int InstructionRowCount;
+
 // The text of the universal file (lines ended by CR).
 std::string InstructionMacroText();
 // Writes it under the given file name in the default folder; false when the file could not be written.
