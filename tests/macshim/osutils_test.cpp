@@ -32,8 +32,11 @@ TEST(OSClocks, RealClockCountsSixtiethsAndSecondsSince1904) {
   EXPECT_GE(elapsed, 5u);
   EXPECT_LT(elapsed, 600u);
   UInt32 now = 0;
+  const UInt32 first = macshim::UnixToMacSeconds(time(nullptr));
   GetDateTime(&now);
-  EXPECT_EQ(now, macshim::UnixToMacSeconds(time(nullptr)));
+  const UInt32 last = macshim::UnixToMacSeconds(time(nullptr));
+  EXPECT_GE(now, first);  // a second may turn between the readings
+  EXPECT_LE(now, last);
   // 1970-01-01 00:00 UTC is 2,082,844,800 seconds after 1904 began, shifted by the local zone.
   tm local;
   time_t epoch = 0;
