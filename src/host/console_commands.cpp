@@ -677,7 +677,7 @@ int WriteImage(GrafPtr port) {
   OSErr error;
   std::string path;
   const char* name = Argument();
-  if (!*name || (!MakeProgramFolderSpec(name, &spec, &error) && error != fnfErr) || FSSpecToPath(&spec, &path) != noErr)
+  if (!*name || (!MakeProgramFolderSpec(name, &spec, &error) && error != fnfErr) || macshim::FSSpecToPath(&spec, &path) != noErr)
     return Message("image: no such place in the program folder", kFail);
   std::string why;
   if (!macshim::WritePortPng(port, path.c_str(), &why)) return Message(why.c_str(), kFail);

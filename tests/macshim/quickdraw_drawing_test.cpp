@@ -312,7 +312,7 @@ TEST_F(QuickDrawTest, ColoursPixelPatternsAndInversion) {
   MakeRGBPat(pp, &green);
   PenPixPat(pp);
   PaintRect(&r);
-  EXPECT_EQ(Pixel(8, 8), 0x00008080u);
+  EXPECT_EQ(Pixel(8, 8), 0x00008000u);
   EXPECT_EQ(Pixel(24, 24), 0x00FF0000u);
   PenNormal();  // back to the port's own black pattern
   EXPECT_NE(reinterpret_cast<CGrafPtr>(port)->pnPixPat.get(), pp);

@@ -20,7 +20,16 @@ struct Image {
   int height = 0;
   std::vector<uint8_t> rgb;  // 3 bytes a pixel, row by row
   std::vector<png_bytep> rows;  // decoding: where each row goes (kept here, out of reach of longjmp)
+  char reason[128] = "";       // libpng's message when it gives up
 };
+
+// libpng's messages go to the caller's reason instead of standard error; warnings are dropped.
+void StopWithReason(png_structp png, png_const_charp message) {
+  Image* image = static_cast<Image*>(png_get_error_ptr(png));
+  std::snprintf(image->reason, sizeof image->reason, "%s", message ? message : "");
+  png_longjmp(png, 1);
+}
+void IgnoreWarning(png_structp, png_const_charp) {}
 
 // The port's rectangle (its pixel map's part inside portRect) as RGB bytes; the screen for nil.
 bool CapturePort(GrafPtr port, Image* image) {
@@ -45,8 +54,8 @@ bool CapturePort(GrafPtr port, Image* image) {
   return image->width > 0 && image->height > 0;
 }
 
-bool EncodePng(FILE* file, const Image& image) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool EncodePng(FILE* file, Image& image) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &image, StopWithReason, IgnoreWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -66,7 +75,7 @@ bool EncodePng(FILE* file, const Image& image) {
 
 // Decodes as RGB, 3 bytes a pixel.
 bool DecodePng(FILE* file, Image* image) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, image, StopWithReason, IgnoreWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -125,7 +134,7 @@ bool ReadPng(const char* path, PngImage* image, std::string* error) {
   Image decoded;
   const bool ok = DecodePng(file, &decoded);
   std::fclose(file);
-  if (!ok) return Fail(error, std::string("not a readable PNG: ") + path);
+  if (!ok) return Fail(error, std::string("not a readable PNG (") + decoded.reason + "): " + path);
   image->width = decoded.width;
   image->height = decoded.height;
   image->pixels.resize(size_t(decoded.width) * decoded.height);

@@ -4,6 +4,8 @@
 // modes flip the pattern first, and source modes used with the pen act as their pattern modes. Rows
 // whose pattern byte is all ones or all zeros are filled as one colour, which is what makes solid
 // fills as fast as a plain fill loop.
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "macshim/quickdraw/QuickDrawInternal.h"
@@ -40,11 +42,27 @@ inline uint32_t Apply(Action action, bool bit, uint32_t d, const Ink& ink) {
   return d;
 }
 
+// One colour into [x0, x1): sixteen bytes a store (the compiler leaves a plain loop unvectorised at -O2).
+void FillPixels(uint32_t* row, int x0, int x1, uint32_t colour) {
+  uint32_t* p = row + x0;
+  uint32_t* const end = row + x1;
+  while (p < end && (reinterpret_cast<uintptr_t>(p) & 15)) *p++ = colour;
+  const __m128i four = _mm_set1_epi32(int(colour));
+  for (; end - p >= 16; p += 16) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), four);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), four);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), four);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + 12), four);
+  }
+  for (; end - p >= 4; p += 4) _mm_store_si128(reinterpret_cast<__m128i*>(p), four);
+  while (p < end) *p++ = colour;
+}
+
 void SolidRow(Action action, bool bit, uint32_t* row, int x0, int x1, const Ink& ink) {
   switch (action) {
-    case Action::Copy: std::fill(row + x0, row + x1, bit ? ink.fore : ink.back); return;
-    case Action::Or: if (bit) std::fill(row + x0, row + x1, ink.fore); return;
-    case Action::Bic: if (bit) std::fill(row + x0, row + x1, ink.back); return;
+    case Action::Copy: FillPixels(row, x0, x1, bit ? ink.fore : ink.back); return;
+    case Action::Or: if (bit) FillPixels(row, x0, x1, ink.fore); return;
+    case Action::Bic: if (bit) FillPixels(row, x0, x1, ink.back); return;
     case Action::Xor:
       if (bit)
         for (int x = x0; x < x1; ++x) row[x] ^= kRgbMask;
