@@ -88,12 +88,13 @@ int32_t CallWithBlock(int trap, const void* block) {
 
 // A parameter-block no-op: it pops nothing and leaves the block alone.
 int32_t CallNoOp(int trap, const void* block) {
-  StartFrame();
+  const uint32_t top = StartFrame();
   vm::Push32(Guest(block));
   const uint32_t entry = vm::SP;
   bridge::TrapHandlers[trap]();
   EXPECT_EQ(vm::SP, entry) << "trap " << trap << " pops nothing";
-  ExpectCallerStackKept(entry);
+  EXPECT_EQ(vm::Read32(entry), Guest(block));
+  ExpectCallerStackKept(top);
   return int32_t(vm::RegisterFile[0]);
 }
 
@@ -148,8 +149,10 @@ class FileTraps : public ::testing::Test {
     ASSERT_EQ(CallWithBlock(448, &pb), noErr);  // PBHOpenSync
     io.ioParam.ioRefNum = pb.ioParam.ioRefNum;
   }
+  // Sets io up for a read or a write of `count` bytes through `data`, which starts out holding `bytes`.
   void Transfer(const char* bytes, SInt32 count, SInt16 mode, SInt32 offset) {
-    if (bytes) std::strcpy(data, bytes);
+    std::memset(data, 0, sizeof data);
+    std::strcpy(data, bytes);
     io.ioParam.ioBuffer = data;
     io.ioParam.ioReqCount = count;
     io.ioParam.ioPosMode = mode;
@@ -208,11 +211,11 @@ TEST_F(FileTraps, OpenFileEndPositionAndControlBlock) {
   CreateAndOpen("Sheet");
   Transfer("abcdef", 6, fsFromStart, 0);
   ASSERT_EQ(CallWithBlock(419, &io), noErr);
-  io.ioParam.ioMisc = reinterpret_cast<Ptr>(4);
-  ASSERT_EQ(CallWithBlock(425, &io), noErr);  // PBSetEOFSync to 4
+  io.ioParam.ioMisc = GuestPtr<char>::FromBits(4);  // the end of the file travels in ioMisc
+  ASSERT_EQ(CallWithBlock(425, &io), noErr);         // PBSetEOFSync
   io.ioParam.ioMisc = nullptr;
   ASSERT_EQ(CallWithBlock(424, &io), noErr);  // PBGetEOFSync
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(static_cast<Ptr>(io.ioParam.ioMisc)), 4u);
+  EXPECT_EQ(io.ioParam.ioMisc.bits(), 4u);
   ASSERT_EQ(CallWithBlock(422, &io), noErr);  // PBGetFPosSync: the mark came back with the end
   EXPECT_EQ(+io.ioParam.ioPosOffset, 4);
 
