@@ -16,6 +16,7 @@ namespace macshim {
 namespace {
 
 constexpr EventMask kStartEventMask = everyEvent & ~keyUpMask;
+constexpr UInt32 kLongestWaitTicks = 60 * 60;
 
 EventRecord queue[kEventQueueCapacity];
 int queued = 0;
@@ -42,17 +43,19 @@ bool TakeEvent(EventMask mask, EventRecord* event, bool remove) {
   return true;
 }
 
-// Lets up to `ticks` pass; false when something from outside ended the pause early.
+// Lets up to `ticks` pass; false when something from outside ended the pause early. A long sleep is
+// waited on in parts, and the caller's loop waits the rest.
 bool Pause(UInt32 ticks, bool quitPending) {
   if (VirtualClockOn()) {
     AdvanceVirtualTicks(ticks);
     return true;
   }
+  const UInt32 part = std::min(ticks, kLongestWaitTicks);
   if (quitPending) {
-    Delay(ticks, nullptr);
+    Delay(part, nullptr);
     return true;
   }
-  return !win::WaitForEvents(int((uint64_t(ticks) * 1000 + 59) / 60));
+  return !win::WaitForEvents(int((part * 1000 + 59) / 60));
 }
 
 }  // namespace
