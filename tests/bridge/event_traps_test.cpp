@@ -176,7 +176,7 @@ TEST_F(EventTraps, TheClocksAreTheVirtualOnes) {
   Run(kTickCount);
   EXPECT_EQ(vm::Read32(vm::SP), 1000u);
   vm::SP += 4;
-  uint32_t seconds = 0;
+  static uint32_t seconds = 0;
   vm::Push32(GuestAddress(&seconds));
   Run(kGetDateTime);
   EXPECT_EQ(vm::SP, top);
