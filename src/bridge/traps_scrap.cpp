@@ -2,6 +2,7 @@
 // every other flavor to PrivateScrap (traps_scrap_private.cpp).
 #include "bridge/trap_table.h"
 #include "bridge/traps_scrap.h"
+#include "guest/GuestPtr.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/scrap/Scrap.h"
 
@@ -9,9 +10,10 @@ namespace {
 
 bool OnSystemScrap(OSType type) { return type == kScrapFlavorTypeText || type == kScrapFlavorTypePicture; }
 
-Handle HandleArgument(uint32_t address) { return reinterpret_cast<Handle>(static_cast<uintptr_t>(address)); }
-const void* SourceArgument(uint32_t address) { return vm::HostPtr(address); }
-int32_t* OffsetArgument(uint32_t address) { return reinterpret_cast<int32_t*>(vm::HostPtr(address)); }
+// A handle is the guest address of its 4-byte master pointer.
+Handle HandleArgument(uint32_t address) { return HostPointer<GuestPtr<char>>(address); }
+const void* SourceArgument(uint32_t address) { return HostPointer<const uint8_t>(address); }
+int32_t* OffsetArgument(uint32_t address) { return HostPointer<int32_t>(address); }
 
 }  // namespace
 
