@@ -38,8 +38,12 @@ int AliasCount = 0;
 
 const char* ListText = nullptr;  // the project list, 0-terminated
 uint32_t ListPos = 0;
+unsigned char ListName[256];     // its name, for its own errors
+uint32_t ListLine = 0;           // the number of its line being read
 bool Reassembled[kMaxFileIndex];
 bool IndexUsed[kMaxFileIndex];
+
+void ReportAtProjectList(const char* message);
 
 void Pascal(unsigned char* out, const char* text, size_t n) {
   if (n > 255) n = 255;
@@ -59,7 +63,7 @@ bool HasDot(const unsigned char* name) { return memchr(name + 1, '.', name[0]) !
 bool AddAlias(const unsigned char* name, const unsigned char* path) {
   uint32_t need = name[0] + 1u + path[0] + 1u;
   if (!AliasNames || AliasCount >= kMaxAliases || AliasUsed + need > kAliasSize) {
-    ReportAssemblyError("Too many aliases!");
+    ReportAtProjectList("Too many aliases!");
     return false;
   }
   unsigned char* n = reinterpret_cast<unsigned char*>(AliasNames + AliasUsed);
@@ -102,7 +106,7 @@ void DoProjectDirective(const char* line) {
     if (*p == ',')
       p++;
     else
-      ReportAssemblyError("Bad alias (missing comma)");
+      ReportAtProjectList("Bad alias (missing comma)");
     while (*p == ' ') p++;
     restUpper(p, path);
     AddAlias(name, path);
@@ -122,8 +126,15 @@ void DoProjectDirective(const char* line) {
   } else if (!strcmp(keyword, "NORMALTOUCH")) {
     AlwaysTouch = false;
   } else {
-    ReportAssemblyError("Bad Directive!");
+    ReportAtProjectList("Bad Directive!");
   }
+}
+
+// Errors of the project list's own lines name the list and the line.
+void ReportAtProjectList(const char* message) {
+  memcpy(MessageFileName, ListName, ListName[0] + 1);
+  SetLineNumber(ListLine);
+  ReportAssemblyError(message);
 }
 
 // The next source name of the project list, handling directive lines; false at the end.
@@ -132,7 +143,9 @@ bool NextProjectListLine(unsigned char* name) {
     const char* line = ListText + ListPos;
     size_t n = 0;
     while ((unsigned char)line[n] >= 32) n++;
-    ListPos += uint32_t(n) + (line[n] ? 1 : 0);
+    size_t lineEnd = line[n] == '\r' && line[n + 1] == '\n' ? 2 : line[n] ? 1 : 0;
+    ListPos += uint32_t(n + lineEnd);
+    ListLine++;
     if (n == 0) continue;
     if (line[0] == '#') {
       char copy[1024];
@@ -143,7 +156,7 @@ bool NextProjectListLine(unsigned char* name) {
       continue;
     }
     if (n > 255) {
-      ReportAssemblyError("File name too long!");
+      ReportAtProjectList("File name too long!");
       continue;
     }
     Pascal(name, line, n);
@@ -235,13 +248,15 @@ void ReleaseBuildBlocks() {
 void SetPendingSymbol(const unsigned char* name) { memcpy(PendingSymbolName, name, name[0] + 1); }
 
 void ReportAssemblyError(const char* message) {
+  uint32_t line = CurrentLineNumber();
+  const unsigned char* file = CopyFileBeingRead(&line);
   LogClear();
   LogText("FILE \"");
-  LogPascal(MessageFileName);
+  LogPascal(file ? file : MessageFileName);
   LogChar('"');
-  if (CurrentLineNumber()) {
+  if (line) {
     LogText("; LINE ");
-    LogDecimal(CurrentLineNumber());
+    LogDecimal(line);
   }
   LogText(" # ");
   LogText(message);
@@ -370,6 +385,8 @@ int BuildProject() {
   uint32_t size = 0;
   ListText = ReadWholeNamedFile(listName, &size);
   ListPos = 0;
+  ListLine = 0;
+  memcpy(ListName, listName, listName[0] + 1);
   if (!ListText) {
     ReportAssemblyError("No project.\xB5 file!");
     return FinishBuild();
