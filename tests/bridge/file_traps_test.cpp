@@ -281,7 +281,7 @@ TEST_F(FileTraps, CatalogByIndexFoldersAndFinderInformation) {
   // Finder information: read, change, write back, read again.
   Name("b-file");
   ASSERT_EQ(CallWithBlock(454, &pb), noErr);  // PBHGetFInfoSync
-  EXPECT_EQ(pb.fileParam.ioFlFndrInfo.fdType, 0u);
+  EXPECT_EQ(+pb.fileParam.ioFlFndrInfo.fdType, 0u);
   pb.fileParam.ioFlFndrInfo.fdType = FourCharCode("TEXT");
   pb.fileParam.ioFlFndrInfo.fdCreator = FourCharCode("Dvtx");
   pb.fileParam.ioDirID = fsRtDirID;  // the call gave the file's own id back
@@ -289,8 +289,8 @@ TEST_F(FileTraps, CatalogByIndexFoldersAndFinderInformation) {
   pb = HParamBlockRec{};
   Name("B-FILE");
   ASSERT_EQ(CallWithBlock(454, &pb), noErr);
-  EXPECT_EQ(pb.fileParam.ioFlFndrInfo.fdType, FourCharCode("TEXT"));
-  EXPECT_EQ(pb.fileParam.ioFlFndrInfo.fdCreator, FourCharCode("Dvtx"));
+  EXPECT_EQ(+pb.fileParam.ioFlFndrInfo.fdType, FourCharCode("TEXT"));
+  EXPECT_EQ(+pb.fileParam.ioFlFndrInfo.fdCreator, FourCharCode("Dvtx"));
   EXPECT_EQ(+pb.fileParam.ioFlLgLen, 5);
 }
 
@@ -383,7 +383,7 @@ TEST_F(FileTraps, VolumeCalls) {
 
   pb.volumeParam.ioVRefNum = volume;
   ASSERT_EQ(CallWithBlock(449, &pb), noErr);  // PBHGetVInfoSync
-  EXPECT_EQ(pb.volumeParam.ioVDirCnt, 1u);
+  EXPECT_EQ(+pb.volumeParam.ioVDirCnt, 1u);
   EXPECT_EQ(CallWithBlock(411, &pb), noErr);  // PBFlushVolSync
   pb.volumeParam.ioVRefNum = -999;
   EXPECT_EQ(CallWithBlock(449, &pb), nsvErr);
