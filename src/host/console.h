@@ -63,7 +63,7 @@ void CaptureConsoleCommand(const char* text);
 // Runs CommandLineBuffer: 1 on success, 0 on failure ("registry" gives its read count).
 int DoConsoleCommand();
 // The command words in their order of comparison: word `index` (0..94), nil outside.
-constexpr int32_t kConsoleCommandCount = 95;
+constexpr int32_t kConsoleCommandCount = 97;
 const char* ConsoleCommandWord(int32_t index);
 
 // ---- Switches the console keeps ----------------------------------------------------------------------------
