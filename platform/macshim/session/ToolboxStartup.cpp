@@ -12,7 +12,14 @@ std::vector<std::string> calls;
 void* grafGlobals = nullptr;
 UInt16 eventMask = 0xFFEF;  // the Toolbox default: everything but key-ups
 std::map<std::pair<AEEventClass, AEEventID>, AEEventHandlerUPP> handlers;
+const Cursor* lastCursor = nullptr;
+int setCursorCalls = 0;
+int showCursorCalls = 0;
 }  // namespace
+
+const Cursor* LastSetCursor() { return lastCursor; }
+int SetCursorCallCount() { return setCursorCalls; }
+int ShowCursorCallCount() { return showCursorCalls; }
 
 const std::vector<std::string>& ToolboxStartupCalls() { return calls; }
 void* InitGrafGlobals() { return grafGlobals; }
@@ -28,6 +35,8 @@ void ResetToolboxStartup() {
   grafGlobals = nullptr;
   eventMask = 0xFFEF;
   handlers.clear();
+  lastCursor = nullptr;
+  setCursorCalls = showCursorCalls = 0;
 }
 }  // namespace macshim
 
@@ -61,6 +70,11 @@ WEAK OSErr AEInstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEE
   macshim::handlers[{eventClass, eventID}] = handler;
   return noErr;
 }
+WEAK void MacSetCursor(const Cursor* cursor) {
+  macshim::lastCursor = cursor;
+  ++macshim::setCursorCalls;
+}
+WEAK void MacShowCursor() { ++macshim::showCursorCalls; }
 WEAK void ExitToShell() { ExitProcess(0); }
 WEAK void DebugStr(ConstStr255Param message) {
   std::string text = message ? std::string(reinterpret_cast<const char*>(message + 1), message[0]) : "";

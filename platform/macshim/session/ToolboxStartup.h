@@ -31,12 +31,20 @@ OSErr AEInstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEEventH
 [[noreturn]] void ExitToShell();
 // Shows a length-prefixed message in the debugger output.
 void DebugStr(ConstStr255Param message);
+// The cursor calls, recorded only (nothing is drawn): the last cursor record set and the call counts.
+struct Cursor;
+void MacSetCursor(const Cursor* cursor);
+void MacShowCursor();
 
 namespace macshim {
 // The start-up calls made so far, by name, in order; InitGraf's globals pointer; the event mask.
 const std::vector<std::string>& ToolboxStartupCalls();
 void* InitGrafGlobals();
 UInt16 CurrentEventMask();
+// What the cursor calls saw.
+const Cursor* LastSetCursor();
+int SetCursorCallCount();
+int ShowCursorCallCount();
 // The handler installed for an Apple event, or nil.
 AEEventHandlerUPP InstalledAppleEventHandler(AEEventClass eventClass, AEEventID eventID);
 void ResetToolboxStartup();
