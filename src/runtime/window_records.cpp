@@ -23,7 +23,6 @@ ScaledPoint ScaleWindowPoint(uint32_t record, int16_t v, int16_t h) {
   const int zoom = int(vm::Read32(record + kWindowZoom) & 31);
   int vOut = (v >> zoom) - (Read16Signed(record + kWindowVerticalOrigin) >> zoom);
   int hOut = (h >> zoom) - (Read16Signed(record + kWindowHorizontalOrigin) >> zoom);
-  // A printed page has no window frame to the left of the content.
   if ((vm::Read32(record + kWindowFlags) & 1) == 0 && vm::GetShared8(vm::kPrintingFlag) == 0) hOut += kPrintMargin;
   if (vm::Read32(record + kWindowNoMargin) == 0) {
     vOut += kWindowMargin;
