@@ -1,11 +1,8 @@
 // Assembler figures: a full build of a generated project of 200,000 instruction lines spread over
 // 20 files (written with the generated instruction macros), an incremental build after touching one
 // file, and, in the same run, GNU as assembling the same number of x86 instruction lines.
-//
-// The assembler here is a 32-bit program; on a 64-bit machine without i386 support it runs under
-// qemu's user-mode emulator. GNU as is timed natively and under qemu's x86-64 user-mode emulator,
-// and the per-line comparison is made against the emulated run when that emulator is installed.
 #include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -43,21 +40,6 @@ double TimeCommand(const std::string& command) {
     best = std::min(best, Seconds(start));
   }
   return best;
-}
-
-// Whether this 32-bit program runs under qemu's user-mode emulator (registered for i386 programs on
-// kernels that run none natively).
-bool RunsEmulated() {
-  std::ifstream entry("/proc/sys/fs/binfmt_misc/qemu-i386");
-  std::string state;
-  return entry >> state && state == "enabled";
-}
-
-// qemu's user-mode emulator for x86-64 programs, or "" when it is not installed.
-std::string FindEmulator() {
-  for (const char* path : {"/usr/bin/qemu-x86_64-static", "/usr/local/bin/qemu-x86_64-static"})
-    if (access(path, X_OK) == 0) return path;
-  return "";
 }
 
 // One file's source: a routine after another, each a run of ten instructions mixing fused
@@ -159,23 +141,11 @@ int main() {
   std::string arguments = " --32 -o " + (folder / "x86.o").string() + " " + (folder / "x86.s").string();
   double native = TimeCommand("as" + arguments);
   if (native > 0)
-    std::printf("GNU as, native: %.0f x86 instruction lines, %.3f s, %.0f lines/s; assembler / GNU as per line: %.2f\n",
+    std::printf("GNU as: %.0f x86 instruction lines, %.3f s, %.0f lines/s; assembler / GNU as per line: %.2f "
+                "(target: at least 1)\n",
                 lines, native, lines / native, native / full);
   else
     std::printf("GNU as: not available\n");
-  // This program is 32-bit; where the kernel runs no i386 program it runs under qemu's user-mode
-  // emulator. The baseline then runs under the same kind of emulator, so that both pay for it.
-  std::string emulator = RunsEmulated() ? FindEmulator() : "";
-  double emulated = native > 0 && !emulator.empty() ? TimeCommand(emulator + " /usr/bin/as" + arguments) : 0;
-  if (emulated > 0)
-    std::printf("GNU as, under %s: %.3f s, %.0f lines/s; assembler / GNU as per line: %.2f (target: at least 1; "
-                "the baseline runs under the emulator, as this program does here)\n",
-                emulator.c_str(), emulated, lines / emulated, emulated / full);
-  else if (native > 0 && RunsEmulated())
-    std::printf("GNU as under emulation: qemu-x86_64-static not found, so the baseline is the native figure above "
-                "(target: at least 1; this program runs under an emulator, the baseline does not)\n");
-  else if (native > 0)
-    std::printf("This program runs natively: the baseline is the native figure above (target: at least 1)\n");
   fs::remove_all(folder);
   return 0;
 }

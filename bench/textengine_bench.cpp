@@ -1,5 +1,4 @@
 // Text engine memory manager: appends to one ref, and many refs made and freed by memory id.
-// On this machine 32-bit programs run under qemu's user-mode emulator: absolute times are emulated.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -46,7 +45,7 @@ int main() {
     return ms;
   });
 
-  // References in this same binary, so they run under the same emulation: the same appends into a
+  // References in this same binary: the same appends into a
   // std::vector, grown from nothing each run (its fresh pages cost what they cost the ref's first
   // run), and into one whose capacity a previous run left behind (the bare loop, no growth at all).
   double vector_fresh = Best(5, [&] {
@@ -81,7 +80,7 @@ int main() {
     return ms;
   });
 
-  std::printf("textengine memory (best of 5; 32-bit code runs emulated under qemu user mode here)\n");
+  std::printf("textengine memory (best of 5)\n");
   std::printf("  1,000,000 single-record appends:  %8.2f ms  (target < 50 ms)\n", appends);
   std::printf("    same appends, std::vector:      %8.2f ms grown from empty (%.1fx), %.2f ms into kept capacity (%.1fx)\n",
               vector_fresh, appends / vector_fresh, vector_warm, appends / vector_warm);

@@ -308,8 +308,6 @@ int main(int argc, char** argv) {
   gInput = 1;
   vm::ResetMachine();
   std::printf("Virtual machine benchmark (scale %.2f). Times are the best of 3 runs.\n", scale);
-  std::printf("Note: on a 64-bit kernel this 32-bit program (and the i386 Lua interpreters) may run under an\n"
-              "emulator; ratios measured in the same run stay meaningful, absolute times do not.\n\n");
   std::vector<Workload> workloads = {
       Lcg(uint32_t(3000000 * scale)),
       Fib(uint32_t(27 + (scale >= 4 ? 2 : 0))),

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstddef>
 
+#include "guest/GuestPtr.h"
+
 typedef int8_t SInt8;
 typedef uint8_t UInt8;
 typedef int16_t SInt16;
@@ -15,7 +17,10 @@ typedef uint64_t UInt64;
 
 typedef unsigned char Boolean;
 typedef char* Ptr;
-typedef Ptr* Handle;
+// A handle is a native pointer to a master pointer, which the object code reads as 4 bytes.
+typedef GuestPtr<char>* Handle;
+// A handle kept in a record the object code can read.
+typedef GuestPtr<GuestPtr<char>> GuestHandle;
 typedef int32_t Size;
 typedef int16_t OSErr;
 typedef int32_t OSStatus;

@@ -64,6 +64,7 @@ HWND foreground = nullptr;
 HWND focus = nullptr;
 std::vector<HWND> clipboardViewers;
 std::map<std::string, UINT, NoCase> registeredMessages;
+
 UINT nextRegisteredMessage = 0xC000;
 HelpRequest lastHelp;
 bool haveHelp = false;
@@ -337,6 +338,27 @@ int LastShowCommand(HWND hwnd) {
 
 const HelpRequest* LastHelpRequest() { return haveHelp ? &lastHelp : nullptr; }
 
+// GWL_WNDPROC travels as a 32-bit value, too narrow for a native procedure pointer: it is a token,
+// the procedure's place in this table plus a base that keeps it from looking like a small number.
+namespace {
+constexpr LONG kProcedureTokenBase = 0x50000000;
+std::vector<WNDPROC> procedureTokens;
+}  // namespace
+
+LONG ProcedureToken(WNDPROC proc) {
+  if (!proc) return 0;
+  for (size_t i = 0; i < procedureTokens.size(); ++i)
+    if (procedureTokens[i] == proc) return kProcedureTokenBase + LONG(i);
+  procedureTokens.push_back(proc);
+  return kProcedureTokenBase + LONG(procedureTokens.size() - 1);
+}
+
+// The procedure a token stands for; nullptr for a value that is no token.
+WNDPROC ProcedureOfToken(LONG token) {
+  size_t i = size_t(ULONG(token) - ULONG(kProcedureTokenBase));
+  return i < procedureTokens.size() ? procedureTokens[i] : nullptr;
+}
+
 int WindowCount() {
   int n = 0;
   for (auto& [id, w] : windows) n += w->remoteConnection < 0;
@@ -352,6 +374,7 @@ void ResetWindowManager() {
   foreground = focus = nullptr;
   clipboardViewers.clear();
   registeredMessages.clear();
+  procedureTokens.clear();
   nextRegisteredMessage = 0xC000;
   haveHelp = false;
 }
@@ -815,7 +838,7 @@ LONG GetWindowLongA(HWND hwnd, int index) {
     case GWL_EXSTYLE:
       return LONG(w->exStyle);
     case GWL_WNDPROC:
-      return LONG(reinterpret_cast<uintptr_t>(w->proc));
+      return ProcedureToken(w->proc);
     case GWL_HINSTANCE:
       return LONG(reinterpret_cast<uintptr_t>(w->instance));
     case GWL_ID:
@@ -841,7 +864,7 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
       w->exStyle = DWORD(value);
       return old;
     case GWL_WNDPROC:
-      w->proc = reinterpret_cast<WNDPROC>(uintptr_t(ULONG(value)));
+      if (WNDPROC proc = ProcedureOfToken(value)) w->proc = proc;  // anything else is refused
       return old;
     case GWL_ID:
       if (w->style & WS_CHILD) w->menu = reinterpret_cast<HMENU>(uintptr_t(ULONG(value)));

@@ -67,6 +67,11 @@ HWND SetClipboardViewer(HWND hwnd);
 BOOL ChangeClipboardChain(HWND remove, HWND next);
 
 namespace win {
+// GWL_WNDPROC values are tokens for native window procedures (a pointer does not fit 32 bits): the
+// token of a procedure, to subclass a window with SetWindowLongA, and the procedure of a token.
+LONG ProcedureToken(WNDPROC proc);
+WNDPROC ProcedureOfToken(LONG token);
+
 // Test and diagnostic access to what the headless windows hold.
 bool AcceptsDroppedFiles(HWND hwnd);
 int LastShowCommand(HWND hwnd);  // -1 before the first ShowWindow

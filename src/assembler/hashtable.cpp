@@ -13,14 +13,14 @@ struct OpcodeEntry {
   uint8_t number;  // directive number, 0 for a macro
   uint8_t hash;
   uint16_t unused;
-  OpcodeEntry* next;  // older entry of the same bucket
+  GuestPtr<OpcodeEntry> next;  // older entry of the same bucket
   unsigned char name[32];
   char body[1];  // from the 40th byte: the macro body, ended by a 0 byte
 };
 struct OpcodeSpaceHeader {
-  char* nextFree;
-  char* limit;
-  OpcodeEntry* buckets[256];
+  GuestPtr<char> nextFree;
+  GuestPtr<char> limit;
+  GuestPtr<OpcodeEntry> buckets[256];
 };
 #pragma pack(pop)
 static_assert(offsetof(OpcodeEntry, body) == 40);
@@ -107,11 +107,11 @@ void EnterHashEntry(const unsigned char* name, int number, const char* body, uin
   if (FileIsUniversal && CurrentFileOffset) AppendMacroRecord(name, number, body, length);
   if (!OpcodeSpace) return;
   OpcodeSpaceHeader* header = Header();
-  if (header->limit < header->nextFree + name[0] + length + 88) {
+  if (header->limit.get() < header->nextFree.get() + name[0] + length + 88) {
     ReportFatalAssemblyError("Out of opcode space!");
     return;
   }
-  OpcodeEntry* entry = reinterpret_cast<OpcodeEntry*>(header->nextFree);
+  OpcodeEntry* entry = reinterpret_cast<OpcodeEntry*>(header->nextFree.get());
   uint8_t hash = HashSymbolName(name);
   entry->number = uint8_t(number);
   entry->hash = hash;

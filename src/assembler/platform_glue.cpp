@@ -4,6 +4,7 @@
 #include <cstring>
 #include "macshim/dialogs/Dialogs.h"
 #include "macshim/files/Files.h"
+#include "macshim/memory/Arena.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/osutils/OSUtils.h"
 
@@ -63,15 +64,15 @@ bool ReadOpenedFile(OpenedFile* file, void* destination) {
 void CloseOpenedFile(OpenedFile* file) { FSClose(file->refNum); }
 
 bool FileModificationDate(const unsigned char* name, uint32_t* date) {
-  FSSpec spec;
-  if (FSMakeFSSpec(0, 0, name, &spec) != noErr) return false;
-  HParamBlockRec pb;
-  memset(&pb, 0, sizeof pb);
-  pb.fileParam.ioNamePtr = spec.name;
-  pb.fileParam.ioVRefNum = spec.vRefNum;
-  pb.fileParam.ioDirID = spec.parID;
-  if (PBHGetFInfoSync(&pb) != noErr) return false;
-  *date = pb.fileParam.ioFlMdDat;
+  // The parameter block's name field is a guest pointer: the record and the name live in the arena.
+  macshim::ArenaBox<FSSpec> spec;
+  if (FSMakeFSSpec(0, 0, name, spec.get()) != noErr) return false;
+  macshim::ArenaBox<HParamBlockRec> pb;
+  pb->fileParam.ioNamePtr = spec->name;
+  pb->fileParam.ioVRefNum = spec->vRefNum;
+  pb->fileParam.ioDirID = spec->parID;
+  if (PBHGetFInfoSync(pb.get()) != noErr) return false;
+  *date = pb->fileParam.ioFlMdDat;
   return true;
 }
 

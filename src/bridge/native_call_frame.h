@@ -138,7 +138,7 @@ struct ToR0 {
 template <class T>
 uint32_t ResultBits(T value) {
   if constexpr (std::is_pointer_v<T>) {
-    return uint32_t(reinterpret_cast<uintptr_t>(value));
+    return GuestAddress(value);
   } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
     return uint32_t(value);
   } else {

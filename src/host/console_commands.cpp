@@ -706,7 +706,7 @@ int Profile() {
   if (ProfileHandle) DisposeHandle(ProfileHandle);
   ProfileHandle = NewHandle(Size(n * sizeof(ProfileRecord)));
   if (!ProfileHandle) return kFail;
-  ProfileRecords = reinterpret_cast<ProfileRecord*>(*ProfileHandle);
+  ProfileRecords = reinterpret_cast<ProfileRecord*>(ProfileHandle->get());
   ProfileRecordCount = 0;
   vm::SetShared16(5, 0xFFFF);
   return kOk;

@@ -58,7 +58,7 @@ void InitializeHost() {
   for (uint32_t k : {uint32_t(vm::kConsoleMessageCapture), uint32_t(vm::kConsoleListCapture)}) {
     Handle empty = nullptr;
     PtrToHand(nullptr, &empty, 0);
-    vm::SetShared32(k, uint32_t(reinterpret_cast<uintptr_t>(empty)));
+    vm::SetShared32(k, vm::HostAddress(empty));
   }
   vm::SetShared16(11, 0);
   vm::SetShared16(6, 0);

@@ -5,6 +5,7 @@
 
 #include "host/single_instance.h"
 #include "host/startup.h"
+#include "macshim/memory/Arena.h"
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
 #include "services/host_utilities.h"
@@ -309,7 +310,9 @@ BOOL InitToolboxGlobals() {
 }
 
 int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showCommand) {
-  CommandLine = commandLine ? commandLine : "";
+  // The object code reads the command line through the session record, so it lives in the arena.
+  const char* copy = macshim::ArenaCopyText(commandLine ? commandLine : "");
+  CommandLine = copy ? copy : "";
   vm::InitSharedVariables();  // gives the variables their addresses; their values are kept
   vm::SetShared8(vm::kCommandLineFirstChar, uint8_t(CommandLine[0]));
   if (!GetCurrentDirectoryA(sizeof StartDirectory, StartDirectory)) StartDirectory[0] = 0;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "guest/GuestPtr.h"
 #include "win/win_types.h"
 
 namespace host {
@@ -62,7 +63,7 @@ struct HostQDGlobals {
   uint8_t screenBits[14];
   uint8_t arrow[68];
   uint8_t dkGray[8], ltGray[8], gray[8], black[8], white[8];
-  void* thePort;
+  GuestPtr<void> thePort;
 };
 #pragma pack(pop)
 static_assert(sizeof(HostQDGlobals) == 206 && offsetof(HostQDGlobals, thePort) == 202);

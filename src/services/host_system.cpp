@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "guest/GuestPtr.h"
 #include <string>
 
 #include "services/host_utilities.h"
@@ -77,8 +79,11 @@ int32_t IsBadReadByte(uint32_t address) {
   // The kernel copies the byte into a pipe on our behalf and reports EFAULT when it cannot read it,
   // so the probe never faults itself.
   static int probe[2] = {-1, -1};
+  // The object code's window ends at 0x80000000; above it (under the address sanitizer, its shadow
+  // gap) nothing is the object code's to read.
+  if (address >= kGuestWindowEnd) return 1;
   if (probe[0] < 0 && pipe2(probe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
-  const void* p = reinterpret_cast<const void*>(static_cast<uintptr_t>(address));
+  const void* p = HostPointer<const void>(address);
   ssize_t n;
   do {
     n = write(probe[1], p, 1);

@@ -24,7 +24,14 @@ bool IsNativeFrame(const FailureFrame* frame) {
          reinterpret_cast<uintptr_t>(frame->jump_context[5]) == (reinterpret_cast<uintptr_t>(frame) ^ kFrameCheckSalt);
 }
 
+// The pool of native frames: a stack, deep enough for any nesting of protected sections.
+constexpr int kNativeFrameDepth = 1024;
+FailureFrame gNativeFrames[kNativeFrameDepth];
+int gNativeFrameTop = 0;
+
 [[noreturn]] void ResumeNativeFrame(FailureFrame* frame) {
+  // The frames above the resumed one belong to functions the jump skips.
+  gNativeFrameTop = int(frame - gNativeFrames) + 1;
 #if defined(__SANITIZE_ADDRESS__)
   // The frames skipped by the jump never unpoison their stack; do it for them.
   __asan_handle_no_return();
@@ -33,7 +40,18 @@ bool IsNativeFrame(const FailureFrame* frame) {
 }
 }  // namespace
 
+NativeFailureFrame::NativeFailureFrame() {
+  if (gNativeFrameTop == kNativeFrameDepth) {
+    DebugTrace("text engine: protected sections nested deeper than %d", kNativeFrameDepth);
+    std::abort();
+  }
+  frame_ = &gNativeFrames[gNativeFrameTop++];
+}
+
+NativeFailureFrame::~NativeFailureFrame() { gNativeFrameTop = int(frame_ - gNativeFrames); }
+
 void ResetTextEngine() {
+  gNativeFrameTop = 0;
   object_code_failure_proc = nullptr;
   spill_free_list_busy = false;
 }

@@ -25,9 +25,9 @@ namespace textengine {
 
 #pragma pack(push, 2)
 struct FailureFrame {
-  FailureFrame* previous;  // the frame below on the chain, 0 at the bottom
-  uint32_t native_mark;    // kNativeFrameMark for frames pushed by SX_PROTECT
-  void* jump_context[16];  // words 0..4: the resume point; word 5: the frame's own check word
+  GuestPtr<FailureFrame> previous;  // the frame below on the chain, 0 at the bottom
+  uint32_t native_mark;             // kNativeFrameMark for frames pushed by SX_PROTECT
+  void* jump_context[8];            // 64 bytes; words 0..4: the resume point; word 5: the frame's check word
 };
 #pragma pack(pop)
 static_assert(sizeof(FailureFrame) == 72 && offsetof(FailureFrame, jump_context) == 8);
@@ -63,8 +63,24 @@ extern void (*object_code_failure_proc)(MemoryGlobals* globals, FailureFrame* fr
 // Clears the engine's process-wide state (tests start from it).
 void ResetTextEngine();
 
+// A native frame lives on the chain that the object code can walk, so it must lie in its window: it comes
+// from a low static pool used as a stack, never from the C stack. The slot is given back when its owner
+// returns; a failure that resumes a frame also gives back every frame above it (their owners were skipped).
+class NativeFailureFrame {
+ public:
+  NativeFailureFrame();
+  ~NativeFailureFrame();
+  NativeFailureFrame(const NativeFailureFrame&) = delete;
+  NativeFailureFrame& operator=(const NativeFailureFrame&) = delete;
+  FailureFrame* get() const { return frame_; }
+
+ private:
+  FailureFrame* frame_;
+};
+
 // Pushes a native frame and marks its resume point; true on entry, false when a failure resumed here.
+// `frame` is a NativeFailureFrame declared before the protected section.
 #define SX_PROTECT(globals, frame) \
-  (::textengine::sxPushNativeHandler((globals), &(frame)), __builtin_setjmp((frame).jump_context) == 0)
+  (::textengine::sxPushNativeHandler((globals), (frame).get()), __builtin_setjmp((frame).get()->jump_context) == 0)
 
 }  // namespace textengine

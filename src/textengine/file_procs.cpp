@@ -26,7 +26,7 @@ bool FileRefNum(MemoryRef file_ref, int16_t* ref_num) {
 // Sizes the target ref for a read without raising: a shortage becomes the proc's result.
 int16_t SizeForRead(MemoryRef ref, int32_t records) {
   MemoryGlobals* g = GetGlobalsFromRef(ref);
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     SetMemorySize(ref, records);
     sxSuccess(g);
@@ -40,7 +40,7 @@ int16_t SizeForRead(MemoryRef ref, int32_t records) {
 char* UseForTransfer(MemoryRef ref, int16_t* error) {
   MemoryGlobals* g = GetGlobalsFromRef(ref);
   char* volatile records = nullptr;
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     records = static_cast<char*>(UseMemory(ref));
     sxSuccess(g);

@@ -16,7 +16,7 @@ MemoryRef MemoryFromHandle(MemoryGlobals* g, Handle h, int16_t rec_size) {
     return nullptr;
   }
   volatile bool resized = false;
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     Size old_size = GetHandleSize(h);
     if (OSErr err = MemError()) sxFailure(g, err, nullptr);
@@ -56,12 +56,12 @@ MemoryRef MemoryFromHandle(MemoryGlobals* g, Handle h, int16_t rec_size) {
 Handle HandleFromMemory(MemoryRef ref) {
   MemoryGlobals* g = HeaderOf(ref)->mem_globals;
   Handle volatile result = nullptr;
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     int32_t bytes = GetByteSize(ref);
     UseMemory(ref);  // brings spilled data back
     HUnlock(ref);
-    MemoryRef* slots = reinterpret_cast<MemoryRef*>(*g->master_list);
+    GuestHandle* slots = reinterpret_cast<GuestHandle*>(g->master_list->get());
     int32_t slot = HeaderOf(ref)->master_slot;
     if (slot >= 0 && slot < g->master_list_slots && slots[slot] == ref) {
       slots[slot] = nullptr;

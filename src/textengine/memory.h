@@ -33,7 +33,7 @@ struct MemoryHeader {
   uint16_t mem_flags;      // purge priority in the low byte, plus the kMem flags
   int32_t memory_id;
   int32_t access_counter;  // +1 on every use, never lowered
-  MemoryGlobals* mem_globals;
+  GuestPtr<MemoryGlobals> mem_globals;
 };
 
 // The host allocates this and hands its address to the object code, which passes it back in every
@@ -41,27 +41,27 @@ struct MemoryHeader {
 struct MemoryGlobals {
   uint16_t signature;                      // 0x7777 after start-up
   uint16_t startup_mark;                   // 143 after start-up
-  Handle master_list;                      // 4-byte ref slots, 0 = empty
+  GuestHandle master_list;                 // 4-byte ref slots, 0 = empty
   int32_t master_list_slots;
   int32_t unused_12;
   int32_t next_free_slot;                  // lowest empty slot, -1 when full
   int32_t total_allocated;                 // bytes held: ref blocks, master list, reserve
   int32_t max_memory;                      // ceiling on total_allocated
   int32_t purge_margin;                    // added to every amount asked of MemoryPurge
-  Handle reserve;                          // 16 KB given up at the first shortage, 0 while spent
+  GuestHandle reserve;                     // 16 KB given up at the first shortage, 0 while spent
   int32_t unused_36;
-  FatalProc fatal_proc;                    // 40
-  VirtualMemoryProc virtual_memory_proc;   // 44
+  GuestProc<void(int16_t, int32_t)> fatal_proc;  // 40
+  GuestProc<int16_t(MemoryRef, MemoryGlobals*, int16_t)> virtual_memory_proc;  // 44
   int32_t unused_48;
   int32_t virtual_memory_refcon;           // 52: spill file reference number (low 16 bits)
-  MemoryRef spill_free_list;               // 56: free [begin, end) ranges of the spill file
+  GuestHandle spill_free_list;             // 56: free [begin, end) ranges of the spill file
   int32_t memory_id_counter;               // 60
   int32_t current_memory_id;               // 64
   int32_t unused_68;
-  MemoryRef failed_ref;                    // 72
-  FailureFrame* top_failure_frame;         // 76
+  GuestHandle failed_ref;                  // 72
+  GuestPtr<FailureFrame> top_failure_frame;  // 76
   int32_t fail_extra_info;                 // 80
-  LastChanceProc last_chance_proc;         // 84
+  GuestProc<void(MemoryGlobals*)> last_chance_proc;  // 84
   int16_t last_error;                      // 88
   uint8_t unused_90[14];
 };
@@ -96,7 +96,7 @@ constexpr int32_t kLargestBlock = 0x40000000;
 // Verbs of a virtual-memory procedure.
 enum : int16_t { kVMOpen = 0, kVMPurgeOut = 1, kVMRestore = 2, kVMForget = 3 };
 
-inline MemoryHeader* HeaderOf(MemoryRef ref) { return reinterpret_cast<MemoryHeader*>(*ref); }
+inline MemoryHeader* HeaderOf(MemoryRef ref) { return reinterpret_cast<MemoryHeader*>(ref->get()); }
 
 // Byte offset of record `index`: shifts for the power-of-two sizes the engine uses most.
 inline int32_t sxRecordOffset(int32_t rec_size, int32_t index) {

@@ -22,7 +22,7 @@ int16_t MemoryPurge(MemoryGlobals* g, int32_t amount_needed, MemoryRef exempt_re
   while (level <= kHighestPurgeLevel && freed < amount_needed) {
     int next_level = kHighestPurgeLevel + 1;
     for (int32_t slot = 0; slot < g->master_list_slots && freed < amount_needed; slot++) {
-      MemoryRef ref = reinterpret_cast<MemoryRef*>(*g->master_list)[slot];
+      MemoryRef ref = reinterpret_cast<GuestHandle*>(g->master_list->get())[slot];
       if (!ref || ref == exempt_ref) continue;
       MemoryHeader* hd = HeaderOf(ref);
       if (hd->lock_count != 0 || (hd->mem_flags & (kMemOut | kMemRestoring))) continue;
@@ -47,7 +47,7 @@ void sxRestorePurged(MemoryRef ref) {
   if (!(hd->mem_flags & kMemOut)) return;
   MemoryGlobals* g = hd->mem_globals;
   hd->mem_flags |= kMemRestoring;
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     int16_t purge_error = 0;
     for (;;) {

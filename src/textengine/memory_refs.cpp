@@ -12,7 +12,8 @@ namespace {
 
 inline char* RecordsOf(MemoryRef ref) { return *ref + kMemoryHeaderSize; }
 
-inline MemoryRef* Slots(MemoryGlobals* g) { return reinterpret_cast<MemoryRef*>(*g->master_list); }
+// The master list is an array of 4-byte refs.
+inline GuestHandle* Slots(MemoryGlobals* g) { return reinterpret_cast<GuestHandle*>(g->master_list->get()); }
 
 // Byte size of `count` records, or -1 when it cannot be a block (negative or past 2 GB).
 int64_t RecordBytes(int32_t rec_size, int64_t count) {
@@ -101,7 +102,7 @@ void sxMemStartup(MemoryGlobals* g, int32_t max_memory) {
   std::memset(g, 0, sizeof *g);
   g->signature = kMemSignature;
   g->fatal_proc = sxStandardFatalProc;
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     g->master_list = NewHandleClear(kMasterListGrowth);
     sxReserveMemory(g);
@@ -126,7 +127,7 @@ void sxMemShutdown(MemoryGlobals* g) {
     g->reserve = nullptr;
     return;
   }
-  MemoryRef* slots = Slots(g);
+  GuestHandle* slots = Slots(g);
   for (int32_t i = 0; i < g->master_list_slots; i++) {
     if (slots[i]) DisposeHandle(slots[i]);
     slots[i] = nullptr;
@@ -174,7 +175,7 @@ bool GrowMasterList(MemoryGlobals* g) {
 void MemoryAddToList(MemoryGlobals* g, MemoryRef* ref) {
   if (g->next_free_slot == -1 && !GrowMasterList(g)) return;
   int32_t slot = g->next_free_slot;
-  MemoryRef* slots = Slots(g);
+  GuestHandle* slots = Slots(g);
   slots[slot] = *ref;
   HeaderOf(*ref)->master_slot = slot;
   int32_t next = slot + 1;
@@ -192,7 +193,7 @@ MemoryRef sxAllocateNewRef(MemoryGlobals* g, int16_t rec_size, int32_t num_recs,
 
   // The handle, once made, must not leak when entering it in the master list fails.
   volatile Handle made = nullptr;
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     int16_t purge_error = 0;
     for (;;) {
@@ -253,7 +254,7 @@ MemoryRef MemoryDuplicate(MemoryRef src) {
   MemoryGlobals* g = hs->mem_globals;
   MemoryRef copy = MemoryAlloc(g, hs->rec_size, hs->num_recs, hs->extend_size);
   if (!copy) return nullptr;
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     const char* from = static_cast<const char*>(UseMemory(src));  // brings purged data back
     hs = HeaderOf(src);
@@ -274,7 +275,7 @@ void MemoryCopy(MemoryRef src, MemoryRef target) {
   if (src == target) return;
   MemoryGlobals* g = HeaderOf(src)->mem_globals;
   volatile bool src_used = false;
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     sxRestorePurged(target);
     UseMemory(src);
@@ -378,7 +379,7 @@ char* GrowForInsert(MemoryRef ref, int32_t count) {
   if (hd->lock_count > 0) {
     if (n > hd->alloc_recs) {
       UnuseMemory(ref);
-      FailureFrame frame;
+      NativeFailureFrame frame;
       if (SX_PROTECT(g, frame)) {
         SetMemorySize(ref, int32_t(n));
         sxSuccess(g);

@@ -233,7 +233,7 @@ int16_t sxEqualShapes(Shape a, Shape b) {
   MemoryGlobals* g = GetGlobalsFromRef(a);
   volatile bool a_used = false;
   volatile int16_t equal = FALSE;
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     UseMemory(a);  // both locked, so bringing one back cannot purge the other
     a_used = true;
@@ -284,7 +284,7 @@ void sxMergeRectToShape(Shape s, const Rectangle* rect) {
   MemoryGlobals* g = GetGlobalsFromRef(s);
   Shape out = NewEmptyShape(g);
   if (!out) return;
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     for (int32_t i = 1; i <= Parts(s); i++) AddSplit(out, Get(s, i), r);
     Normalise(out);
@@ -404,7 +404,7 @@ int16_t sxSectShape(Shape a, Shape b, Shape result) {
   Shape temp = NewEmptyShape(g);
   if (!temp) return FALSE;
   volatile int16_t any = FALSE;
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     any = SectInto(a, b, temp);
     MemoryCopy(temp, result);
@@ -425,7 +425,7 @@ void sxDiffShape(Shape a, Shape b, Shape result) {
   MemoryGlobals* g = GetGlobalsFromRef(result);
   Shape volatile copy = nullptr;
   Shape volatile temp = nullptr;
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     copy = MemoryDuplicate(b);
     temp = (result == a || result == b) ? NewEmptyShape(g) : nullptr;
@@ -500,7 +500,7 @@ void sxOffsetShape(Shape s, int32_t h, int32_t v) {
 void sxInsetShape(Shape s, int32_t h, int32_t v) {
   MemoryGlobals* g = GetGlobalsFromRef(s);
   Shape volatile before = nullptr;
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     before = MemoryDuplicate(s);
     int32_t n = Parts(s);

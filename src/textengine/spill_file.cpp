@@ -57,7 +57,7 @@ void ReturnRange(MemoryGlobals* g, int32_t begin, int32_t end) {
   MemoryRef list = g->spill_free_list;
   if (!list) return;
   spill_free_list_busy = true;
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     int32_t n = LongCount(list), i = 0;
     while (i < n && Longs(list)[i] < begin) i += 2;
@@ -72,7 +72,7 @@ void ReturnRange(MemoryGlobals* g, int32_t begin, int32_t end) {
 }
 
 int16_t Open(MemoryGlobals* g) {
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     MemoryRef list = g->spill_free_list;
     if (!list) {

@@ -64,7 +64,7 @@ uint16_t SaveCondition() {
 void LoadCondition(uint32_t slot) {
   SavedCondition& saved = ConditionRing[slot & (kConditionRingSize - 1)];
   ConditionWidth = saved.width;
-  ConditionPtr = HostAddress(&saved.value);
+  ConditionPtr = CellAddress(&saved.value);
 }
 
 void WriteCrashDataAt(uint32_t pc) {

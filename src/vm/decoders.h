@@ -73,7 +73,7 @@ inline __attribute__((always_inline)) uint32_t DecodeOperand(uint8_t modeByte, u
   // Registers and immediates are the common operands: test for them before the full mode switch.
   if (mode == 0) [[likely]] {
     if constexpr (D == BD && Slot == 1) RegisterFile[r] &= 0xFF;
-    ea = HostAddress(&RegisterFile[r]);
+    ea = CellAddress(&RegisterFile[r]);
     OperandSlots[Slot].ea = ea;
     return ea;
   }
@@ -95,7 +95,7 @@ inline __attribute__((always_inline)) uint32_t DecodeOperand(uint8_t modeByte, u
       return ea;
     default:
       if (mode <= 17) {
-        ea = HostAddress(&QuickOperands[mode]);
+        ea = CellAddress(&QuickOperands[mode]);
         OperandSlots[Slot].ea = ea;
         return ea;
       }

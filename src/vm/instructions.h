@@ -59,7 +59,7 @@ VM_INLINE int32_t ConditionValue() {
 
 VM_INLINE void SetCompare(int r) {
   ConditionCell = r;
-  ConditionPtr = HostAddress(&ConditionCell);
+  ConditionPtr = CellAddress(&ConditionCell);
   ConditionWidth = kWidthLong;
 }
 
@@ -325,18 +325,18 @@ VM_OP(OpSIGNEDCMP16, kWidthWord) { SetCompare(Order(int16_t(Read16(s)), int16_t(
 VM_OP(OpSIGNEDCMPB, kWidthByte) { SetCompare(Order(int8_t(Read8(s)), int8_t(Read8(d)))); return kNext; } VM_END
 VM_OP(OpBIT, kWidthLong) {
   ConditionCell = int32_t(Read32(s) & Read32(d));
-  ConditionPtr = HostAddress(&ConditionCell);
+  ConditionPtr = CellAddress(&ConditionCell);
   return kNext;
 } VM_END
 VM_OP(OpBIT16, kWidthWord) {
   uint16_t v = Read16(s) & Read16(d);
-  ConditionPtr = HostAddress(&ConditionCell);
+  ConditionPtr = CellAddress(&ConditionCell);
   Write16(ConditionPtr, v);
   return kNext;
 } VM_END
 VM_OP(OpBITB, kWidthByte) {
   uint8_t v = Read8(s) & Read8(d);
-  ConditionPtr = HostAddress(&ConditionCell);
+  ConditionPtr = CellAddress(&ConditionCell);
   Write8(ConditionPtr, v);
   return kNext;
 } VM_END
@@ -592,7 +592,7 @@ VM_OP(OpCMP255, kWidthLong) {
       }
     }
   }
-  ConditionPtr = HostAddress(&ConditionCell);
+  ConditionPtr = CellAddress(&ConditionCell);
   Write8(ConditionPtr, r);
   ConditionWidth = kWidthByte;
   return kNext;
@@ -672,7 +672,7 @@ struct Reg {
   template <DecoderKind D, int Slot>
   static VM_INLINE uint32_t Ea(uint32_t&) {
     CutIfByteDestination<D, Slot>(N);
-    return HostAddress(&RegisterFile[N]);
+    return CellAddress(&RegisterFile[N]);
   }
 };
 template <int N>
@@ -713,7 +713,7 @@ struct Imm {
   static constexpr uint32_t kValue = Value;
   static inline uint32_t cell = Value;
   template <DecoderKind D, int Slot>
-  static VM_INLINE uint32_t Ea(uint32_t&) { return HostAddress(&cell); }
+  static VM_INLINE uint32_t Ea(uint32_t&) { return CellAddress(&cell); }
 };
 template <bool Native>
 struct AbsoluteWord {

@@ -97,8 +97,14 @@ constexpr int kLastStylerCall = 280;
 constexpr int kLastLibraryRoutine = 137;
 
 // ---- Small accessors for native code -------------------------------------------------------------------------
-inline uint8_t* HostPtr(uint32_t address) { return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address)); }
-inline uint32_t HostAddress(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+inline uint8_t* HostPtr(uint32_t address) { return HostPointer<uint8_t>(address); }
+// The guest address of a host pointer; stops the program, naming the caller, when it lies outside the window.
+inline uint32_t HostAddress(const void* p, const std::source_location& where = std::source_location::current()) {
+  return GuestAddress(p, where);
+}
+// The address of one of the machine's own static cells (registers, quick operands, the condition cell),
+// which lie in the window by construction: unchecked, for the instruction paths.
+inline uint32_t CellAddress(const void* cell) { return UncheckedGuestAddress(cell); }
 
 inline uint32_t Read32(uint32_t a) { uint32_t v; std::memcpy(&v, HostPtr(a), 4); return v; }
 inline uint16_t Read16(uint32_t a) { uint16_t v; std::memcpy(&v, HostPtr(a), 2); return v; }

@@ -63,8 +63,8 @@ class CallbackFrames : public ::testing::Test {
     host::ClearTypeLine();
     macshim::ResetDialogs();
     macshim::SetAlertEcho(false);
-    stack.assign(4096, 0);
-    zeros.assign(1024, 0);
+    std::memset(stack, 0, sizeof stack);
+    std::memset(zeros, 0, sizeof zeros);
     win::ClearRecordedDebugOutput();
     win::RecordDebugOutput(true);
   }
@@ -75,7 +75,7 @@ class CallbackFrames : public ::testing::Test {
     host::ResetConsole();
     macshim::ResetDialogs();
   }
-  uint32_t Top() { return vm::HostAddress(stack.data() + stack.size() - 64); }
+  uint32_t Top() { return vm::HostAddress(stack + sizeof stack - 64); }
   // Pushes a frame: the result slot (filled with 0xEE), then each argument first to last.
   void Push(uint32_t resultSize, const std::vector<std::pair<uint32_t, uint32_t>>& arguments) {
     vm::SP = Top();
@@ -85,13 +85,14 @@ class CallbackFrames : public ::testing::Test {
       if (size == 4) vm::Write32(vm::SP, value); else vm::Write16(vm::SP, uint16_t(value));
     }
   }
-  std::vector<uint8_t> stack, zeros;
+  // Machine memory: static, so it lies in the object code's window.
+  alignas(16) static inline uint8_t stack[4096], zeros[1024];
 };
 
 // Every row with arguments pointing at zeroed memory: the handler pops exactly its arguments and
 // leaves SP at the result slot; a callback not built yet writes 0 there and one trace naming it.
 TEST_F(CallbackFrames, EveryCallbackMeetsItsRow) {
-  const uint32_t zero = vm::HostAddress(zeros.data());
+  const uint32_t zero = vm::HostAddress(zeros);
   for (int n = 1; n <= bridge::kCallbackCount; ++n) {
     const bridge::CallbackInfo& row = CallbackTable[n];
     std::vector<std::pair<uint32_t, uint32_t>> arguments;
@@ -170,12 +171,12 @@ TEST_F(CallbackFrames, LogFamilyWritesTheDebugLog) {
 }
 
 TEST_F(CallbackFrames, MultiplyAndDivideThroughTheirFrames) {
-  uint32_t product[2] = {0, 0};
+  static uint32_t product[2];
   Push(0, {{4, uint32_t(-3)}, {4, 0x40000000}, {4, vm::HostAddress(product)}});
   bridge::CallbackHandlers[4]();
   EXPECT_EQ(product[0], 0x40000000u);  // -3 * 2^30 = -0xC0000000
   EXPECT_EQ(product[1], 0xFFFFFFFFu);
-  uint32_t dividend[2] = {100, 0}, divisor[2] = {7, 0};
+  static uint32_t dividend[2] = {100, 0}, divisor[2] = {7, 0};
   Push(4, {{4, vm::HostAddress(dividend)}, {4, vm::HostAddress(divisor)}});
   bridge::CallbackHandlers[5]();
   EXPECT_EQ(vm::Read32(vm::SP), 14u);

@@ -112,7 +112,7 @@ TEST_F(DebugListsTest, LocatingPCKeepsTheListingThatHoldsItOrBuildsItsRoutine) {
 }
 
 TEST_F(DebugListsTest, DumpLinesShowHexGroupsAndCharactersAndQuestionMarksWhereUnreadable) {
-  uint8_t* pages = static_cast<uint8_t*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  uint8_t* pages = static_cast<uint8_t*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0));
   ASSERT_NE(pages, MAP_FAILED);
   ASSERT_EQ(mprotect(pages + 4096, 4096, PROT_NONE), 0);
   const uint8_t bytes[16] = {0x41, 0x42, 0x00, 0xFF, 0x7F, 0x80, 0x20, 0x7E, 'a', 'b', 'c', 'd', 1, 2, 3, 4};

@@ -176,7 +176,7 @@ TEST_F(DebuggerTest, RunChecksTheCodeRangeAndIllegalOpcodes) {
 }
 
 TEST_F(DebuggerTest, StepAtAnUnreadablePCReportsABadAddress) {
-  uint8_t* page = static_cast<uint8_t*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  uint8_t* page = static_cast<uint8_t*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0));
   ASSERT_NE(page, MAP_FAILED);
   vm::PC = vm::HostAddress(page);
   StepInstruction();
@@ -229,7 +229,7 @@ TEST_F(DebuggerTest, ADebugWindowClickBacksUpOverTheEventTrapOnce) {
 }
 
 TEST_F(DebuggerTest, CheckReadAddressProbesOnlyWithTheGuardOn) {
-  uint8_t* page = static_cast<uint8_t*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  uint8_t* page = static_cast<uint8_t*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0));
   ASSERT_NE(page, MAP_FAILED);
   const uint32_t bad = vm::HostAddress(page);
   EXPECT_EQ(CheckReadAddress(bad), 1);  // guard off
@@ -323,7 +323,7 @@ TEST_F(DebuggerTest, WatchTypesShowTheirValues) {
     EXPECT_EQ(WatchLine(5), "w=" + c.shown) << int(c.type);
   }
   // Memory that cannot be read shows as question marks.
-  uint8_t* page = static_cast<uint8_t*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  uint8_t* page = static_cast<uint8_t*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0));
   ASSERT_NE(page, MAP_FAILED);
   const uint32_t bad = vm::HostAddress(page);
   Case unreadable[] = {

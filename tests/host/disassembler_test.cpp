@@ -246,7 +246,7 @@ TEST_F(DisassemblerTest, OpcodesPastTheTableShowTheirNumberAndConsumeOnlyTheirWo
 TEST_F(DisassemblerTest, UnreadableBytesShowAsQuestionMarksWithoutAFault) {
   // Two pages, the second unreadable: an instruction whose extension word lies beyond the first page,
   // and one whose opcode word does.
-  uint8_t* pages = static_cast<uint8_t*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  uint8_t* pages = static_cast<uint8_t*>(mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0));
   ASSERT_NE(pages, MAP_FAILED);
   ASSERT_EQ(mprotect(pages + 4096, 4096, PROT_NONE), 0);
   const uint32_t end = vm::HostAddress(pages + 4096);

@@ -115,8 +115,8 @@ TEST(StartupForwarding, SecondWinMainSendsAnEmptyCommandLineAndMakesNoWindow) {
   ASSERT_EQ(FindWindowA(host::kFrameWindowClass, nullptr), nullptr);
   ASSERT_TRUE(host::RegisterWindowClasses(instance, CS_BYTEALIGNCLIENT));
   ASSERT_TRUE(host::InitHostInstance(instance, SW_SHOWNORMAL));
-  frameProcedure = reinterpret_cast<WNDPROC>(uintptr_t(ULONG(GetWindowLongA(host::FrameWindow, GWL_WNDPROC))));
-  SetWindowLongA(host::FrameWindow, GWL_WNDPROC, LONG(reinterpret_cast<uintptr_t>(RecordForwarded)));
+  frameProcedure = win::ProcedureOfToken(GetWindowLongA(host::FrameWindow, GWL_WNDPROC));
+  SetWindowLongA(host::FrameWindow, GWL_WNDPROC, win::ProcedureToken(RecordForwarded));
   char byte = 1;
   ASSERT_EQ(write(go[1], &byte, 1), 1);
   close(go[1]);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/guest_memory.h"
 #include "macshim/files/Files.h"
 #include "macshim/files/MacRoman.h"
 #include "macshim/osutils/OSUtils.h"
@@ -21,7 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Pascal(const std::string& text) { return std::string(1, char(text.size())) + text; }
-const unsigned char* P(const std::string& pascal) { return reinterpret_cast<const unsigned char*>(pascal.data()); }
+// Names in parameter blocks are guest pointers: they live in the arena.
+const unsigned char* P(const std::string& pascal) { return test::GuestBytes(pascal); }
 std::string Name(const FSSpec& spec) { return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]); }
 
 std::string Slurp(const fs::path& path) {
@@ -262,14 +264,14 @@ TEST_F(FilesTest, ParameterBlockCalls) {
 
   ParamBlockRec io{};
   io.ioParam.ioRefNum = ref;
-  char buffer[16] = "0123456789";
+  static char buffer[16] = "0123456789";
   io.ioParam.ioBuffer = buffer;
   io.ioParam.ioReqCount = 10;
   io.ioParam.ioPosMode = fsFromStart;
   io.ioParam.ioPosOffset = 0;
   ASSERT_EQ(PBWriteSync(&io), noErr);
   EXPECT_EQ(+io.ioParam.ioActCount, 10);
-  char back[16] = {};
+  static char back[16];
   io.ioParam.ioBuffer = back;
   io.ioParam.ioReqCount = 8;
   io.ioParam.ioPosMode = fsFromLEOF;
@@ -290,7 +292,7 @@ TEST_F(FilesTest, ParameterBlockCalls) {
   EXPECT_EQ(+io.ioParam.ioPosOffset, 5);
 
   FCBPBRec fcb{};
-  Str255 openName;
+  static Str255 openName;
   fcb.ioNamePtr = openName;
   fcb.ioRefNum = ref;
   ASSERT_EQ(PBGetFCBInfoSync(&fcb), noErr);
@@ -302,7 +304,7 @@ TEST_F(FilesTest, ParameterBlockCalls) {
   // The catalog by index lists the folder's entries in name order; index -1 is the folder itself.
   std::ofstream(root / "Folder" / "Apple") << "a";
   CInfoPBRec cat{};
-  Str255 found;
+  static Str255 found;
   cat.hFileInfo.ioNamePtr = found;
   cat.hFileInfo.ioVRefNum = volume;
   cat.hFileInfo.ioDirID = folder;
@@ -326,7 +328,7 @@ TEST_F(FilesTest, ParameterBlockCalls) {
   pb.ioParam.ioNamePtr = const_cast<unsigned char*>(P(fileName));
   pb.ioParam.ioVRefNum = volume;
   pb.fileParam.ioDirID = folder;
-  pb.ioParam.ioMisc = reinterpret_cast<Ptr>(const_cast<char*>(newName.data()));
+  pb.ioParam.ioMisc = reinterpret_cast<Ptr>(test::GuestBytes(newName));
   ASSERT_EQ(PBHRenameSync(&pb), noErr);
   EXPECT_TRUE(fs::exists(root / "Folder" / "moved"));
   // Renaming a folder keeps its directory id valid.

@@ -29,7 +29,7 @@ bool Holds(Handle h, uint8_t seed, Size count) {
 std::pair<Handle, Handle> AdjacentPair(std::vector<Handle>& all) {
   for (int i = 0; i < 16; ++i) all.push_back(NewHandle(100));
   for (size_t i = 0; i + 1 < all.size(); ++i) {
-    uintptr_t a = uintptr_t(*all[i]), b = uintptr_t(*all[i + 1]);
+    uintptr_t a = uintptr_t(all[i]->get()), b = uintptr_t(all[i + 1]->get());
     if (b > a && b - a < 256) return {all[i], all[i + 1]};
   }
   return {nullptr, nullptr};
@@ -48,11 +48,11 @@ TEST_F(MemoryTest, HandlesAndPointersLieInTheLowArena) {
     Ptr p = NewPtr(size);
     ASSERT_NE(p, nullptr) << size;
     EXPECT_EQ(GetPtrSize(p), size);
-    for (uintptr_t address : {uintptr_t(h), uintptr_t(*h), uintptr_t(*h) + size, uintptr_t(p), uintptr_t(p) + size}) {
+    for (uintptr_t address : {uintptr_t(h), uintptr_t(h->get()), uintptr_t(h->get()) + size, uintptr_t(p), uintptr_t(p) + size}) {
       EXPECT_GE(address, 0x40000000u);
       EXPECT_LT(address, 0x80000000u);
     }
-    EXPECT_EQ(uintptr_t(*h) % 8, 0u);
+    EXPECT_EQ(uintptr_t(h->get()) % 8, 0u);
     handles.push_back(h);
     pointers.push_back(p);
   }

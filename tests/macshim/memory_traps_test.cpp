@@ -5,6 +5,7 @@
 #include "bridge/trap_table.h"
 #include "macshim/fonts/Fonts.h"
 #include "resources_fixture.h"
+#include "support/guest_memory.h"
 #include "vm/machine_state.h"
 
 using namespace restest;
@@ -28,7 +29,8 @@ struct VMStack {
 
 TEST(MemoryTraps, BlockMoveCopiesAndPopsTwelveWhileItsTwinDoesNothing) {
   VMStack s;
-  char buffer[] = "abcdefgh";
+  static char buffer[9];
+  std::strcpy(buffer, "abcdefgh");
   vm::Push32(vm::HostAddress(buffer));
   vm::Push32(vm::HostAddress(buffer + 2));
   vm::Push32(5);
@@ -117,7 +119,7 @@ TEST_F(ResourceVolume, OpenRFPermTakesThePermissionFromTheUpperByte) {
   for (const Case& c : cases) {
     VMStack s;
     s.Reserve(2);
-    vm::Push32(vm::HostAddress(name.c_str()));
+    vm::Push32(vm::HostAddress(test::GuestBytes(name)));
     vm::Push16(uint16_t(vRefNum));
     vm::Push16(uint16_t(c.lower | (c.upper << 8)));
     s.Run(175);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "guest/GuestPtr.h"
 #include "services/host_utilities.h"
 #include "win/debug_output.h"
 #include "win/kernel.h"
@@ -84,14 +85,16 @@ TEST(NetworkAdapter, MatchesTheFirstInterfaceOrTracesTheFailure) {
 
 TEST(IsBadReadByte, ProbesWithoutFaulting) {
   static const char readable = 'r';
-  EXPECT_EQ(IsBadReadByte(uint32_t(uintptr_t(&readable))), 0);
+  EXPECT_EQ(IsBadReadByte(GuestAddress(&readable)), 0);
   EXPECT_EQ(IsBadReadByte(0), 1);
-  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  EXPECT_EQ(IsBadReadByte(0x80000000u), 1);
+  EXPECT_EQ(IsBadReadByte(0xFFFFFFFFu), 1);
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
   ASSERT_NE(page, MAP_FAILED);
-  EXPECT_EQ(IsBadReadByte(uint32_t(uintptr_t(page))), 1);
+  EXPECT_EQ(IsBadReadByte(GuestAddress(page)), 1);
   munmap(page, 4096);
-  for (int i = 0; i < 100000; ++i) IsBadReadByte(uint32_t(uintptr_t(&readable)));  // the pipe never fills
-  EXPECT_EQ(IsBadReadByte(uint32_t(uintptr_t(&readable))), 0);
+  for (int i = 0; i < 100000; ++i) IsBadReadByte(GuestAddress(&readable));  // the pipe never fills
+  EXPECT_EQ(IsBadReadByte(GuestAddress(&readable)), 0);
 }
 
 TEST(ExitHostProcessDeathTest, EndsWithCodeZeroAfterTheExitHooks) {

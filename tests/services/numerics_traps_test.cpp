@@ -45,32 +45,38 @@ enum {
 }  // namespace
 
 TEST_F(FloatTraps, SourceFirstDestinationLast) {
-  double src = 2, dst = 7;
+  static double src, dst;  // machine memory lies in the low window
+  src = 2, dst = 7;
   EXPECT_EQ(Trap(kFloatSUB, {&src, &dst}), 8u);
   EXPECT_EQ(dst, 5);
   EXPECT_EQ(src, 2);
   EXPECT_EQ(Trap(kFloatPOWER, {&src, &dst}), 8u);
   EXPECT_EQ(dst, 25);
-  SInt16 n = -2;
+  static SInt16 n;
+  n = -2;
   EXPECT_EQ(Trap(kFloatSCALB, {&n, &dst}), 8u);
   EXPECT_EQ(dst, 6.25);
-  SInt32 i = 41;
+  static SInt32 i;
+  i = 41;
   EXPECT_EQ(Trap(kFloatFL2X, {&i, &dst}), 8u);
   EXPECT_EQ(dst, 41);
   dst = 2.5;
   EXPECT_EQ(Trap(kFloatFX2L, {&dst, &i}), 8u);
   EXPECT_EQ(i, 3);
-  double rate = 0.1, periods = 2, result = 0;
+  static double rate, periods, result;
+  rate = 0.1, periods = 2, result = 0;
   EXPECT_EQ(Trap(kFloatCOMP, {&rate, &periods, &result}), 12u);
   EXPECT_NEAR(result, 1.21, 1e-15);
 }
 
 TEST_F(FloatTraps, DivisionByZero) {
-  double zero = 0, dst = 9;
+  static double zero, dst;
+  zero = 0, dst = 9;
   EXPECT_EQ(Trap(kFloatDIV, {&zero, &dst}), 8u);
   EXPECT_EQ(dst, 0);
   EXPECT_EQ(ErrorCode(), 5);
-  double one = 1;
+  static double one;
+  one = 1;
   Trap(kFloatADD, {&one, &dst});
   EXPECT_EQ(ErrorCode(), 5);  // the traps only ever set it
 }
@@ -86,7 +92,8 @@ TEST_F(FloatTraps, InPlaceOperationsAndTheirErrors) {
   };
   for (const Case& c : cases) {
     vm::SetShared16(vm::kFloatErrorCode, 0);
-    double x = c.x;
+    static double x;
+    x = c.x;
     EXPECT_EQ(Trap(c.trap, {&x}), 4u);
     EXPECT_EQ(x, c.expected) << c.trap << " " << c.x;
     EXPECT_EQ(ErrorCode(), c.error) << c.trap << " " << c.x;
@@ -96,7 +103,8 @@ TEST_F(FloatTraps, InPlaceOperationsAndTheirErrors) {
 TEST_F(FloatTraps, RoundToMultiple) {
   const double cases[][3] = {{7, 2, 8}, {-7, 2, -8}, {-7.5, 2, -8}, {1, 3, 0}};
   for (const auto& c : cases) {
-    double dst = c[0], src = c[1];
+    static double dst, src;
+    dst = c[0], src = c[1];
     EXPECT_EQ(Trap(kFloatROUNDtoY, {&src, &dst}), 8u);
     EXPECT_EQ(dst, c[2]) << c[0] << " to " << c[1];
   }
@@ -107,19 +115,22 @@ TEST_F(FloatTraps, ComparesSetTheCondition) {
     double dst, src;
     int32_t expected;
   } cases[] = {{2, 3, -1}, {3, 2, 1}, {2, 2, 0}, {NAN, 2, 0}, {2, NAN, 0}};
+  static Case operands;
   for (const Case& c : cases) {
+    operands = c;
     vm::ConditionCell = 77;
     vm::ConditionPtr = 0;
     vm::ConditionWidth = vm::kWidthByte;
-    EXPECT_EQ(Trap(kFloatCMP, {&c.src, &c.dst}), 8u);
+    EXPECT_EQ(Trap(kFloatCMP, {&operands.src, &operands.dst}), 8u);
     EXPECT_EQ(vm::ConditionCell, c.expected) << c.dst << " against " << c.src;
     EXPECT_EQ(vm::ConditionPtr, vm::HostAddress(&vm::ConditionCell));
     EXPECT_EQ(vm::ConditionWidth, uint32_t(vm::kWidthByte));
     // Read at the unchanged width, the cell keeps its sign.
     EXPECT_EQ(int8_t(vm::Read8(vm::ConditionPtr)), c.expected);
   }
-  SInt16 minusOne = -1;
-  double dst = -1.0;
+  static SInt16 minusOne;
+  static double dst;
+  minusOne = -1, dst = -1.0;
   vm::ConditionCell = 77;
   EXPECT_EQ(Trap(kFloatCMPI, {&minusOne, &dst}), 8u);
   EXPECT_EQ(vm::ConditionCell, 0);
@@ -127,7 +138,8 @@ TEST_F(FloatTraps, ComparesSetTheCondition) {
 
 TEST_F(FloatTraps, CompAndExtendedCopiesKeepTheBytes) {
   const uint64_t bits = 0xFFF8000000001234ull;
-  double original, comp = 0, back = 0;
+  static double original, comp, back;
+  comp = 0, back = 0;
   std::memcpy(&original, &bits, 8);
   Trap(kFloatFX2C, {&original, &comp});
   Trap(kFloatFX2D, {&comp, &back});
@@ -135,7 +147,8 @@ TEST_F(FloatTraps, CompAndExtendedCopiesKeepTheBytes) {
 }
 
 TEST_F(FloatTraps, NoOpsAndTheEnvironment) {
-  double a = 1, b = 2;
+  static double a, b;
+  a = 1, b = 2;
   for (int trap : {kFloatREMAINDER, kFloatFX2X, kFloatLOGB, kFloatCOPYSIGN, kFloatCPX}) {
     vm::Push32(vm::HostAddress(&a));
     vm::Push32(vm::HostAddress(&b));
@@ -149,25 +162,29 @@ TEST_F(FloatTraps, NoOpsAndTheEnvironment) {
     EXPECT_EQ(b, 2);
     vm::SP += 8;
   }
-  uint8_t environment[4] = {1, 2, 3, 4};
+  static uint8_t environment[4] = {1, 2, 3, 4};
   EXPECT_EQ(Trap(kFloatGETENV, {environment}), 4u);
   EXPECT_EQ(environment[0] + environment[1] + environment[2] + environment[3], 10);
 }
 
 TEST_F(FloatTraps, DecimalConversionsAndText) {
-  DecimalFormat format{kFixedDecimal, 0, 2};
-  double value = -123.456;
-  DecimalRecord record;
+  static DecimalFormat format;
+  static double value;
+  static DecimalRecord record;
+  format = {kFixedDecimal, 0, 2};
+  value = -123.456;
   EXPECT_EQ(Trap(kFloatBINDEC, {&format, &value, &record}), 12u);
-  unsigned char text[256];
+  static unsigned char text[256];
   EXPECT_EQ(Trap(kFloatNUMFORMAT, {&format, &record, text}), 12u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(text + 1), text[0]), "-123.46");
-  double back = 0;
+  static double back;
+  back = 0;
   EXPECT_EQ(Trap(kFloatDECBIN, {&record, &back}), 8u);
   EXPECT_EQ(back, -123.46);
 
-  unsigned char number[] = "\x08x 6.5e1y";
-  SInt16 index = 2, valid = 1;
+  static unsigned char number[] = "\x08x 6.5e1y";
+  static SInt16 index, valid;
+  index = 2, valid = 1;
   EXPECT_EQ(Trap(kFloatNUMSCAN, {number, &index, &record, &valid}), 16u);
   EXPECT_EQ(index, 8);
   EXPECT_EQ(valid, 0);

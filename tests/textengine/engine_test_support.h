@@ -27,7 +27,7 @@ using textengine::MemoryRef;
 // is abandoned by the failure: keep objects with destructors out of it.
 template <typename Body>
 int16_t Raised(MemoryGlobals* g, Body&& body) {
-  textengine::FailureFrame frame;
+  textengine::NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     body();
     textengine::sxSuccess(g);
@@ -72,7 +72,7 @@ class MemoryTest : public ::testing::Test {
   // total_allocated must equal what the listed blocks, the master list and the reserve really hold.
   void ExpectTotalsConsistent() {
     int64_t sum = GetHandleSize(g->master_list) + (g->reserve ? GetHandleSize(g->reserve) : 0);
-    MemoryRef* slots = reinterpret_cast<MemoryRef*>(*g->master_list);
+    GuestHandle* slots = reinterpret_cast<GuestHandle*>(g->master_list->get());
     for (int32_t i = 0; i < g->master_list_slots; i++) {
       if (slots[i]) sum += GetHandleSize(slots[i]);
     }

@@ -14,8 +14,11 @@ namespace {
 
 std::vector<int> steps;
 
+// A frame as the object code pushes it: in its own memory, the arena.
+FailureFrame* GuestFrame() { return reinterpret_cast<FailureFrame*>(NewPtrClear(sizeof(FailureFrame))); }
+
 void InnerSection(MemoryGlobals* g, MemoryRef ref) {
-  FailureFrame frame;
+  NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
     steps.push_back(1);
     sxFailure(g, -39, ref);
@@ -24,7 +27,7 @@ void InnerSection(MemoryGlobals* g, MemoryRef ref) {
     steps.push_back(2);
     EXPECT_EQ(g->last_error, -39);
     EXPECT_EQ(g->failed_ref, ref);
-    EXPECT_NE(g->top_failure_frame, &frame);  // already popped
+    EXPECT_NE(g->top_failure_frame, frame.get());  // already popped
     sxFailure(g, g->last_error, g->failed_ref);
     steps.push_back(98);
   }
@@ -33,9 +36,9 @@ void InnerSection(MemoryGlobals* g, MemoryRef ref) {
 TEST_F(MemoryTest, NestedFramesResumeTheInnerThenTheOuterHandler) {
   steps.clear();
   MemoryRef ref = MemoryAlloc(g, 1, 1, 0);
-  FailureFrame outer;
+  NativeFailureFrame outer;
   if (SX_PROTECT(g, outer)) {
-    EXPECT_EQ(g->top_failure_frame, &outer);
+    EXPECT_EQ(g->top_failure_frame, outer.get());
     InnerSection(g, ref);
     steps.push_back(97);
   } else {
@@ -47,12 +50,13 @@ TEST_F(MemoryTest, NestedFramesResumeTheInnerThenTheOuterHandler) {
   EXPECT_EQ(g->top_failure_frame, nullptr);
 
   // A section that succeeds pops exactly its own frame.
-  FailureFrame f1, f2;
-  sxPushNativeHandler(g, &f1);
+  NativeFailureFrame f1;
+  FailureFrame* f2 = GuestFrame();
+  sxPushNativeHandler(g, f1.get());
   EXPECT_EQ(Raised(g, [&] { sxFailError(g, 0); }), 0);
-  EXPECT_EQ(g->top_failure_frame, &f1);
-  sxPushHandler(g, &f2);
-  EXPECT_EQ(f2.previous, &f1);
+  EXPECT_EQ(g->top_failure_frame, f1.get());
+  sxPushHandler(g, f2);
+  EXPECT_EQ(f2->previous, f1.get());
   sxSuccess(g);
   sxSuccess(g);
   EXPECT_EQ(g->top_failure_frame, nullptr);
@@ -62,8 +66,7 @@ TEST_F(MemoryTest, PushingClearsTheErrorButKeepsTheFailedRef) {
   g->last_error = 5;
   g->fail_extra_info = 6;
   g->failed_ref = reinterpret_cast<MemoryRef>(7);
-  FailureFrame frame;
-  sxPushHandler(g, &frame);
+  sxPushHandler(g, GuestFrame());
   EXPECT_EQ(g->last_error, 0);
   EXPECT_EQ(g->fail_extra_info, 0);
   EXPECT_EQ(g->failed_ref, reinterpret_cast<MemoryRef>(7));
@@ -154,30 +157,31 @@ void NoteObjectCodeFrame(MemoryGlobals* g, FailureFrame* frame) { seen_frame = f
 TEST_F(MemoryTest, FramesOfTheObjectCodeAreNeverResumedAsNative) {
   seen_frame = nullptr;
   object_code_failure_proc = NoteObjectCodeFrame;
-  FailureFrame vm_frame;
-  std::memset(&vm_frame, 0xAB, sizeof vm_frame);
-  sxPushHandler(g, &vm_frame);
+  FailureFrame* vm_frame = GuestFrame();
+  std::memset(vm_frame, 0xAB, sizeof *vm_frame);
+  sxPushHandler(g, vm_frame);
   sxFailure(g, -34, reinterpret_cast<MemoryRef>(4));
-  EXPECT_EQ(seen_frame, &vm_frame);
+  EXPECT_EQ(seen_frame, vm_frame);
   EXPECT_EQ(g->top_failure_frame, nullptr);
   EXPECT_EQ(g->last_error, -34);
 
   // A byte copy of a native frame elsewhere is not native either.
-  FailureFrame native, copy;
-  sxPushNativeHandler(g, &native);
-  std::memcpy(&copy, &native, sizeof copy);
+  NativeFailureFrame native;
+  FailureFrame* copy = GuestFrame();
+  sxPushNativeHandler(g, native.get());
+  std::memcpy(copy, native.get(), sizeof *copy);
   sxSuccess(g);
-  g->top_failure_frame = &copy;
-  copy.previous = nullptr;
+  g->top_failure_frame = copy;
+  copy->previous = nullptr;
   seen_frame = nullptr;
   sxFailure(g, -34, nullptr);
-  EXPECT_EQ(seen_frame, &copy);
+  EXPECT_EQ(seen_frame, copy);
 
   // Without the bridge's procedure, such a failure takes the no-frame path.
   object_code_failure_proc = nullptr;
   last_chance_calls = 0;
   g->last_chance_proc = CountLastChance;
-  sxPushHandler(g, &vm_frame);
+  sxPushHandler(g, vm_frame);
   sxFailure(g, -34, nullptr);
   EXPECT_EQ(last_chance_calls, 1);
   EXPECT_EQ(g->top_failure_frame, nullptr);

@@ -219,7 +219,8 @@ TEST_F(DecoderTest, ByteSequencesFromTheInstructionLayout) {
 }
 
 TEST_F(DecoderTest, ConditionRingWrapsAndSavesOnlyTheWidthsBytes) {
-  uint32_t value = 0x11223344;
+  static uint32_t value;
+  value = 0x11223344;
   ConditionPtr = HostAddress(&value);
   ConditionWidth = kWidthLong;
   uint16_t first = SaveCondition();

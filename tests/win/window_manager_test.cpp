@@ -99,6 +99,19 @@ TEST_F(WindowManager, PropertiesAndExtraBytes) {
   EXPECT_TRUE(GetWindowLongA(w, GWL_STYLE) & WS_CHILD);
 }
 
+// A window procedure goes out through GWL_WNDPROC as a 32-bit token and comes back whole; a value
+// that is no token leaves the procedure as it was.
+TEST_F(WindowManager, WindowProceduresTravelAsTokens) {
+  Register("TokenClass", RecordingProc);
+  HWND w = CreateWindowExA(0, "TokenClass", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  const LONG original = GetWindowLongA(w, GWL_WNDPROC);
+  EXPECT_NE(original, 0);
+  EXPECT_EQ(SetWindowLongA(w, GWL_WNDPROC, 0x1234), original);
+  EXPECT_EQ(GetWindowLongA(w, GWL_WNDPROC), original);
+  EXPECT_EQ(SetWindowLongA(w, GWL_WNDPROC, original), original);
+}
+
 TEST_F(WindowManager, FrameMetricsAndClientArea) {
   RECT r{0, 0, 400, 300};
   AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, TRUE, 0);

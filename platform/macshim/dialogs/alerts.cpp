@@ -75,7 +75,7 @@ AlertResources ReadAlertResources(SInt16 alertID, const std::string (&params)[4]
   Handle items = GetResource(FourCharCode("DITL"), itemsID);
   if (!items || !*items) return alert;
   const Size size = GetHandleSize(items);
-  const UInt8* bytes = reinterpret_cast<const UInt8*>(*items);
+  const UInt8* bytes = reinterpret_cast<const UInt8*>(items->get());
   if (size < 2) return alert;
   SInt16 lastIndex;
   std::memcpy(&lastIndex, bytes, 2);

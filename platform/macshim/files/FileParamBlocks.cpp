@@ -132,7 +132,7 @@ OSErr PBGetEOFSync(ParmBlkPtr pb) {
 
 OSErr PBSetEOFSync(ParmBlkPtr pb) {
   IOParam& io = pb->ioParam;
-  return Done(&io, SetEOF(io.ioRefNum, SInt32(reinterpret_cast<intptr_t>(io.ioMisc))));
+  return Done(&io, SetEOF(io.ioRefNum, SInt32(io.ioMisc.bits())));
 }
 
 OSErr PBFlushVolSync(ParmBlkPtr pb) {
@@ -171,7 +171,7 @@ OSErr PBHRenameSync(HParmBlkPtr pb) {
   HIOParam& io = pb->ioParam;
   Location where;
   OSErr err = Resolve(io.ioVRefNum, pb->fileParam.ioDirID, io.ioNamePtr, &where);
-  if (err == noErr) err = RenameLocation(where, reinterpret_cast<const unsigned char*>(io.ioMisc));
+  if (err == noErr) err = RenameLocation(where, reinterpret_cast<const unsigned char*>(io.ioMisc.get()));
   return Done(&io, err);
 }
 

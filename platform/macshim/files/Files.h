@@ -98,13 +98,13 @@ struct DXInfo {
 
 // The fields every parameter block begins with.
 #define TEMBREL_PARAM_BLOCK_HEADER \
-  void* qLink;                     \
+  GuestPtr<void> qLink;            \
   SInt16 qType;                    \
   SInt16 ioTrap;                   \
-  Ptr ioCmdAddr;                   \
-  void* ioCompletion;              \
+  GuestPtr<char> ioCmdAddr;        \
+  GuestPtr<void> ioCompletion;     \
   OSErr ioResult;                  \
-  StringPtr ioNamePtr;             \
+  GuestPtr<unsigned char> ioNamePtr; \
   SInt16 ioVRefNum;
 
 struct IOParam {
@@ -112,8 +112,8 @@ struct IOParam {
   SInt16 ioRefNum;
   SInt8 ioVersNum;
   SInt8 ioPermssn;
-  Ptr ioMisc;
-  Ptr ioBuffer;
+  GuestPtr<char> ioMisc;
+  GuestPtr<char> ioBuffer;
   SInt32 ioReqCount;
   SInt32 ioActCount;
   SInt16 ioPosMode;

@@ -12,6 +12,8 @@
 
 #include <sys/mman.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "services/host_utilities.h"
@@ -177,7 +179,7 @@ ARENA_RAW uint32_t FindFit(uint32_t size) {
 // The chunk whose payload starts at `payload`, or 0 when it is not a live block. The checks make a
 // stray pointer (into a payload, a freed block or outside the arena) fail rather than corrupt.
 ARENA_RAW uint32_t LiveChunk(const void* payload) {
-  uint32_t v = reinterpret_cast<uint32_t>(payload);
+  uintptr_t v = reinterpret_cast<uintptr_t>(payload);
   if (v < gBase + kHeader || v > gTop || (v & (kArenaAlign - 1))) return 0;
   uint32_t a = v - kHeader;
   const Chunk* c = At(a);
@@ -235,6 +237,20 @@ void* ArenaAllocClear(uint32_t bytes, uint32_t owner) {
   void* p = ArenaAlloc(bytes, owner);
   if (p) memset(p, 0, bytes);
   return p;
+}
+
+char* ArenaCopyText(const char* text) {
+  size_t length = strlen(text) + 1;
+  if (length > kArenaMaxBytes) return nullptr;
+  char* copy = static_cast<char*>(ArenaAlloc(uint32_t(length)));
+  if (copy) memcpy(copy, text, length);
+  return copy;
+}
+
+void ArenaExhausted(uint32_t bytes) {
+  DebugTrace("memory arena: no room for a record of %u bytes", bytes);
+  fprintf(stderr, "tembrel: out of memory (no room in the arena for %u bytes)\n", bytes);
+  abort();
 }
 
 ARENA_RAW bool ArenaFree(void* payload) {
@@ -330,7 +346,7 @@ ARENA_RAW void ArenaSetBlockOwner(void* payload, uint32_t owner) {
 }
 
 bool ArenaContains(const void* address) {
-  uint32_t v = reinterpret_cast<uint32_t>(address);
+  uintptr_t v = reinterpret_cast<uintptr_t>(address);
   return gBase && v >= gBase && v < gEnd;
 }
 

@@ -54,4 +54,30 @@ bool ArenaCheckIntegrity();
 // Test control: allocations fail once live blocks would hold more than `bytes` (0 = no limit).
 void ArenaSetLimit(uint32_t bytes);
 
+// A copy of a 0-ended text in the arena (free it with ArenaFree), or nullptr when the arena is full:
+// how host text that the object code reads gets into its window.
+char* ArenaCopyText(const char* text);
+
+// Ends the program: a record box could not be had (the arena is exhausted).
+[[noreturn]] void ArenaExhausted(uint32_t bytes);
+
+// A record handed to the object code for the length of a scope: cleared, in the arena, freed at the
+// end of the scope. For a stack record whose pointer fields or address the object code will see.
+template <class T>
+class ArenaBox {
+ public:
+  ArenaBox() : record_(static_cast<T*>(ArenaAllocClear(sizeof(T)))) {
+    if (!record_) ArenaExhausted(sizeof(T));
+  }
+  ~ArenaBox() { ArenaFree(record_); }
+  ArenaBox(const ArenaBox&) = delete;
+  ArenaBox& operator=(const ArenaBox&) = delete;
+  T* get() const { return record_; }
+  T* operator->() const { return record_; }
+  T& operator*() const { return *record_; }
+
+ private:
+  T* record_;
+};
+
 }  // namespace macshim

@@ -39,7 +39,7 @@ MasterPointer* NewMaster() {
   }
   MasterPointer* m = gMasterFree;
   if (m) {
-    gMasterFree = reinterpret_cast<MasterPointer*>(m->block);
+    gMasterFree = reinterpret_cast<MasterPointer*>(m->block.get());
   } else {
     if (gMasterHigh == kMasterCount) return nullptr;
     m = &gMasters[gMasterHigh++];
@@ -51,13 +51,13 @@ MasterPointer* NewMaster() {
 
 void FreeMaster(MasterPointer* m) {
   m->state = 0;
-  m->block = reinterpret_cast<Ptr>(gMasterFree);
+  m->block = reinterpret_cast<Ptr>(gMasterFree);  // the table lies in the arena
   gMasterFree = m;
 }
 
 // One unsigned compare covers both ends of the table (and an unmade table, whose high mark is 0).
 inline MasterPointer* MasterOf(Handle h) {
-  UInt32 offset = reinterpret_cast<UInt32>(h) - reinterpret_cast<UInt32>(gMasters);
+  uintptr_t offset = reinterpret_cast<uintptr_t>(h) - reinterpret_cast<uintptr_t>(gMasters);
   if ((offset >= gMasterHigh * sizeof(MasterPointer)) | (offset & 7)) return nullptr;
   MasterPointer* m = reinterpret_cast<MasterPointer*>(h);
   return (m->state & kInUse) ? m : nullptr;
@@ -108,7 +108,7 @@ MasterPointer* CheckHandle(Handle h) {
   }
   MasterPointer* m = MasterOf(h);
   // A master pointer overwritten by its user no longer names a block that names it back.
-  if (!m || (m->block && ArenaBlockOwner(m->block) != reinterpret_cast<UInt32>(m))) {
+  if (!m || (m->block && ArenaBlockOwner(m->block) != UncheckedGuestAddress(m))) {
     SetError(memWZErr);
     return nullptr;
   }
@@ -116,8 +116,8 @@ MasterPointer* CheckHandle(Handle h) {
 }
 
 Ptr AllocateHandleBlock(Size bytes, Handle h) {
-  void* p = ArenaAlloc(bytes, reinterpret_cast<UInt32>(h));
-  if (!p && PurgeHandles(h)) p = ArenaAlloc(bytes, reinterpret_cast<UInt32>(h));
+  void* p = ArenaAlloc(bytes, UncheckedGuestAddress(h));
+  if (!p && PurgeHandles(h)) p = ArenaAlloc(bytes, UncheckedGuestAddress(h));
   return static_cast<Ptr>(p);
 }
 

@@ -4,9 +4,10 @@
 
 namespace macshim {
 
-// A handle points at `block`; the state word after it is ours (the object code reads only *h).
-struct MasterPointer {
-  Ptr block;
+// A handle points at `block`; the state word after it is ours (the object code reads only *h). Packed
+// like the guest pointer it starts with, so a Handle converts to it; the table keeps it 8-byte aligned.
+struct __attribute__((packed)) MasterPointer {
+  GuestPtr<char> block;
   UInt32 state;
 };
 static_assert(sizeof(MasterPointer) == 8);

@@ -20,27 +20,27 @@ struct SessionParameters {
   UInt16 size;  // 92
   UInt16 version;  // 0x103
   UInt32 reserved4;
-  HINSTANCE instance;
-  HWND frameWindow;
-  HWND mdiClient;
+  GuestPtr<HINSTANCE__> instance;
+  GuestPtr<HWND__> frameWindow;
+  GuestPtr<HWND__> mdiClient;
   UInt32 configurationFlags;
-  HACCEL accelerators;
-  SessionProc1Ptr sessionProc1;
-  SessionProc2Ptr sessionProc2;
-  ClipboardConversionProcPtr clipboardProc;
-  CodeReportProcPtr codeReportProc;
-  const OSType* codeTable;
-  const char* commandLine;
+  GuestPtr<HACCEL__> accelerators;
+  GuestProc<UInt32(UInt32, UInt32)> sessionProc1;
+  GuestProc<void(UInt32)> sessionProc2;
+  GuestProc<SInt32(SInt32, SInt32, SInt32, SInt32, SInt32, SInt32, SInt32)> clipboardProc;
+  GuestProc<SInt32(SInt32, SInt32, SInt32, SInt32)> codeReportProc;
+  GuestPtr<const OSType> codeTable;
+  GuestPtr<const char> commandLine;
   UInt32 reserved52;
-  const char* startDirectory;
-  const char* frameClass;
-  const char* subClass;
-  const char* subMDIClass;
-  const char* resourceFileName;
+  GuestPtr<const char> startDirectory;
+  GuestPtr<const char> frameClass;
+  GuestPtr<const char> subClass;
+  GuestPtr<const char> subMDIClass;
+  GuestPtr<const char> resourceFileName;
   UInt32 reserved76;
   UInt32 reserved80;
-  const char* dialogClass;
-  const char* subSDIClass;
+  GuestPtr<const char> dialogClass;
+  GuestPtr<const char> subSDIClass;
 };
 static_assert(sizeof(SessionParameters) == 92);
 static_assert(offsetof(SessionParameters, configurationFlags) == 20 && offsetof(SessionParameters, codeTable) == 44);
@@ -50,7 +50,7 @@ constexpr int kToolboxGlobalSlots = 60;
 struct ToolboxGlobalsRecord {
   UInt16 size;     // 244
   UInt16 version;  // 256
-  void* slots[kToolboxGlobalSlots];
+  GuestPtr<void> slots[kToolboxGlobalSlots];
 };
 static_assert(sizeof(ToolboxGlobalsRecord) == 244);
 

@@ -20,9 +20,9 @@ typedef SndChannel* SndChannelPtr;
 typedef void (*SndCallBackProcPtr)(SndChannelPtr chan, SndCommand* cmd);
 typedef SndCallBackProcPtr SndCallBackUPP;
 struct SndChannel {
-  SndChannelPtr nextChan;
-  Ptr firstMod;
-  SndCallBackUPP callBack;
+  GuestPtr<SndChannel> nextChan;
+  GuestPtr<char> firstMod;
+  GuestProc<void(SndChannelPtr, SndCommand*)> callBack;
   SInt32 userInfo;
   SInt32 wait;
   SndCommand cmdInProgress;
