@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "guest/GuestPtr.h"
 #include "macshim/session/ToolboxStartup.h"
 #include "runtime/library_table.h"
 #include "vm/shared_variables.h"
@@ -21,8 +22,7 @@ void ShowProgressCursor(uint32_t done, uint32_t total) {
   frame = std::min(frame, kLastProgressFrame);
   if (frame == ProgressFrame) return;
   ProgressFrame = frame;
-  MacSetCursor(reinterpret_cast<const Cursor*>(vm::HostPtr(vm::GetShared32(vm::kProgressCursors) +
-                                                            kCursorRecordSize * frame)));
+  MacSetCursor(HostPointer<const Cursor>(vm::GetShared32(vm::kProgressCursors) + kCursorRecordSize * frame));
   MacShowCursor();
 }
 
