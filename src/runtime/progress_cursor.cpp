@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "guest/GuestPtr.h"
-#include "macshim/session/ToolboxStartup.h"
+#include "macshim/quickdraw/Quickdraw.h"
 #include "runtime/library_table.h"
 #include "vm/shared_variables.h"
 

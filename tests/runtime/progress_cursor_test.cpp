@@ -1,6 +1,6 @@
 // The progress cursor: which frame a job's progress shows, when the cursor changes, and the stepping
 // routines that look at it on every 16th call.
-#include "macshim/session/ToolboxStartup.h"
+#include "macshim/quickdraw/Screen.h"
 #include "runtime/progress_cursor.h"
 #include "support/library_harness.h"
 #include "vm/machine_state.h"
@@ -11,19 +11,22 @@ namespace {
 
 using runtime::kCursorRecordSize;
 
+// The 17 cursor records each carry their frame number in their first image word (the cursor stand-in
+// keeps a copy of the record it was given).
 class ProgressCursorTest : public LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
     cursors_ = Alloc(17 * kCursorRecordSize);
+    for (uint16_t frame = 0; frame < 17; ++frame) vm::Write16(cursors_ + kCursorRecordSize * frame, 0x100 + frame);
     vm::SetShared32(vm::kProgressCursors, cursors_);
   }
-  // The frame the cursor shows now, -1 before any change.
+  // The frame the cursor shows now, -1 before the first change.
   int ShownFrame() const {
-    const Cursor* cursor = macshim::LastSetCursor();
-    if (!cursor) return -1;
-    return int((vm::HostAddress(cursor) - cursors_) / kCursorRecordSize);
+    const macshim::CursorState state = macshim::CurrentCursorState();
+    return state.setCalls == 0 ? -1 : int(state.cursor.data[0]) - 0x100;
   }
+  static uint32_t SetCursorCalls() { return macshim::CurrentCursorState().setCalls; }
   void Frame(int routine, uint32_t total, uint32_t done) {
     const uint32_t sp = vm::SP;
     push32(done);
@@ -55,19 +58,18 @@ TEST_F(ProgressCursorTest, CursorChangesOnlyWithTheFrame) {
   Frame(17, 160, 50);
   Frame(17, 160, 51);
   Frame(17, 160, 59);
-  EXPECT_EQ(macshim::SetCursorCallCount(), 1);
-  EXPECT_EQ(macshim::ShowCursorCallCount(), 1);
+  EXPECT_EQ(SetCursorCalls(), 1u);
   EXPECT_EQ(ShownFrame(), 5);
   // A small total always shows frame 0.
   for (uint32_t done = 0; done <= 12; ++done) Frame(17, 10, done);
   EXPECT_EQ(ShownFrame(), 0);
-  EXPECT_EQ(macshim::SetCursorCallCount(), 2);
+  EXPECT_EQ(SetCursorCalls(), 2u);
 }
 
 TEST_F(ProgressCursorTest, SwitchedOffTheCursorNeverChanges) {
   vm::SetShared8(vm::kProgressCursorsOff, 1);
   Frame(17, 160, 160);
-  EXPECT_EQ(macshim::SetCursorCallCount(), 0);
+  EXPECT_EQ(SetCursorCalls(), 0u);
 }
 
 TEST_F(ProgressCursorTest, SteppingShowsOnEverySixteenthCallAndAtTheEnd) {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "macshim/memory/Memory.h"
-#include "macshim/session/ToolboxStartup.h"
+#include "macshim/quickdraw/Screen.h"
 #include "runtime/library_table.h"
 #include "runtime/object_code_calls.h"
 #include "vm/machine_state.h"
@@ -61,7 +61,7 @@ void LibraryTest::SetUp() {
   vm::ResetNativeDispatch();
   runtime::ResetRuntime();
   runtime::InstallLibraryRoutines();
-  macshim::ResetToolboxStartup();
+  macshim::ResetQuickDraw();
   stack_ = Alloc(kStackSize);
   image_ = Alloc(FakeImage::kSize);
   hooks_ = Alloc(4 * kHookSlots);

@@ -10,20 +10,11 @@ namespace macshim {
 namespace {
 std::vector<std::string> calls;
 void* grafGlobals = nullptr;
-UInt16 eventMask = 0xFFEF;  // the Toolbox default: everything but key-ups
 std::map<std::pair<AEEventClass, AEEventID>, AEEventHandlerUPP> handlers;
-const Cursor* lastCursor = nullptr;
-int setCursorCalls = 0;
-int showCursorCalls = 0;
 }  // namespace
-
-const Cursor* LastSetCursor() { return lastCursor; }
-int SetCursorCallCount() { return setCursorCalls; }
-int ShowCursorCallCount() { return showCursorCalls; }
 
 const std::vector<std::string>& ToolboxStartupCalls() { return calls; }
 void* InitGrafGlobals() { return grafGlobals; }
-UInt16 CurrentEventMask() { return eventMask; }
 
 AEEventHandlerUPP InstalledAppleEventHandler(AEEventClass eventClass, AEEventID eventID) {
   auto it = handlers.find({eventClass, eventID});
@@ -33,10 +24,7 @@ AEEventHandlerUPP InstalledAppleEventHandler(AEEventClass eventClass, AEEventID 
 void ResetToolboxStartup() {
   calls.clear();
   grafGlobals = nullptr;
-  eventMask = 0xFFEF;
   handlers.clear();
-  lastCursor = nullptr;
-  setCursorCalls = showCursorCalls = 0;
 }
 }  // namespace macshim
 
@@ -60,21 +48,12 @@ WEAK OSStatus RegisterAppearanceClient() {
   macshim::calls.push_back("RegisterAppearanceClient");
   return noErr;
 }
-WEAK void SetEventMask(UInt16 mask) {
-  macshim::eventMask = mask;
-  macshim::calls.push_back("SetEventMask");
-}
 WEAK OSErr AEInstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEEventHandlerUPP handler, SRefCon,
                                  Boolean) {
   if (!handler) return paramErr;
   macshim::handlers[{eventClass, eventID}] = handler;
   return noErr;
 }
-WEAK void MacSetCursor(const Cursor* cursor) {
-  macshim::lastCursor = cursor;
-  ++macshim::setCursorCalls;
-}
-WEAK void MacShowCursor() { ++macshim::showCursorCalls; }
 WEAK void ExitToShell() { ExitProcess(0); }
 WEAK void DebugStr(ConstStr255Param message) {
   std::string text = message ? std::string(reinterpret_cast<const char*>(message + 1), message[0]) : "";

@@ -24,27 +24,17 @@ void InitDialogs(void* resumeProc);
 SInt16 InitResources();
 void InitCursor();
 OSStatus RegisterAppearanceClient();
-void SetEventMask(UInt16 mask);
 OSErr AEInstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEEventHandlerUPP handler, SRefCon refcon,
                             Boolean isSysHandler);
 // Ends the program at once with exit code 0 (the Windows process exit runs its exit hooks).
 [[noreturn]] void ExitToShell();
 // Shows a length-prefixed message in the debugger output.
 void DebugStr(ConstStr255Param message);
-// The cursor calls, recorded only (nothing is drawn): the last cursor record set and the call counts.
-struct Cursor;
-void MacSetCursor(const Cursor* cursor);
-void MacShowCursor();
 
 namespace macshim {
-// The start-up calls made so far, by name, in order; InitGraf's globals pointer; the event mask.
+// The start-up calls made so far, by name, in order; InitGraf's globals pointer.
 const std::vector<std::string>& ToolboxStartupCalls();
 void* InitGrafGlobals();
-UInt16 CurrentEventMask();
-// What the cursor calls saw.
-const Cursor* LastSetCursor();
-int SetCursorCallCount();
-int ShowCursorCallCount();
 // The handler installed for an Apple event, or nil.
 AEEventHandlerUPP InstalledAppleEventHandler(AEEventClass eventClass, AEEventID eventID);
 void ResetToolboxStartup();
