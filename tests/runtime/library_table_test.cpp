@@ -7,6 +7,7 @@
 #include "support/library_harness.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
+#include "vm/shared_variables.h"
 #include "win/debug_output.h"
 
 namespace test {
@@ -47,6 +48,7 @@ TEST_F(LibraryTableTest, StackEffectsThatCallersCountOn) {
 // moves SP by exactly its pop and writes nothing above its result slots.
 TEST_F(LibraryTableTest, EveryBuiltRoutineMovesSPByItsPop) {
   const uint32_t scratch = Alloc(4096);
+  vm::SetShared32(vm::kProgressCursors, scratch);
   const uint32_t kCanary = 0xC0FFEE11;
   int checked = 0;
   for (const auto& row : LibraryTable) {
