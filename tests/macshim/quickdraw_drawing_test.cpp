@@ -476,3 +476,30 @@ TEST(QuickDrawCursors, StateOnly) {
   EXPECT_EQ(macshim::CurrentCursorState().cursor.data[7], 0xFFFF);
   EXPECT_EQ(MacGetCursor(12345), nullptr);  // no such resource
 }
+
+TEST(QuickDrawPlainPorts, ABitMapThatIsNoPixelBufferIsNeverDrawnInto) {
+  macshim::ResetQuickDraw();
+  GrafPtr plain = reinterpret_cast<GrafPtr>(NewPtrClear(sizeof(GrafPort)));
+  OpenPort(plain);
+  // A 1-bit map as the object code might set up: 80x50 pixels in 10-byte rows.
+  Ptr bits = NewPtrClear(10 * 50 + 16);
+  std::memset(bits + 500, 0x5A, 16);
+  plain->portBits.baseAddr = bits;
+  plain->portBits.rowBytes = 10;
+  plain->portBits.bounds = R(0, 0, 80, 50);
+  Rect all = R(0, 0, 80, 50);
+  PaintRect(&all);
+  MoveTo(0, 0);
+  MacLineTo(79, 49);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(uint8_t(bits[500 + i]), 0x5A) << "past the buffer";
+  EXPECT_EQ(uint8_t(bits[0]), 0) << "nothing drawn";
+  EXPECT_FALSE(macshim::WritePortPng(plain, "/dev/null"));
+  // A buffer whose rows hold 32-bit pixels but which is too short for its bounds is refused too.
+  plain->portBits.rowBytes = 80 * 4;
+  PaintRect(&all);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(uint8_t(bits[500 + i]), 0x5A);
+  ClosePort(plain);
+  DisposePtr(bits);
+  DisposePtr(reinterpret_cast<Ptr>(plain));
+  macshim::ResetQuickDraw();
+}
