@@ -133,6 +133,18 @@ TEST_F(QuickDrawTest, LinesCoverThePenAtEveryPointBothEndsIncluded) {
   }
 }
 
+TEST_F(QuickDrawTest, LinesFromTheFarEndsOfTheCoordinatePlaneStillCrossThePort) {
+  MoveTo(-32768, 10);
+  MacLineTo(32767, 11);  // the midpoint lies at (0, 10) or (0, 11)
+  auto inked = Inked();
+  EXPECT_EQ(inked.size(), 64u);
+  for (auto [h, v] : inked) EXPECT_TRUE(v == 10 || v == 11);
+  EraseRect(&port->portRect);
+  MoveTo(5, -32768);
+  MacLineTo(5, 32767);
+  EXPECT_EQ(Inked().size(), 64u);
+}
+
 TEST_F(QuickDrawTest, ThickLinesInXorModeInvertEachPixelOnce) {
   PenSize(3, 4);
   PenMode(patXor);
