@@ -151,8 +151,10 @@ void ForgetPortPatterns(CGrafPtr port) {
 const BitMap* PortBits(GrafPtr port) {
   if (!port) return nullptr;
   if (!IsColorPort(port)) return &port->portBits;
+  // Only a live handle is followed: a colour port's record may come from the object code.
   PixMapHandle pm = AsColor(port)->portPixMap.get();
-  return pm ? reinterpret_cast<const BitMap*>(pm->get()) : nullptr;
+  if (!pm || !macshim::IsValidHandle(reinterpret_cast<Handle>(pm)) || !pm->get()) return nullptr;
+  return reinterpret_cast<const BitMap*>(pm->get());
 }
 
 Rect* PortBoundsCell(GrafPtr port) {
