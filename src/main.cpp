@@ -1,6 +1,11 @@
-// The Linux entry point of Tembrel: builds the Windows-style command line and hands it to WinMain.
+// The Linux entry point of Tembrel: puts the upper layers' parts into the lower ones (the bridge's trap
+// and callback handlers, the assembler's console words), builds the Windows-style command line and hands
+// it to WinMain.
 #include <string>
 
+#include "assembler/assembler.h"
+#include "bridge/callback_table.h"
+#include "bridge/trap_table.h"
 #include "host/winmain.h"
 #include "win/event_wait.h"
 #include "win/kernel.h"
@@ -22,6 +27,9 @@ std::string WindowsCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   win::InstallQuitSignals();
+  bridge::InstallTrapHandlers();
+  bridge::InstallCallbackHandlers();
+  assembler::InstallConsoleWords();
   std::string commandLine = WindowsCommandLine(argc, argv);
   return host::WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
 }

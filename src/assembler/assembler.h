@@ -7,6 +7,10 @@ namespace assembler {
 // Builds the project named at the console's parse cursor; the log goes to the console's list text.
 void BuildProject();
 
+// Hands the console the assembler's words ("build" and the test words below): the console's table
+// names them, and the assembler sits above the console. The program calls it at start-up.
+void InstallConsoleWords();
+
 // Test words of the console.
 uint8_t HashSymbolName(const unsigned char* name);  // length-prefixed name
 void InitDirectiveTable();

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "bridge/callback_table.h"
-#include "bridge/trap_table.h"
 #include "host/console.h"
 #include "host/text_kit.h"
 #include "host/winmain.h"
@@ -26,14 +24,12 @@ std::string ForwardedPath;
 
 void KeepForwardedPath(const char* path) {
   ForwardedPath = path ? path : "";
-  DebugTrace("forwarded path kept for the application: %s", ForwardedPath.c_str());
+  Trace(TraceChannel::startup, "forwarded path kept for the application: %s", ForwardedPath.c_str());
 }
 
 const std::string& PendingForwardedPath() { return ForwardedPath; }
 
 void HostMain() {
-  bridge::InstallTrapHandlers();
-  bridge::InstallCallbackHandlers();
   InitializeHost();
   InstallQuitHandler();
   while (DoConsoleEvent()) {

@@ -283,11 +283,28 @@ TEST_F(ConsoleTest, RestartingCommandsAreRefusedWhileTheMachineRuns) {
   EXPECT_EQ(vm::ObjectCodeHandle, loaded);
 }
 
+// The crash log's writer rewrites its one record at the start of the file; an older, longer file keeps
+// its tail.
+TEST_F(ConsoleTest, CrashLogRewritesItsRecordAtTheFileStart) {
+  WriteFile("crash.log", std::string(600, '\xEE'));
+  ASSERT_EQ(Run("crashlog crash.log"), 1);
+  vm::PC = vm::ObjectCodeStart + 0x44;
+  vm::WriteCrashData(0);
+  ASSERT_EQ(Run("crashlog"), 1);
+  const std::string bytes = folder.Read("crash.log");
+  ASSERT_EQ(bytes.size(), 600u);
+  uint32_t first, afterRecord;
+  std::memcpy(&first, bytes.data(), 4);
+  std::memcpy(&afterRecord, bytes.data() + 440, 4);
+  EXPECT_EQ(first, 0x44u);
+  EXPECT_EQ(afterRecord, 0xEEEEEEEEu);
+}
+
 TEST_F(ConsoleTest, CrashLogOpensCreatesAndCloses) {
   EXPECT_EQ(Run("crashlog crash.log"), 1);
   EXPECT_EQ(vm::CrashLogOn, 1u);
   EXPECT_NE(vm::CrashLogRefNum, 0);
-  EXPECT_TRUE(std::filesystem::exists(folder / "crash.log"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "crash.log"));
   EXPECT_EQ(Run("crashlog"), 1);
   EXPECT_EQ(vm::CrashLogOn, 0u);
   EXPECT_EQ(vm::CrashLogRefNum, 0);
@@ -351,16 +368,16 @@ namespace {
 TEST_F(ConsoleTest, BuildListsTheAssemblersLog) {
   const std::filesystem::path top = std::filesystem::path(TEMBREL_FIXTURES).parent_path().parent_path();
   for (const char* name : {"HELLO.MAC", "hello.\xC2\xB5"})
-    std::filesystem::copy_file(std::filesystem::path(TEMBREL_FIXTURES) / "console" / name, folder / name);
-  std::filesystem::copy_file(top / "examples" / "VMOPS.MAC", folder / "VMOPS.MAC");
-  macshim::SetDefaultFolder(folder.string());  // the assembler reads and writes the default folder
+    std::filesystem::copy_file(std::filesystem::path(TEMBREL_FIXTURES) / "console" / name, folder.path() / name);
+  std::filesystem::copy_file(top / "examples" / "VMOPS.MAC", folder.path() / "VMOPS.MAC");
+  macshim::SetDefaultFolder(folder.path().string());  // the assembler reads and writes the default folder
   host::CaptureConsoleCommand("build hello");
   const std::string log = HandleText(vm::kConsoleListCapture);
   EXPECT_NE(log.find("Assembling HELLO"), std::string::npos) << log;
   EXPECT_NE(log.find("Finished."), std::string::npos) << log;
   EXPECT_EQ(host::ListLineCount, int32_t(std::count(log.begin(), log.end(), '\r')));
   EXPECT_NE(host::ListText, nullptr);
-  EXPECT_TRUE(std::filesystem::exists(folder / "hello.bin"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "hello.bin"));
   EXPECT_EQ(Run("target hello"), 1);
   EXPECT_EQ(Run("build nosuchproject"), 1);  // a build that fails still has its log to show
 }

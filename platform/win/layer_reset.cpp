@@ -1,0 +1,17 @@
+#include "win/layer_reset.h"
+
+#include "win/event_wait.h"
+#include "win/instance_channel.h"
+#include "win/message_box.h"
+#include "win/trace.h"
+#include "win/window_manager.h"
+
+namespace win {
+void ResetLayer() {
+  ResetWindowManager();
+  ResetInstanceChannel();
+  ClearRecordedMessageBoxes();
+  ClearQuitSignal();
+  ResetTrace();
+}
+}  // namespace win
