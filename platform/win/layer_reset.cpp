@@ -1,5 +1,6 @@
 #include "win/layer_reset.h"
 
+#include "win/clipboard.h"
 #include "win/event_wait.h"
 #include "win/instance_channel.h"
 #include "win/message_box.h"
@@ -9,6 +10,7 @@
 namespace win {
 void ResetLayer() {
   ResetWindowManager();
+  ResetClipboard();
   ResetInstanceChannel();
   ClearRecordedMessageBoxes();
   ClearQuitSignal();

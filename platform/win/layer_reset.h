@@ -2,7 +2,7 @@
 #pragma once
 
 namespace win {
-// Windows and classes, the instance channel, recorded message boxes, the quit signal and the trace
+// Windows and classes, the clipboard, the instance channel, recorded message boxes, the quit signal and the trace
 // channels. The debug output's file, recording and the process-exit settings are left as they are.
 void ResetLayer();
 }  // namespace win

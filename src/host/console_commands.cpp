@@ -13,6 +13,7 @@
 #include "host/text_kit.h"
 #include "macshim/memory/Memory.h"
 #include "vm/machine_state.h"
+#include "vm/shared_variables.h"
 #include "win/trace.h"
 
 namespace host {
@@ -88,6 +89,13 @@ void MakeTextList(Handle text, int32_t size, bool lfEnds) {
   }
   SetListLineCount(lines, true);
   ListLineFormatter = FormatTextLine;
+}
+
+bool ProgramFolderSpec(const char* name, FSSpec* spec, OSErr* error) {
+  unsigned char pascal[256];
+  CToPascalString(name, pascal, 255);
+  *error = FSMakeFSSpec(SInt16(vm::GetShared16(vm::kProgramFolderVRefNum)), 0, pascal, spec);
+  return *error == noErr;
 }
 
 // ---- The interpreter ---------------------------------------------------------------------------------------------

@@ -27,12 +27,6 @@ void WriteCrashRecord(int16_t refNum, const void* data, uint32_t size) {
   FSWrite(refNum, &count, data);
 }
 
-bool MakeProgramFolderSpec(const char* name, FSSpec* spec, OSErr* error) {
-  unsigned char pascal[256];
-  CToPascalString(name, pascal, 255);
-  *error = FSMakeFSSpec(SInt16(vm::GetShared16(vm::kProgramFolderVRefNum)), 0, pascal, spec);
-  return *error == noErr;
-}
 
 }  // namespace
 
@@ -113,7 +107,7 @@ int CrashLogZZ() {
   const char* name = ConsoleArgument();
   FSSpec spec;
   OSErr error;
-  vm::CrashLogOn = *name != 0 && MakeProgramFolderSpec(name, &spec, &error) ? 1 : 0;
+  vm::CrashLogOn = *name != 0 && ProgramFolderSpec(name, &spec, &error) ? 1 : 0;
   return kWordSucceeded;
 }
 
@@ -129,7 +123,7 @@ int CrashLog() {
   }
   FSSpec spec;
   OSErr error;
-  if (!MakeProgramFolderSpec(name, &spec, &error)) {
+  if (!ProgramFolderSpec(name, &spec, &error)) {
     if (error != fnfErr) return kWordFailed;
     if (FSpCreate(&spec, OSType(0x20202020), OSType(0x20202020), 0) != noErr) return kWordFailed;
   }

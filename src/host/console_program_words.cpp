@@ -1,6 +1,7 @@
 // The console's words about the program: loading and starting the object code, scripts, alerts and
 // resources, the switches that the object code and the host read, and the words of parts not built yet.
 #include <cstdio>
+#include <string>
 
 #include "host/console.h"
 #include "host/console_words.h"
@@ -12,6 +13,7 @@
 #include "host/text_kit.h"
 #include "macshim/dialogs/Dialogs.h"
 #include "macshim/memory/Memory.h"
+#include "macshim/quickdraw/Screen.h"
 #include "macshim/resources/Resources.h"
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
@@ -50,6 +52,21 @@ int OpenedResourceFile(SInt16 refNum) {
   AppendTypeText("Resource load failed: -");
   AppendTypeDecimal(uint32_t(-int32_t(ResError())));
   return TypeLineReply(kWordFailed);
+}
+
+// The screen, or the port at an address, as a PNG file named relative to the program folder. The
+// File Manager makes the path, so a name never leaves the folder's volume (callback 80 hands these
+// commands to the object code too).
+int WriteImage(GrafPtr port) {
+  FSSpec spec;
+  OSErr error;
+  std::string path;
+  const char* name = ConsoleArgument();
+  if (!*name || (!ProgramFolderSpec(name, &spec, &error) && error != fnfErr) || macshim::FSSpecToPath(&spec, &path) != noErr)
+    return ConsoleReply("image: no such place in the program folder", kWordFailed);
+  std::string why;
+  if (!macshim::WritePortPng(port, path.c_str(), &why)) return ConsoleReply(why.c_str(), kWordFailed);
+  return ConsoleReply("image written");
 }
 
 }  // namespace
@@ -277,6 +294,18 @@ int FakeConsoleTest() {
   AppendHostMessage("Count %d, %d, %d, %d", 1, 2, 3, 4);
   AppendHostMessage(" and %d, %d, %d", 5, 6, 7);
   return ConsoleReply(GetHostMessageText());
+}
+
+
+int ScreenImage() { return WriteImage(nullptr); }
+
+int PortImage() {
+  uint32_t address;
+  ConsoleArgument();
+  if (!ParseAddressExpression(&address)) return kWordFailed;
+  if (!address || !CheckReadAddress(address) || !CheckReadAddress(address + sizeof(GrafPort) - 1))
+    return ConsoleReply("Bad Address", kWordFailed);
+  return WriteImage(HostPointer<GrafPort>(address));
 }
 
 // The words that reach a part of the system not built yet say so instead of pretending to work.

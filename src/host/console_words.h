@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "macshim/MacTypes.h"
+#include "macshim/files/Files.h"
 
 namespace host {
 
@@ -29,6 +30,10 @@ bool RefuseWhileRunning(const char* word);
 // A list over a text handle: each CR (a CR LF counts as one end; with lfEnds a lone LF too) starts
 // the next line. The handle is locked and becomes ListText.
 void MakeTextList(Handle text, int32_t size, bool lfEnds);
+
+// The file spec of a name in the program folder; false (with the File Manager's error) when it names
+// no file there yet or cannot be made.
+bool ProgramFolderSpec(const char* name, FSSpec* spec, OSErr* error);
 
 // Gives an installed word of the table its function; false when the table has no such word.
 bool InstallConsoleWord(const char* word, ConsoleWordFunction function);
