@@ -7,6 +7,7 @@
 #include "bridge/callback_table.h"
 #include "bridge/trap_table.h"
 #include "host/winmain.h"
+#include "vm/run_guard.h"
 #include "win/event_wait.h"
 #include "win/kernel.h"
 
@@ -26,7 +27,8 @@ std::string WindowsCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  win::InstallQuitSignals();
+  // A quit signal also stops the object code where it runs, which may never wait for an event.
+  win::InstallQuitSignals(vm::RequestStop);
   bridge::InstallTrapHandlers();
   bridge::InstallCallbackHandlers();
   assembler::InstallConsoleWords();

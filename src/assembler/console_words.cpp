@@ -51,11 +51,17 @@ int Build() {
   if (ListText) DisposeHandle(ListText);
   ListText = nullptr;
   host::ConsoleArgument();
-  assembler::BuildProject();
+  const int errors = assembler::BuildProject();
   if (!ListText) return ConsoleReply("Invalid command", kWordFailed);
   Handle log = ListText;
   MakeTextList(log, int32_t(GetHandleSize(log)), false);
-  return kWordSucceeded;
+  if (errors == 0) return kWordSucceeded;
+  NoteBuildFailed();
+  ClearTypeLine();
+  AppendTypeText("Build failed: ");
+  AppendTypeDecimal(uint32_t(errors));
+  AppendTypeText(errors == 1 ? " error" : " errors");
+  return TypeLineReply(kWordFailed);
 }
 
 }  // namespace

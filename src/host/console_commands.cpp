@@ -114,6 +114,9 @@ const char* ConsoleCommandWord(int32_t index) {
 }
 
 int DoConsoleCommand() {
+  // Arguments end at the last word: "target app " names app.
+  for (size_t n = std::strlen(CommandLineBuffer); n > 0 && uint8_t(CommandLineBuffer[n - 1]) <= 32; --n)
+    CommandLineBuffer[n - 1] = 0;
   const char* line = SkipBlanks(CommandLineBuffer);
   ParseCursor = line;
   if (ConsoleEcho) {

@@ -20,6 +20,8 @@
 #include "services/host_utilities.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
+#include "win/event_wait.h"
+#include "win/kernel.h"
 #include "win/trace.h"
 
 namespace host {
@@ -67,6 +69,19 @@ int WriteImage(GrafPtr port) {
   std::string why;
   if (!macshim::WritePortPng(port, path.c_str(), &why)) return ConsoleReply(why.c_str(), kWordFailed);
   return ConsoleReply("image written");
+}
+
+// A run that did not end by returning ends the program with an error saying where it stopped. (The
+// fast loop keeps its PC to itself, so after a fault only the address it touched is known.)
+[[noreturn]] void EndRaceEarly() {
+  if (LastRunEnd == vm::RunEnd::kFault) {
+    std::fprintf(stderr, "tembrel: race: %s (access to 0x%llX)\n", ConsoleMessage,
+                 static_cast<unsigned long long>(vm::LastFaultAddress));
+    ExitProcess(1);
+  }
+  std::fprintf(stderr, "tembrel: race: %s at code offset 0x%X\n", ConsoleMessage,
+               unsigned(vm::PC - vm::ObjectCodeStart));
+  ExitProcess(128 + win::QuitSignalNumber());
 }
 
 }  // namespace
@@ -118,6 +133,7 @@ int Race() {
   if (ConsoleScript) DisposeHandle(ConsoleScript);
   ConsoleScript = nullptr;
   DebuggerGo();
+  if (LastRunEnd != vm::RunEnd::kReturned) EndRaceEarly();
   ExitToShell();
 }
 
@@ -261,14 +277,29 @@ int Target() {
   if (RefuseWhileRunning("target")) return kWordFailed;
   const char* name = ConsoleArgument();
   char path[kCommandLineSize + 8];
-  int32_t size = 0;
+  int32_t size = -1;
   std::snprintf(path, sizeof path, "%s.lit", name);
-  Handle image = ReadWholeFile(path, &size);
-  if (!image) {
+  Handle image = ReadWholeFileWithin(path, vm::kObjectCodeLimit, &size);
+  if (!image && size < 0) {
     std::snprintf(path, sizeof path, "%s.bin", name);
-    image = ReadWholeFile(path, &size);
+    image = ReadWholeFileWithin(path, vm::kObjectCodeLimit, &size);
   }
-  if (!image) return ConsoleReply(".LIT or .BIN file (object code) not found", kWordFailed);
+  if (!image && size < 0) return ConsoleReply(".LIT or .BIN file (object code) not found", kWordFailed);
+  if (!image || size < vm::kObjectCodeMinimum) {
+    if (image) DisposeHandle(image);
+    ClearTypeLine();
+    AppendTypeText(path);
+    if (size == 0) {
+      AppendTypeText(" is empty");
+    } else if (size < vm::kObjectCodeMinimum) {
+      AppendTypeText(" is too short for object code");
+    } else {
+      AppendTypeText(" is larger than the image limit of ");
+      AppendTypeDecimal(uint32_t(vm::kObjectCodeLimit));
+      AppendTypeText(" bytes");
+    }
+    return TypeLineReply(kWordFailed);
+  }
   if (vm::ObjectCodeHandle) DisposeHandle(vm::ObjectCodeHandle);
   HLock(image);
   vm::ObjectCodeHandle = image;

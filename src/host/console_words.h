@@ -35,6 +35,9 @@ void MakeTextList(Handle text, int32_t size, bool lfEnds);
 // no file there yet or cannot be made.
 bool ProgramFolderSpec(const char* name, FSSpec* spec, OSErr* error);
 
+// A failed build reports here, so that a script stops before it runs anything built earlier.
+void NoteBuildFailed();
+
 // Gives an installed word of the table its function; false when the table has no such word.
 bool InstallConsoleWord(const char* word, ConsoleWordFunction function);
 
