@@ -1,5 +1,5 @@
 // The Linux entry point of Tembrel: puts the upper layers' parts into the lower ones (the bridge's trap
-// and callback handlers, the assembler's console words), builds the Windows-style command line and hands
+// and callback handlers, the run-time library's routines, the assembler's console words), builds the Windows-style command line and hands
 // it to WinMain.
 #include <string>
 
@@ -7,6 +7,7 @@
 #include "bridge/callback_table.h"
 #include "bridge/trap_table.h"
 #include "host/winmain.h"
+#include "runtime/library_table.h"
 #include "vm/run_guard.h"
 #include "win/event_wait.h"
 #include "win/kernel.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   win::InstallQuitSignals(vm::RequestStop);
   bridge::InstallTrapHandlers();
   bridge::InstallCallbackHandlers();
+  runtime::InstallLibraryRoutines();
   assembler::InstallConsoleWords();
   std::string commandLine = WindowsCommandLine(argc, argv);
   return host::WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
