@@ -334,8 +334,11 @@ int PortImage() {
   uint32_t address;
   ConsoleArgument();
   if (!ParseAddressExpression(&address)) return kWordFailed;
-  if (!address || !CheckReadAddress(address) || !CheckReadAddress(address + sizeof(GrafPort) - 1))
-    return ConsoleReply("Bad Address", kWordFailed);
+  const uint16_t guard = vm::MemoryGuard;
+  vm::MemoryGuard = 1;
+  const bool readable = address && CheckReadAddress(address) && CheckReadAddress(address + sizeof(GrafPort) - 1);
+  vm::MemoryGuard = guard;
+  if (!readable) return ConsoleReply("Bad Address", kWordFailed);
   return WriteImage(HostPointer<GrafPort>(address));
 }
 
