@@ -11,6 +11,11 @@ void RunPendingTrap(int number);
 
 template <int N>
 void NoOpTrap() { NoteNoOpTrap(N); }
+template <int N, int16_t Status>
+void NoOpStatusTrap() {
+  NoteNoOpTrap(N);
+  slots::ToR0::Write(0, uint16_t(Status));
+}
 template <int N>
 void ReportTrap() { RunReportTrap(N); }
 template <int N>

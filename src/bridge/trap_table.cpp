@@ -14,6 +14,7 @@ const TrapHandler TrapHandlers[kTrapCount + 1] = {
 #define OWN(number, name, handler, state, slots, result) BRIDGE_HANDLER_##state(number, handler),
 #define REPORT(number, name, pop, text) &detail::ReportTrap<number>,
 #define NOOP(number, name) &detail::NoOpTrap<number>,
+#define NOOP_R0(number, name, status) &detail::NoOpStatusTrap<number, status>,
 #include "bridge/traps.def"
 };
 

@@ -57,15 +57,22 @@ struct FrameShape {
     shape.pop = pop;
     return shape;
   }
+  // A parameter-block no-op's: nothing read or popped, a status in R0.
+  static constexpr FrameShape StatusInR0() {
+    FrameShape shape;
+    shape.result = ResultKind::R0;
+    return shape;
+  }
 };
 
 struct TrapInfo {
   int number = 0;
   const char* name = nullptr;
   TrapHandlerKind kind = TrapHandlerKind::NoOp;
-  bool built = false;              // wrapper or hand-written whose family has its handler in
-  FrameShape frame;                // wrappers and hand-written: the full frame; reports: the pop
+  bool built = false;                // wrapper or hand-written whose family has its handler in
+  FrameShape frame;                  // wrappers and hand-written: the full frame; reports: the pop
   const char* reportText = nullptr;  // reports: the name the alert shows
+  int16_t status = 0;                // no-ops whose frame answers in R0: the status they put there
 };
 
 // The pairs {trap number, name} in number order, entry k holding trap k + 1, ended by {0, nil}.
@@ -128,6 +135,8 @@ inline constexpr TrapInfo TrapTable[kTrapCount + 1] = {
 #define REPORT(number, name, pop, text) \
   TrapInfo{number, name, TrapHandlerKind::Report, true, FrameShape::PopOnly(pop), text},
 #define NOOP(number, name) TrapInfo{number, name, TrapHandlerKind::NoOp, true, FrameShape{}, nullptr},
+#define NOOP_R0(number, name, status) \
+  TrapInfo{number, name, TrapHandlerKind::NoOp, true, FrameShape::StatusInR0(), nullptr, status},
 #include "bridge/traps.def"
 };
 

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/debug_lists.h"
 #include "host/debugger.h"
 #include "host/list_view.h"
 #include "host/text_kit.h"
+#include "macshim/events/Events.h"
 #include "macshim/memory/Memory.h"
 #include "services/host_utilities.h"
 #include "vm/shared_variables.h"
@@ -24,7 +27,7 @@ int32_t ConsoleScriptPosition = 0;
 char CommandLineBuffer[kCommandLineSize];
 int32_t PendingWheelLines = 0;
 Point WheelMousePosition = {0, 0};
-ConsoleEventWait WaitForConsoleEvent = SleepForConsoleEvent;
+ConsoleEventWait WaitForConsoleEvent = WaitForToolboxEvent;
 
 // The console owns the message; the debugger's weak definitions only stand in for it in its tests.
 char ConsoleMessage[kConsoleMessageSize];
@@ -95,17 +98,14 @@ bool HandleCommandKey(uint8_t c) {
 
 }  // namespace
 
-bool SleepForConsoleEvent(uint16_t, ConsoleEventRecord* event, uint32_t sleepTicks) {
-  event->what = kNullEvent;
-  win::WaitForEvents(int(sleepTicks * 1000 / 60));
-  // A quit signal is the console's quit key.
-  if (win::QuitSignalReceived()) {
-    event->what = kKeyDownEvent;
-    event->message = 'q';
-    event->modifiers = kCommandKeyModifier;
-    return true;
-  }
-  return false;
+bool WaitForToolboxEvent(uint16_t mask, ConsoleEventRecord* event, uint32_t sleepTicks) {
+  // A quit signal is the console's quit key; one that arrives during the wait ends it early.
+  if (!win::QuitSignalReceived() && WaitNextEvent(mask, event, sleepTicks, nullptr)) return true;
+  if (!win::QuitSignalReceived()) return false;
+  event->what = kKeyDownEvent;
+  event->message = 'q';
+  event->modifiers = kCommandKeyModifier;
+  return true;
 }
 
 bool FetchNextEvent(uint16_t mask, ConsoleEventRecord* event, uint32_t sleepTicks) {
@@ -118,6 +118,13 @@ bool FetchNextEvent(uint16_t mask, ConsoleEventRecord* event, uint32_t sleepTick
   }
   event->what = kNullEvent;
   return WaitForConsoleEvent(mask, event, sleepTicks);
+}
+
+void LoadInputScriptSetting() {
+  const char* path = std::getenv("TEMBREL_INPUT_SCRIPT");
+  if (!path || !*path) return;
+  std::string error;
+  if (!macshim::LoadInputScript(path, &error)) std::fprintf(stderr, "tembrel: input script: %s\n", error.c_str());
 }
 
 void AddWheelDelta(int16_t delta, int16_t x, int16_t y, int32_t linesPerNotch, uint16_t) {
@@ -178,7 +185,7 @@ void ResetConsoleLoop() {
   ConsoleMessage[0] = 0;
   PendingWheelLines = 0;
   WheelMousePosition = {0, 0};
-  WaitForConsoleEvent = SleepForConsoleEvent;
+  WaitForConsoleEvent = WaitForToolboxEvent;
   raceRefused = false;
 }
 

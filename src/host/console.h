@@ -30,12 +30,15 @@ constexpr uint16_t kCommandKeyModifier = 0x100;
 constexpr uint16_t kConsoleEventMask = 0xFBFF;  // every kind but the high-level events
 
 // Where FetchNextEvent waits: fills the record and returns true for an event, false for an idle
-// (null) turn after at most `sleepTicks` sixtieths of a second. Until the Event Manager's wait is
-// installed here, the console waits in the Windows stand-in's event wait (which serves a second
-// start of the program) and sees only null events, and a quit signal as Command-Q.
+// (null) turn after at most `sleepTicks` sixtieths of a second. The console waits in the Event Manager
+// (its queue, the input script, the display back end), and a quit signal is its quit key, Command-Q.
 using ConsoleEventWait = bool (*)(uint16_t mask, ConsoleEventRecord* event, uint32_t sleepTicks);
 extern ConsoleEventWait WaitForConsoleEvent;
-bool SleepForConsoleEvent(uint16_t mask, ConsoleEventRecord* event, uint32_t sleepTicks);
+bool WaitForToolboxEvent(uint16_t mask, ConsoleEventRecord* event, uint32_t sleepTicks);
+
+// The input script named by the setting TEMBREL_INPUT_SCRIPT (an environment variable), if any, for the
+// Event Manager to play; a script it refuses is reported on standard error. Start-up calls it.
+void LoadInputScriptSetting();
 
 // Wheel lines not yet delivered, and where the mouse was at the last wheel message.
 extern int32_t PendingWheelLines;
@@ -60,7 +63,7 @@ void CaptureConsoleCommand(const char* text);
 // Runs CommandLineBuffer: 1 on success, 0 on failure ("registry" gives its read count).
 int DoConsoleCommand();
 // The command words in their order of comparison: word `index` (0..94), nil outside.
-constexpr int32_t kConsoleCommandCount = 95;
+constexpr int32_t kConsoleCommandCount = 97;
 const char* ConsoleCommandWord(int32_t index);
 
 // ---- Switches the console keeps ----------------------------------------------------------------------------

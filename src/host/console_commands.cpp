@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "assembler/assembler.h"
 #include "host/console.h"
@@ -19,6 +20,7 @@
 #include "macshim/dialogs/Dialogs.h"
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
+#include "macshim/quickdraw/Screen.h"
 #include "macshim/resources/Resources.h"
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
@@ -667,6 +669,31 @@ bool MakeProgramFolderSpec(const char* name, FSSpec* spec, OSErr* error) {
   return *error == noErr;
 }
 
+// The screen, or the port at an address, as a PNG file named relative to the program folder. The
+// File Manager makes the path, so a name never leaves the folder's volume (callback 80 hands these
+// commands to the object code too).
+int WriteImage(GrafPtr port) {
+  FSSpec spec;
+  OSErr error;
+  std::string path;
+  const char* name = Argument();
+  if (!*name || (!MakeProgramFolderSpec(name, &spec, &error) && error != fnfErr) || macshim::FSSpecToPath(&spec, &path) != noErr)
+    return Message("image: no such place in the program folder", kFail);
+  std::string why;
+  if (!macshim::WritePortPng(port, path.c_str(), &why)) return Message(why.c_str(), kFail);
+  return Message("image written");
+}
+
+int ScreenImage() { return WriteImage(nullptr); }
+
+int PortImage() {
+  uint32_t address;
+  if (!ParseAddress(&address)) return kFail;
+  if (!address || !CheckReadAddress(address) || !CheckReadAddress(address + sizeof(GrafPort) - 1))
+    return Message("Bad Address", kFail);
+  return WriteImage(HostPointer<GrafPort>(address));
+}
+
 int CrashLogZZ() {
   const char* name = Argument();
   FSSpec spec;
@@ -896,6 +923,8 @@ const ConsoleCommand kCommands[kConsoleCommandCount] = {
     {"clip", Clip},
     {"cicn", Cicn},
     {"build", Build},
+    {"screenimage", ScreenImage},
+    {"portimage", PortImage},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "macshim/MacTypes.h"
+#include "macshim/events/Events.h"
 
 namespace host {
 
@@ -13,17 +14,8 @@ extern Handle BUGLOG[kBugLogSize];
 extern int32_t BugLogIndex;  // the newest slot
 extern uint16_t ConsoleEcho; // while set, everything logged is also written to the debug output
 
-// The Mac event record layout (16 bytes) as the event log keeps it.
-#pragma pack(push, 2)
-struct LoggedEvent {
-  uint16_t what;
-  uint32_t message;
-  uint32_t when;
-  Point where;
-  uint16_t modifiers;
-};
-#pragma pack(pop)
-static_assert(sizeof(LoggedEvent) == 16);
+// The event log keeps the Event Manager's 16-byte records.
+using LoggedEvent = EventRecord;
 constexpr int32_t kEventLogSize = 32;
 extern LoggedEvent EventLog[kEventLogSize];
 extern int32_t EventLogIndex;  // the slot the next event goes to

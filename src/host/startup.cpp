@@ -7,6 +7,7 @@
 #include "host/console.h"
 #include "host/text_kit.h"
 #include "host/winmain.h"
+#include "macshim/events/Events.h"
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/session/Session.h"
@@ -62,6 +63,7 @@ void InitializeHost() {
   vm::SetShared16(6, 0);
   ConsoleScript = ReadWholeFile("DorvatixPC.INI", nullptr);
   ConsoleScriptPosition = 0;
+  LoadInputScriptSetting();
   vm::SetShared32(245, 0);
 
   uint8_t ethernet[9] = {};

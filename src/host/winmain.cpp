@@ -6,6 +6,7 @@
 #include "host/single_instance.h"
 #include "host/startup.h"
 #include "macshim/memory/Arena.h"
+#include "macshim/quickdraw/Screen.h"
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
 #include "services/host_utilities.h"
@@ -221,6 +222,9 @@ BOOL CreateHostWindows(const char* title, int showCommand) {
     ConfigurationFlags &= ~uint32_t(kConfig3DLook);
   }
   bool scrollBars = GetPrivateProfileIntA("MDI", "ScrollBars", 1, SettingsFilePath) != 0;
+  // The screen image QuickDraw draws into; sizes out of range take the default.
+  macshim::SetScreenSize(int32_t(GetPrivateProfileIntA("SCREEN", "Width", macshim::kDefaultScreenWidth, SettingsFilePath)),
+                         int32_t(GetPrivateProfileIntA("SCREEN", "Height", macshim::kDefaultScreenHeight, SettingsFilePath)));
 
   RECT work;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);

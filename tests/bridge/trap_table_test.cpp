@@ -151,12 +151,18 @@ TEST(TrapTable, FramesGiveTheInterfacePopsAndOffsets) {
   EXPECT_EQ(TrapTable[747].frame.slots[0], SlotKind::L);
   EXPECT_EQ(TrapTable[747].frame.slots[1], SlotKind::W);
 
-  // The parameter-block File Manager traps answer in R0 and reserve no slot.
-  std::vector<int> inR0;
-  for (int n = 1; n <= bridge::kTrapCount; ++n)
-    if (TrapTable[n].frame.result == ResultKind::R0) inR0.push_back(n);
-  EXPECT_EQ(inR0.size(), 21u);
-  for (int n : inR0) EXPECT_TRUE(n >= 405 && n <= 463) << n;
+  // The parameter-block File Manager traps answer in R0 and reserve no slot; so do their no-ops, which
+  // pop nothing.
+  std::vector<int> wrappersInR0, noOpsInR0;
+  for (int n = 1; n <= bridge::kTrapCount; ++n) {
+    if (TrapTable[n].frame.result != ResultKind::R0) continue;
+    EXPECT_TRUE(n >= 406 && n <= 463) << n;
+    EXPECT_EQ(TrapTable[n].frame.resultSize, 0) << n;
+    (TrapTable[n].kind == TrapHandlerKind::NoOp ? noOpsInR0 : wrappersInR0).push_back(n);
+    if (TrapTable[n].kind == TrapHandlerKind::NoOp) EXPECT_EQ(TrapTable[n].frame.pop, 0) << n;
+  }
+  EXPECT_EQ(wrappersInR0.size(), 21u);
+  EXPECT_EQ(noOpsInR0.size(), 22u);
 }
 
 // ---- Frame conformance -------------------------------------------------------------------------------------
@@ -301,7 +307,9 @@ void CheckTrap(const TrapInfo& trap, TrapHandler handler) {
       EXPECT_TRUE(Unchanged(call, vm::HostAddress(stackArea), vm::HostAddress(stackArea + kStackBytes)))
           << Describe(trap) << ": a no-op writes nothing";
       EXPECT_TRUE(macshim::RecordedAlerts().empty()) << Describe(trap);
-      ExpectRegistersKept(trap, false);
+      const bool answersInR0 = frame.result == ResultKind::R0;
+      ExpectRegistersKept(trap, answersInR0);
+      if (answersInR0) EXPECT_EQ(int32_t(vm::RegisterFile[0]), trap.status) << Describe(trap);
       return;
     }
     case TrapHandlerKind::Report: {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/console_fixture.h"
+#include "macshim/quickdraw/Screen.h"
 
 namespace {
 
@@ -19,12 +20,12 @@ const char* const kExpectedOrder[] = {
     "stopalert", "savedialog", "registry", "shellexecute", "sfpgetfile", "sfpsavefile", "getrez", "rsrc", "rez",
     "menutest", "target", "decimal", "address", "watch", "set", "crashlogzz", "crashlog", "profile",
     "ethernetid", "bonjour", "pagesetup", "fakeconsoletest", "speak", "winshell", "hashvalue", "hashtest",
-    "parse", "rpn", "clip", "cicn", "build"};
+    "parse", "rpn", "clip", "cicn", "build", "screenimage", "portimage"};
 
-TEST(ConsoleWords, NinetyFiveWordsInTheirOrder) {
+TEST(ConsoleWords, NinetySevenWordsInTheirOrder) {
   static_assert(std::size(kExpectedOrder) == host::kConsoleCommandCount);
   for (int i = 0; i < host::kConsoleCommandCount; ++i) EXPECT_STREQ(host::ConsoleCommandWord(i), kExpectedOrder[i]);
-  EXPECT_EQ(host::ConsoleCommandWord(95), nullptr);
+  EXPECT_EQ(host::ConsoleCommandWord(97), nullptr);
 }
 
 struct Case {
@@ -363,6 +364,41 @@ TEST_F(ConsoleTest, BuildListsTheAssemblersLog) {
   EXPECT_TRUE(std::filesystem::exists(folder / "hello.bin"));
   EXPECT_EQ(Run("target hello"), 1);
   EXPECT_EQ(Run("build nosuchproject"), 1);  // a build that fails still has its log to show
+}
+
+}  // namespace
+
+namespace {
+
+// "screenimage" writes the screen and "portimage" a port as PNG files in the program folder; a name
+// that would leave the folder is refused.
+TEST_F(ConsoleTest, ImagesOfTheScreenAndOfAPort) {
+  macshim::ResetQuickDraw();
+  macshim::SetScreenSize(48, 32);
+  EXPECT_EQ(Run("screenimage shot.png"), 1);
+  macshim::PngImage image;
+  ASSERT_TRUE(macshim::ReadPng((folder / "shot.png").c_str(), &image));
+  EXPECT_EQ(image.width, 48);
+  EXPECT_EQ(image.height, 32);
+
+  GuestPtr<CGrafPort> world = nullptr;
+  Rect bounds{0, 0, 5, 7};
+  ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+  EXPECT_EQ(Run("portimage 0 port.png"), 0);  // no port at 0
+  char line[64];
+  std::snprintf(line, sizeof line, "portimage %X port.png", world.bits());
+  EXPECT_EQ(Run(line), 1);
+  ASSERT_TRUE(macshim::ReadPng((folder / "port.png").c_str(), &image));
+  EXPECT_EQ(image.width, 7);
+  EXPECT_EQ(image.height, 5);
+
+  EXPECT_EQ(Run("screenimage ::escaped.png"), 0);  // a step above the folder's volume
+  EXPECT_EQ(Run("screenimage ../escaped.png"), 1);  // a Mac name: "/" is a character, not a step
+  EXPECT_TRUE(std::filesystem::exists(folder / "..:escaped.png"));
+  EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "escaped.png"));
+  DisposeGWorld(world);
+  macshim::SetScreenSize(0, 0);
+  macshim::ResetQuickDraw();
 }
 
 }  // namespace

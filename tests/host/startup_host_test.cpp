@@ -12,6 +12,7 @@
 #include "host/startup.h"
 #include "host/startup_test_support.h"
 #include "host/winmain.h"
+#include "macshim/events/Events.h"
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/session/Session.h"

@@ -1,6 +1,6 @@
-// The program as a process: it waits in its console loop until a quit signal, and a second start
-// hands its command line to the first and ends. Each run uses a copy of the program in its own
-// folder (the program folder) and its own runtime folder.
+// The program as a process: it waits in its console loop until a quit signal or the quit key of its
+// input script, and a second start hands its command line to the first and ends. Each run uses a copy of
+// the program in its own folder (the program folder) and its own runtime folder.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -56,6 +56,7 @@ class StartupProcess : public ::testing::Test {
       if (chdir(directory.c_str()) != 0) _exit(120);
       setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
       setenv("TEMBREL_DEBUG_OUTPUT", (root + "/debug.txt").c_str(), 1);
+      for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
       std::string path = program + "/tembrel";
       std::vector<char*> argv{path.data()};
       for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -98,6 +99,7 @@ class StartupProcess : public ::testing::Test {
 
   std::string root, program, ended;
   std::vector<pid_t> started;
+  std::vector<std::pair<std::string, std::string>> environment;  // set in the started programs
 };
 }  // namespace
 
@@ -108,6 +110,13 @@ TEST_F(StartupProcess, WaitsInItsConsoleLoopUntilAQuitSignal) {
     kill(first, signal);
     EXPECT_EQ(WaitExit(first, 20), 0) << signal;
   }
+}
+
+TEST_F(StartupProcess, TheInputScriptOfTheSettingDrivesTheConsole) {
+  std::ofstream(root + "/input.txt") << "# the console's quit key, after half a second\n30 key q command\n";
+  environment = {{"TEMBREL_INPUT_SCRIPT", root + "/input.txt"}};
+  pid_t first = Spawn(program, {});
+  EXPECT_EQ(WaitExit(first, 20), 0);
 }
 
 TEST_F(StartupProcess, SecondStartForwardsItsCommandLineAndEnds) {

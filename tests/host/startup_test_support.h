@@ -10,6 +10,7 @@
 
 #include "host/startup.h"
 #include "host/winmain.h"
+#include "macshim/events/Events.h"
 #include "macshim/files/Files.h"
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
@@ -43,6 +44,7 @@ class StartupFolderTest : public ::testing::Test {
     win::ClearRecordedMessageBoxes();
     macshim::ResetSession();
     macshim::ResetToolboxStartup();
+    macshim::ResetEvents();
     macshim::ResetFileManager();
     vm::ClearSharedVariables();
   }

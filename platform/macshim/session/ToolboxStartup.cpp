@@ -10,13 +10,11 @@ namespace macshim {
 namespace {
 std::vector<std::string> calls;
 void* grafGlobals = nullptr;
-UInt16 eventMask = 0xFFEF;  // the Toolbox default: everything but key-ups
 std::map<std::pair<AEEventClass, AEEventID>, AEEventHandlerUPP> handlers;
 }  // namespace
 
 const std::vector<std::string>& ToolboxStartupCalls() { return calls; }
 void* InitGrafGlobals() { return grafGlobals; }
-UInt16 CurrentEventMask() { return eventMask; }
 
 AEEventHandlerUPP InstalledAppleEventHandler(AEEventClass eventClass, AEEventID eventID) {
   auto it = handlers.find({eventClass, eventID});
@@ -26,7 +24,6 @@ AEEventHandlerUPP InstalledAppleEventHandler(AEEventClass eventClass, AEEventID 
 void ResetToolboxStartup() {
   calls.clear();
   grafGlobals = nullptr;
-  eventMask = 0xFFEF;
   handlers.clear();
 }
 }  // namespace macshim
@@ -50,10 +47,6 @@ WEAK void InitCursor() { macshim::calls.push_back("InitCursor"); }
 WEAK OSStatus RegisterAppearanceClient() {
   macshim::calls.push_back("RegisterAppearanceClient");
   return noErr;
-}
-WEAK void SetEventMask(UInt16 mask) {
-  macshim::eventMask = mask;
-  macshim::calls.push_back("SetEventMask");
 }
 WEAK OSErr AEInstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEEventHandlerUPP handler, SRefCon,
                                  Boolean) {

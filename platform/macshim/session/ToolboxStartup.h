@@ -24,7 +24,6 @@ void InitDialogs(void* resumeProc);
 SInt16 InitResources();
 void InitCursor();
 OSStatus RegisterAppearanceClient();
-void SetEventMask(UInt16 mask);
 OSErr AEInstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEEventHandlerUPP handler, SRefCon refcon,
                             Boolean isSysHandler);
 // Ends the program at once with exit code 0 (the Windows process exit runs its exit hooks).
@@ -33,10 +32,9 @@ OSErr AEInstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEEventH
 void DebugStr(ConstStr255Param message);
 
 namespace macshim {
-// The start-up calls made so far, by name, in order; InitGraf's globals pointer; the event mask.
+// The start-up calls made so far, by name, in order; InitGraf's globals pointer.
 const std::vector<std::string>& ToolboxStartupCalls();
 void* InitGrafGlobals();
-UInt16 CurrentEventMask();
 // The handler installed for an Apple event, or nil.
 AEEventHandlerUPP InstalledAppleEventHandler(AEEventClass eventClass, AEEventID eventID);
 void ResetToolboxStartup();

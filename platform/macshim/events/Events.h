@@ -1,0 +1,172 @@
+// The Event Manager stand-in: the event queue with its masks, the mouse and keyboard state, and the
+// waits on the tick clock (TickCount and GetDateTime are the OS clocks of OSUtils.h, real or virtual).
+//
+// Input reaches it from three places, all through the raw-input calls at the bottom: a display back end
+// when there is one, an input script (a text file of timed mouse and key events, for headless runs and
+// tests), and tests posting directly.
+//
+// Honest limits: no auto-key events are made (a held key gives one key-down); WaitNextEvent does not read
+// its mouse region, so it makes no mouse-moved events; update and activate events come only from whoever
+// posts them.
+#pragma once
+#include <string>
+
+#include "macshim/MacTypes.h"
+
+typedef UInt16 EventKind;
+typedef UInt16 EventMask;
+typedef UInt16 EventModifiers;
+
+#pragma pack(push, 2)
+struct EventRecord {
+  EventKind what;
+  UInt32 message;
+  UInt32 when;  // ticks
+  Point where;  // global coordinates
+  EventModifiers modifiers;
+};
+#pragma pack(pop)
+static_assert(sizeof(EventRecord) == 16);
+static_assert(offsetof(EventRecord, message) == 2 && offsetof(EventRecord, when) == 6);
+static_assert(offsetof(EventRecord, where) == 10 && offsetof(EventRecord, modifiers) == 14);
+
+// 128 keys, one bit each: key code k is bit (k & 7) of byte k >> 3.
+typedef UInt32 KeyMap[4];
+
+enum : EventKind {
+  nullEvent = 0,
+  mouseDown = 1,
+  mouseUp = 2,
+  keyDown = 3,
+  keyUp = 4,
+  autoKey = 5,
+  updateEvt = 6,
+  diskEvt = 7,
+  activateEvt = 8,
+  osEvt = 15,
+  kHighLevelEvent = 23,
+};
+
+enum : EventMask {
+  mDownMask = 1 << mouseDown,
+  mUpMask = 1 << mouseUp,
+  keyDownMask = 1 << keyDown,
+  keyUpMask = 1 << keyUp,
+  autoKeyMask = 1 << autoKey,
+  updateMask = 1 << updateEvt,
+  diskMask = 1 << diskEvt,
+  activMask = 1 << activateEvt,
+  highLevelEventMask = 0x0400,  // kind 23 has no bit of its own
+  osMask = 1 << osEvt,
+  everyEvent = 0xFFFF,
+};
+
+enum : EventModifiers {
+  activeFlag = 0x0001,
+  btnState = 0x0080,  // set while the button is up
+  cmdKey = 0x0100,
+  shiftKey = 0x0200,
+  alphaLock = 0x0400,
+  optionKey = 0x0800,
+  controlKey = 0x1000,
+};
+
+// Key codes of the keys that have no character of their own, and of the modifier keys.
+enum : UInt8 {
+  kReturnKeyCode = 0x24,
+  kTabKeyCode = 0x30,
+  kSpaceKeyCode = 0x31,
+  kDeleteKeyCode = 0x33,
+  kEscapeKeyCode = 0x35,
+  kCommandKeyCode = 0x37,
+  kShiftKeyCode = 0x38,
+  kCapsLockKeyCode = 0x39,
+  kOptionKeyCode = 0x3A,
+  kControlKeyCode = 0x3B,
+  kEnterKeyCode = 0x4C,
+  kLeftArrowKeyCode = 0x7B,
+  kRightArrowKeyCode = 0x7C,
+  kDownArrowKeyCode = 0x7D,
+  kUpArrowKeyCode = 0x7E,
+};
+
+constexpr EventMask EventMaskOf(EventKind kind) {
+  return kind == kHighLevelEvent ? EventMask(highLevelEventMask) : kind < 16 ? EventMask(1u << kind) : EventMask(0);
+}
+
+enum : OSErr { evtNotEnb = 1 };
+
+// The queue. A call that finds no event fills the record as a null event (time, mouse, modifiers) and
+// answers false.
+Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent);
+// Waits up to `sleep` ticks for an event of the mask; the virtual clock is moved instead of waited on.
+// The mouse region (a region handle) is not read.
+Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, Handle mouseRgn);
+Boolean EventAvail(EventMask eventMask, EventRecord* theEvent);  // the same, leaving the event queued
+// Queues an event with the current time, mouse and modifiers; evtNotEnb for a kind the system event mask
+// leaves out. A full queue drops its oldest event.
+OSErr PostEvent(EventKind eventNum, UInt32 eventMsg);
+// Removes the events of `whichMask`, from the oldest on, up to the first event of `stopMask`.
+void FlushEvents(EventMask whichMask, EventMask stopMask);
+// The kinds PostEvent and the input accept (everything but key-ups at start).
+void SetEventMask(EventMask mask);
+
+// The mouse and the keyboard
+Boolean Button();
+Boolean StillDown();    // the button is down and no mouse event waits in the queue
+Boolean WaitMouseUp();  // the same, and takes a waiting mouse-up off the queue
+void GetMouse(Point* mouseLoc);  // local coordinates of the current port
+void GetKeys(KeyMap theKeys);
+UInt32 GetDblTime();       // ticks
+SInt16 LMGetKeyThresh();   // ticks before a held key repeats
+SInt16 LMGetKeyRepThresh();
+
+namespace macshim {
+
+constexpr int kEventQueueCapacity = 64;
+constexpr UInt32 kDoubleClickTicks = 30;
+constexpr SInt16 kKeyThresholdTicks = 24;
+constexpr SInt16 kKeyRepeatTicks = 6;
+
+EventMask CurrentEventMask();
+
+// ---- Raw input: what the display back end and the input script report --------------------------------------
+// Each change posts its event (a key-up only while the event mask takes them) and moves the state that
+// Button, GetMouse, GetKeys and the modifiers read.
+void MoveMouseTo(Point global);
+void PressButton();
+void ReleaseButton();
+void PressKey(UInt8 keyCode, UInt8 charCode);
+void ReleaseKey(UInt8 keyCode, UInt8 charCode);
+
+// ---- The input script -----------------------------------------------------------------------------------------
+// One event per line, after a delay in ticks from the line before (the first line: from loading):
+//
+//   <ticks> move <h> <v>          the mouse to a global point
+//   <ticks> down [<h> <v>]        the button pressed (where the mouse is, or after moving it there)
+//   <ticks> up [<h> <v>]          the button released
+//   <ticks> key <key> [<modifier> ...]   a keystroke: modifiers pressed, the key pressed and released
+//   <ticks> keydown <key>         a key, or a modifier, pressed and held
+//   <ticks> keyup <key>           and released
+//
+// <key> is one printable character, a name (return, enter, tab, space, delete, escape, left, right, up,
+// down) or a modifier (command, shift, option, control, capslock). Blank lines and lines starting with #
+// are skipped. Each line comes due when the clock reaches its time; the Event Manager's calls play what
+// is due before they look at the queue.
+//
+// The script replaces any earlier one; a script with a bad line is refused whole, and `error` says which
+// line and why.
+bool SetInputScript(const std::string& text, std::string* error);
+bool LoadInputScript(const char* path, std::string* error);
+bool InputScriptPending();  // lines not yet played
+
+// ---- Local coordinates ---------------------------------------------------------------------------------------
+// How GetMouse turns a global point into the current port's coordinates; QuickDraw installs its
+// GlobalToLocal. Without one, local coordinates are the global ones.
+using GlobalToLocalProc = void (*)(Point* point);
+void SetGlobalToLocalProc(GlobalToLocalProc proc);
+
+// Back to the start: empty queue, mouse at 0,0 and up, no key held, no script, the start-up event mask.
+void ResetEvents();
+
+}  // namespace macshim

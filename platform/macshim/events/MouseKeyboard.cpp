@@ -1,0 +1,126 @@
+// The mouse and the keyboard: the state that raw input moves and the calls that read it.
+//
+// On the virtual clock nothing moves by itself, so a loop that polls the button would wait forever for a
+// scripted release: each poll of the button (Button, StillDown, WaitMouseUp) lets one tick pass there.
+#include <cstring>
+
+#include "macshim/events/EventsInternal.h"
+#include "macshim/osutils/OSUtils.h"
+
+namespace macshim {
+namespace {
+
+Point mouse = {0, 0};
+bool buttonDown = false;
+UInt8 heldKeys[16] = {};
+GlobalToLocalProc globalToLocal = nullptr;
+
+bool KeyHeld(UInt8 keyCode) { return (heldKeys[(keyCode & 0x7F) >> 3] >> (keyCode & 7)) & 1; }
+
+void SetKeyHeld(UInt8 keyCode, bool held) {
+  UInt8& byte = heldKeys[(keyCode & 0x7F) >> 3];
+  const UInt8 bit = UInt8(1u << (keyCode & 7));
+  byte = held ? UInt8(byte | bit) : UInt8(byte & ~bit);
+}
+
+bool IsModifierKey(UInt8 keyCode) { return keyCode >= kCommandKeyCode && keyCode <= kControlKeyCode; }
+
+void LetPollTickPass() {
+  if (VirtualClockOn()) AdvanceVirtualTicks(1);
+}
+
+}  // namespace
+
+namespace events {
+
+EventModifiers CurrentModifiers() {
+  EventModifiers modifiers = buttonDown ? 0 : btnState;
+  const struct {
+    UInt8 keyCode;
+    EventModifiers flag;
+  } kModifierKeys[] = {{kCommandKeyCode, cmdKey},     {kShiftKeyCode, shiftKey},    {kCapsLockKeyCode, alphaLock},
+                       {kOptionKeyCode, optionKey}, {kControlKeyCode, controlKey}};
+  for (const auto& key : kModifierKeys)
+    if (KeyHeld(key.keyCode)) modifiers |= key.flag;
+  return modifiers;
+}
+
+Point MouseLocation() { return mouse; }
+
+void ResetInputState() {
+  mouse = {0, 0};
+  buttonDown = false;
+  std::memset(heldKeys, 0, sizeof heldKeys);
+}
+
+}  // namespace events
+
+void MoveMouseTo(Point global) { mouse = global; }
+
+void PressButton() {
+  buttonDown = true;
+  PostEvent(mouseDown, 0);
+}
+
+void ReleaseButton() {
+  buttonDown = false;
+  PostEvent(mouseUp, 0);
+}
+
+// A modifier key alone makes no event; it only changes the modifiers of the events after it.
+void PressKey(UInt8 keyCode, UInt8 charCode) {
+  SetKeyHeld(keyCode, true);
+  if (!IsModifierKey(keyCode)) PostEvent(keyDown, UInt32(keyCode & 0x7F) << 8 | charCode);
+}
+
+void ReleaseKey(UInt8 keyCode, UInt8 charCode) {
+  SetKeyHeld(keyCode, false);
+  if (!IsModifierKey(keyCode)) PostEvent(keyUp, UInt32(keyCode & 0x7F) << 8 | charCode);
+}
+
+void SetGlobalToLocalProc(GlobalToLocalProc proc) { globalToLocal = proc; }
+
+}  // namespace macshim
+
+using namespace macshim;
+
+Boolean Button() {
+  events::PlayDueInput();
+  const bool down = buttonDown;
+  LetPollTickPass();
+  return down;
+}
+
+Boolean StillDown() {
+  events::PlayDueInput();
+  const bool down = buttonDown && events::FindQueuedEvent(mDownMask | mUpMask) < 0;
+  LetPollTickPass();
+  return down;
+}
+
+Boolean WaitMouseUp() {
+  events::PlayDueInput();
+  const int next = events::FindQueuedEvent(mDownMask | mUpMask);
+  if (next >= 0 && events::QueuedEvent(next).what == mouseUp) events::RemoveQueuedEvent(next);
+  const bool down = buttonDown && next < 0;
+  LetPollTickPass();
+  return down;
+}
+
+void GetMouse(Point* mouseLoc) {
+  if (!mouseLoc) return;
+  events::PlayDueInput();
+  Point where = mouse;
+  if (globalToLocal) globalToLocal(&where);
+  *mouseLoc = where;
+}
+
+void GetKeys(KeyMap theKeys) {
+  if (!theKeys) return;
+  events::PlayDueInput();
+  std::memcpy(theKeys, heldKeys, sizeof heldKeys);
+}
+
+UInt32 GetDblTime() { return kDoubleClickTicks; }
+SInt16 LMGetKeyThresh() { return kKeyThresholdTicks; }
+SInt16 LMGetKeyRepThresh() { return kKeyRepeatTicks; }

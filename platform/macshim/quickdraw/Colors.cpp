@@ -1,0 +1,121 @@
+// Colours: the classic eight, RGB colours of colour ports, the colour picker's scripted answers and
+// the HSV conversions (16-bit fractions throughout, a hue being a fraction of a full turn).
+#include <algorithm>
+#include <deque>
+
+#include "macshim/quickdraw/QuickDrawInternal.h"
+#include "macshim/quickdraw/Screen.h"
+
+namespace macshim::qd {
+namespace {
+
+struct PickerAnswer {
+  bool accepted;
+  RGBColor color;
+};
+std::deque<PickerAnswer> gPickerAnswers;
+
+}  // namespace
+
+void ResetColorPicker() { gPickerAnswers.clear(); }
+
+}  // namespace macshim::qd
+
+using namespace macshim::qd;
+
+namespace macshim {
+void PushColorPickerAnswer(bool accepted, RGBColor color) { gPickerAnswers.push_back({accepted, color}); }
+}  // namespace macshim
+
+// A colour port takes the classic colour as its RGB colour too.
+void ForeColor(SInt32 color) {
+  GrafPtr port = CurrentPort();
+  if (!port) return;
+  port->fgColor = color;
+  if (IsColorPort(port)) AsColor(port)->rgbFgColor = ClassicColor(color);
+}
+
+void BackColor(SInt32 color) {
+  GrafPtr port = CurrentPort();
+  if (!port) return;
+  port->bkColor = color;
+  if (IsColorPort(port)) AsColor(port)->rgbBkColor = ClassicColor(color);
+}
+
+// A plain port keeps only a classic colour: the nearest of black and white.
+void RGBForeColor(const RGBColor* color) {
+  GrafPtr port = CurrentPort();
+  if (!port || !color) return;
+  if (IsColorPort(port)) {
+    AsColor(port)->rgbFgColor = *color;
+  } else {
+    port->fgColor = (color->red + color->green + color->blue) / 3 >= 0x8000 ? whiteColor : blackColor;
+  }
+}
+
+void RGBBackColor(const RGBColor* color) {
+  GrafPtr port = CurrentPort();
+  if (!port || !color) return;
+  if (IsColorPort(port)) {
+    AsColor(port)->rgbBkColor = *color;
+  } else {
+    port->bkColor = (color->red + color->green + color->blue) / 3 >= 0x8000 ? whiteColor : blackColor;
+  }
+}
+
+void GetForeColor(RGBColor* color) {
+  GrafPtr port = CurrentPort();
+  if (port && color) *color = IsColorPort(port) ? AsColor(port)->rgbFgColor : ClassicColor(port->fgColor);
+}
+
+void GetBackColor(RGBColor* color) {
+  GrafPtr port = CurrentPort();
+  if (port && color) *color = IsColorPort(port) ? AsColor(port)->rgbBkColor : ClassicColor(port->bkColor);
+}
+
+// Headless: the next scripted answer, or cancelled (the colour handed in comes back unchanged).
+Boolean GetColor(Point, ConstStr255Param, const RGBColor* inColor, RGBColor* outColor) {
+  PickerAnswer answer{false, inColor ? *inColor : RGBColor{0, 0, 0}};
+  if (!gPickerAnswers.empty()) {
+    answer = gPickerAnswers.front();
+    gPickerAnswers.pop_front();
+  }
+  if (outColor) *outColor = answer.accepted ? answer.color : (inColor ? *inColor : *outColor);
+  return answer.accepted;
+}
+
+void HSV2RGB(const HSVColor* hColor, RGBColor* rColor) {
+  if (!hColor || !rColor) return;
+  const double h = hColor->hue / 65536.0 * 6.0, s = hColor->saturation / 65535.0, v = hColor->value / 65535.0;
+  const int sector = int(h) % 6;
+  const double f = h - int(h);
+  const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+  double r = v, g = t, b = p;
+  switch (sector) {
+    case 0: r = v, g = t, b = p; break;
+    case 1: r = q, g = v, b = p; break;
+    case 2: r = p, g = v, b = t; break;
+    case 3: r = p, g = q, b = v; break;
+    case 4: r = t, g = p, b = v; break;
+    case 5: r = v, g = p, b = q; break;
+  }
+  auto wide = [](double x) { return uint16_t(std::clamp(x * 65535.0 + 0.5, 0.0, 65535.0)); };
+  *rColor = RGBColor{wide(r), wide(g), wide(b)};
+}
+
+void RGB2HSV(const RGBColor* rColor, HSVColor* hColor) {
+  if (!rColor || !hColor) return;
+  const double r = rColor->red / 65535.0, g = rColor->green / 65535.0, b = rColor->blue / 65535.0;
+  const double high = std::max({r, g, b}), low = std::min({r, g, b}), range = high - low;
+  double hue = 0;
+  if (range > 0) {
+    if (high == r) hue = (g - b) / range;
+    else if (high == g) hue = 2 + (b - r) / range;
+    else hue = 4 + (r - g) / range;
+    if (hue < 0) hue += 6;
+  }
+  auto wide = [](double x) { return uint16_t(std::clamp(x * 65535.0 + 0.5, 0.0, 65535.0)); };
+  hColor->hue = uint16_t(std::clamp(hue / 6.0 * 65536.0 + 0.5, 0.0, 65535.0));
+  hColor->saturation = high > 0 ? wide(range / high) : 0;
+  hColor->value = wide(high);
+}

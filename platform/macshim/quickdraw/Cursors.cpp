@@ -1,0 +1,94 @@
+// Cursors as state: which cursor is set, how often it is hidden, whether it is obscured. Nothing is
+// shown; a display back end or a test reads the state.
+#include <cstring>
+
+#include "macshim/quickdraw/QuickDrawInternal.h"
+#include "macshim/quickdraw/Screen.h"
+#include "macshim/resources/Resources.h"
+
+namespace macshim::qd {
+namespace {
+
+Cursor gCursor{};
+SInt16 gLevel = 0;
+bool gObscured = false;
+bool gColor = false;
+
+// A 'crsr' resource starts with the colour cursor record, whose 1-bit image, mask and hot spot are
+// all a state-only cursor needs.
+constexpr Size kCrsrRecordBytes = sizeof(CCrsr);
+
+}  // namespace
+
+void ResetCursors() {
+  gCursor = Globals().arrow;
+  gLevel = 0;
+  gObscured = false;
+  gColor = false;
+}
+
+}  // namespace macshim::qd
+
+using namespace macshim::qd;
+
+namespace macshim {
+CursorState CurrentCursorState() { return CursorState{gCursor, gLevel, gObscured, gColor}; }
+}  // namespace macshim
+
+void InitCursor() {
+  ResetCursors();
+}
+
+void MacSetCursor(const Cursor* crsr) {
+  if (!crsr) return;
+  gCursor = *crsr;
+  gColor = false;
+}
+
+void HideCursor() { --gLevel; }
+
+// Showing never goes past visible: extra calls are ignored, as the Toolbox does.
+void MacShowCursor() {
+  if (gLevel < 0) ++gLevel;
+  gObscured = false;
+}
+
+void ObscureCursor() { gObscured = true; }
+
+// The 'CURS' resource itself is the cursor record.
+CursHandle MacGetCursor(SInt16 cursorID) {
+  Handle resource = GetResource(FourCharCode("CURS"), cursorID);
+  if (!resource || GetHandleSize(resource) < Size(sizeof(Cursor))) return nullptr;
+  return reinterpret_cast<CursHandle>(resource);
+}
+
+// A new colour cursor from a 'crsr' resource: the record with its 1-bit image; the colour pixel map is
+// not read (cursors are not drawn).
+CCrsrHandle GetCCursor(SInt16 crsrID) {
+  Handle resource = GetResource(FourCharCode("crsr"), crsrID);
+  if (!resource || GetHandleSize(resource) < kCrsrRecordBytes) return nullptr;
+  CCrsrHandle cursor = NewRecordHandle<CCrsr>();
+  if (!cursor) return nullptr;
+  CCrsr* record = cursor->get();
+  std::memcpy(record, resource->get(), sizeof(CCrsr));
+  record->crsrMap = nullptr;
+  record->crsrData = nullptr;
+  record->crsrXData = nullptr;
+  record->crsrXHandle = nullptr;
+  record->crsrID = crsrID;
+  return cursor;
+}
+
+void SetCCursor(CCrsrHandle cCrsr) {
+  CCrsr* record = Deref(cCrsr);
+  if (!record) return;
+  std::memcpy(gCursor.data, record->crsr1Data, sizeof gCursor.data);
+  std::memcpy(gCursor.mask, record->crsrMask, sizeof gCursor.mask);
+  gCursor.hotSpot = record->crsrHotSpot;
+  gColor = true;
+}
+
+// Only handles of the Memory Manager are given back; anything else is left alone.
+void DisposeCCursor(CCrsrHandle cCrsr) {
+  if (cCrsr && macshim::IsValidHandle(reinterpret_cast<Handle>(cCrsr))) DisposeRecordHandle(cCrsr);
+}

@@ -1,0 +1,113 @@
+// The screen and its one graphics device: a 32-bit pixel buffer in the arena (the size the host read
+// from its settings, 1024x768 by default) behind the main device's pixel map.
+#include <cstring>
+
+#include "macshim/quickdraw/QuickDrawInternal.h"
+#include "macshim/quickdraw/Screen.h"
+
+namespace macshim::qd {
+namespace {
+
+constexpr SInt16 kRGBDirect = 16;
+constexpr Fixed k72dpi = 0x00480000;
+constexpr SInt16 kScreenDeviceFlags = 0x3801;  // main screen, screen device, no driver, colour
+
+SInt16 gScreenWidth = macshim::kDefaultScreenWidth;
+SInt16 gScreenHeight = macshim::kDefaultScreenHeight;
+PixMapHandle gScreenPixMap = nullptr;
+GDHandle gMainDevice = nullptr;
+GDHandle gCurrentDevice = nullptr;
+
+void MakeScreen() {
+  const int32_t rowBytes = int32_t(gScreenWidth) * 4;
+  Ptr pixels = NewPtr(rowBytes * gScreenHeight);
+  gScreenPixMap = NewRecordHandle<PixMap>();
+  PixMap* pm = gScreenPixMap->get();
+  pm->baseAddr = pixels;
+  pm->rowBytes = SInt16(rowBytes | 0x8000);
+  pm->bounds = Rect{0, 0, gScreenHeight, gScreenWidth};
+  pm->hRes = k72dpi;
+  pm->vRes = k72dpi;
+  pm->pixelType = kRGBDirect;
+  pm->pixelSize = 32;
+  pm->cmpCount = 3;
+  pm->cmpSize = 8;
+  pm->pixelFormat = FourCharCode("BGRA");  // bytes in memory: blue, green, red, unused
+  gMainDevice = NewRecordHandle<GDevice>();
+  GDevice* device = gMainDevice->get();
+  device->gdType = 2;  // direct
+  device->gdFlags = kScreenDeviceFlags;
+  device->gdPMap = gScreenPixMap;
+  device->gdRect = pm->bounds;
+  device->gdCCDepth = 32;
+  gCurrentDevice = gMainDevice;
+  ClearScreen();
+}
+
+}  // namespace
+
+PixMapHandle ScreenPixMap() {
+  if (!gScreenPixMap) MakeScreen();
+  return gScreenPixMap;
+}
+
+GDHandle MainDevice() {
+  if (!gMainDevice) MakeScreen();
+  return gMainDevice;
+}
+
+void ClearScreen() {
+  PixMap* pm = ScreenPixMap()->get();
+  std::memset(pm->baseAddr.get(), 0xFF, size_t(pm->rowBytes & 0x3FFF) * gScreenHeight);
+}
+
+void ResetScreen() {
+  gCurrentDevice = MainDevice();
+  ClearScreen();
+}
+
+}  // namespace macshim::qd
+
+using namespace macshim::qd;
+
+namespace macshim {
+
+void SetScreenSize(int32_t width, int32_t height) {
+  const bool valid = width > 0 && width <= kMaxScreenSide && height > 0 && height <= kMaxScreenSide;
+  gScreenWidth = valid ? SInt16(width) : kDefaultScreenWidth;
+  gScreenHeight = valid ? SInt16(height) : kDefaultScreenHeight;
+  // The old buffer stays: ports opened on it keep pointing there.
+  gScreenPixMap = nullptr;
+  gMainDevice = nullptr;
+  MakeScreen();
+  BitMap& screenBits = Globals().screenBits;
+  screenBits.baseAddr = gScreenPixMap->get()->baseAddr;
+  screenBits.rowBytes = SInt16(gScreenPixMap->get()->rowBytes & 0x3FFF);
+  screenBits.bounds = gScreenPixMap->get()->bounds;
+}
+
+Rect ScreenRect() { return ScreenPixMap()->get()->bounds; }
+
+}  // namespace macshim
+
+GDHandle GetMainDevice() { return MainDevice(); }
+GDHandle GetDeviceList() { return MainDevice(); }
+GDHandle GetNextDevice(GDHandle curDevice) {
+  GDevice* device = Deref(curDevice);
+  return device ? device->gdNextGD.get() : nullptr;
+}
+
+// The deepest device the rectangle touches: the screen, when it touches it at all.
+GDHandle GetMaxDevice(const Rect* globalRect) {
+  Rect screen = macshim::ScreenRect(), common;
+  return globalRect && SectRect(globalRect, &screen, &common) ? MainDevice() : nullptr;
+}
+
+GDHandle GetGDevice() {
+  if (!gCurrentDevice) gCurrentDevice = MainDevice();
+  return gCurrentDevice;
+}
+
+void SetGDevice(GDHandle gd) {
+  if (gd) gCurrentDevice = gd;
+}

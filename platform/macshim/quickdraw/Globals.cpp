@@ -1,0 +1,58 @@
+// The QuickDraw globals read by call, the random numbers and the hilite low-memory byte, and the
+// reset that tests use.
+#include "macshim/quickdraw/QuickDrawInternal.h"
+#include "macshim/quickdraw/Screen.h"
+
+namespace macshim::qd {
+namespace {
+UInt8 gHiliteMode = 0xFF;  // the hilite bit (7) set: no hiliting asked for
+}
+}  // namespace macshim::qd
+
+using namespace macshim::qd;
+
+// The Park and Miller generator on randSeed; the result is its low 16 bits, with -32768 made 0.
+SInt16 Random() {
+  const SInt32 seed = Globals().randSeed;
+  const int64_t next = (int64_t(seed > 0 ? seed : 1) * 16807) % 0x7FFFFFFF;
+  Globals().randSeed = SInt32(next);
+  const SInt16 value = SInt16(next & 0xFFFF);
+  return value == -32768 ? 0 : value;
+}
+
+SInt32 GetQDGlobalsRandomSeed() { return Globals().randSeed; }
+
+BitMap* GetQDGlobalsScreenBits(BitMap* screenBits) {
+  if (screenBits) *screenBits = Globals().screenBits;
+  return screenBits;
+}
+
+UInt8 LMGetHiliteMode() { return gHiliteMode; }
+void LMSetHiliteMode(UInt8 value) { gHiliteMode = value; }
+
+namespace macshim {
+
+UInt32 PortPixel(GrafPtr port, SInt16 h, SInt16 v) {
+  Canvas canvas;
+  if (port) {
+    canvas = PortCanvas(port);
+  } else {
+    const PixMap* screen = ScreenPixMap()->get();
+    canvas.pixels = reinterpret_cast<uint32_t*>(screen->baseAddr.get());
+    canvas.stride = (screen->rowBytes & 0x3FFF) / 4;
+    canvas.bounds = screen->bounds;
+  }
+  const Rect& b = canvas.bounds;
+  if (!canvas.pixels || h < b.left || h >= b.right || v < b.top || v >= b.bottom) return 0xFFFFFFFF;
+  return canvas.Row(v)[h] & kRgbMask;
+}
+
+void ResetQuickDraw() {
+  ResetPorts();
+  ResetScreen();
+  ResetCursors();
+  ResetColorPicker();
+  gHiliteMode = 0xFF;
+}
+
+}  // namespace macshim

@@ -1,0 +1,191 @@
+// The span filler: every shape, line and erase ends here, one row at a time.
+//
+// A transfer mode is reduced to one of four actions per pattern bit (copy, or, xor, bic); the "not"
+// modes flip the pattern first, and source modes used with the pen act as their pattern modes. Rows
+// whose pattern byte is all ones or all zeros are filled as one colour, which is what makes solid
+// fills as fast as a plain fill loop.
+#include <emmintrin.h>
+
+#include <algorithm>
+
+#include "macshim/quickdraw/QuickDrawInternal.h"
+
+namespace macshim::qd {
+namespace {
+
+enum class Action { Copy, Or, Xor, Bic, Hilite };
+
+struct Reduced {
+  Action action;
+  bool flip;  // the pattern's bits count inverted
+};
+
+Reduced Reduce(SInt16 mode) {
+  if (mode == hilite) return {Action::Hilite, false};
+  if (mode == grayishTextOr) return {Action::Or, false};
+  if (mode < 0 || mode > notPatBic) return {Action::Copy, false};  // arithmetic modes: see the header
+  const int m = mode & 7;
+  const Action actions[4] = {Action::Copy, Action::Or, Action::Xor, Action::Bic};
+  return {actions[m & 3], (m & 4) != 0};
+}
+
+inline uint32_t Apply(Action action, bool bit, uint32_t d, const Ink& ink) {
+  switch (action) {
+    case Action::Copy: return bit ? ink.fore : ink.back;
+    case Action::Or: return bit ? ink.fore : d;
+    case Action::Xor: return bit ? d ^ kRgbMask : d;
+    case Action::Bic: return bit ? ink.back : d;
+    case Action::Hilite:
+      if (!bit) return d;
+      return (d & kRgbMask) == ink.back ? ink.hilite : (d & kRgbMask) == ink.hilite ? ink.back : d;
+  }
+  return d;
+}
+
+// One colour into [x0, x1): sixteen bytes a store (the compiler leaves a plain loop unvectorised at -O2).
+void FillPixels(uint32_t* row, int x0, int x1, uint32_t colour) {
+  uint32_t* p = row + x0;
+  uint32_t* const end = row + x1;
+  while (p < end && (reinterpret_cast<uintptr_t>(p) & 15)) *p++ = colour;
+  const __m128i four = _mm_set1_epi32(int(colour));
+  for (; end - p >= 16; p += 16) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), four);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), four);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + 8), four);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + 12), four);
+  }
+  for (; end - p >= 4; p += 4) _mm_store_si128(reinterpret_cast<__m128i*>(p), four);
+  while (p < end) *p++ = colour;
+}
+
+void SolidRow(Action action, bool bit, uint32_t* row, int x0, int x1, const Ink& ink) {
+  switch (action) {
+    case Action::Copy: FillPixels(row, x0, x1, bit ? ink.fore : ink.back); return;
+    case Action::Or: if (bit) FillPixels(row, x0, x1, ink.fore); return;
+    case Action::Bic: if (bit) FillPixels(row, x0, x1, ink.back); return;
+    case Action::Xor:
+      if (bit)
+        for (int x = x0; x < x1; ++x) row[x] ^= kRgbMask;
+      return;
+    case Action::Hilite:
+      for (int x = x0; x < x1; ++x) row[x] = Apply(action, bit, row[x], ink);
+      return;
+  }
+}
+
+// A pixel pattern: its pixels replace the destination, except in the xor modes, where each black
+// pattern pixel inverts the destination and each white one leaves it.
+void PixelPatternRow(Action action, const uint32_t* patternRow, uint32_t* row, int x0, int x1) {
+  for (int x = x0; x < x1; ++x) {
+    const uint32_t p = patternRow[x & 7];
+    row[x] = action == Action::Xor ? row[x] ^ (~p & kRgbMask) : p;
+  }
+}
+
+}  // namespace
+
+void Painter::Span(int y, int x0, int x1) const {
+  if (y < canvas.clip.top || y >= canvas.clip.bottom) return;
+  x0 = std::max<int>(x0, canvas.clip.left);
+  x1 = std::min<int>(x1, canvas.clip.right);
+  if (x0 >= x1) return;
+  uint32_t* row = canvas.Row(y);
+  const Reduced mode = Reduce(ink.mode);
+  if (ink.pixels) return PixelPatternRow(mode.action, ink.pixels + (y & 7) * 8, row, x0, x1);
+  uint8_t bits = ink.bits.pat[y & 7];
+  if (mode.flip) bits = uint8_t(~bits);
+  if (bits == 0xFF || bits == 0) return SolidRow(mode.action, bits != 0, row, x0, x1, ink);
+  for (int x = x0; x < x1; ++x) row[x] = Apply(mode.action, (bits >> (7 - (x & 7))) & 1, row[x], ink);
+}
+
+// ---- Colours of a port ----
+
+RGBColor ClassicColor(SInt32 color) {
+  switch (color) {
+    case whiteColor: return {0xFFFF, 0xFFFF, 0xFFFF};
+    case yellowColor: return {0xFC00, 0xF37D, 0x052F};
+    case magentaColor: return {0xF2D7, 0x0856, 0x84EC};
+    case redColor: return {0xDD6B, 0x08C2, 0x06A2};
+    case cyanColor: return {0x0241, 0xAB54, 0xEAFF};
+    case greenColor: return {0x0000, 0x8000, 0x11B0};
+    case blueColor: return {0x0000, 0x0000, 0xD400};
+    default: return {0, 0, 0};
+  }
+}
+
+uint32_t ForegroundPixel(GrafPtr port) {
+  return IsColorPort(port) ? PixelOf(AsColor(port)->rgbFgColor) : PixelOf(ClassicColor(port->fgColor));
+}
+
+uint32_t BackgroundPixel(GrafPtr port) {
+  return IsColorPort(port) ? PixelOf(AsColor(port)->rgbBkColor) : PixelOf(ClassicColor(port->bkColor));
+}
+
+uint32_t HilitePixel(GrafPtr port) {
+  if (IsColorPort(port))
+    if (auto* vars = reinterpret_cast<GuestPtr<GrafVars>*>(AsColor(port)->grafVars.get()))
+      return PixelOf(vars->get()->rgbHiliteColor);
+  return 0x00FFFF00;
+}
+
+// ---- Inks ----
+
+namespace {
+
+Ink BaseInk(GrafPtr port) {
+  Ink ink;
+  ink.fore = ForegroundPixel(port);
+  ink.back = BackgroundPixel(port);
+  ink.hilite = HilitePixel(port);
+  return ink;
+}
+
+// A colour port's pixel pattern as an ink: old-style ones use their bit pattern in the port's colours.
+Ink PixPatInk(GrafPtr port, PixPatHandle pp, const Pattern& fallback) {
+  Ink ink = BaseInk(port);
+  PixPat* pattern = Deref(pp);
+  ink.bits = pattern ? pattern->pat1Data : fallback;
+  ink.pixels = PixPatPixels(pp);
+  return ink;
+}
+
+constexpr Pattern kSolid{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+constexpr Pattern kEmpty{{0, 0, 0, 0, 0, 0, 0, 0}};
+
+}  // namespace
+
+Pattern PenPattern(GrafPtr port) {
+  if (!IsColorPort(port)) return port->pnPat;
+  PixPat* pattern = Deref(AsColor(port)->pnPixPat.get());
+  return pattern ? pattern->pat1Data : kSolid;
+}
+
+Ink PenInk(GrafPtr port) {
+  Ink ink = IsColorPort(port) ? PixPatInk(port, AsColor(port)->pnPixPat.get(), kSolid) : BaseInk(port);
+  if (!IsColorPort(port)) ink.bits = port->pnPat;
+  ink.mode = port->pnMode;
+  return ink;
+}
+
+Ink BackgroundInk(GrafPtr port) {
+  Ink ink = IsColorPort(port) ? PixPatInk(port, AsColor(port)->bkPixPat.get(), kEmpty) : BaseInk(port);
+  if (!IsColorPort(port)) ink.bits = port->bkPat;
+  ink.mode = patCopy;
+  return ink;
+}
+
+Ink PatternInk(GrafPtr port, const Pattern& pattern) {
+  Ink ink = BaseInk(port);
+  ink.bits = pattern;
+  ink.mode = patCopy;
+  return ink;
+}
+
+Ink InvertInk() {
+  Ink ink;
+  ink.bits = kSolid;
+  ink.mode = patXor;
+  return ink;
+}
+
+}  // namespace macshim::qd

@@ -1,0 +1,163 @@
+// The QuickDraw core traps: ports, origin and clip, devices, cursors, the pen and lines, colours,
+// rectangles, ovals, round rectangles and arcs, coordinates, pixel maps and pixel patterns, the port
+// and pixel-map accessors and the QuickDraw low-memory bytes. Wrappers pass their slots to the
+// QuickDraw stand-in unchanged; five handlers do more (a nil port, or a byte placed by hand).
+#include "bridge/trap_table.h"
+#include "guest/GuestPtr.h"
+#include "macshim/fonts/Fonts.h"
+#include "macshim/quickdraw/Quickdraw.h"
+
+// Ports, origin and clip
+void traps::SetPort() {
+  using Frame = traps::frames::SetPort;
+  auto [port] = Frame::Arguments();
+  if (port) ::MacSetPort(HostPointer<GrafPort>(port));
+  Frame::Return();
+}
+DEFINE_WRAPPER_TRAP(GetPort, ::GetPort)
+DEFINE_WRAPPER_TRAP(SetOrigin, ::SetOrigin)
+DEFINE_WRAPPER_TRAP(SetClip, ::SetClip)
+DEFINE_WRAPPER_TRAP(GetClip, ::GetClip)
+DEFINE_WRAPPER_TRAP(ClipRect, ::ClipRect)
+DEFINE_WRAPPER_TRAP(BackPat, ::BackPat)
+
+// Devices
+DEFINE_WRAPPER_TRAP(GetMaxDevice, ::GetMaxDevice)
+DEFINE_WRAPPER_TRAP(GetDeviceList, ::GetDeviceList)
+DEFINE_WRAPPER_TRAP(GetMainDevice, ::GetMainDevice)
+DEFINE_WRAPPER_TRAP(GetNextDevice, ::GetNextDevice)
+
+// Cursors
+DEFINE_WRAPPER_TRAP(InitCursor, ::InitCursor)
+DEFINE_WRAPPER_TRAP(SetCursor, ::MacSetCursor)
+DEFINE_WRAPPER_TRAP(ShowCursor, ::MacShowCursor)
+DEFINE_WRAPPER_TRAP(GetCursor, ::MacGetCursor)
+DEFINE_WRAPPER_TRAP(GetCCursor, ::GetCCursor)
+DEFINE_WRAPPER_TRAP(SetCCursor, ::SetCCursor)
+DEFINE_WRAPPER_TRAP(DisposeCCursor, ::DisposeCCursor)
+
+// Pen and lines
+DEFINE_WRAPPER_TRAP(ShowPen, ::ShowPen)
+DEFINE_WRAPPER_TRAP(GetPenState, ::GetPenState)
+DEFINE_WRAPPER_TRAP(SetPenState, ::SetPenState)
+DEFINE_WRAPPER_TRAP(PenSize, ::PenSize)
+DEFINE_WRAPPER_TRAP(PenMode, ::PenMode)
+DEFINE_WRAPPER_TRAP(PenPat, ::PenPat)
+DEFINE_WRAPPER_TRAP(PenNormal, ::PenNormal)
+DEFINE_WRAPPER_TRAP(MoveTo, ::MoveTo)
+DEFINE_WRAPPER_TRAP(Move, ::Move)
+DEFINE_WRAPPER_TRAP(LineTo, ::MacLineTo)
+DEFINE_WRAPPER_TRAP(Line, ::Line)
+
+// Colours
+DEFINE_WRAPPER_TRAP(ForeColor, ::ForeColor)
+DEFINE_WRAPPER_TRAP(BackColor, ::BackColor)
+DEFINE_WRAPPER_TRAP(RGBForeColor, ::RGBForeColor)
+DEFINE_WRAPPER_TRAP(RGBBackColor, ::RGBBackColor)
+DEFINE_WRAPPER_TRAP(GetForeColor, ::GetForeColor)
+DEFINE_WRAPPER_TRAP(GetBackColor, ::GetBackColor)
+DEFINE_WRAPPER_TRAP(GetColor, ::GetColor)
+DEFINE_WRAPPER_TRAP(HSV2RGB, ::HSV2RGB)
+DEFINE_WRAPPER_TRAP(RGB2HSV, ::RGB2HSV)
+
+// Rectangle arithmetic
+DEFINE_WRAPPER_TRAP(OffsetRect, ::MacOffsetRect)
+DEFINE_WRAPPER_TRAP(InsetRect, ::MacInsetRect)
+DEFINE_WRAPPER_TRAP(SectRect, ::SectRect)
+DEFINE_WRAPPER_TRAP(UnionRect, ::MacUnionRect)
+DEFINE_WRAPPER_TRAP(PtInRect, ::MacPtInRect)
+DEFINE_WRAPPER_TRAP(EqualRect, ::MacEqualRect)
+
+// Shapes
+DEFINE_WRAPPER_TRAP(FrameRect, ::MacFrameRect)
+DEFINE_WRAPPER_TRAP(PaintRect, ::PaintRect)
+DEFINE_WRAPPER_TRAP(EraseRect, ::EraseRect)
+DEFINE_WRAPPER_TRAP(InvertRect, ::MacInvertRect)
+DEFINE_WRAPPER_TRAP(FillRect, ::MacFillRect)
+DEFINE_WRAPPER_TRAP(FrameOval, ::FrameOval)
+DEFINE_WRAPPER_TRAP(PaintOval, ::PaintOval)
+DEFINE_WRAPPER_TRAP(EraseOval, ::EraseOval)
+DEFINE_WRAPPER_TRAP(FillOval, ::FillOval)
+DEFINE_WRAPPER_TRAP(FrameRoundRect, ::FrameRoundRect)
+DEFINE_WRAPPER_TRAP(PaintRoundRect, ::PaintRoundRect)
+DEFINE_WRAPPER_TRAP(EraseRoundRect, ::EraseRoundRect)
+DEFINE_WRAPPER_TRAP(InvertRoundRect, ::InvertRoundRect)
+DEFINE_WRAPPER_TRAP(FillRoundRect, ::FillRoundRect)
+DEFINE_WRAPPER_TRAP(FrameArc, ::FrameArc)
+DEFINE_WRAPPER_TRAP(PaintArc, ::PaintArc)
+DEFINE_WRAPPER_TRAP(FillArc, ::FillArc)
+
+// Coordinates
+DEFINE_WRAPPER_TRAP(LocalToGlobal, ::LocalToGlobal)
+DEFINE_WRAPPER_TRAP(GlobalToLocal, ::GlobalToLocal)
+DEFINE_WRAPPER_TRAP(MapRect, ::MapRect)
+DEFINE_WRAPPER_TRAP(DeltaPoint, ::DeltaPoint)
+
+// Pixel maps and pixel patterns
+DEFINE_WRAPPER_TRAP(NewPixMap, ::NewPixMap)
+DEFINE_WRAPPER_TRAP(DisposePixMap, ::DisposePixMap)
+DEFINE_WRAPPER_TRAP(NewPixPat, ::NewPixPat)
+DEFINE_WRAPPER_TRAP(DisposePixPat, ::DisposePixPat)
+DEFINE_WRAPPER_TRAP(CopyPixPat, ::CopyPixPat)
+DEFINE_WRAPPER_TRAP(PenPixPat, ::PenPixPat)
+DEFINE_WRAPPER_TRAP(BackPixPat, ::BackPixPat)
+DEFINE_WRAPPER_TRAP(GetPixPat, ::GetPixPat)
+DEFINE_WRAPPER_TRAP(MakeRGBPat, ::MakeRGBPat)
+
+// Port and pixel-map accessors
+DEFINE_WRAPPER_TRAP(LockPortBits, ::LockPortBits)
+DEFINE_WRAPPER_TRAP(UnlockPortBits, ::UnlockPortBits)
+DEFINE_WRAPPER_TRAP(GetPortPixMap, ::GetPortPixMap)
+DEFINE_WRAPPER_TRAP(GetPortBitMapForCopyBits, ::GetPortBitMapForCopyBits)
+// A nil port leaves the result slot as the caller reserved it.
+void traps::GetPortBounds() {
+  using Frame = traps::frames::GetPortBounds;
+  auto [port, rect] = Frame::Arguments();
+  if (!port) return Frame::Return();
+  Frame::Return(::GetPortBounds(HostPointer<CGrafPort>(port), HostPointer<Rect>(rect)));
+}
+DEFINE_WRAPPER_TRAP(GetPortForeColor, ::GetPortForeColor)
+DEFINE_WRAPPER_TRAP(GetPortBackColor, ::GetPortBackColor)
+DEFINE_WRAPPER_TRAP(GetPortOpColor, ::GetPortOpColor)
+DEFINE_WRAPPER_TRAP(GetPortHiliteColor, ::GetPortHiliteColor)
+DEFINE_WRAPPER_TRAP(GetPortTextFont, ::GetPortTextFont)
+// The style byte goes into both bytes of the slot (the frame's BB result).
+void traps::GetPortTextFace() {
+  using Frame = traps::frames::GetPortTextFace;
+  auto [port] = Frame::Arguments();
+  Frame::Return(::GetPortTextFace(HostPointer<CGrafPort>(port)));
+}
+DEFINE_WRAPPER_TRAP(GetPortTextMode, ::GetPortTextMode)
+DEFINE_WRAPPER_TRAP(GetPortTextSize, ::GetPortTextSize)
+DEFINE_WRAPPER_TRAP(GetPortPenSize, ::GetPortPenSize)
+DEFINE_WRAPPER_TRAP(GetPortPenMode, ::GetPortPenMode)
+DEFINE_WRAPPER_TRAP(GetPortPenLocation, ::GetPortPenLocation)
+DEFINE_WRAPPER_TRAP(SetPortBounds, ::SetPortBounds)
+DEFINE_WRAPPER_TRAP(SetPortTextFont, ::SetPortTextFont)
+DEFINE_WRAPPER_TRAP(SetPortTextSize, ::SetPortTextSize)
+DEFINE_WRAPPER_TRAP(SetPortTextFace, ::SetPortTextFace)
+DEFINE_WRAPPER_TRAP(SetPortTextMode, ::SetPortTextMode)
+// The object code pushes one 16-bit size, which serves as both the width and the height.
+void traps::SetPortPenSize() {
+  using Frame = traps::frames::SetPortPenSize;
+  auto [port, size] = Frame::Arguments();
+  ::SetPortPenSize(HostPointer<CGrafPort>(port), Point{SInt16(size), SInt16(size)});
+  Frame::Return();
+}
+DEFINE_WRAPPER_TRAP(SetPortPenMode, ::SetPortPenMode)
+DEFINE_WRAPPER_TRAP(GetPixBounds, ::GetPixBounds)
+DEFINE_WRAPPER_TRAP(GetPixDepth, ::GetPixDepth)
+DEFINE_WRAPPER_TRAP(GetQDGlobalsRandomSeed, ::GetQDGlobalsRandomSeed)
+DEFINE_WRAPPER_TRAP(GetQDGlobalsScreenBits, ::GetQDGlobalsScreenBits)
+DEFINE_WRAPPER_TRAP(QDFlushPortBuffer, ::QDFlushPortBuffer)
+DEFINE_WRAPPER_TRAP(GetPortBackPixPat, ::GetPortBackPixPat)
+DEFINE_WRAPPER_TRAP(SetPortBackPixPat, ::SetPortBackPixPat)
+DEFINE_WRAPPER_TRAP(IsWindowUpdatePending, ::IsWindowUpdatePending)
+DEFINE_WRAPPER_TRAP(IsPortPictureBeingDefined, ::IsPortPictureBeingDefined)
+DEFINE_WRAPPER_TRAP(Random, ::Random)
+
+// Low-memory bytes. LMGetFractEnable's frame writes its byte at SP+1 and pops that one byte.
+void traps::LMGetFractEnable() { traps::frames::LMGetFractEnable::Return(::LMGetFractEnable()); }
+DEFINE_WRAPPER_TRAP(LMSetFractEnable, ::LMSetFractEnable)
+DEFINE_WRAPPER_TRAP(LMSetHiliteMode, ::LMSetHiliteMode)
+DEFINE_WRAPPER_TRAP(LMGetHiliteMode, ::LMGetHiliteMode)

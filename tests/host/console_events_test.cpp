@@ -1,0 +1,46 @@
+// The console loop on the Event Manager: it idles on the clock, runs its script without pausing, and
+// takes its keys from the input script.
+#include "host/console_fixture.h"
+#include "macshim/events/Events.h"
+#include "macshim/osutils/OSUtils.h"
+
+namespace {
+
+class ConsoleEvents : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    macshim::ResetEvents();
+    macshim::ResetOSUtils();
+    macshim::SetVirtualClock(true);
+    macshim::SetVirtualTicks(100);
+  }
+  void TearDown() override {
+    macshim::ResetEvents();
+    macshim::ResetOSUtils();
+    ConsoleTest::TearDown();
+  }
+};
+
+TEST_F(ConsoleEvents, IdlesTwentyTicksWithoutAScriptAndNoneWithOne) {
+  EXPECT_TRUE(host::DoConsoleEvent());
+  EXPECT_EQ(TickCount(), 120u);
+
+  WriteFile("script.txt", "cc 18\r\n");
+  host::ConsoleScript = host::ReadWholeFile("script.txt", nullptr);
+  host::ConsoleScriptPosition = 0;
+  EXPECT_TRUE(host::DoConsoleEvent());
+  EXPECT_STREQ(host::ConsoleMessage, "OK");
+  EXPECT_EQ(TickCount(), 120u);
+}
+
+TEST_F(ConsoleEvents, ScriptedCommandQEndsTheLoop) {
+  ASSERT_TRUE(macshim::SetInputScript("30 key q\n10 key q command\n", nullptr));
+  EXPECT_TRUE(host::DoConsoleEvent());  // idle until tick 120
+  EXPECT_TRUE(host::DoConsoleEvent());  // q at 130 does nothing without Command
+  EXPECT_EQ(TickCount(), 130u);
+  EXPECT_FALSE(host::DoConsoleEvent());
+  EXPECT_EQ(TickCount(), 140u);
+}
+
+}  // namespace
