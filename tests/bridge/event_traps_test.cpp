@@ -10,7 +10,9 @@
 #include "host/console.h"
 #include "host/debug_log.h"
 #include "macshim/events/Events.h"
+#include "macshim/memory/Memory.h"
 #include "macshim/osutils/OSUtils.h"
+#include "macshim/quickdraw/Screen.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
 
@@ -39,7 +41,8 @@ class EventTraps : public ::testing::Test {
     vm::SP = top = GuestAddress(stack + sizeof stack - 64);
   }
   void TearDown() override {
-    macshim::SetGlobalToLocalProc(nullptr);
+    macshim::ResetQuickDraw();
+    if (port) DisposePtr(reinterpret_cast<Ptr>(port));
     macshim::ResetEvents();
     macshim::ResetOSUtils();
     host::ResetConsole();
@@ -78,6 +81,7 @@ class EventTraps : public ::testing::Test {
   }
 
   uint32_t top = 0;
+  CGrafPtr port = nullptr;  // the current port, when a test opens one
 };
 
 TEST_F(EventTraps, GetNextEventSleepsForSharedVariable217OnceThenNotAtAll) {
@@ -143,13 +147,16 @@ TEST_F(EventTraps, PostEventDoesNothingAndLeavesItsArguments) {
   EXPECT_FALSE(EventAvail(everyEvent, &event));
 }
 
-void PortAt10And20(Point* point) {
-  point->v -= 10;
-  point->h -= 20;
+// A screen port whose local origin lies at global h 20, v 10.
+CGrafPtr OpenPortAt20And10() {
+  CGrafPtr port = reinterpret_cast<CGrafPtr>(NewPtrClear(sizeof(CGrafPort)));
+  OpenCPort(port);
+  SetOrigin(-20, -10);
+  return port;
 }
 
 TEST_F(EventTraps, AScriptedMouseDrivesButtonStillDownAndGetMouseInLocalCoordinates) {
-  macshim::SetGlobalToLocalProc(PortAt10And20);
+  port = OpenPortAt20And10();
   ASSERT_TRUE(macshim::SetInputScript("0 down 50 40\n3 move 60 45\n3 up\n", nullptr));
   EXPECT_EQ(BooleanTrap(kButton), 1);
   EXPECT_EQ(GetNextEventTrap(everyEvent), 1);

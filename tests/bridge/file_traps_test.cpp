@@ -383,7 +383,7 @@ TEST_F(FileTraps, VolumeCalls) {
 
   pb.volumeParam.ioVRefNum = volume;
   ASSERT_EQ(CallWithBlock(449, &pb), noErr);  // PBHGetVInfoSync
-  EXPECT_EQ(pb.volumeParam.ioVDirCnt, 1u);
+  EXPECT_EQ(+pb.volumeParam.ioVDirCnt, 1u);  // + reads the packed field by value
   EXPECT_EQ(CallWithBlock(411, &pb), noErr);  // PBFlushVolSync
   pb.volumeParam.ioVRefNum = -999;
   EXPECT_EQ(CallWithBlock(449, &pb), nsvErr);

@@ -11,7 +11,9 @@
 #include <string>
 
 #include "macshim/events/Events.h"
+#include "macshim/memory/Memory.h"
 #include "macshim/osutils/OSUtils.h"
+#include "macshim/quickdraw/Screen.h"
 
 namespace {
 
@@ -24,7 +26,8 @@ class InputScript : public ::testing::Test {
     macshim::SetVirtualTicks(500);
   }
   void TearDown() override {
-    macshim::SetGlobalToLocalProc(nullptr);
+    macshim::ResetQuickDraw();
+    if (port) DisposePtr(reinterpret_cast<Ptr>(port));
     macshim::ResetEvents();
     macshim::ResetOSUtils();
   }
@@ -35,12 +38,16 @@ class InputScript : public ::testing::Test {
   static bool KeyBit(const KeyMap keys, int code) {
     return (reinterpret_cast<const UInt8*>(keys)[code >> 3] >> (code & 7)) & 1;
   }
+
+  CGrafPtr port = nullptr;  // the current port, when a test opens one
 };
 
-// A port whose top left corner lies at global 100, 200.
-void PortAt100And200(Point* point) {
-  point->v -= 100;
-  point->h -= 200;
+// A screen port whose local origin lies at global h 200, v 100.
+CGrafPtr OpenPortAt200And100() {
+  CGrafPtr port = reinterpret_cast<CGrafPtr>(NewPtrClear(sizeof(CGrafPort)));
+  OpenCPort(port);
+  SetOrigin(-200, -100);
+  return port;
 }
 
 TEST_F(InputScript, AScriptedClickDrivesButtonStillDownAndGetMouse) {
@@ -63,7 +70,7 @@ TEST_F(InputScript, AScriptedClickDrivesButtonStillDownAndGetMouse) {
   EXPECT_EQ(event.modifiers & btnState, 0);
 
   // A tracking loop: polls until the release comes due, following the mouse in local coordinates.
-  macshim::SetGlobalToLocalProc(PortAt100And200);
+  port = OpenPortAt200And100();
   int polls = 0;
   while (StillDown() && polls < 100) {
     GetMouse(&where);

@@ -84,14 +84,17 @@ TEST_F(QuickDrawTest, PaintRectColoursExactlyTheRectangle) {
 
 TEST_F(QuickDrawTest, FrameRectDrawsItsBorderInside) {
   Rect r = R(10, 12, 30, 40);
-  PenSize(2, 3);
-  MacFrameRect(&r);
-  ExpectPixels(
-      [&](int h, int v) {
-        const bool border = h < r.left + 2 || h >= r.right - 2 || v < r.top + 3 || v >= r.bottom - 3;
-        return Inside(r, h, v) && border ? kBlack : kWhite;
-      },
-      "FrameRect 2x3");
+  for (Point pen : {Point{2, 2}, Point{3, 2}, Point{1, 1}}) {
+    EraseRect(&port->portRect);
+    PenSize(pen.h, pen.v);
+    MacFrameRect(&r);
+    ExpectPixels(
+        [&](int h, int v) {
+          const bool border = h < r.left + pen.h || h >= r.right - pen.h || v < r.top + pen.v || v >= r.bottom - pen.v;
+          return Inside(r, h, v) && border ? kBlack : kWhite;
+        },
+        ("FrameRect, pen " + std::to_string(pen.h) + "x" + std::to_string(pen.v)).c_str());
+  }
   // A pen as wide as the rectangle paints it whole.
   EraseRect(&port->portRect);
   PenSize(6, 6);
@@ -371,6 +374,26 @@ TEST_F(QuickDrawTest, PenStateRoundTripsAndPortAccessorsSeeIt) {
   EXPECT_EQ(GetPortBounds(cport, &bounds), &bounds);
   EXPECT_TRUE(MacEqualRect(&bounds, &port->portRect));
   EXPECT_EQ(GetPixDepth(GetPortPixMap(cport)), 32);
+}
+
+TEST(QuickDrawPlainPorts, DrawOnTheScreenInClassicColours) {
+  macshim::ResetQuickDraw();
+  GrafPtr plain = reinterpret_cast<GrafPtr>(NewPtrClear(sizeof(GrafPort)));
+  OpenPort(plain);
+  EXPECT_EQ(plain->portBits.rowBytes, 1024 * 4);
+  ForeColor(redColor);
+  Rect r = R(100, 50, 110, 60);
+  PaintRect(&r);
+  EXPECT_EQ(macshim::PortPixel(nullptr, 105, 55), 0x00DD0806u);
+  RGBColor got;
+  GetForeColor(&got);
+  EXPECT_EQ(got.red, 0xDD6B);  // the classic colour itself, not its pixel
+  const RGBColor light{0xF000, 0xF000, 0xF000};
+  RGBForeColor(&light);  // a plain port keeps the nearer of black and white
+  EXPECT_EQ(plain->fgColor, whiteColor);
+  ClosePort(plain);
+  DisposePtr(reinterpret_cast<Ptr>(plain));
+  macshim::ResetQuickDraw();
 }
 
 TEST(QuickDrawRectangles, Arithmetic) {

@@ -118,7 +118,7 @@ Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent) { return TakeEv
 
 Boolean EventAvail(EventMask eventMask, EventRecord* theEvent) { return TakeEvent(eventMask, theEvent, false); }
 
-Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, Handle) {
+Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, RgnHandle) {
   const bool quitPending = win::QuitSignalReceived();
   const UInt32 start = TickCount();
   while (!TakeEvent(eventMask, theEvent, true)) {

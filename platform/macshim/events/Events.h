@@ -12,6 +12,7 @@
 #include <string>
 
 #include "macshim/MacTypes.h"
+#include "macshim/quickdraw/Quickdraw.h"
 
 typedef UInt16 EventKind;
 typedef UInt16 EventMask;
@@ -100,8 +101,8 @@ enum : OSErr { evtNotEnb = 1 };
 // answers false.
 Boolean GetNextEvent(EventMask eventMask, EventRecord* theEvent);
 // Waits up to `sleep` ticks for an event of the mask; the virtual clock is moved instead of waited on.
-// The mouse region (a region handle) is not read.
-Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, Handle mouseRgn);
+// The mouse region is not read.
+Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, RgnHandle mouseRgn);
 Boolean EventAvail(EventMask eventMask, EventRecord* theEvent);  // the same, leaving the event queued
 // Queues an event with the current time, mouse and modifiers; evtNotEnb for a kind the system event mask
 // leaves out. A full queue drops its oldest event.
@@ -159,12 +160,6 @@ void ReleaseKey(UInt8 keyCode, UInt8 charCode);
 bool SetInputScript(const std::string& text, std::string* error);
 bool LoadInputScript(const char* path, std::string* error);
 bool InputScriptPending();  // lines not yet played
-
-// ---- Local coordinates ---------------------------------------------------------------------------------------
-// How GetMouse turns a global point into the current port's coordinates; QuickDraw installs its
-// GlobalToLocal. Without one, local coordinates are the global ones.
-using GlobalToLocalProc = void (*)(Point* point);
-void SetGlobalToLocalProc(GlobalToLocalProc proc);
 
 // Back to the start: empty queue, mouse at 0,0 and up, no key held, no script, the start-up event mask.
 void ResetEvents();

@@ -13,7 +13,6 @@ namespace {
 Point mouse = {0, 0};
 bool buttonDown = false;
 UInt8 heldKeys[16] = {};
-GlobalToLocalProc globalToLocal = nullptr;
 
 bool KeyHeld(UInt8 keyCode) { return (heldKeys[(keyCode & 0x7F) >> 3] >> (keyCode & 7)) & 1; }
 
@@ -78,8 +77,6 @@ void ReleaseKey(UInt8 keyCode, UInt8 charCode) {
   if (!IsModifierKey(keyCode)) PostEvent(keyUp, UInt32(keyCode & 0x7F) << 8 | charCode);
 }
 
-void SetGlobalToLocalProc(GlobalToLocalProc proc) { globalToLocal = proc; }
-
 }  // namespace macshim
 
 using namespace macshim;
@@ -111,7 +108,7 @@ void GetMouse(Point* mouseLoc) {
   if (!mouseLoc) return;
   events::PlayDueInput();
   Point where = mouse;
-  if (globalToLocal) globalToLocal(&where);
+  GlobalToLocal(&where);
   *mouseLoc = where;
 }
 

@@ -27,51 +27,41 @@ namespace macshim {
 void PushColorPickerAnswer(bool accepted, RGBColor color) { gPickerAnswers.push_back({accepted, color}); }
 }  // namespace macshim
 
+namespace {
+
 // A colour port takes the classic colour as its RGB colour too.
-void ForeColor(SInt32 color) {
+void SetClassicColor(bool fore, SInt32 color) {
   GrafPtr port = CurrentPort();
   if (!port) return;
-  port->fgColor = color;
-  if (IsColorPort(port)) AsColor(port)->rgbFgColor = ClassicColor(color);
+  (fore ? port->fgColor : port->bkColor) = color;
+  if (IsColorPort(port)) (fore ? AsColor(port)->rgbFgColor : AsColor(port)->rgbBkColor) = ClassicColor(color);
 }
 
-void BackColor(SInt32 color) {
-  GrafPtr port = CurrentPort();
-  if (!port) return;
-  port->bkColor = color;
-  if (IsColorPort(port)) AsColor(port)->rgbBkColor = ClassicColor(color);
-}
-
-// A plain port keeps only a classic colour: the nearest of black and white.
-void RGBForeColor(const RGBColor* color) {
+// A plain port keeps only a classic colour: the nearer of black and white.
+void SetRGBColor(bool fore, const RGBColor* color) {
   GrafPtr port = CurrentPort();
   if (!port || !color) return;
   if (IsColorPort(port)) {
-    AsColor(port)->rgbFgColor = *color;
-  } else {
-    port->fgColor = (color->red + color->green + color->blue) / 3 >= 0x8000 ? whiteColor : blackColor;
+    (fore ? AsColor(port)->rgbFgColor : AsColor(port)->rgbBkColor) = *color;
+    return;
   }
+  const bool light = (color->red + color->green + color->blue) / 3 >= 0x8000;
+  (fore ? port->fgColor : port->bkColor) = light ? whiteColor : blackColor;
 }
 
-void RGBBackColor(const RGBColor* color) {
+void GetPortColor(bool fore, RGBColor* color) {
   GrafPtr port = CurrentPort();
-  if (!port || !color) return;
-  if (IsColorPort(port)) {
-    AsColor(port)->rgbBkColor = *color;
-  } else {
-    port->bkColor = (color->red + color->green + color->blue) / 3 >= 0x8000 ? whiteColor : blackColor;
-  }
+  if (port && color) *color = PortColor(port, fore);
 }
 
-void GetForeColor(RGBColor* color) {
-  GrafPtr port = CurrentPort();
-  if (port && color) *color = IsColorPort(port) ? AsColor(port)->rgbFgColor : ClassicColor(port->fgColor);
-}
+}  // namespace
 
-void GetBackColor(RGBColor* color) {
-  GrafPtr port = CurrentPort();
-  if (port && color) *color = IsColorPort(port) ? AsColor(port)->rgbBkColor : ClassicColor(port->bkColor);
-}
+void ForeColor(SInt32 color) { SetClassicColor(true, color); }
+void BackColor(SInt32 color) { SetClassicColor(false, color); }
+void RGBForeColor(const RGBColor* color) { SetRGBColor(true, color); }
+void RGBBackColor(const RGBColor* color) { SetRGBColor(false, color); }
+void GetForeColor(RGBColor* color) { GetPortColor(true, color); }
+void GetBackColor(RGBColor* color) { GetPortColor(false, color); }
 
 // Headless: the next scripted answer, or cancelled (the colour handed in comes back unchanged).
 Boolean GetColor(Point, ConstStr255Param, const RGBColor* inColor, RGBColor* outColor) {

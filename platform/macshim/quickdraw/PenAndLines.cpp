@@ -99,16 +99,7 @@ void PenMode(SInt16 mode) {
 }
 
 void PenPat(const Pattern* pat) {
-  GrafPtr port = CurrentPort();
-  if (!port || !pat) return;
-  if (!IsColorPort(port)) {
-    port->pnPat = *pat;
-    return;
-  }
-  OwnPatterns& own = PortPatterns(AsColor(port));
-  if (!own.pen) own.pen = NewPixPat();
-  SetOldStylePattern(own.pen, *pat);
-  AsColor(port)->pnPixPat = own.pen;
+  if (pat) SetPortPattern(CurrentPort(), PortPattern::Pen, *pat);
 }
 
 void PenNormal() {

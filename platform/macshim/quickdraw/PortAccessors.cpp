@@ -24,14 +24,12 @@ Rect* GetPortBounds(CGrafPtr port, Rect* rect) {
 }
 
 RGBColor* GetPortForeColor(CGrafPtr port, RGBColor* foreColor) {
-  if (port && foreColor) *foreColor = ColorOf(ForegroundPixel(Plain(port)));
-  if (port && foreColor && IsColorPort(port)) *foreColor = port->rgbFgColor;
+  if (port && foreColor) *foreColor = PortColor(Plain(port), true);
   return foreColor;
 }
 
 RGBColor* GetPortBackColor(CGrafPtr port, RGBColor* backColor) {
-  if (port && backColor) *backColor = ColorOf(BackgroundPixel(Plain(port)));
-  if (port && backColor && IsColorPort(port)) *backColor = port->rgbBkColor;
+  if (port && backColor) *backColor = PortColor(Plain(port), false);
   return backColor;
 }
 

@@ -174,6 +174,20 @@ Canvas PortCanvas(GrafPtr port) {
   return canvas;
 }
 
+void SetPortPattern(GrafPtr port, PortPattern which, const Pattern& pattern) {
+  if (!port) return;
+  const bool pen = which == PortPattern::Pen;
+  if (!IsColorPort(port)) {
+    (pen ? port->pnPat : port->bkPat) = pattern;
+    return;
+  }
+  OwnPatterns& own = PortPatterns(AsColor(port));
+  PixPatHandle& mine = pen ? own.pen : own.back;
+  if (!mine) mine = NewPixPat();
+  SetOldStylePattern(mine, pattern);
+  (pen ? AsColor(port)->pnPixPat : AsColor(port)->bkPixPat) = mine;
+}
+
 void ResetPorts() {
   gPortPatterns.clear();
   gGlobals = &gDefaultGlobals;
@@ -267,16 +281,7 @@ void ClipRect(const Rect* r) {
 }
 
 void BackPat(const Pattern* pat) {
-  GrafPtr port = CurrentPort();
-  if (!port || !pat) return;
-  if (!IsColorPort(port)) {
-    port->bkPat = *pat;
-    return;
-  }
-  OwnPatterns& own = PortPatterns(AsColor(port));
-  if (!own.back) own.back = NewPixPat();
-  SetOldStylePattern(own.back, *pat);
-  AsColor(port)->bkPixPat = own.back;
+  if (pat) SetPortPattern(CurrentPort(), PortPattern::Back, *pat);
 }
 
 // ---- Offscreen worlds ----

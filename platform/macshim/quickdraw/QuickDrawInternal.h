@@ -33,6 +33,8 @@ inline RGBColor ColorOf(uint32_t pixel) {
 // The RGB colour of one of the eight classic colours (anything else is black).
 RGBColor ClassicColor(SInt32 color);
 
+// The port's foreground or background colour (a plain port's classic colour as RGB).
+RGBColor PortColor(GrafPtr port, bool fore);
 // The port's foreground, background and hilite colours as pixels.
 uint32_t ForegroundPixel(GrafPtr port);
 uint32_t BackgroundPixel(GrafPtr port);
@@ -93,6 +95,10 @@ struct OwnPatterns {
 OwnPatterns& PortPatterns(CGrafPtr port);
 void ForgetPortPatterns(CGrafPtr port);
 void SetOldStylePattern(PixPatHandle pp, const Pattern& pattern);
+// PenPat and BackPat: a plain port keeps the pattern in its record, a colour port in its own pixel
+// pattern, which then becomes the port's pen or background again.
+enum class PortPattern { Pen, Back };
+void SetPortPattern(GrafPtr port, PortPattern which, const Pattern& pattern);
 
 // The screen's pixel map and device (made on first use).
 PixMapHandle ScreenPixMap();

@@ -113,13 +113,13 @@ RGBColor ClassicColor(SInt32 color) {
   }
 }
 
-uint32_t ForegroundPixel(GrafPtr port) {
-  return IsColorPort(port) ? PixelOf(AsColor(port)->rgbFgColor) : PixelOf(ClassicColor(port->fgColor));
+RGBColor PortColor(GrafPtr port, bool fore) {
+  if (IsColorPort(port)) return fore ? AsColor(port)->rgbFgColor : AsColor(port)->rgbBkColor;
+  return ClassicColor(fore ? port->fgColor : port->bkColor);
 }
 
-uint32_t BackgroundPixel(GrafPtr port) {
-  return IsColorPort(port) ? PixelOf(AsColor(port)->rgbBkColor) : PixelOf(ClassicColor(port->bkColor));
-}
+uint32_t ForegroundPixel(GrafPtr port) { return PixelOf(PortColor(port, true)); }
+uint32_t BackgroundPixel(GrafPtr port) { return PixelOf(PortColor(port, false)); }
 
 uint32_t HilitePixel(GrafPtr port) {
   if (IsColorPort(port))
