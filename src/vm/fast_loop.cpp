@@ -2,13 +2,17 @@
 // every label ends with its own dispatch (computed goto through a 65,536-entry table, so an opcode past
 // the table needs no bound test: its entries all lead to the do-nothing label). PC lives in a local and
 // is written back around every native call; the loop tests it only after the instructions that can
-// load it from the stack.
+// load it from the stack. A stop request points every table entry at the stop entry, so the loop
+// stops at its next dispatch without ever testing a flag.
 //
 // An instruction that sets the condition at a width known here (compares, tests, counting steps)
 // dispatches through a second table instead: its conditional-branch entries branch on the value the
 // instruction left in `known`; its other entries are those of the first table.
+#include <cstring>
+
 #include "vm/instructions.h"
 #include "vm/interpreter.h"
+#include "vm/run_guard.h"
 
 // Keep one indirect jump per label rather than letting the optimiser merge them into a shared one.
 #pragma GCC optimize("no-gcse", "no-crossjumping")
@@ -17,21 +21,50 @@ namespace vm {
 
 using namespace detail;
 
+volatile sig_atomic_t StopRequestFlag = 0;
+
+namespace {
+void* table[65536];                     // the dispatch table the loop reads
+void* afterKnownCondition[65536];       // the one it reads after an instruction that set `known`
+void* normalTable[65536];               // the first table's entries while no stop is requested
+void* normalAfterKnownCondition[65536]; // the second's
+void* stopEntry[1];                     // the label that stops the loop (an array, as the tables are)
+volatile sig_atomic_t ready = 0;
+}  // namespace
+
+void RequestStop() {
+  StopRequestFlag = 1;
+  if (!ready) return;
+  for (void*& entry : table) entry = stopEntry[0];
+  for (void*& entry : afterKnownCondition) entry = stopEntry[0];
+}
+
+void ClearStopRequest() {
+  if (!StopRequestFlag) return;
+  StopRequestFlag = 0;
+  if (ready) {
+    std::memcpy(table, normalTable, sizeof table);
+    std::memcpy(afterKnownCondition, normalAfterKnownCondition, sizeof afterKnownCondition);
+  }
+  if (StopRequestFlag) RequestStop();  // a request that came while the tables were restored
+}
+
 void RunInterpreter() {
-  static void* table[65536];
-  static void* afterKnownCondition[65536];
-  static bool ready = false;
   if (!ready) [[unlikely]] {
-    for (void*& entry : table) entry = &&past_table;
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) table[number] = &&op_##number;
+    for (void*& entry : normalTable) entry = &&past_table;
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) normalTable[number] = &&op_##number;
 #include "vm/opcodes.def"
 #undef OPCODE
-    for (int i = 0; i < 65536; ++i) afterKnownCondition[i] = table[i];
+    std::memcpy(normalAfterKnownCondition, normalTable, sizeof normalTable);
 #define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) \
-  if (kIsConditionalBranch<op>) afterKnownCondition[number] = &&known_##number;
+  if (kIsConditionalBranch<op>) normalAfterKnownCondition[number] = &&known_##number;
 #include "vm/opcodes.def"
 #undef OPCODE
-    ready = true;
+    stopEntry[0] = &&stop_request;
+    std::memcpy(table, normalTable, sizeof table);
+    std::memcpy(afterKnownCondition, normalAfterKnownCondition, sizeof afterKnownCondition);
+    ready = 1;
+    if (StopRequestFlag) RequestStop();
   }
 
   uint32_t pc = PC;
@@ -67,6 +100,9 @@ void RunInterpreter() {
 past_table:
   DISPATCH();
 
+stop_request:
+  pc -= 2;  // the instruction whose word was read has not run
+
 stop:
   PC = pc;
 #undef DISPATCH
@@ -74,7 +110,7 @@ stop:
 }
 
 void RunEmulator() {
-  while (PC != 0) {
+  while (PC != 0 && !StopRequested()) {
     RunInterpreter();
     BadAddressFlag = 0;
   }

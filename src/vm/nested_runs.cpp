@@ -4,6 +4,7 @@
 #include "vm/interpreter.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
+#include "vm/run_guard.h"
 #include "vm/shared_variables.h"
 
 namespace vm {
@@ -17,7 +18,7 @@ int LibraryNumber(uint32_t word) { return static_cast<int16_t>(word & 0xFFFF); }
 // and goes on until the code returns to the sentinel.
 void RunFastUntilReturn() {
   BadAddressFlag = 0;
-  while (PC != 0) {
+  while (PC != 0 && !StopRequested()) {
     RunInterpreter();
     BadAddressFlag = 0;
   }
