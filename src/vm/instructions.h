@@ -795,15 +795,40 @@ VM_INLINE Flow RunDecoded(uint32_t s, uint32_t d, uint32_t& pc, bool registerDes
 // The fast loop tests once whether every operand is a register (the common case) and then fills the
 // slots without the decoder's mode switch. The handlers keep the plain decoder, so the random-program
 // test checks the two against each other.
+// An immediate operand (mode 6), as DecodeOperand fills it: its value is the word at pc.
+template <int Slot>
+VM_INLINE uint32_t ImmediateOperand(uint32_t r, uint32_t& pc) {
+  OperandSlots[Slot].mode = 6;
+  OperandSlots[Slot].reg = static_cast<uint8_t>(r);
+  uint32_t ea = pc;
+  pc += 4;
+  OperandSlots[Slot].ea = ea;
+  return ea;
+}
+
 template <class P, int N, DecoderKind D, class Op>
 VM_INLINE Flow RunTwoOperands(uint32_t& pc) {
   if constexpr (P::kFast) {
+    // Both operands registers, or one an immediate and the other a register ("ADD #5,R2").
     uint32_t modes = Read16(pc);
-    if ((modes & 0x1F1F) == 0) [[likely]] {
+    uint32_t kinds = modes & 0x1F1F;
+    if (kinds == 0) [[likely]] {
       pc += 2;
       uint32_t s = RegisterOperand<D, 0>((modes >> 5) & 7);
       uint32_t d = RegisterOperand<D, 1>(modes >> 13);
       return RunDecoded<P, N, D, Op>(s, d, pc, true);
+    }
+    if (kinds == 0x0006) {
+      pc += 2;
+      uint32_t s = ImmediateOperand<0>((modes >> 5) & 7, pc);
+      uint32_t d = RegisterOperand<D, 1>(modes >> 13);
+      return RunDecoded<P, N, D, Op>(s, d, pc, true);
+    }
+    if (kinds == 0x0600) {
+      pc += 2;
+      uint32_t s = RegisterOperand<D, 0>((modes >> 5) & 7);
+      uint32_t d = ImmediateOperand<1>(modes >> 13, pc);
+      return RunDecoded<P, N, D, Op>(s, d, pc, false);
     }
   }
   uint8_t first = Read8(pc), second = Read8(pc + 1);
