@@ -37,7 +37,6 @@ void RunHandlersAt(uint32_t address) {
 }  // namespace
 
 void CallVMHook(uint32_t slot) {
-  uint32_t saved = PC;
   uint32_t table = GetShared32(kVMHookTableAddress);
   if (table == 0) {
     DebugTrace("CallVMHook(%u) before the object code has stored its hook table", slot);
@@ -48,8 +47,13 @@ void CallVMHook(uint32_t slot) {
     CallLibraryRoutine(LibraryNumber(entry));
     return;
   }
+  RunNestedFast(ObjectCodeStart + entry);
+}
+
+void RunNestedFast(uint32_t address) {
+  uint32_t saved = PC;
   Push32(0);
-  PC = ObjectCodeStart + entry;
+  PC = address;
   RunFastUntilReturn();
   PC = saved;
 }
