@@ -1,25 +1,13 @@
 // The console loop on the Event Manager: it idles on the clock, runs its script without pausing, and
 // takes its keys from the input script.
 #include "host/console_fixture.h"
-#include "macshim/events/Events.h"
-#include "macshim/osutils/OSUtils.h"
+#include "support/event_input.h"
 
 namespace {
 
 class ConsoleEvents : public ConsoleTest {
  protected:
-  void SetUp() override {
-    ConsoleTest::SetUp();
-    macshim::ResetEvents();
-    macshim::ResetOSUtils();
-    macshim::SetVirtualClock(true);
-    macshim::SetVirtualTicks(100);
-  }
-  void TearDown() override {
-    macshim::ResetEvents();
-    macshim::ResetOSUtils();
-    ConsoleTest::TearDown();
-  }
+  test::VirtualEventClock clock{100};
 };
 
 TEST_F(ConsoleEvents, IdlesTwentyTicksWithoutAScriptAndNoneWithOne) {
