@@ -720,8 +720,11 @@ int ScreenImage() { return WriteImage(nullptr); }
 int PortImage() {
   uint32_t address;
   if (!ParseAddress(&address)) return kFail;
-  if (!address || !CheckReadAddress(address) || !CheckReadAddress(address + sizeof(GrafPort) - 1))
-    return Message("Bad Address", kFail);
+  const uint16_t guard = vm::MemoryGuard;
+  vm::MemoryGuard = 1;
+  const bool readable = address && CheckReadAddress(address) && CheckReadAddress(address + sizeof(GrafPort) - 1);
+  vm::MemoryGuard = guard;
+  if (!readable) return Message("Bad Address", kFail);
   return WriteImage(HostPointer<GrafPort>(address));
 }
 
