@@ -7,6 +7,7 @@
 #include "host/text_kit.h"
 #include "macshim/MacTypes.h"
 #include "macshim/textutils/TextUtils.h"
+#include "textkit/characters.h"
 
 namespace assembler {
 
@@ -36,10 +37,10 @@ const unsigned char* AliasName[kMaxAliases + 1];
 const unsigned char* AliasPath[kMaxAliases + 1];
 int AliasCount = 0;
 
-const char* ListText = nullptr;  // the project list, 0-terminated
-uint32_t ListPos = 0;
-unsigned char ListName[256];     // its name, for its own errors
-uint32_t ListLine = 0;           // the number of its line being read
+const char* ProjectListText = nullptr;  // the project list, 0-terminated
+uint32_t ProjectListPosition = 0;
+unsigned char ProjectListName[256];     // its name, for its own errors
+uint32_t ProjectListLine = 0;           // the number of its line being read
 bool Reassembled[kMaxFileIndex];
 bool IndexUsed[kMaxFileIndex];
 
@@ -83,7 +84,7 @@ void DoProjectDirective(const char* line) {
   int n = 0;
   const char* p = line;
   for (;; p++) {
-    char c = char(host::UpperAsciiChar(uint8_t(*p)));
+    char c = char(textkit::UpperAsciiChar(uint8_t(*p)));
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) break;
     if (n < 63) keyword[n++] = c;
   }
@@ -98,7 +99,7 @@ void DoProjectDirective(const char* line) {
     unsigned char name[256], path[256];
     int k = 0;
     for (;; p++) {
-      unsigned char c = host::UpperAsciiChar(uint8_t(*p));
+      unsigned char c = textkit::UpperAsciiChar(uint8_t(*p));
       if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%')) break;
       if (k < 255) name[++k] = c;
     }
@@ -132,20 +133,20 @@ void DoProjectDirective(const char* line) {
 
 // Errors of the project list's own lines name the list and the line.
 void ReportAtProjectList(const char* message) {
-  memcpy(MessageFileName, ListName, ListName[0] + 1);
-  SetLineNumber(ListLine);
+  memcpy(MessageFileName, ProjectListName, ProjectListName[0] + 1);
+  SetLineNumber(ProjectListLine);
   ReportAssemblyError(message);
 }
 
 // The next source name of the project list, handling directive lines; false at the end.
 bool NextProjectListLine(unsigned char* name) {
-  while (ListText && ListText[ListPos]) {
-    const char* line = ListText + ListPos;
+  while (ProjectListText && ProjectListText[ProjectListPosition]) {
+    const char* line = ProjectListText + ProjectListPosition;
     size_t n = 0;
     while ((unsigned char)line[n] >= 32) n++;
     size_t lineEnd = line[n] == '\r' && line[n + 1] == '\n' ? 2 : line[n] ? 1 : 0;
-    ListPos += uint32_t(n + lineEnd);
-    ListLine++;
+    ProjectListPosition += uint32_t(n + lineEnd);
+    ProjectListLine++;
     if (n == 0) continue;
     if (line[0] == '#') {
       char copy[1024];
@@ -242,7 +243,7 @@ void ReleaseBuildBlocks() {
   AliasNames = nullptr;
   AliasUsed = 0;
   AliasCount = 0;
-  ListText = nullptr;
+  ProjectListText = nullptr;
 }
 
 void SetPendingSymbol(const unsigned char* name) { memcpy(PendingSymbolName, name, name[0] + 1); }
@@ -383,11 +384,11 @@ int BuildProject() {
     return FinishBuild();
   }
   uint32_t size = 0;
-  ListText = ReadWholeNamedFile(listName, &size);
-  ListPos = 0;
-  ListLine = 0;
-  memcpy(ListName, listName, listName[0] + 1);
-  if (!ListText) {
+  ProjectListText = ReadWholeNamedFile(listName, &size);
+  ProjectListPosition = 0;
+  ProjectListLine = 0;
+  memcpy(ProjectListName, listName, listName[0] + 1);
+  if (!ProjectListText) {
     ReportAssemblyError("No project.\xB5 file!");
     return FinishBuild();
   }
