@@ -21,7 +21,7 @@ enum SharedVariable : uint32_t {
   kLineBufferStart = 13,
   kCurrentLine = 14,
   kAfterGapLine = 15,
-  kDataEnd = 16,
+  kDataEnd = 16,  // two roles: the line buffer's end and the delimited-text scans' limit (runtime/line_buffer.h)
   kLastMoveLine = 18,
   kLineSkipMask = 19,
   kCurrentRootIndex = 20,
