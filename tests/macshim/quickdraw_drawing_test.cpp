@@ -360,6 +360,20 @@ TEST_F(QuickDrawTest, ColoursPixelPatternsAndInversion) {
   EXPECT_EQ(Pixel(0, 0), 0x00FF0000u);
 }
 
+TEST_F(QuickDrawTest, ClearingTheHiliteBitMakesOneInversionHilite) {
+  Rect left = R(0, 0, 32, 64);
+  PaintRect(&left);
+  LMSetHiliteMode(LMGetHiliteMode() & 0x7F);
+  MacInvertRect(&port->portRect);
+  EXPECT_EQ(LMGetHiliteMode() & 0x80, 0x80) << "the request is used up";
+  ExpectPixels([&](int h, int) { return h < 32 ? kBlack : 0x00FFFF00u; }, "hilited (a new port's hilite colour)");
+  LMSetHiliteMode(0x7F);
+  MacInvertRect(&port->portRect);  // hiliting again gives the background back
+  ExpectPixels([&](int h, int) { return h < 32 ? kBlack : kWhite; }, "hilited twice");
+  MacInvertRect(&port->portRect);  // the bit is set again: a plain inversion
+  ExpectPixels([&](int h, int) { return h < 32 ? kWhite : kBlack; }, "inverted");
+}
+
 TEST_F(QuickDrawTest, ClipAndHiddenPenLimitDrawing) {
   Rect clip = R(20, 20, 30, 25);
   RgnHandle saved = NewRgn();
