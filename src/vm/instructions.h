@@ -14,7 +14,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "services/host_utilities.h"
+#include "win/trace.h"
 #include "vm/decoders.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
@@ -328,7 +328,7 @@ VM_FIRST(OpRORB, kWidthByte, 8, RotateRightNarrow<8>(a, k))
 VM_OP(OpDIV, kWidthLong) {
   uint32_t a = Read32(s), b = Read32(d);
   if (b == 0) [[unlikely]] {
-    DebugTrace("DIV by zero at code offset %u", pc - ObjectCodeStart);
+    Trace(TraceChannel::machine, "DIV by zero at code offset %u", pc - ObjectCodeStart);
     Write32(s, 0xFFFFFFFF);
   } else {
     Write32(s, a / b);
@@ -339,7 +339,7 @@ VM_OP(OpDIV, kWidthLong) {
 VM_OP(OpMOD, kWidthLong) {
   uint32_t a = Read32(s), b = Read32(d);
   if (b == 0) [[unlikely]] {
-    DebugTrace("MOD by zero at code offset %u", pc - ObjectCodeStart);
+    Trace(TraceChannel::machine, "MOD by zero at code offset %u", pc - ObjectCodeStart);
   } else {
     Write32(s, a % b);
   }

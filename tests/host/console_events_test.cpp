@@ -1,5 +1,7 @@
 // The console loop on the Event Manager: it idles on the clock, runs its script without pausing, and
 // takes its keys from the input script.
+#include <memory>
+
 #include "host/console_fixture.h"
 #include "support/event_input.h"
 
@@ -7,7 +9,16 @@ namespace {
 
 class ConsoleEvents : public ConsoleTest {
  protected:
-  test::VirtualEventClock clock{100};
+  // The clock starts once the console fixture has reset the Toolbox layer.
+  void SetUp() override {
+    ConsoleTest::SetUp();
+    clock = std::make_unique<test::VirtualEventClock>(100);
+  }
+  void TearDown() override {
+    clock.reset();
+    ConsoleTest::TearDown();
+  }
+  std::unique_ptr<test::VirtualEventClock> clock;
 };
 
 TEST_F(ConsoleEvents, IdlesTwentyTicksWithoutAScriptAndNoneWithOne) {
