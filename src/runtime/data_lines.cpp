@@ -1,9 +1,9 @@
 #include "runtime/data_lines.h"
 
 #include "runtime/library_table.h"
-#include "services/host_utilities.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
+#include "win/trace.h"
 
 namespace runtime {
 
@@ -25,7 +25,7 @@ inline FrontHeader ReadFrontHeader(const uint8_t* p) {
 
 inline uint8_t FlagsOf(const uint8_t* line) { return line[ReadFrontHeader(line).size]; }
 
-void ReportNullLine() { DebugTrace("linelength(@0) at %s", CallingSite()); }
+void ReportNullLine() { Trace(TraceChannel::runtime, "linelength(@0) at %s", CallingSite()); }
 
 uint8_t SkipMask(bool skip) { return skip ? vm::GetShared8(vm::kLineSkipMask) : 0; }
 

@@ -4,9 +4,9 @@
 #include "runtime/data_lines.h"
 #include "runtime/library_table.h"
 #include "runtime/object_code_calls.h"
-#include "services/host_utilities.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
+#include "win/trace.h"
 
 namespace runtime {
 
@@ -59,7 +59,8 @@ int32_t ShiftLineGap(int32_t n, bool skip) {
   if (n < 0 && gap >= Get(vm::kAfterGapLine)) {
     // Only a buffer set up in a block with no free byte has no room for the gap's 0 byte; moving lines
     // up into it would overwrite the first of them.
-    DebugTrace("MoveCurrentLine at %s: the line buffer has no free byte for its gap; nothing moved", CallingSite());
+    Trace(TraceChannel::runtime, "MoveCurrentLine at %s: the line buffer has no free byte for its gap; nothing moved",
+          CallingSite());
     Set(vm::kLinesMoved, 0);
     return 0;
   }
@@ -89,7 +90,8 @@ void InitLineBuffer(uint32_t start, uint32_t first, uint32_t end) {
   if (p == second) return;
   if (p >= dataEnd) {
     // The lines fill the block: the data end's 0 word ends the current line instead of a gap byte.
-    DebugTrace("InitLineBuffer at %s: the lines fill the block, which leaves no byte for the gap", CallingSite());
+    Trace(TraceChannel::runtime, "InitLineBuffer at %s: the lines fill the block, which leaves no byte for the gap",
+          CallingSite());
     const uint32_t last = LineBefore(p);
     Set(vm::kCurrentLine, last);
     Set(vm::kLastMoveLine, last);

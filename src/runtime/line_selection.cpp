@@ -95,6 +95,10 @@ bool RunLineTest(uint32_t line, uint32_t data, uint32_t length) {
   return passes;
 }
 
+uint32_t LevelEntry(uint32_t table, uint8_t flags) {
+  return table + kStatisticsEntrySize * ((flags & kLineLevelBits) >> kLineLevelShift);
+}
+
 uint32_t LineStatisticsTable() {
   const uint32_t table = vm::GetShared32(vm::kLineStatistics);
   if (table != 0) return table;
@@ -112,7 +116,7 @@ void CountLine(uint32_t line) {
   const uint32_t flagsAt = LineFlagsAddress(line);
   if (table == 0 || flagsAt == 0) return;
   const uint8_t flags = vm::Read8(flagsAt);
-  const uint32_t level = table + kStatisticsEntrySize * ((flags & kLineLevelBits) >> kLineLevelShift);
+  const uint32_t level = LevelEntry(table, flags);
   const uint32_t totals = table + kStatisticsEntrySize * kStatisticsTotals;
   auto bump = [](uint32_t counter) { vm::Write32(counter, vm::Read32(counter) + 1); };
   bump(totals);
@@ -152,8 +156,7 @@ void lib::PrepareLevelCounters() {
   const uint32_t flagsAt = runtime::LineFlagsAddress(line);
   const uint8_t flags = flagsAt != 0 ? vm::Read8(flagsAt) : 0;
   vm::RegisterFile[4] = table;
-  vm::RegisterFile[2] =
-      table != 0 ? table + runtime::kStatisticsEntrySize * ((flags & runtime::kLineLevelBits) >> runtime::kLineLevelShift) : 0;
+  vm::RegisterFile[2] = table != 0 ? runtime::LevelEntry(table, flags) : 0;
   vm::RegisterFile[1] = flags & (runtime::kLineExcluded | runtime::kLineNotSelected);
 }
 
@@ -171,5 +174,9 @@ void SelectionRoutine() {
 void lib::SelectMatchingLine() {
   SelectionRoutine<runtime::SelectionMode::kSelectMatching, lib::frames::SelectMatchingLine>();
 }
-void lib::NarrowSelectionLine() { SelectionRoutine<runtime::SelectionMode::kNarrow, lib::frames::NarrowSelectionLine>(); }
-void lib::ExtendSelectionLine() { SelectionRoutine<runtime::SelectionMode::kExtend, lib::frames::ExtendSelectionLine>(); }
+void lib::NarrowSelectionLine() {
+  SelectionRoutine<runtime::SelectionMode::kNarrow, lib::frames::NarrowSelectionLine>();
+}
+void lib::ExtendSelectionLine() {
+  SelectionRoutine<runtime::SelectionMode::kExtend, lib::frames::ExtendSelectionLine>();
+}

@@ -42,6 +42,9 @@ bool RunLineTest(uint32_t line, uint32_t data, uint32_t length);
 // The statistics table: shared variable 34, or the one the object code gives (0 when none).
 uint32_t LineStatisticsTable();
 
+// The counters of the line's level in the table.
+uint32_t LevelEntry(uint32_t table, uint8_t flags);
+
 // Lib 21: counts the line in its level's entry and the totals; nothing without a table.
 void CountLine(uint32_t line);
 

@@ -113,7 +113,9 @@ void lib::PutItemSizeHeader() {
   vm::RegisterFile[2] = runtime::PutItemSizeHeader(vm::RegisterFile[2], vm::GetShared32(vm::kFrameSize));
 }
 
-void lib::FrameLine() { vm::RegisterFile[2] = runtime::FrameLine(vm::RegisterFile[2], vm::GetShared32(vm::kFrameSize)); }
+void lib::FrameLine() {
+  vm::RegisterFile[2] = runtime::FrameLine(vm::RegisterFile[2], vm::GetShared32(vm::kFrameSize));
+}
 
 void lib::CloseItem() {
   auto [length, data] = lib::frames::CloseItem::Arguments();

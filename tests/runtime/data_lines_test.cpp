@@ -154,7 +154,8 @@ class StepLinesTest : public DataLinesTest {
     DataLinesTest::SetUp();
     const uint8_t flags[] = {0, 0x80, 0, 0, 0x40, 0};
     std::vector<Bytes> lines;
-    for (uint16_t tag = 1; tag <= 6; ++tag) lines.push_back(EncodeLine(flags[tag - 1], tag, {std::string(tag * 3, 'a')}));
+    for (uint16_t tag = 1; tag <= 6; ++tag)
+      lines.push_back(EncodeLine(flags[tag - 1], tag, {std::string(tag * 3, 'a')}));
     block_ = WriteLineBlock(area_, 1024, lines);
     runtime::InitLineBuffer(block_.start, block_.first, block_.end);
     ASSERT_EQ(runtime::ShiftLineGap(2, false), 2);

@@ -173,7 +173,8 @@ TEST_F(LineSelectionTest, CountLineByLevelAndTotals) {
   const uint32_t expected[9][3] = {{1, 1, 0}, {4, 1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
                                    {0, 0, 0}, {0, 0, 0}, {2, 2, 0}, {7, 4, 5}};
   for (uint32_t entry = 0; entry < 9; ++entry)
-    for (uint32_t word = 0; word < 3; ++word) EXPECT_EQ(Counter(entry, word), expected[entry][word]) << entry << " " << word;
+    for (uint32_t word = 0; word < 3; ++word)
+      EXPECT_EQ(Counter(entry, word), expected[entry][word]) << entry << " " << word;
   EXPECT_TRUE(calls.empty());  // with a table in shared variable 34 the object code is not asked
 }
 
