@@ -11,6 +11,36 @@ namespace {
 
 uint32_t firstItem = 0;
 
+// A walk's next address waits on the header before it, so left alone it pays the memory's full latency
+// on every line. It asks for the memory ahead instead: each time it enters a new 4 KB page, every cache
+// line of the page kAhead bytes further on (below, for a backward walk), all at once.
+class FetchAhead {
+ public:
+  static constexpr uintptr_t kPage = 4096;
+  static constexpr uintptr_t kAhead = 4096;
+  static constexpr uintptr_t kCacheLine = 64;
+
+  void Forward(const uint8_t* at) {
+    const uintptr_t page = reinterpret_cast<uintptr_t>(at) & ~(kPage - 1);
+    if (page == page_) return;
+    page_ = page;
+    Fetch(page + kAhead);
+  }
+  void Backward(const uint8_t* at) {
+    const uintptr_t page = reinterpret_cast<uintptr_t>(at) & ~(kPage - 1);
+    if (page == page_) return;
+    page_ = page;
+    Fetch(page - kAhead);
+  }
+
+ private:
+  static void Fetch(uintptr_t page) {
+    for (uintptr_t line = 0; line < kPage; line += kCacheLine)
+      __builtin_prefetch(reinterpret_cast<const void*>(page + line));
+  }
+  uintptr_t page_ = 1;
+};
+
 struct FrontHeader {
   uint32_t length;  // L, 0 at a 0 byte
   uint32_t size;    // bytes of the header
@@ -37,8 +67,10 @@ LineStep StepForward(uint8_t mask, int64_t n, uint32_t line) {
   int64_t count = 0;
   uint32_t p = line;
   uint32_t last = 0;
+  FetchAhead ahead;
   for (;;) {
     const uint8_t* at = vm::HostPtr(p);
+    ahead.Forward(at);
     const FrontHeader header = ReadFrontHeader(at);
     if (header.length == 0) {
       // A 0 byte beyond the line of the last gap move and short of the lines after the gap is the gap.
@@ -68,6 +100,7 @@ LineStep StepBackward(uint8_t mask, int64_t n, uint32_t line) {
   int64_t count = 0;
   uint32_t p = line;
   uint32_t last = line;
+  FetchAhead ahead;
   for (;;) {
     if (p == afterGap) {
       p = current;  // counted whatever its flags
@@ -77,6 +110,7 @@ LineStep StepBackward(uint8_t mask, int64_t n, uint32_t line) {
         break;
       }
       p = LineBefore(p);
+      ahead.Backward(vm::HostPtr(p));
       if ((FlagsOf(vm::HostPtr(p)) & mask) != 0) continue;
     }
     last = p;
