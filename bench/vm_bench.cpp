@@ -16,6 +16,7 @@
 
 #include "support/code_builder.cpp"  // the test emitter, compiled into the benchmark
 #include "vm/interpreter.h"
+#include "vm/run_guard.h"
 #include "vm/machine_state.h"
 #include "vm/opcode_table.h"
 
@@ -274,7 +275,8 @@ void Report(Workload& w) {
   };
   w.setUp();
   uint64_t instructions = CountInstructions() * uint64_t(w.vmRepeats);
-  double fast = Seconds([&] { runVm(vm::RunInterpreter); });
+  // The fast loop as the program runs it: inside the fault guard, whose stop requests it never tests.
+  double fast = Seconds([&] { runVm([] { vm::RunGuarded(vm::RunInterpreter); }); });
   uint32_t fastResult = w.result();
   double handler = Seconds([&] { runVm(vm::HandlerLoop); });
   uint32_t handlerResult = w.result();

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "host/winmain.h"
+#include "vm/run_guard.h"
 #include "win/event_wait.h"
 #include "win/kernel.h"
 
@@ -21,7 +22,8 @@ std::string WindowsCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  win::InstallQuitSignals();
+  // A quit signal also stops the object code where it runs, which may never wait for an event.
+  win::InstallQuitSignals(vm::RequestStop);
   std::string commandLine = WindowsCommandLine(argc, argv);
   return host::WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
 }

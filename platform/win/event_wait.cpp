@@ -16,9 +16,12 @@ volatile sig_atomic_t quitSignal = 0;
 int signalPipe[2] = {-1, -1};  // the handler writes a byte so that a wait in progress wakes up
 const char kWakeByte = 1;       // not on the handler's stack, which some checkers cannot place
 
-void OnQuitSignal(int) {
+void (*volatile quitSignalHook)() = nullptr;
+
+void OnQuitSignal(int signal) {
   int saved = errno;
-  quitSignal = 1;
+  quitSignal = signal;
+  if (auto hook = quitSignalHook) hook();
   if (signalPipe[1] >= 0) {
     if (write(signalPipe[1], &kWakeByte, 1) < 0) {
       // The pipe is full: a wake-up is already pending.
@@ -28,7 +31,8 @@ void OnQuitSignal(int) {
 }
 }  // namespace
 
-void InstallQuitSignals() {
+void InstallQuitSignals(void (*onSignal)()) {
+  quitSignalHook = onSignal;
   if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) signalPipe[0] = signalPipe[1] = -1;
   struct sigaction action {};
   action.sa_handler = OnQuitSignal;
@@ -39,6 +43,7 @@ void InstallQuitSignals() {
 }
 
 bool QuitSignalReceived() { return quitSignal != 0; }
+int QuitSignalNumber() { return quitSignal; }
 void ClearQuitSignal() { quitSignal = 0; }
 
 bool WaitForEvents(int timeoutMs) {

@@ -7,8 +7,10 @@ namespace win {
 // Waits at most timeoutMs milliseconds (negative: without limit) and handles what arrived; true when
 // something was handled or a quit signal is pending.
 bool WaitForEvents(int timeoutMs);
-// SIGINT and SIGTERM become a pending quit request instead of ending the process.
-void InstallQuitSignals();
+// SIGINT and SIGTERM become a pending quit request instead of ending the process; onSignal, when
+// given, is called in the signal handler (it must be safe there), for work that must stop at once.
+void InstallQuitSignals(void (*onSignal)() = nullptr);
 bool QuitSignalReceived();
+int QuitSignalNumber();  // of the pending quit request, 0 when there is none
 void ClearQuitSignal();
 }  // namespace win

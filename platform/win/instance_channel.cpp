@@ -28,7 +28,9 @@ namespace {
 constexpr uint32_t kMagic = 0x4C424D54;  // "TMBL"
 constexpr uint16_t kVersion = 1;
 constexpr int kConnectWaitMs = 2000;  // the first start may not have made its window yet
-constexpr int kReplyWaitMs = 5000;
+// All the answers of the running instance together: one that runs object code which never waits
+// for events answers nothing, and the second start must not hang on it.
+constexpr int kReplyWaitMs = 2000;
 constexpr size_t kMaxClients = 8;
 
 struct WireHeader {
@@ -57,6 +59,8 @@ struct Claim {
 std::set<std::string> sharedClasses;
 std::map<std::string, Claim> claims;  // by class name, lower case
 std::vector<int> clients;             // accepted connections, oldest first
+std::map<int, long long> replyDeadlines;  // by connection to a running instance
+std::set<int> silentInstances;            // connections whose instance let a reply wait run out
 bool expectedUidSet = false;
 uid_t expectedUid = 0;
 bool servicing = false;
@@ -108,26 +112,52 @@ void CloseClient(int fd) {
   close(fd);
 }
 
+std::string LockPath(const Claim& claim) { return claim.folder + "/" + claim.key + ".lock"; }
+
 void Release(Claim& claim) {
   if (claim.listenFd >= 0) {
     close(claim.listenFd);
     claim.listenFd = -1;
     unlink((claim.folder + "/" + claim.key + ".sock").c_str());  // ours: we hold the lock
   }
-  if (claim.lockFd >= 0) close(claim.lockFd);
+  // The lock file goes while it is still locked: a start that opened it before cannot lock it
+  // afterwards, since TakeLock checks that the locked file is still the one of that name.
+  if (claim.lockFd >= 0) {
+    unlink(LockPath(claim).c_str());
+    close(claim.lockFd);
+  }
   claim.lockFd = -1;
   claim.window = nullptr;
+}
+
+// At the process's exit the channel's files are removed, so that none are left in the runtime folder.
+void ReleaseAllClaims() {
+  while (!clients.empty()) CloseClient(clients.front());
+  for (auto& [name, claim] : claims) Release(claim);
+  claims.clear();
 }
 
 bool TakeLock(const char* className, Claim& claim) {
   claim.folder = InstanceRuntimeFolder();
   if (claim.folder.empty()) return false;
   claim.key = InstanceKey(className);
-  std::string lockPath = claim.folder + "/" + claim.key + ".lock";
-  claim.lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (claim.lockFd < 0) return false;
-  if (flock(claim.lockFd, LOCK_EX | LOCK_NB) == 0) return true;
-  close(claim.lockFd);
+  const std::string lockPath = LockPath(claim);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    claim.lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (claim.lockFd < 0) return false;
+    if (flock(claim.lockFd, LOCK_EX | LOCK_NB) != 0) break;
+    // The file may have been removed by the instance that ended just now: then lock the new one.
+    struct stat locked, named;
+    if (fstat(claim.lockFd, &locked) == 0 && stat(lockPath.c_str(), &named) == 0 && locked.st_ino == named.st_ino &&
+        locked.st_dev == named.st_dev) {
+      static bool hooked = false;
+      if (!hooked) AddProcessExitHook(ReleaseAllClaims);
+      hooked = true;
+      return true;
+    }
+    close(claim.lockFd);
+  }
+  if (claim.lockFd >= 0) close(claim.lockFd);
   claim.lockFd = -1;
   return false;
 }
@@ -331,8 +361,13 @@ LRESULT RemoteWindowCall(HWND remote, UINT kind, WPARAM wParam, LPARAM lParam) {
                    static_cast<const char*>(cds->lpData) + cds->cbData);
   }
   std::memcpy(message.data(), &header, sizeof header);
+  if (silentInstances.count(fd)) return 0;
+  const long long deadline = replyDeadlines.emplace(fd, NowMs() + kReplyWaitMs).first->second;
   if (send(fd, message.data(), message.size(), MSG_NOSIGNAL) != ssize_t(message.size())) return 0;
-  if (!WaitReadable(fd, kReplyWaitMs)) return 0;
+  if (!WaitReadable(fd, int(std::max(0LL, deadline - NowMs())))) {
+    silentInstances.insert(fd);
+    return 0;
+  }
   WireReply reply{};
   if (recv(fd, &reply, sizeof reply, 0) != ssize_t(sizeof reply) || reply.magic != kMagic) return 0;
   return reply.result;
@@ -373,10 +408,14 @@ void SetExpectedPeerUid(uid_t uid) {
   expectedUid = uid;
 }
 
+bool RemoteInstanceAnswered(HWND remote) {
+  return !silentInstances.count(RemoteWindowConnection(remote));
+}
+
 void ResetInstanceChannel() {
-  while (!clients.empty()) CloseClient(clients.front());
-  for (auto& [name, claim] : claims) Release(claim);
-  claims.clear();
+  ReleaseAllClaims();
+  replyDeadlines.clear();
+  silentInstances.clear();
   sharedClasses.clear();
   expectedUidSet = false;
 }

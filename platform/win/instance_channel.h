@@ -6,7 +6,7 @@
 // (IsIconic, IsWindowVisible, ShowWindow, SetForegroundWindow, SendMessageA with WM_COPYDATA) travel
 // over the socket and run in the first process, on its one thread, inside WaitForEvents.
 //
-// The lock and socket live in a per-user runtime folder of mode 0700: $XDG_RUNTIME_DIR/tembrel, or
+// The lock and socket live, while the instance does, in a per-user runtime folder of mode 0700: $XDG_RUNTIME_DIR/tembrel, or
 // else $TMPDIR/tembrel-<uid> (TMPDIR defaults to /tmp). Their names come from the class name and a
 // hash of the program folder, so separate installations keep separate instances. The receiver
 // accepts only peers of its own user and bounds every message by its length.
@@ -43,6 +43,10 @@ constexpr DWORD kMaxForwardedBytes = 65536;
 // The event wait's hooks: descriptors to watch and the work to do when they are ready.
 void AddInstancePollFds(std::vector<pollfd>& fds);
 bool ServiceInstancePollFds(const std::vector<pollfd>& fds);
+
+// False once the running instance behind a remote window let its answers wait longer than their
+// time together (2 s): its requests were not handled and later calls on it return 0 at once.
+bool RemoteInstanceAnswered(HWND remote);
 
 // The folder holding the lock and socket ("" when no safe folder could be made).
 std::string InstanceRuntimeFolder();

@@ -1,7 +1,11 @@
 #include "win/profile.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstdio>
@@ -100,8 +104,18 @@ bool LookUp(LPCSTR section, LPCSTR key, LPCSTR fileName, std::string& value) {
   return true;
 }
 
+// The file a write replaces: a settings file that is a symbolic link is replaced where the link
+// points, so that the link stays.
+std::string WriteTarget(LPCSTR fileName) {
+  char resolved[PATH_MAX];
+  struct stat info;
+  if (lstat(fileName, &info) == 0 && S_ISLNK(info.st_mode) && realpath(fileName, resolved)) return resolved;
+  return fileName;
+}
+
 bool WriteWhole(LPCSTR fileName, const ProfileFile& file) {
-  std::string temp = std::string(fileName) + ".new";
+  const std::string target = WriteTarget(fileName);
+  std::string temp = target + ".new";
   FILE* out = std::fopen(temp.c_str(), "wb");
   if (!out) return false;
   bool ok = true;
@@ -110,7 +124,7 @@ bool WriteWhole(LPCSTR fileName, const ProfileFile& file) {
     ok = ok && std::fwrite(file.lineEnd.data(), 1, file.lineEnd.size(), out) == file.lineEnd.size();
   }
   ok = (std::fclose(out) == 0) && ok;
-  if (!ok || std::rename(temp.c_str(), fileName) != 0) {
+  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
     unlink(temp.c_str());
     return false;
   }

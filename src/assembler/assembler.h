@@ -4,8 +4,9 @@
 
 namespace assembler {
 
-// Builds the project named at the console's parse cursor; the log goes to the console's list text.
-void BuildProject();
+// Builds the project named at the console's parse cursor; the log goes to the console's list text
+// (and to standard output while the console echoes). The number of errors: 0 when the files were written.
+int BuildProject();
 
 // Test words of the console.
 uint8_t HashSymbolName(const unsigned char* name);  // length-prefixed name

@@ -163,7 +163,7 @@ bool DependenciesChanged(const FileRecord* old, const uint8_t* oldStore, const s
     const unsigned char* name = record + 4;
     if (record[1] == kCopyDependency) {
       uint32_t date;
-      if (!FileModificationDate(name, &date) || date > old->date) return true;
+      if (!FileModificationDate(name, &date) || date >= old->date) return true;
     } else {
       bool found = false;
       for (uint32_t pos = sizeof(ProjectHeaderRecord); pos < StorePos && Store[pos] == 'F';) {
@@ -279,6 +279,10 @@ int AssembleSourceFile(const unsigned char* name, int fileIndex, const char* tex
   BeginFileRecord(name, fileIndex);
   ResetStatementState();
   while (!FatalErrorCount) {
+    if (QuitRequested()) {
+      ReportFatalAssemblyError("Build stopped: the program was asked to quit");
+      break;
+    }
     char* line = ReadSourceLine();
     if (!line) break;
     AssembleLine(line);
@@ -326,7 +330,8 @@ void EndBuild() {
 namespace {
 
 // The last line of every build: "Finished." after a build that wrote its files, else the count.
-void FinishBuild() {
+// Returns the count.
+int FinishBuild() {
   if (FatalErrorCount || BuildErrorCount) {
     LogClear();
     LogText("Build failed: ");
@@ -337,6 +342,7 @@ void FinishBuild() {
     LogDriverLine("Finished.");
   }
   EndBuild();
+  return BuildErrorCount;
 }
 
 void OutputName(unsigned char* out, const unsigned char* project, const char* extension) {
@@ -346,7 +352,7 @@ void OutputName(unsigned char* out, const unsigned char* project, const char* ex
 
 }  // namespace
 
-void BuildProject() {
+int BuildProject() {
   StartBuild();
   unsigned char project[256];
   const char* text = host::SkipBlanks(host::ParseCursor ? host::ParseCursor : "");
@@ -385,6 +391,7 @@ void BuildProject() {
     LogEnd();
     oldLength = 0;
   }
+  if (oldLength) oldLength -= kStoreChecksumSize;
   BeginProjectHeader(oldLength && oldStore[0] == 'P' ? uint16_t(oldStore[2] | (oldStore[3] << 8)) : 0);
   RunningImageSize = 0;
   unsigned char name[256];
@@ -396,7 +403,9 @@ void BuildProject() {
     if (old) {
       index = old->fileIndex;
       uint32_t date = 0;
-      bool stale = AlwaysTouch || !FileModificationDate(name, &date) || old->date < date ||
+      // Dates are whole seconds: a file dated in the second its record was made may have changed
+      // after the build read it, so only a file older than the record counts as unchanged.
+      bool stale = AlwaysTouch || !FileModificationDate(name, &date) || date >= old->date ||
                    DependenciesChanged(old, oldStore, dependencies);
       IndexUsed[index] = true;
       if (!stale) {
@@ -421,14 +430,16 @@ void BuildProject() {
     unsigned char binName[256], mapName[256];
     OutputName(binName, project, ".bin");
     OutputName(mapName, project, ".map");
-    // The store goes last: a build that could not write its image is then repeated in full.
-    if (!ReplaceNamedFile(binName, FourCharCode("Vokt"), FourCharCode("RSRC"), BinaryBuffer, BinaryPos) ||
-        !ReplaceNamedFile(mapName, FourCharCode("MPS "), FourCharCode("TEXT"), MapBuffer, MapPos))
-      ReportAssemblyError("Could not write output file");
-    else if (!ReplaceNamedFile(storeName, FourCharCode("Vokt"), FourCharCode("RSRC"), Store, StorePos))
-      ReportAssemblyError("Error writing .prj file!");
+    AppendStoreChecksum();
+    // All three or none: an image without its map or store would not match them.
+    const NamedOutput outputs[] = {
+        {binName, FourCharCode("Vokt"), FourCharCode("RSRC"), BinaryBuffer, BinaryPos},
+        {mapName, FourCharCode("MPS "), FourCharCode("TEXT"), MapBuffer, MapPos},
+        {storeName, FourCharCode("Vokt"), FourCharCode("RSRC"), Store, StorePos},
+    };
+    if (!ReplaceNamedFiles(outputs, 3)) ReportAssemblyError("Could not write output file");
   }
-  FinishBuild();
+  return FinishBuild();
 }
 
 void ResetAssembler() {

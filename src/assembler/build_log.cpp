@@ -1,5 +1,9 @@
 // The build log: lines are built in the host's TypeLine and appended, each with a CR, to the
-// console's list text.
+// console's list text; while the console echoes, each line also goes to standard output as it is made,
+// so that a build run from a terminal is seen there.
+#include <cstdio>
+
+#include "host/debug_log.h"
 #include "host/list_view.h"
 #include "host/text_kit.h"
 #include "assembler/internals.h"
@@ -10,6 +14,7 @@ namespace assembler {
 
 namespace {
 uint32_t StartTick = 0;
+uint32_t StartDate = 0;
 
 void AppendTwoDigits(uint32_t n) {
   host::AppendTypeChar(uint8_t('0' + n / 10 % 10));
@@ -17,8 +22,12 @@ void AppendTwoDigits(uint32_t n) {
 }
 }  // namespace
 
-void NoteBuildStart() { StartTick = CurrentTicks(); }
+void NoteBuildStart() {
+  StartTick = CurrentTicks();
+  StartDate = CurrentDateTime();
+}
 uint32_t BuildStartTick() { return StartTick; }
+uint32_t BuildStartDate() { return StartDate; }
 
 void LogClear() { host::ClearTypeLine(); }
 void LogChar(unsigned char c) { host::AppendTypeChar(c); }
@@ -33,6 +42,11 @@ void AppendBuildLogLine() {
   char line[host::kTypeLineCapacity + 2];
   int32_t n = host::TypeLine.length;
   memcpy(line, host::TypeLine.text, size_t(n));
+  if (host::ConsoleEcho) {
+    std::fwrite(line, 1, size_t(n), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
   line[n++] = '\r';
   if (!host::ListText)
     PtrToHand(line, &host::ListText, n);

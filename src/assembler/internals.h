@@ -58,6 +58,8 @@ void LogDecimal(uint32_t value);
 void LogEnd();  // appends the line to the build log
 void LogDriverLine(const char* text, const unsigned char* name = nullptr);
 uint32_t BuildStartTick();
+// The date (seconds since 1904) at which the build began: the date of every record it assembles.
+uint32_t BuildStartDate();
 void NoteBuildStart();
 
 // ---- Directive and macro table (hashtable.cpp) -------------------------------------------------
@@ -146,8 +148,15 @@ void EndFileRecord();
 void CopyFileRecords(const FileRecord* old);
 FileRecord* FileRecordByIndex(uint32_t index);
 FileRecord* FindOldFileRecord(const uint8_t* oldStore, uint32_t oldLength, const unsigned char* name);
-// Checks a store read back from disk record by record; 0 when sound, else a description. When
-// given, dependencies receives the offsets of its dependency records in ascending order.
+// A store on disk ends in a checksum record: "K", 0, two zero bytes and the CRC-32 of every byte
+// before it, so that damage which keeps the records' structure (a changed name, a patched macro
+// body) is caught too. AppendStoreChecksum adds it just before the store is written.
+constexpr uint32_t kStoreChecksumSize = 8;
+void AppendStoreChecksum();
+uint32_t Crc32(const uint8_t* bytes, uint32_t length);
+// Checks a store read back from disk, its checksum and then record by record; 0 when sound, else a
+// description. The records end kStoreChecksumSize bytes before length. When given, dependencies
+// receives the offsets of its dependency records in ascending order.
 const char* ValidateStore(const uint8_t* store, uint32_t length, std::vector<uint32_t>* dependencies = nullptr);
 
 // The size of a record from its tag and length fields; 0 for an unknown tag.

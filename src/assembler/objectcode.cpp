@@ -211,7 +211,8 @@ void EndFileRecord() {
   file->length = StorePos - CurrentFileOffset;
   file->codeSize = codeSize;
   if (FileIsUniversal) file->flags = kUniversalFile;
-  file->date = FileErrorCount ? 0 : CurrentDateTime();
+  // The build's own start: a source saved while the build ran is then newer than its record.
+  file->date = FileErrorCount ? 0 : BuildStartDate();
   FileErrorCount = 0;
   if (!FileIsUniversal) RunningImageSize += codeSize;
   Store[StorePos] = 0;
@@ -260,10 +261,38 @@ constexpr struct FixedRecordSizes {
   uint32_t operator[](uint8_t tag) const { return size[tag]; }
 } kFixedRecordSize;
 
-const char* ValidateStore(const uint8_t* s, uint32_t length, std::vector<uint32_t>* dependencies) {
+uint32_t Crc32(const uint8_t* bytes, uint32_t length) {
+  static constexpr struct Table {
+    uint32_t entry[256];
+    constexpr Table() : entry() {
+      for (uint32_t i = 0; i < 256; i++) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        entry[i] = c;
+      }
+    }
+  } kTable;
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint32_t i = 0; i < length; i++) crc = kTable.entry[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+void AppendStoreChecksum() {
+  const uint32_t covered = StorePos;
+  if (uint8_t* r = Reserve(kStoreChecksumSize)) {
+    r[0] = 'K';
+    Put32(r + 4, Crc32(Store, covered));
+    Store[StorePos] = 0;
+  }
+}
+
+const char* ValidateStore(const uint8_t* s, uint32_t whole, std::vector<uint32_t>* dependencies) {
   if (dependencies) dependencies->clear();
-  if (length == 0) return nullptr;
-  if (length < sizeof(ProjectHeaderRecord) || s[0] != 'P') return "no project header";
+  if (whole == 0) return nullptr;
+  if (whole < sizeof(ProjectHeaderRecord) + kStoreChecksumSize || s[0] != 'P') return "no project header";
+  const uint32_t length = whole - kStoreChecksumSize;
+  if (s[length] != 'K' || s[length + 1] || s[length + 2] || s[length + 3]) return "no checksum";
+  if (Get32(s + length + 4) != Crc32(s, length)) return "checksum mismatch";
   uint32_t fileCount = Get16(s + 2);
   if (fileCount > kMaxFileIndex) return "file count above 1000";
   std::vector<uint8_t> starts(length / 2 + 1, 0);  // record starts, by even offset

@@ -7,6 +7,7 @@
 #include "macshim/memory/Arena.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/osutils/OSUtils.h"
+#include "win/event_wait.h"
 
 namespace assembler {
 
@@ -76,29 +77,70 @@ bool FileModificationDate(const unsigned char* name, uint32_t* date) {
   return true;
 }
 
+namespace {
+
+// Renames a file of the default folder; false when it cannot (or when there is none).
+bool RenameNamedFile(const unsigned char* from, const unsigned char* to) {
+  FSSpec spec;
+  return MakeSpec(from, &spec) && FSpRename(&spec, to) == noErr;
+}
+
+void DeleteNamedFile(const unsigned char* name) {
+  FSSpec spec;
+  if (MakeSpec(name, &spec)) FSpDelete(&spec);
+}
+
+// The new versions are in place when this returns true; on false every file is as it was.
+bool MoveNewFilesIntoPlace(const NamedOutput* files, int count) {
+  unsigned char fresh[256], old[256];
+  bool hadOld[8] = {};
+  int placed = 0;
+  for (; placed < count; ++placed) {
+    Suffixed(files[placed].name, "~new", fresh);
+    Suffixed(files[placed].name, "~old", old);
+    DeleteNamedFile(old);
+    hadOld[placed] = RenameNamedFile(files[placed].name, old);
+    if (!RenameNamedFile(fresh, files[placed].name)) break;
+  }
+  const bool ok = placed == count;
+  for (int i = ok ? count - 1 : placed; i >= 0; --i) {
+    Suffixed(files[i].name, "~old", old);
+    if (!ok && i < placed) DeleteNamedFile(files[i].name);
+    if (!ok && hadOld[i]) RenameNamedFile(old, files[i].name);
+    if (ok && hadOld[i]) DeleteNamedFile(old);
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool ReplaceNamedFiles(const NamedOutput* files, int count) {
+  if (count < 1 || count > 8) return false;
+  unsigned char fresh[256];
+  int written = 0;
+  while (written < count) {
+    const NamedOutput& file = files[written];
+    Suffixed(file.name, "~new", fresh);
+    if (!WriteNewFile(fresh, file.creator, file.type, file.data, file.size)) break;
+    ++written;
+  }
+  const bool ok = written == count && MoveNewFilesIntoPlace(files, count);
+  for (int i = 0; !ok && i < count; ++i) {
+    Suffixed(files[i].name, "~new", fresh);
+    DeleteNamedFile(fresh);
+  }
+  return ok;
+}
+
 bool ReplaceNamedFile(const unsigned char* name, uint32_t creator, uint32_t type, const void* data,
                       uint32_t size) {
-  unsigned char fresh[256], old[256];
-  Suffixed(name, "~new", fresh);
-  Suffixed(name, "~old", old);
-  if (!WriteNewFile(fresh, creator, type, data, size)) return false;
-  FSSpec target, freshSpec, oldSpec;
-  if (!MakeSpec(name, &target) || !MakeSpec(fresh, &freshSpec) || !MakeSpec(old, &oldSpec)) return false;
-  FSpDelete(&oldSpec);
-  bool hadOld = FSpRename(&target, old + 0) == noErr;
-  if (FSpRename(&freshSpec, name) != noErr) {
-    if (hadOld) {
-      MakeSpec(old, &oldSpec);
-      FSpRename(&oldSpec, name);
-    }
-    FSpDelete(&freshSpec);
-    return false;
-  }
-  if (hadOld && MakeSpec(old, &oldSpec)) FSpDelete(&oldSpec);
-  return true;
+  const NamedOutput file{name, creator, type, data, size};
+  return ReplaceNamedFiles(&file, 1);
 }
 
 void FlushDefaultVolume() { FlushVol(nullptr, 0); }
+
+bool QuitRequested() { return win::QuitSignalReceived(); }
 
 uint32_t CurrentTicks() { return TickCount(); }
 

@@ -22,7 +22,18 @@ bool FileModificationDate(const unsigned char* name, uint32_t* date);
 // file as it was. False when nothing was replaced.
 bool ReplaceNamedFile(const unsigned char* name, uint32_t creator, uint32_t type, const void* data,
                       uint32_t size);
+// Several files replaced together: each is written under a new name first, and only when every one
+// was written are they moved into place. On false every old file is as it was and no new one is left.
+struct NamedOutput {
+  const unsigned char* name;
+  uint32_t creator, type;
+  const void* data;
+  uint32_t size;
+};
+bool ReplaceNamedFiles(const NamedOutput* files, int count);  // at most 8
 void FlushDefaultVolume();
+// True once the program was asked to quit (SIGINT, SIGTERM): a build stops at the next line.
+bool QuitRequested();
 
 uint32_t CurrentTicks();     // sixtieths of a second
 uint32_t CurrentDateTime();  // seconds since 1904

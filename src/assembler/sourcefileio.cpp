@@ -108,6 +108,14 @@ char* ReadSourceLine() {
     constexpr LineEnds() : is() { is[0] = is['\r'] = is['\n'] = true; }
   } kLineEnds;
   while (!kLineEnds.is[(unsigned char)*end]) end++;
+  // The only 0 byte the reader places is the one at the top; any other came with the text, and
+  // would otherwise end it there without a word.
+  bool nulByte = false;
+  while (*end == 0 && end != Top()) {
+    nulByte = true;
+    for (end++; !kLineEnds.is[(unsigned char)*end]; end++) {
+    }
+  }
   bool carriageReturn = *end == '\r';
   *end = 0;
   ReadPos = end == Top() ? end : end + 1;
@@ -117,6 +125,10 @@ char* ReadSourceLine() {
     MainMark = ReadPos;
     LineNumber++;
     if (!FileIsUniversal) AppendRecord('N', 0);
+  }
+  if (nulByte) {
+    ReportAssemblyError("NUL byte in source line");
+    line[0] = 0;
   }
   return line;
 }

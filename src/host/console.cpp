@@ -18,6 +18,7 @@
 #include "services/host_utilities.h"
 #include "vm/shared_variables.h"
 #include "win/event_wait.h"
+#include "win/kernel.h"
 
 namespace host {
 
@@ -43,6 +44,8 @@ constexpr uint32_t kIdleSleepTicks = 20;
 // Set by "race" when it refuses to start: the start-up script then ends the program with an error
 // instead of idling without anything to run.
 bool raceRefused = false;
+// Set by a failed "build": the script ends with an error before it loads or runs an older image.
+bool buildFailed = false;
 
 void DisposeScript() {
   if (ConsoleScript) DisposeHandle(ConsoleScript);
@@ -55,21 +58,21 @@ void DisposeScript() {
 void ReportScriptLine(int result) {
   if (raceRefused) {
     std::fprintf(stderr, "tembrel: %s\n", ConsoleMessage);
-    std::fflush(nullptr);
-    _exit(1);
+    ExitProcess(1);
   }
-  // A blank line (such as the one after the last CR LF) is nothing to report.
+  // A blank line is nothing to report.
   if (result == 0 && ConsoleMessage[0] != 0 && *SkipBlanks(CommandLineBuffer) != 0)
     std::fprintf(stderr, "tembrel: %s: %s\n", CommandLineBuffer, ConsoleMessage);
+  if (buildFailed) ExitProcess(1);
 }
 
 void RunScriptLine() {
-  if (!ReadNextTextLine(ConsoleScript, &ConsoleScriptPosition, CommandLineBuffer, kCommandLineSize - 1)) {
+  if (!ReadNextScriptLine(ConsoleScript, &ConsoleScriptPosition, CommandLineBuffer, kCommandLineSize - 1)) {
     DisposeScript();
     CopyCString(CommandLineBuffer, "race");
   }
   ConsoleMessage[0] = 0;
-  raceRefused = false;
+  raceRefused = buildFailed = false;
   ReportScriptLine(DoConsoleCommand());
 }
 
@@ -178,6 +181,7 @@ void CaptureConsoleCommand(const char* text) {
 }
 
 void NoteRaceRefused() { raceRefused = true; }
+void NoteBuildFailed() { buildFailed = true; }
 
 void ResetConsoleLoop() {
   DisposeScript();
@@ -186,7 +190,7 @@ void ResetConsoleLoop() {
   PendingWheelLines = 0;
   WheelMousePosition = {0, 0};
   WaitForConsoleEvent = WaitForToolboxEvent;
-  raceRefused = false;
+  raceRefused = buildFailed = false;
 }
 
 }  // namespace host

@@ -28,6 +28,8 @@
 #include "services/numerics.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
+#include "win/event_wait.h"
+#include "win/kernel.h"
 
 namespace host {
 
@@ -147,6 +149,19 @@ int CheckDigits() {
   return Message(sum == 0 ? "OK" : "Error");
 }
 
+// A run that did not end by returning ends the program with an error saying where it stopped. (The
+// fast loop keeps its PC to itself, so after a fault only the address it touched is known.)
+[[noreturn]] void EndRaceEarly() {
+  if (LastRunEnd == vm::RunEnd::kFault) {
+    std::fprintf(stderr, "tembrel: race: %s (access to 0x%llX)\n", ConsoleMessage,
+                 static_cast<unsigned long long>(vm::LastFaultAddress));
+    ExitProcess(1);
+  }
+  std::fprintf(stderr, "tembrel: race: %s at code offset 0x%X\n", ConsoleMessage,
+               unsigned(vm::PC - vm::ObjectCodeStart));
+  ExitProcess(128 + win::QuitSignalNumber());
+}
+
 int Race() {
   if (RefuseWhileRunning("race")) return kFail;
   if (!vm::ObjectCodeHandle || vm::PC == 0) {
@@ -158,6 +173,7 @@ int Race() {
   if (ConsoleScript) DisposeHandle(ConsoleScript);
   ConsoleScript = nullptr;
   DebuggerGo();
+  if (LastRunEnd != vm::RunEnd::kReturned) EndRaceEarly();
   ExitToShell();
 }
 
@@ -537,14 +553,29 @@ int Target() {
   if (RefuseWhileRunning("target")) return kFail;
   const char* name = Argument();
   char path[kCommandLineSize + 8];
-  int32_t size = 0;
+  int32_t size = -1;
   std::snprintf(path, sizeof path, "%s.lit", name);
-  Handle image = ReadWholeFile(path, &size);
-  if (!image) {
+  Handle image = ReadWholeFileWithin(path, vm::kObjectCodeLimit, &size);
+  if (!image && size < 0) {
     std::snprintf(path, sizeof path, "%s.bin", name);
-    image = ReadWholeFile(path, &size);
+    image = ReadWholeFileWithin(path, vm::kObjectCodeLimit, &size);
   }
-  if (!image) return Message(".LIT or .BIN file (object code) not found", kFail);
+  if (!image && size < 0) return Message(".LIT or .BIN file (object code) not found", kFail);
+  if (!image || size < vm::kObjectCodeMinimum) {
+    if (image) DisposeHandle(image);
+    ClearTypeLine();
+    AppendTypeText(path);
+    if (size == 0) {
+      AppendTypeText(" is empty");
+    } else if (size < vm::kObjectCodeMinimum) {
+      AppendTypeText(" is too short for object code");
+    } else {
+      AppendTypeText(" is larger than the image limit of ");
+      AppendTypeDecimal(uint32_t(vm::kObjectCodeLimit));
+      AppendTypeText(" bytes");
+    }
+    return TypeLineMessage(kFail);
+  }
   if (vm::ObjectCodeHandle) DisposeHandle(vm::ObjectCodeHandle);
   HLock(image);
   vm::ObjectCodeHandle = image;
@@ -792,11 +823,17 @@ int Build() {
   if (ListText) DisposeHandle(ListText);
   ListText = nullptr;
   Argument();
-  assembler::BuildProject();
+  const int errors = assembler::BuildProject();
   if (!ListText) return Message("Invalid command", kFail);
   Handle log = ListText;
   MakeTextList(log, int32_t(GetHandleSize(log)), false);
-  return kOk;
+  if (errors == 0) return kOk;
+  NoteBuildFailed();
+  ClearTypeLine();
+  AppendTypeText("Build failed: ");
+  AppendTypeDecimal(uint32_t(errors));
+  AppendTypeText(errors == 1 ? " error" : " errors");
+  return TypeLineMessage(kFail);
 }
 
 // Commands that reach a part of the system not built yet say so instead of pretending to work.
@@ -934,6 +971,9 @@ const char* ConsoleCommandWord(int32_t index) {
 }
 
 int DoConsoleCommand() {
+  // Arguments end at the last word: "target app " names app.
+  for (size_t n = std::strlen(CommandLineBuffer); n > 0 && uint8_t(CommandLineBuffer[n - 1]) <= 32; --n)
+    CommandLineBuffer[n - 1] = 0;
   const char* line = SkipBlanks(CommandLineBuffer);
   ParseCursor = line;
   if (ConsoleEcho) {

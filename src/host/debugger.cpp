@@ -11,6 +11,7 @@
 #include "host/text_kit.h"
 #include "services/host_utilities.h"
 #include "vm/interpreter.h"
+#include "vm/decoders.h"
 #include "vm/machine_state.h"
 
 namespace host {
@@ -28,6 +29,7 @@ uint32_t InstructionLogOn = 0;
 uint16_t DebugPortActive = 0;
 int32_t MachineRunning = 0;
 WatchSlot WatchSlots[kWatchSlotCount];
+vm::RunEnd LastRunEnd = vm::RunEnd::kReturned;
 
 namespace {
 
@@ -140,6 +142,10 @@ void RunToStop() {
       Report("BreakPoint");
       break;
     }
+    if (vm::StopRequested()) {
+      Report("Stopped: the program was asked to quit");
+      break;
+    }
     if (int32_t(vm::PC) < int32_t(vm::ObjectCodeStart) || int32_t(vm::PC) > int32_t(vm::ObjectCodeEnd)) {
       Report("PC has jumped out of object code!");
       break;
@@ -173,7 +179,14 @@ void DebuggerGo() {
   RunningScope running;
   vm::StopDepth = 0;
   DebugPortActive = 1;
-  vm::RunEmulator();
+  LastRunEnd = vm::RunGuarded(vm::RunEmulator);
+  if (LastRunEnd == vm::RunEnd::kFault) {
+    // A crash log being kept gets the machine's state as the run left it.
+    if (vm::CrashLogOn) vm::WriteCrashData(0);
+    Report("Bad Address!!!");
+  } else if (LastRunEnd == vm::RunEnd::kStopped) {
+    Report("Stopped: the program was asked to quit");
+  }
 }
 
 void DebuggerStepOver() {

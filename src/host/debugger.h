@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "vm/run_guard.h"
+
 namespace host {
 
 // ---- The console message ---------------------------------------------------------------------------------
@@ -71,7 +73,10 @@ extern int32_t MachineRunning;
 
 void StepInstruction();   // one instruction, then the watch lines and the PC listing
 void RunToStop();         // until a breakpoint, an error, the end of the code range or StopDepth
-void DebuggerGo();        // the free run (RunEmulator); returns only when PC reaches 0
+// The free run (RunEmulator); returns when PC reaches 0, or after a fault ("Bad Address!!!") or a
+// stop request, which LastRunEnd tells.
+void DebuggerGo();
+extern vm::RunEnd LastRunEnd;
 void DebuggerStepOver();  // StopDepth = depth + 1, RunToStop
 void DebuggerStepOut();   // StopDepth = depth, RunToStop
 void ShowConditionValue();

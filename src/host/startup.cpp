@@ -11,6 +11,7 @@
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/session/Session.h"
+#include "runtime/library_table.h"
 #include "services/host_utilities.h"
 #include "services/http_library.h"
 #include "vm/machine_state.h"
@@ -35,6 +36,7 @@ const std::string& PendingForwardedPath() { return ForwardedPath; }
 void HostMain() {
   bridge::InstallTrapHandlers();
   bridge::InstallCallbackHandlers();
+  runtime::InstallLibraryRoutines();
   InitializeHost();
   InstallQuitHandler();
   while (DoConsoleEvent()) {

@@ -36,7 +36,9 @@ bool ChooseFile(FSSpec* spec) {
 
 }  // namespace
 
-Handle ReadWholeFile(const char* name, int32_t* size) {
+Handle ReadWholeFile(const char* name, int32_t* size) { return ReadWholeFileWithin(name, 0x7FFFFFFE, size); }
+
+Handle ReadWholeFileWithin(const char* name, int32_t limit, int32_t* size) {
   unsigned char pascal[256];
   CToPascalString(name, pascal, 255);
   FSSpec spec;
@@ -50,7 +52,12 @@ Handle ReadWholeFile(const char* name, int32_t* size) {
   if (FSpOpenDF(&spec, fsCurPerm, &refNum) != noErr) return nullptr;
   SInt32 length = 0;
   Handle data = nullptr;
-  if (GetEOF(refNum, &length) == noErr && length < 0x7FFFFFFF) data = NewHandle(length + 1);
+  if (GetEOF(refNum, &length) == noErr && length > limit) {
+    FSClose(refNum);
+    if (size) *size = length;
+    return nullptr;
+  }
+  if (length >= 0 && length <= limit) data = NewHandle(length + 1);
   SInt32 count = length;
   if (data && FSRead(refNum, &count, *data) != noErr) {
     DisposeHandle(data);
@@ -63,7 +70,9 @@ Handle ReadWholeFile(const char* name, int32_t* size) {
   return data;
 }
 
-int ReadNextTextLine(Handle text, int32_t* position, char* output, int32_t max) {
+namespace {
+
+int ReadLine(Handle text, int32_t* position, char* output, int32_t max, bool lineFeedEnds) {
   if (!text || !*text || !position) return 0;
   // The handle's size bounds the walk as a NUL would, for texts that lack their terminator.
   const int32_t end = GetHandleSize(text);
@@ -73,13 +82,27 @@ int ReadNextTextLine(Handle text, int32_t* position, char* output, int32_t max) 
   int32_t n = 0;
   while (p < end && bytes[p] != 0) {
     uint8_t c = uint8_t(bytes[p++]);
-    if (c == '\r') break;
+    if (c == '\r') {
+      if (lineFeedEnds && p < end && bytes[p] == '\n') ++p;
+      break;
+    }
+    if (c == '\n' && lineFeedEnds) break;
     if (c < 32) continue;
     if (n < max) output[n++] = char(c);
   }
   output[n] = 0;
   *position = p;
   return 1;
+}
+
+}  // namespace
+
+int ReadNextTextLine(Handle text, int32_t* position, char* output, int32_t max) {
+  return ReadLine(text, position, output, max, false);
+}
+
+int ReadNextScriptLine(Handle text, int32_t* position, char* output, int32_t max) {
+  return ReadLine(text, position, output, max, true);
 }
 
 int ReadNthTextLine(Handle text, int32_t n, char* output, int32_t max) {

@@ -83,9 +83,13 @@ int32_t Base64EncodedSize(int32_t length, int32_t lineWidth);
 // The whole data fork of a file of the program folder plus a NUL, and its size; an empty name asks the
 // user to choose a file. nil on any failure. The caller disposes the handle.
 Handle ReadWholeFile(const char* name, int32_t* size);
+// The same for a file of at most limit bytes; a larger one is not read: nil, with *size set to its size.
+Handle ReadWholeFileWithin(const char* name, int32_t limit, int32_t* size);
 // The next line at *position: a CR ends it (consumed), a NUL ends it (not consumed), other control bytes
 // vanish, bytes past max are dropped. output holds max + 1 bytes. 0 at the end of the text.
 int ReadNextTextLine(Handle text, int32_t* position, char* output, int32_t max);
+// The same for scripts, which may come from any editor: CR, LF and CR LF each end one line.
+int ReadNextScriptLine(Handle text, int32_t* position, char* output, int32_t max);
 int ReadNthTextLine(Handle text, int32_t n, char* output, int32_t max);
 // Creator, count (int16 at offset 6) and types (from offset 8) in a handle of 12 + 4n bytes; nil when the
 // array is nil, the count is not positive or memory runs out.

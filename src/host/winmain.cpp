@@ -1,5 +1,6 @@
 #include "host/winmain.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "macshim/session/ToolboxStartup.h"
 #include "services/host_utilities.h"
 #include "vm/shared_variables.h"
+#include "win/instance_channel.h"
 #include "win/winapi.h"
 
 namespace host {
@@ -334,6 +336,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
     std::string forwarded = AbsoluteForwardedCommandLine(CommandLine, StartDirectory);
     COPYDATASTRUCT data{kSingleInstanceTag, DWORD(forwarded.size() + 1), forwarded.data()};
     SendMessageA(other, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    if (!win::RemoteInstanceAnswered(other)) {
+      std::fprintf(stderr, "tembrel: the running instance does not answer; the command line was not handed over\n");
+      return 1;
+    }
     return 0;
   }
 

@@ -2,9 +2,13 @@
 // every label ends with its own dispatch (computed goto through a 65,536-entry table, so an opcode past
 // the table needs no bound test: its entries all lead to the do-nothing label). PC lives in a local and
 // is written back around every native call; the loop tests it only after the instructions that can
-// load it from the stack.
+// load it from the stack. A stop request points every table entry at the stop entry, so the loop
+// stops at its next dispatch without ever testing a flag.
+#include <cstring>
+
 #include "vm/instructions.h"
 #include "vm/interpreter.h"
+#include "vm/run_guard.h"
 
 // Keep one indirect jump per label rather than letting the optimiser merge them into a shared one.
 #pragma GCC optimize("no-gcse", "no-crossjumping")
@@ -13,15 +17,38 @@ namespace vm {
 
 using namespace detail;
 
+volatile sig_atomic_t StopRequestFlag = 0;
+
+namespace {
+void* table[65536];          // the dispatch table the loop reads
+void* normalTable[65536];    // its entries while no stop is requested
+void* stopEntry[1];          // the label that stops the loop (an array, as the tables are)
+volatile sig_atomic_t ready = 0;
+}  // namespace
+
+void RequestStop() {
+  StopRequestFlag = 1;
+  if (!ready) return;
+  for (void*& entry : table) entry = stopEntry[0];
+}
+
+void ClearStopRequest() {
+  if (!StopRequestFlag) return;
+  StopRequestFlag = 0;
+  if (ready) std::memcpy(table, normalTable, sizeof table);
+  if (StopRequestFlag) RequestStop();  // a request that came while the table was restored
+}
+
 void RunInterpreter() {
-  static void* table[65536];
-  static bool ready = false;
   if (!ready) [[unlikely]] {
-    for (void*& entry : table) entry = &&past_table;
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) table[number] = &&op_##number;
+    for (void*& entry : normalTable) entry = &&past_table;
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) normalTable[number] = &&op_##number;
 #include "vm/opcodes.def"
 #undef OPCODE
-    ready = true;
+    stopEntry[0] = &&stop_request;
+    std::memcpy(table, normalTable, sizeof table);
+    ready = 1;
+    if (StopRequestFlag) RequestStop();
   }
 
   uint32_t pc = PC;
@@ -49,13 +76,16 @@ void RunInterpreter() {
 past_table:
   DISPATCH();
 
+stop_request:
+  pc -= 2;  // the instruction whose word was read has not run
+
 stop:
   PC = pc;
 #undef DISPATCH
 }
 
 void RunEmulator() {
-  while (PC != 0) {
+  while (PC != 0 && !StopRequested()) {
     RunInterpreter();
     BadAddressFlag = 0;
   }

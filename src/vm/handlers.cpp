@@ -1,6 +1,7 @@
 // OpcodeHandlers: every row of opcodes.def run under the handler policy, on the global PC.
 #include "vm/instructions.h"
 #include "vm/interpreter.h"
+#include "vm/run_guard.h"
 
 namespace vm {
 
@@ -19,7 +20,7 @@ const NativeHandler OpcodeHandlers[kOpcodeCount] = {
 };
 
 void HandlerLoop() {
-  while (PC != 0) {
+  while (PC != 0 && !StopRequested()) {
     uint32_t opcode = Read16(PC);
     PC += 2;
     if (opcode < kOpcodeCount) OpcodeHandlers[opcode]();

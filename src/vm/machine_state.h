@@ -58,6 +58,10 @@ extern int32_t QuickOperands[32];
 extern Handle ObjectCodeHandle;
 extern uint32_t ObjectCodeStart;
 extern uint32_t ObjectCodeEnd;
+// The sizes of image "target" accepts: room for the first opcode word, and no more than the
+// assembler writes.
+constexpr int32_t kObjectCodeMinimum = 2;
+constexpr int32_t kObjectCodeLimit = 1499900;
 
 // ---- Guards, debugger and crash-log cells --------------------------------------------------------------
 extern uint16_t BadAddressFlag;    // set only by the console's address check

@@ -4,6 +4,7 @@
 #include "vm/interpreter.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
+#include "vm/run_guard.h"
 #include "vm/shared_variables.h"
 
 namespace vm {
@@ -17,7 +18,7 @@ int LibraryNumber(uint32_t word) { return static_cast<int16_t>(word & 0xFFFF); }
 // and goes on until the code returns to the sentinel.
 void RunFastUntilReturn() {
   BadAddressFlag = 0;
-  while (PC != 0) {
+  while (PC != 0 && !StopRequested()) {
     RunInterpreter();
     BadAddressFlag = 0;
   }
@@ -36,7 +37,6 @@ void RunHandlersAt(uint32_t address) {
 }  // namespace
 
 void CallVMHook(uint32_t slot) {
-  uint32_t saved = PC;
   uint32_t table = GetShared32(kVMHookTableAddress);
   if (table == 0) {
     DebugTrace("CallVMHook(%u) before the object code has stored its hook table", slot);
@@ -47,8 +47,13 @@ void CallVMHook(uint32_t slot) {
     CallLibraryRoutine(LibraryNumber(entry));
     return;
   }
+  RunNestedFast(ObjectCodeStart + entry);
+}
+
+void RunNestedFast(uint32_t address) {
+  uint32_t saved = PC;
   Push32(0);
-  PC = ObjectCodeStart + entry;
+  PC = address;
   RunFastUntilReturn();
   PC = saved;
 }

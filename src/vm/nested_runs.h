@@ -20,4 +20,9 @@ void CallVMCode(uint32_t address);
 void RunVMProc(uint32_t address);
 void CallVMProc(uint32_t address);
 
+// The mechanics of a routine slot, for callers that find the code elsewhere (the library's routine
+// table): pushes the 0 return address, runs the fast loop from host address `address` until the code
+// returns to it, and restores PC.
+void RunNestedFast(uint32_t address);
+
 }  // namespace vm

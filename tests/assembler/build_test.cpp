@@ -2,16 +2,20 @@
 // damaged stores and failed builds that leave the last outputs alone.
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include "assembler/assembler.h"
 #include "assembler/internals.h"
+#include "assembler/platform_glue.h"
 #include "assembler/test_harness.h"
 #include "host/text_kit.h"
 #include "macshim/files/Files.h"
 #include "macshim/osutils/OSUtils.h"
+#include "win/event_wait.h"
 
 namespace fs = std::filesystem;
 
@@ -126,6 +130,26 @@ TEST_F(Build, IncrementalBuildsAssembleOnlyWhatChanged) {
   EXPECT_EQ(Read("demo.bin"), std::string("\x05\x00\x03\x00", 4));
 }
 
+// Dates are whole seconds: a source saved in the second of the build that last read it may have
+// changed after it was read, so it is assembled again.
+TEST_F(Build, ASourceDatedInTheSecondOfTheLastBuildIsAssembledAgain) {
+  const auto saved = fs::file_time_type::clock::now() - std::chrono::seconds(100);
+  Project("A\n");
+  Write("A.mac", "WORD 1\n");
+  fs::last_write_time(folder_ / "A.mac", saved);
+  uint32_t date = 0;
+  ASSERT_TRUE(assembler::FileModificationDate(reinterpret_cast<const unsigned char*>("\x05" "A.mac"), &date));
+  macshim::SetVirtualClock(true);
+  macshim::SetVirtualDateTime(date);  // the build runs in the second the source was saved
+  Run();
+  Write("A.mac", "WORD 2\n");
+  fs::last_write_time(folder_ / "A.mac", saved);
+  auto again = Run();
+  macshim::SetVirtualClock(false);
+  EXPECT_EQ(Count(again, "Assembling A.mac"), 1) << Joined(again);
+  EXPECT_EQ(Read("demo.bin"), std::string("\x02\x00", 2));
+}
+
 TEST_F(Build, NewRemovedAndTouchedFilesKeepTheirIndexes) {
   Project("A\nB\n");
   Write("A.mac", "WORD 1\n");
@@ -178,6 +202,17 @@ TEST_F(Build, DamagedStoresLeadToAFullRebuild) {
   ASSERT_EQ(good[reference], 'R');
   wildReference.replace(reference + 2, 4, "\xF0\xFF\xFF\x7F");
   damaged.push_back(wildReference);
+  // Damage that keeps the structure: a symbol's name and a constant's value changed.
+  std::string renamed = good;
+  size_t name = renamed.find("\x01G", 4004);
+  ASSERT_NE(name, std::string::npos);
+  renamed[name + 1] = 'H';
+  damaged.push_back(renamed);
+  std::string patched = good;
+  size_t constant = patched.find(std::string("0\0\x01\0\0\0", 6), 4004);
+  ASSERT_NE(constant, std::string::npos);
+  patched[constant + 2] = 7;
+  damaged.push_back(patched);
   for (size_t i = 0; i < damaged.size(); i++) {
     SCOPED_TRACE("damaged store " + std::to_string(i));
     Write("demo.prj", damaged[i]);
@@ -206,11 +241,47 @@ TEST_F(Build, FailedBuildsLeaveTheLastOutputsAlone) {
   EXPECT_EQ(Read("demo.map"), map);
   EXPECT_EQ(Read("demo.prj"), prj);
 
+  // The map cannot be written (its new name is taken by a folder): the image and store stay too.
+  Write("B.mac", "WORD 4\n", -15);
+  fs::create_directories(folder_ / "demo.map~new" / "taken");
+  auto unwritable = Run();
+  EXPECT_EQ(Count(unwritable, "Could not write output file"), 1) << Joined(unwritable);
+  EXPECT_EQ(Count(unwritable, "no file written"), 1);
+  EXPECT_EQ(Read("demo.bin"), bin);
+  EXPECT_EQ(Read("demo.map"), map);
+  EXPECT_EQ(Read("demo.prj"), prj);
+  EXPECT_FALSE(fs::exists(folder_ / "demo.bin~new"));
+  EXPECT_FALSE(fs::exists(folder_ / "demo.prj~new"));
+  fs::remove_all(folder_ / "demo.map~new");
+
   Write("B.mac", "WORD UNDEFINED\n", -20);
   auto undefined = Run();
   EXPECT_EQ(Count(undefined, "Undefined symbol: UNDEFINED"), 1) << Joined(undefined);
   EXPECT_EQ(Count(undefined, "Build failed: 1 error; no file written."), 1);
   EXPECT_EQ(Read("demo.bin"), bin);
+}
+
+// A NUL byte inside a source is an error at its line, and the lines after it are still read.
+TEST_F(Build, NulBytesInASourceAreAnError) {
+  Project("A\n");
+  Write("A.mac", std::string("WORD 1\nWO\0\0RD 2\nWORD 3\nWORD UNDEFINED\n", 38));
+  auto log = Run();
+  EXPECT_EQ(Count(log, "FILE \"A.mac\"; LINE 2 # NUL byte in source line"), 1) << Joined(log);
+  EXPECT_EQ(Count(log, "Undefined symbol: UNDEFINED"), 1) << Joined(log);
+  EXPECT_EQ(Count(log, "Build failed: 2 errors"), 1);
+}
+
+// A quit signal stops a build at its next line; nothing is written.
+TEST_F(Build, AQuitSignalStopsTheBuild) {
+  Project("A\n");
+  Write("A.mac", "WORD 1\nWORD 2\n");
+  win::InstallQuitSignals();
+  std::raise(SIGINT);
+  auto log = Run();
+  win::ClearQuitSignal();
+  EXPECT_EQ(Count(log, "# Build stopped: the program was asked to quit"), 1) << Joined(log);
+  EXPECT_EQ(Count(log, "no file written"), 1);
+  EXPECT_FALSE(fs::exists(folder_ / "demo.bin"));
 }
 
 TEST_F(Build, RefusedProjects) {

@@ -281,7 +281,7 @@ TEST_F(FileTraps, CatalogByIndexFoldersAndFinderInformation) {
   // Finder information: read, change, write back, read again.
   Name("b-file");
   ASSERT_EQ(CallWithBlock(454, &pb), noErr);  // PBHGetFInfoSync
-  EXPECT_EQ(pb.fileParam.ioFlFndrInfo.fdType, 0u);
+  EXPECT_EQ(+pb.fileParam.ioFlFndrInfo.fdType, 0u);
   pb.fileParam.ioFlFndrInfo.fdType = FourCharCode("TEXT");
   pb.fileParam.ioFlFndrInfo.fdCreator = FourCharCode("Dvtx");
   pb.fileParam.ioDirID = fsRtDirID;  // the call gave the file's own id back
@@ -289,8 +289,8 @@ TEST_F(FileTraps, CatalogByIndexFoldersAndFinderInformation) {
   pb = HParamBlockRec{};
   Name("B-FILE");
   ASSERT_EQ(CallWithBlock(454, &pb), noErr);
-  EXPECT_EQ(pb.fileParam.ioFlFndrInfo.fdType, FourCharCode("TEXT"));
-  EXPECT_EQ(pb.fileParam.ioFlFndrInfo.fdCreator, FourCharCode("Dvtx"));
+  EXPECT_EQ(+pb.fileParam.ioFlFndrInfo.fdType, FourCharCode("TEXT"));
+  EXPECT_EQ(+pb.fileParam.ioFlFndrInfo.fdCreator, FourCharCode("Dvtx"));
   EXPECT_EQ(+pb.fileParam.ioFlLgLen, 5);
 }
 

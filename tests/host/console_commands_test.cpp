@@ -210,9 +210,11 @@ TEST_F(ConsoleTest, WatchAndSetAssignments) {
   EXPECT_STREQ(host::WatchSlots[3].text, "FOO(r6)");
   EXPECT_EQ(Run("watch 1="), 1);
   EXPECT_STREQ(host::WatchSlots[1].text, "");
-  // A trailing blank starts a further assignment without "=": what came before stays in force.
-  EXPECT_EQ(Run("watch 4=FOO "), 0);
+  // A further assignment without "=" fails; what came before stays in force. A trailing blank is
+  // trimmed from the line and starts nothing.
+  EXPECT_EQ(Run("watch 4=FOO x"), 0);
   EXPECT_STREQ(host::WatchSlots[4].text, "FOO");
+  EXPECT_EQ(Run("watch 5=FOO "), 1);
 
   EXPECT_EQ(Run("set r0=10"), 1);
   EXPECT_EQ(vm::RegisterFile[0], 16u);
@@ -254,6 +256,31 @@ TEST_F(ConsoleTest, TargetLoadsTheImageAndKeepsTheOldOneWhenTheNewIsMissing) {
   EXPECT_STREQ(host::ConsoleMessage, ".Map file (symbol file) not found");
   EXPECT_EQ(vm::ObjectCodeEnd - vm::ObjectCodeStart, 8u);  // the code is loaded, the map is not
   EXPECT_EQ(host::SymbolMap, nullptr);
+}
+
+// An image that cannot be object code is refused with the reason, and the loaded one stays; a
+// trailing blank is no part of the name.
+TEST_F(ConsoleTest, TargetRefusesImagesOfImpossibleSizes) {
+  WriteApp();
+  ASSERT_EQ(Run("target app "), 1);
+  const Handle loaded = vm::ObjectCodeHandle;
+  const struct {
+    size_t size;
+    const char* message;
+  } cases[] = {
+      {0, "bad.bin is empty"},
+      {1, "bad.bin is too short for object code"},
+      {size_t(vm::kObjectCodeLimit) + 1, "bad.bin is larger than the image limit of 1499900 bytes"},
+  };
+  for (const auto& c : cases) {
+    WriteFile("bad.bin", std::string(c.size, '\x01'));
+    EXPECT_EQ(Run("target bad"), 0) << c.size;
+    EXPECT_STREQ(host::ConsoleMessage, c.message);
+    EXPECT_EQ(vm::ObjectCodeHandle, loaded);
+  }
+  WriteFile("bad.bin", std::string(size_t(vm::kObjectCodeLimit), '\x01'));
+  EXPECT_EQ(Run("target bad"), 0);  // the largest image loads (its map is missing)
+  EXPECT_EQ(vm::ObjectCodeEnd - vm::ObjectCodeStart, uint32_t(vm::kObjectCodeLimit));
 }
 
 TEST_F(ConsoleTest, RaceAndRunWithoutAnImageFail) {
@@ -363,7 +390,9 @@ TEST_F(ConsoleTest, BuildListsTheAssemblersLog) {
   EXPECT_NE(host::ListText, nullptr);
   EXPECT_TRUE(std::filesystem::exists(folder / "hello.bin"));
   EXPECT_EQ(Run("target hello"), 1);
-  EXPECT_EQ(Run("build nosuchproject"), 1);  // a build that fails still has its log to show
+  EXPECT_EQ(Run("build nosuchproject"), 0);  // a build that fails says so, and still has its log to show
+  EXPECT_STREQ(host::ConsoleMessage, "Build failed: 1 error");
+  EXPECT_GT(host::ListLineCount, 0);
 }
 
 }  // namespace

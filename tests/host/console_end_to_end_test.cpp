@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -43,10 +45,11 @@ class EndToEnd : public ::testing::Test {
     fs::copy_file(kTop / "examples" / "VMOPS.MAC", folder / "VMOPS.MAC");
   }
 
-  // Runs the program in its folder (each folder is an instance of its own) with a time limit.
-  Outcome Run() {
+  // Runs the program in its folder (each folder is an instance of its own) with a time limit; a
+  // prefix such as "timeout -s INT 1" wraps it further.
+  Outcome Run(const std::string& prefix = "") {
     Outcome outcome;
-    const std::string command = "cd '" + folder.string() + "' && timeout 120 ./tembrel 2>&1";
+    const std::string command = "cd '" + folder.string() + "' && timeout 120 " + prefix + " ./tembrel 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return outcome;
     char buffer[4096];
@@ -92,6 +95,45 @@ TEST_F(EndToEnd, DoHandsOverToAnotherScriptWhoseEndRaces) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "Goodbye")) << run.output;
   EXPECT_FALSE(Contains(run.output, "never run")) << run.output;
+}
+
+// A build that fails shows its log, says so on standard error and ends the script before the image
+// of an earlier build is loaded or run.
+TEST_F(EndToEnd, AFailedBuildEndsTheScriptWithAnError) {
+  CopyFixtureApplication();
+  WriteFile("DorvatixPC.INI", "build hello\r\ntarget hello\r\n");
+  ASSERT_EQ(Run().exitCode, 0);
+  ASSERT_TRUE(fs::exists(folder / "hello.bin"));
+  std::ofstream(folder / "HELLO.MAC", std::ios::app) << "        NOSUCHWORD R0\r\n";
+  WriteFile("DorvatixPC.INI", "enableconsole\r\nbuild hello\r\ntarget hello\r\nrace\r\n");
+  const Outcome run = Run();
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Assembling HELLO")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "tembrel: build hello: Build failed: 1 error\n")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "Hello from the fixture")) << run.output;
+  EXPECT_FALSE(Contains(run.output, "\ntarget")) << run.output;
+}
+
+// Object code that jumps far out of its image faults: the machine stops with the debugger's report
+// and the program ends with an error instead of dying of the signal.
+TEST_F(EndToEnd, AFaultOfTheObjectCodeEndsTheProgramWithAnError) {
+  WriteFile("wild.bin", std::string("\x19\x00\x00\x00\x00\x70", 6));  // JMP to image start + 0x70000000
+  WriteFile("wild.map", "");
+  WriteFile("DorvatixPC.INI", "target wild\r\nrace\r\n");
+  const Outcome run = Run();
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "tembrel: race: Bad Address!!! (access to 0x")) << run.output;
+}
+
+// A quit signal stops object code that never waits for an event.
+TEST_F(EndToEnd, AQuitSignalStopsARunningMachine) {
+  WriteFile("spin.bin", std::string("\x6D\x00\xFC\xFF", 4));  // BR to itself
+  WriteFile("spin.map", "");
+  WriteFile("DorvatixPC.INI", "target spin\r\nrace\r\n");
+  const Outcome run = Run("timeout --preserve-status -s INT 1");
+  EXPECT_EQ(run.exitCode, 128 + SIGINT) << run.output;
+  EXPECT_TRUE(Contains(run.output, "tembrel: race: Stopped: the program was asked to quit at code offset 0x0"))
+      << run.output;
 }
 
 TEST_F(EndToEnd, AMissingImageIsReportedAndTheProgramFails) {

@@ -48,17 +48,19 @@ TEST_F(ConsoleLoopTest, OneLinePerIdleEventInOrder) {
   EXPECT_NE(host::ConsoleScript, nullptr);  // "race" comes with the next idle event
 }
 
-TEST_F(ConsoleLoopTest, LongLinesAreCutAndLfOnlyLinesJoin) {
+TEST_F(ConsoleLoopTest, LongLinesAreCutAndEveryLineEndEndsALine) {
   SetScript("unbase64 " + std::string(111, 'A') + "\r\ncc 18\r\n");
   host::DoConsoleEvent();
   EXPECT_EQ(std::strlen(host::CommandLineBuffer), 99u);
   host::DoConsoleEvent();
   EXPECT_STREQ(host::ConsoleMessage, "OK");  // the next line starts after the CR
 
-  SetScript("cc 18\ncc 19\n");
-  host::DoConsoleEvent();
-  EXPECT_STREQ(host::CommandLineBuffer, "cc 18cc 19");
-  EXPECT_STREQ(host::ConsoleMessage, "Error");
+  // CR, LF and CR LF each end one line; an LF after a CR makes no empty line of its own.
+  SetScript("cc 18\ncc 19\rcc 18\r\ncc 19\n\ncc 18");
+  for (const char* line : {"cc 18", "cc 19", "cc 18", "cc 19", "", "cc 18"}) {
+    host::DoConsoleEvent();
+    EXPECT_STREQ(host::CommandLineBuffer, line);
+  }
 }
 
 TEST_F(ConsoleLoopTest, DoReplacesTheScriptAndAMissingFileEndsIt) {
@@ -79,7 +81,6 @@ TEST_F(ConsoleLoopTest, DoReplacesTheScriptAndAMissingFileEndsIt) {
 TEST_F(ConsoleLoopTest, AnExhaustedScriptRacesAndWithoutAnImageExitsWithAnError) {
   SetScript("cc 18\r\n");
   host::DoConsoleEvent();
-  host::DoConsoleEvent();  // the LF after the last CR makes an empty last line
   EXPECT_EXIT(host::DoConsoleEvent(), ::testing::ExitedWithCode(1), "race: no object code is loaded");
 }
 
@@ -94,7 +95,6 @@ TEST_F(ConsoleLoopTest, FailingScriptLinesSayWhyOnStandardError) {
   host::DoConsoleEvent();
   host::DoConsoleEvent();  // fails without a message: nothing to say
   host::DoConsoleEvent();  // a blank line: "Invalid command", but nothing worth saying
-  host::DoConsoleEvent();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "tembrel: target missing: .LIT or .BIN file (object code) not found\n");
 }

@@ -56,6 +56,7 @@ class StartupProcess : public ::testing::Test {
       if (chdir(directory.c_str()) != 0) _exit(120);
       setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
       setenv("TEMBREL_DEBUG_OUTPUT", (root + "/debug.txt").c_str(), 1);
+      if (!errorFile.empty() && !freopen(errorFile.c_str(), "w", stderr)) _exit(122);
       for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
       std::string path = program + "/tembrel";
       std::vector<char*> argv{path.data()};
@@ -100,6 +101,7 @@ class StartupProcess : public ::testing::Test {
   std::string root, program, ended;
   std::vector<pid_t> started;
   std::vector<std::pair<std::string, std::string>> environment;  // set in the started programs
+  std::string errorFile;  // when set, the started programs' standard error goes there
 };
 }  // namespace
 
@@ -135,4 +137,24 @@ TEST_F(StartupProcess, SecondStartForwardsItsCommandLineAndEnds) {
   EXPECT_NE(log.find(expected), std::string::npos) << log;
   kill(first, SIGTERM);
   EXPECT_EQ(WaitExit(first, 20), 0);
+  // The channel's lock and socket go with the instance.
+  EXPECT_TRUE(fs::is_empty(root + "/runtime/tembrel"));
+}
+
+// A first instance that runs object code which never waits for events cannot answer: the second
+// start says so and fails after two seconds instead of losing its command line in silence.
+TEST_F(StartupProcess, SecondStartGivesUpOnAnInstanceThatDoesNotAnswer) {
+  std::ofstream(program + "/spin.bin", std::ios::binary) << std::string("\x6D\x00\xFC\xFF", 4);  // BR to itself
+  std::ofstream(program + "/spin.map") << "";
+  std::ofstream(program + "/DorvatixPC.INI") << "target spin\r\nrace\r\n";
+  pid_t first = Spawn(program, {});
+  ASSERT_TRUE(WaitForListener());
+  errorFile = root + "/second.err";
+  const auto start = std::chrono::steady_clock::now();
+  pid_t second = Spawn(root + "/elsewhere", {"a.dvx"});
+  EXPECT_EQ(WaitExit(second, 20), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_EQ(Slurp(errorFile), "tembrel: the running instance does not answer; the command line was not handed over\n");
+  kill(first, SIGTERM);
+  EXPECT_EQ(WaitExit(first, 20), 128 + SIGTERM);
 }

@@ -135,6 +135,34 @@ TEST_F(InputScript, HeldKeysShowInGetKeysAndTheModifiers) {
   EXPECT_FALSE(GetNextEvent(everyEvent, &event));  // key-ups are off at start
 }
 
+TEST_F(InputScript, AHeldKeyRepeatsAsAutoKeyEventsUntilReleased) {
+  Load("0 keydown shift\n"
+       "0 keydown x\n"
+       "40 keyup x\n");
+  EventRecord event;
+  ASSERT_TRUE(WaitNextEvent(everyEvent, &event, 100, nullptr));
+  EXPECT_EQ(event.what, keyDown);
+  EXPECT_FALSE(GetNextEvent(everyEvent & ~autoKeyMask, &event));  // not asked for, none made
+
+  auto expectRepeat = [&](UInt32 when) {
+    EXPECT_EQ(event.what, autoKey);
+    EXPECT_EQ(UInt32(event.message), 0x0700u | 'x');
+    EXPECT_EQ(UInt32(event.when), when);
+    EXPECT_EQ(event.modifiers, shiftKey | btnState);
+  };
+  // First after the key threshold, then every repeat threshold; a peek leaves the repeat due.
+  macshim::AdvanceVirtualTicks(24);
+  ASSERT_TRUE(EventAvail(autoKeyMask, &event));
+  expectRepeat(524);
+  for (UInt32 when : {524u, 530u, 536u}) {
+    ASSERT_TRUE(WaitNextEvent(everyEvent, &event, 100, nullptr));
+    expectRepeat(when);
+  }
+  // Released at 540: the wait runs its whole sleep, and the held shift key alone never repeats.
+  EXPECT_FALSE(WaitNextEvent(everyEvent, &event, 100, nullptr));
+  EXPECT_EQ(TickCount(), 636u);
+}
+
 TEST_F(InputScript, ABadLineRefusesTheWholeScript) {
   Load("5 down 1 2\n");
   struct Case {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "win_test_support.h"
 
 using wintest::ReadFile;
@@ -61,4 +63,17 @@ TEST(PrivateProfile, WritesKeepOtherLinesAndLandInTheFile) {
   EXPECT_EQ(ReadFile(ini), "; mine\n[FRAME]\ntop=5\nbottom=700\n\n");
 
   EXPECT_FALSE(WritePrivateProfileStringA("FRAME", "top", "1", folder.File("no/such/folder.ini").c_str()));
+}
+
+// A settings file that is a symbolic link is written where the link points; the link stays.
+TEST(PrivateProfile, ALinkedFileIsWrittenThroughItsLink) {
+  wintest::TempFolder folder;
+  std::filesystem::create_directories(folder.File("shared"));
+  const std::string real = folder.File("shared/Dorvatix.INI"), link = folder.File("Dorvatix.INI");
+  WriteFile(real, "[FRAME]\r\ntop=5\r\n");
+  std::filesystem::create_symlink("shared/Dorvatix.INI", link);
+  ASSERT_TRUE(WritePrivateProfileStringA("FRAME", "left", "3", link.c_str()));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadFile(real), "[FRAME]\r\ntop=5\r\nleft=3\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.File("shared/Dorvatix.INI.new")));
 }

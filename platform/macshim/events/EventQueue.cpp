@@ -30,13 +30,17 @@ void FillEvent(EventRecord* event, EventKind kind, UInt32 message) {
   event->modifiers = events::CurrentModifiers();
 }
 
-// The oldest event of the mask into `event`, taken off the queue unless only peeked at; else a null event.
+// The oldest event of the mask into `event`, taken off the queue unless only peeked at; else the held
+// key's repeat when it is due; else a null event.
 bool TakeEvent(EventMask mask, EventRecord* event, bool remove) {
   events::PlayDueInput();
   const int index = events::FindQueuedEvent(mask);
   if (index < 0) {
-    FillEvent(event, nullEvent, 0);
-    return false;
+    UInt32 message = 0;
+    const bool repeat = (mask & autoKeyMask) && events::AutoKeyDue(&message);
+    FillEvent(event, repeat ? autoKey : nullEvent, message);
+    if (repeat && remove) events::AutoKeyTaken();
+    return repeat;
   }
   *event = queue[index];
   if (remove) events::RemoveQueuedEvent(index);
@@ -126,8 +130,11 @@ Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, 
     const UInt32 waited = now - start;
     if (waited >= sleep) return false;
     UInt32 ticks = sleep - waited;
+    // Wake for the next scripted input and the next repeat of a held key.
+    auto wakeAt = [&](UInt32 due) { ticks = std::min(ticks, UInt32(std::max<SInt32>(SInt32(due - now), 1))); };
     UInt32 due;
-    if (events::NextInputDue(&due)) ticks = std::min(ticks, UInt32(std::max<SInt32>(SInt32(due - now), 1)));
+    if (events::NextInputDue(&due)) wakeAt(due);
+    if ((eventMask & autoKeyMask) && events::NextAutoKeyDue(&due)) wakeAt(due);
     if (!Pause(ticks, quitPending)) return TakeEvent(eventMask, theEvent, true);
   }
   return true;

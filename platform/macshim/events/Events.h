@@ -5,9 +5,11 @@
 // when there is one, an input script (a text file of timed mouse and key events, for headless runs and
 // tests), and tests posting directly.
 //
-// Honest limits: no auto-key events are made (a held key gives one key-down); WaitNextEvent does not read
-// its mouse region, so it makes no mouse-moved events; update and activate events come only from whoever
-// posts them.
+// A held key repeats as auto-key events (after LMGetKeyThresh ticks, then every LMGetKeyRepThresh), made
+// when the queue holds nothing for the caller.
+//
+// Honest limits: WaitNextEvent does not read its mouse region, so it makes no mouse-moved events; update
+// and activate events come only from whoever posts them.
 #pragma once
 #include <string>
 

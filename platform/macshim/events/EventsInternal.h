@@ -1,5 +1,5 @@
-// What the Event Manager's files share: the input state behind the modifiers and the null event, the
-// queue's search for StillDown and WaitMouseUp, and the input script's clock.
+// What the Event Manager's files share: the input state behind the modifiers, the null event and the
+// auto-key events, the queue's search for StillDown and WaitMouseUp, and the input script's clock.
 #pragma once
 #include "macshim/events/Events.h"
 
@@ -8,6 +8,10 @@ namespace macshim::events {
 // Input state
 EventModifiers CurrentModifiers();
 Point MouseLocation();  // global
+// The held key's repeat: whether one is due now (and its message), and when the next one comes.
+bool AutoKeyDue(UInt32* message);
+void AutoKeyTaken();
+bool NextAutoKeyDue(UInt32* tick);
 void ResetInputState();
 
 // The queue: the index of the oldest event of the mask, or -1; removal by index.

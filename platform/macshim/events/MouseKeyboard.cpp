@@ -1,4 +1,5 @@
-// The mouse and the keyboard: the state that raw input moves and the calls that read it.
+// The mouse and the keyboard: the state that raw input moves and the calls that read it, and the
+// repeats of a held key.
 //
 // On the virtual clock nothing moves by itself, so a loop that polls the button would wait forever for a
 // scripted release: each poll of the button (Button, StillDown, WaitMouseUp) lets one tick pass there.
@@ -13,6 +14,15 @@ namespace {
 Point mouse = {0, 0};
 bool buttonDown = false;
 UInt8 heldKeys[16] = {};
+
+// The last key pressed (not a modifier) repeats while it is held: first after the key threshold, then
+// every repeat threshold.
+struct RepeatingKey {
+  bool held;
+  UInt32 message;
+  UInt32 due;  // tick of the next auto-key event
+};
+RepeatingKey repeating = {};
 
 bool KeyHeld(UInt8 keyCode) { return (heldKeys[(keyCode & 0x7F) >> 3] >> (keyCode & 7)) & 1; }
 
@@ -46,10 +56,25 @@ EventModifiers CurrentModifiers() {
 
 Point MouseLocation() { return mouse; }
 
+bool NextAutoKeyDue(UInt32* tick) {
+  if (!repeating.held) return false;
+  *tick = repeating.due;
+  return true;
+}
+
+bool AutoKeyDue(UInt32* message) {
+  if (!repeating.held || SInt32(TickCount() - repeating.due) < 0) return false;
+  *message = repeating.message;
+  return true;
+}
+
+void AutoKeyTaken() { repeating.due = TickCount() + UInt32(kKeyRepeatTicks); }
+
 void ResetInputState() {
   mouse = {0, 0};
   buttonDown = false;
   std::memset(heldKeys, 0, sizeof heldKeys);
+  repeating = {};
 }
 
 }  // namespace events
@@ -69,12 +94,17 @@ void ReleaseButton() {
 // A modifier key alone makes no event; it only changes the modifiers of the events after it.
 void PressKey(UInt8 keyCode, UInt8 charCode) {
   SetKeyHeld(keyCode, true);
-  if (!IsModifierKey(keyCode)) PostEvent(keyDown, UInt32(keyCode & 0x7F) << 8 | charCode);
+  if (IsModifierKey(keyCode)) return;
+  const UInt32 message = UInt32(keyCode & 0x7F) << 8 | charCode;
+  PostEvent(keyDown, message);
+  repeating = {true, message, TickCount() + UInt32(kKeyThresholdTicks)};
 }
 
 void ReleaseKey(UInt8 keyCode, UInt8 charCode) {
   SetKeyHeld(keyCode, false);
-  if (!IsModifierKey(keyCode)) PostEvent(keyUp, UInt32(keyCode & 0x7F) << 8 | charCode);
+  if (IsModifierKey(keyCode)) return;
+  PostEvent(keyUp, UInt32(keyCode & 0x7F) << 8 | charCode);
+  if ((repeating.message >> 8) == (keyCode & 0x7Fu)) repeating.held = false;
 }
 
 }  // namespace macshim

@@ -13,6 +13,7 @@ Cursor gCursor{};
 SInt16 gLevel = 0;
 bool gObscured = false;
 bool gColor = false;
+uint32_t gSetCalls = 0;
 
 // A 'crsr' resource starts with the colour cursor record, whose 1-bit image, mask and hot spot are
 // all a state-only cursor needs.
@@ -25,6 +26,7 @@ void ResetCursors() {
   gLevel = 0;
   gObscured = false;
   gColor = false;
+  gSetCalls = 0;
 }
 
 }  // namespace macshim::qd
@@ -32,7 +34,7 @@ void ResetCursors() {
 using namespace macshim::qd;
 
 namespace macshim {
-CursorState CurrentCursorState() { return CursorState{gCursor, gLevel, gObscured, gColor}; }
+CursorState CurrentCursorState() { return CursorState{gCursor, gLevel, gObscured, gColor, gSetCalls}; }
 }  // namespace macshim
 
 void InitCursor() {
@@ -40,6 +42,7 @@ void InitCursor() {
 }
 
 void MacSetCursor(const Cursor* crsr) {
+  ++gSetCalls;
   if (!crsr) return;
   gCursor = *crsr;
   gColor = false;

@@ -47,6 +47,7 @@ struct CursorState {
   SInt16 level;
   bool obscured;
   bool color;  // the last cursor set was a colour cursor
+  uint32_t setCalls;  // MacSetCursor calls since the reset
 };
 CursorState CurrentCursorState();
 

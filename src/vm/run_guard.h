@@ -1,0 +1,28 @@
+// The machine's run as the host starts it. A fault of the object code (a read or write at an unmapped
+// address, the PC leaving the image into unmapped memory) ends the run instead of the process, as the
+// runtimes of safe languages turn a hardware fault into an error of the program; a stop request (a
+// quit signal) ends it before the next instruction.
+#pragma once
+#include <csignal>
+#include <cstdint>
+
+namespace vm {
+
+enum class RunEnd { kReturned, kFault, kStopped };
+
+// Runs loop (RunEmulator, or one of the loops alone) with SIGSEGV and SIGBUS caught: a fault returns
+// kFault, PC holding the last value the loop wrote back. A run inside a guarded run is covered by the
+// outer guard. kStopped when the run ended on a stop request.
+RunEnd RunGuarded(void (*loop)());
+// The address of the access that caused the last fault.
+extern uintptr_t LastFaultAddress;
+
+// Set by RequestStop: every loop ends before its next instruction while it is set. The fast loop
+// never reads it: RequestStop turns its dispatch table to the stop entry instead, so its speed is
+// unchanged.
+extern volatile sig_atomic_t StopRequestFlag;
+inline bool StopRequested() { return StopRequestFlag != 0; }
+void RequestStop();  // safe in a signal handler
+void ClearStopRequest();
+
+}  // namespace vm
