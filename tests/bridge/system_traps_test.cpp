@@ -125,7 +125,7 @@ TEST_F(SystemTraps, GetProcessInformationDescribesTheRunningProgram) {
   info.processName = processName;
   EXPECT_EQ(StatusTrap(kGetProcessInformation, {At(&kCurrent), At(&info)}), noErr);
   EXPECT_EQ(std::memcmp(processName, name, 9), 0);
-  EXPECT_EQ(+info.processNumber.lowLongOfPSN, current.lowLongOfPSN);
+  EXPECT_EQ(+info.processNumber.lowLongOfPSN, +current.lowLongOfPSN);
   EXPECT_EQ(+info.processType, FourCharCode("APPL"));
   info.processInfoLength = sizeof info - 1;
   EXPECT_EQ(StatusTrap(kGetProcessInformation, {At(&current), At(&info)}), paramErr) << "too short a record";
