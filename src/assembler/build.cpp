@@ -7,6 +7,7 @@
 #include "host/text_kit.h"
 #include "macshim/MacTypes.h"
 #include "macshim/textutils/TextUtils.h"
+#include "textkit/characters.h"
 
 namespace assembler {
 
@@ -36,8 +37,8 @@ const unsigned char* AliasName[kMaxAliases + 1];
 const unsigned char* AliasPath[kMaxAliases + 1];
 int AliasCount = 0;
 
-const char* ListText = nullptr;  // the project list, 0-terminated
-uint32_t ListPos = 0;
+const char* ProjectListText = nullptr;  // the project list, 0-terminated
+uint32_t ProjectListPosition = 0;
 bool Reassembled[kMaxFileIndex];
 bool IndexUsed[kMaxFileIndex];
 
@@ -79,7 +80,7 @@ void DoProjectDirective(const char* line) {
   int n = 0;
   const char* p = line;
   for (;; p++) {
-    char c = char(host::UpperAsciiChar(uint8_t(*p)));
+    char c = char(textkit::UpperAsciiChar(uint8_t(*p)));
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) break;
     if (n < 63) keyword[n++] = c;
   }
@@ -94,7 +95,7 @@ void DoProjectDirective(const char* line) {
     unsigned char name[256], path[256];
     int k = 0;
     for (;; p++) {
-      unsigned char c = host::UpperAsciiChar(uint8_t(*p));
+      unsigned char c = textkit::UpperAsciiChar(uint8_t(*p));
       if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%')) break;
       if (k < 255) name[++k] = c;
     }
@@ -128,11 +129,11 @@ void DoProjectDirective(const char* line) {
 
 // The next source name of the project list, handling directive lines; false at the end.
 bool NextProjectListLine(unsigned char* name) {
-  while (ListText && ListText[ListPos]) {
-    const char* line = ListText + ListPos;
+  while (ProjectListText && ProjectListText[ProjectListPosition]) {
+    const char* line = ProjectListText + ProjectListPosition;
     size_t n = 0;
     while ((unsigned char)line[n] >= 32) n++;
-    ListPos += uint32_t(n) + (line[n] ? 1 : 0);
+    ProjectListPosition += uint32_t(n) + (line[n] ? 1 : 0);
     if (n == 0) continue;
     if (line[0] == '#') {
       char copy[1024];
@@ -229,7 +230,7 @@ void ReleaseBuildBlocks() {
   AliasNames = nullptr;
   AliasUsed = 0;
   AliasCount = 0;
-  ListText = nullptr;
+  ProjectListText = nullptr;
 }
 
 void SetPendingSymbol(const unsigned char* name) { memcpy(PendingSymbolName, name, name[0] + 1); }
@@ -368,9 +369,9 @@ int BuildProject() {
     return FinishBuild();
   }
   uint32_t size = 0;
-  ListText = ReadWholeNamedFile(listName, &size);
-  ListPos = 0;
-  if (!ListText) {
+  ProjectListText = ReadWholeNamedFile(listName, &size);
+  ProjectListPosition = 0;
+  if (!ProjectListText) {
     ReportAssemblyError("No project.\xB5 file!");
     return FinishBuild();
   }

@@ -5,6 +5,7 @@
 #include "assembler/internals.h"
 #include "assembler/platform_glue.h"
 #include "macshim/textutils/TextUtils.h"
+#include "textkit/characters.h"
 
 namespace assembler {
 
@@ -133,12 +134,7 @@ char* RewriteParameterValues(char* line) {
 
 // ---- Strings -----------------------------------------------------------------------------------
 
-int HexDigit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+using textkit::HexDigitValue;
 
 // The delimited text at the scan position into out (at most capacity bytes); -1 when too long.
 int ReadDelimitedText(uint8_t* out, int capacity) {
@@ -152,9 +148,9 @@ int ReadDelimitedText(uint8_t* out, int capacity) {
     if (c == '\\' && ScanLine[ScanPos] == '"') {
       c = '"';
       ScanPos++;
-    } else if (c == '\\' && ScanLine[ScanPos] == '$' && HexDigit(ScanLine[ScanPos + 1]) >= 0 &&
-               HexDigit(ScanLine[ScanPos + 2]) >= 0) {
-      c = (unsigned char)(HexDigit(ScanLine[ScanPos + 1]) * 16 + HexDigit(ScanLine[ScanPos + 2]));
+    } else if (c == '\\' && ScanLine[ScanPos] == '$' && HexDigitValue(ScanLine[ScanPos + 1]) >= 0 &&
+               HexDigitValue(ScanLine[ScanPos + 2]) >= 0) {
+      c = (unsigned char)(HexDigitValue(ScanLine[ScanPos + 1]) * 16 + HexDigitValue(ScanLine[ScanPos + 2]));
       ScanPos += 3;
     }
     if (n >= capacity) return -1;

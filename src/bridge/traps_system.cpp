@@ -9,7 +9,7 @@
 #include "macshim/osutils/OSUtils.h"
 #include "macshim/processes/Processes.h"
 #include "macshim/sound/Sound.h"
-#include "services/host_utilities.h"
+#include "win/trace.h"
 
 // The application's normal end: the process ends at once, without clean-up.
 void traps::ExitToShell() { ExitHostProcess(); }

@@ -133,6 +133,18 @@ TEST_F(QuickDrawTest, LinesCoverThePenAtEveryPointBothEndsIncluded) {
   }
 }
 
+TEST_F(QuickDrawTest, LinesFromTheFarEndsOfTheCoordinatePlaneStillCrossThePort) {
+  MoveTo(-32768, 10);
+  MacLineTo(32767, 11);  // the midpoint lies at (0, 10) or (0, 11)
+  auto inked = Inked();
+  EXPECT_EQ(inked.size(), 64u);
+  for (auto [h, v] : inked) EXPECT_TRUE(v == 10 || v == 11);
+  EraseRect(&port->portRect);
+  MoveTo(5, -32768);
+  MacLineTo(5, 32767);
+  EXPECT_EQ(Inked().size(), 64u);
+}
+
 TEST_F(QuickDrawTest, ThickLinesInXorModeInvertEachPixelOnce) {
   PenSize(3, 4);
   PenMode(patXor);
@@ -475,4 +487,31 @@ TEST(QuickDrawCursors, StateOnly) {
   MacSetCursor(&cross);
   EXPECT_EQ(macshim::CurrentCursorState().cursor.data[7], 0xFFFF);
   EXPECT_EQ(MacGetCursor(12345), nullptr);  // no such resource
+}
+
+TEST(QuickDrawPlainPorts, ABitMapThatIsNoPixelBufferIsNeverDrawnInto) {
+  macshim::ResetQuickDraw();
+  GrafPtr plain = reinterpret_cast<GrafPtr>(NewPtrClear(sizeof(GrafPort)));
+  OpenPort(plain);
+  // A 1-bit map as the object code might set up: 80x50 pixels in 10-byte rows.
+  Ptr bits = NewPtrClear(10 * 50 + 16);
+  std::memset(bits + 500, 0x5A, 16);
+  plain->portBits.baseAddr = bits;
+  plain->portBits.rowBytes = 10;
+  plain->portBits.bounds = R(0, 0, 80, 50);
+  Rect all = R(0, 0, 80, 50);
+  PaintRect(&all);
+  MoveTo(0, 0);
+  MacLineTo(79, 49);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(uint8_t(bits[500 + i]), 0x5A) << "past the buffer";
+  EXPECT_EQ(uint8_t(bits[0]), 0) << "nothing drawn";
+  EXPECT_FALSE(macshim::WritePortPng(plain, "/dev/null"));
+  // A buffer whose rows hold 32-bit pixels but which is too short for its bounds is refused too.
+  plain->portBits.rowBytes = 80 * 4;
+  PaintRect(&all);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(uint8_t(bits[500 + i]), 0x5A);
+  ClosePort(plain);
+  DisposePtr(bits);
+  DisposePtr(reinterpret_cast<Ptr>(plain));
+  macshim::ResetQuickDraw();
 }

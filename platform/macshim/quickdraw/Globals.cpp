@@ -33,15 +33,7 @@ void LMSetHiliteMode(UInt8 value) { gHiliteMode = value; }
 namespace macshim {
 
 UInt32 PortPixel(GrafPtr port, SInt16 h, SInt16 v) {
-  Canvas canvas;
-  if (port) {
-    canvas = PortCanvas(port);
-  } else {
-    const PixMap* screen = ScreenPixMap()->get();
-    canvas.pixels = reinterpret_cast<uint32_t*>(screen->baseAddr.get());
-    canvas.stride = (screen->rowBytes & 0x3FFF) / 4;
-    canvas.bounds = screen->bounds;
-  }
+  const Canvas canvas = BitsCanvas(port ? PortBits(port) : reinterpret_cast<const BitMap*>(ScreenPixMap()->get()));
   const Rect& b = canvas.bounds;
   if (!canvas.pixels || h < b.left || h >= b.right || v < b.top || v >= b.bottom) return 0xFFFFFFFF;
   return canvas.Row(v)[h] & kRgbMask;

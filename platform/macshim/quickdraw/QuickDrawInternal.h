@@ -56,6 +56,9 @@ struct Canvas {
   bool Usable() const { return pixels && clip.right > clip.left && clip.bottom > clip.top; }
   uint32_t* Row(int y) const { return pixels + ptrdiff_t(y - bounds.top) * stride - bounds.left; }
 };
+// The canvas of a bit map or pixel map (its clip: its bounds); no pixels unless it is a 32-bit buffer
+// in the arena that covers its bounds.
+Canvas BitsCanvas(const BitMap* bits);
 // The port's canvas; Usable() is false for a port with no pixels or an empty clip.
 Canvas PortCanvas(GrafPtr port);
 
