@@ -39,8 +39,12 @@ int AliasCount = 0;
 
 const char* ProjectListText = nullptr;  // the project list, 0-terminated
 uint32_t ProjectListPosition = 0;
+unsigned char ProjectListName[256];     // its name, for its own errors
+uint32_t ProjectListLine = 0;           // the number of its line being read
 bool Reassembled[kMaxFileIndex];
 bool IndexUsed[kMaxFileIndex];
+
+void ReportAtProjectList(const char* message);
 
 void Pascal(unsigned char* out, const char* text, size_t n) {
   if (n > 255) n = 255;
@@ -60,7 +64,7 @@ bool HasDot(const unsigned char* name) { return memchr(name + 1, '.', name[0]) !
 bool AddAlias(const unsigned char* name, const unsigned char* path) {
   uint32_t need = name[0] + 1u + path[0] + 1u;
   if (!AliasNames || AliasCount >= kMaxAliases || AliasUsed + need > kAliasSize) {
-    ReportAssemblyError("Too many aliases!");
+    ReportAtProjectList("Too many aliases!");
     return false;
   }
   unsigned char* n = reinterpret_cast<unsigned char*>(AliasNames + AliasUsed);
@@ -103,7 +107,7 @@ void DoProjectDirective(const char* line) {
     if (*p == ',')
       p++;
     else
-      ReportAssemblyError("Bad alias (missing comma)");
+      ReportAtProjectList("Bad alias (missing comma)");
     while (*p == ' ') p++;
     restUpper(p, path);
     AddAlias(name, path);
@@ -123,8 +127,15 @@ void DoProjectDirective(const char* line) {
   } else if (!strcmp(keyword, "NORMALTOUCH")) {
     AlwaysTouch = false;
   } else {
-    ReportAssemblyError("Bad Directive!");
+    ReportAtProjectList("Bad Directive!");
   }
+}
+
+// Errors of the project list's own lines name the list and the line.
+void ReportAtProjectList(const char* message) {
+  memcpy(MessageFileName, ProjectListName, ProjectListName[0] + 1);
+  SetLineNumber(ProjectListLine);
+  ReportAssemblyError(message);
 }
 
 // The next source name of the project list, handling directive lines; false at the end.
@@ -133,7 +144,9 @@ bool NextProjectListLine(unsigned char* name) {
     const char* line = ProjectListText + ProjectListPosition;
     size_t n = 0;
     while ((unsigned char)line[n] >= 32) n++;
-    ProjectListPosition += uint32_t(n) + (line[n] ? 1 : 0);
+    size_t lineEnd = line[n] == '\r' && line[n + 1] == '\n' ? 2 : line[n] ? 1 : 0;
+    ProjectListPosition += uint32_t(n + lineEnd);
+    ProjectListLine++;
     if (n == 0) continue;
     if (line[0] == '#') {
       char copy[1024];
@@ -144,7 +157,7 @@ bool NextProjectListLine(unsigned char* name) {
       continue;
     }
     if (n > 255) {
-      ReportAssemblyError("File name too long!");
+      ReportAtProjectList("File name too long!");
       continue;
     }
     Pascal(name, line, n);
@@ -236,13 +249,15 @@ void ReleaseBuildBlocks() {
 void SetPendingSymbol(const unsigned char* name) { memcpy(PendingSymbolName, name, name[0] + 1); }
 
 void ReportAssemblyError(const char* message) {
+  uint32_t line = CurrentLineNumber();
+  const unsigned char* file = CopyFileBeingRead(&line);
   LogClear();
   LogText("FILE \"");
-  LogPascal(MessageFileName);
+  LogPascal(file ? file : MessageFileName);
   LogChar('"');
-  if (CurrentLineNumber()) {
+  if (line) {
     LogText("; LINE ");
-    LogDecimal(CurrentLineNumber());
+    LogDecimal(line);
   }
   LogText(" # ");
   LogText(message);
@@ -371,6 +386,8 @@ int BuildProject() {
   uint32_t size = 0;
   ProjectListText = ReadWholeNamedFile(listName, &size);
   ProjectListPosition = 0;
+  ProjectListLine = 0;
+  memcpy(ProjectListName, listName, listName[0] + 1);
   if (!ProjectListText) {
     ReportAssemblyError("No project.\xB5 file!");
     return FinishBuild();

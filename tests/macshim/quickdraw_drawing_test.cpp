@@ -333,6 +333,26 @@ TEST_F(QuickDrawTest, ColoursPixelPatternsAndInversion) {
   EXPECT_NE(reinterpret_cast<CGrafPtr>(port)->pnPixPat.get(), pp);
   DisposePixPat(pp);
 
+  // A pixel pattern as the background: EraseRect paints its pixels; the accessor copies it out.
+  PixPatHandle back = NewPixPat();
+  MakeRGBPat(back, &blue);
+  BackPixPat(back);
+  EraseRect(&r);
+  EXPECT_EQ(Pixel(8, 8), 0x000000FFu);
+  PixPatHandle copy = NewPixPat();
+  GetPortBackPixPat(reinterpret_cast<CGrafPtr>(port), copy);
+  EXPECT_EQ(copy->get()->patType, 2);
+  BackPat(&kGray);  // an old-style pattern takes the port's own background pattern back
+  EXPECT_NE(reinterpret_cast<CGrafPtr>(port)->bkPixPat.get(), back);
+  DisposePixPat(back);
+  DisposePixPat(copy);
+  EraseRect(&port->portRect);
+  EXPECT_EQ(Pixel(0, 0), 0x00008011u);  // gray's first bit, in the foreground colour (the classic green)
+  EXPECT_EQ(Pixel(1, 0), 0x00FF0000u);  // and its second, in the background colour
+  const Pattern white{};
+  BackPat(&white);
+  EraseRect(&port->portRect);
+
   Rect all = port->portRect;
   MacInvertRect(&all);
   EXPECT_EQ(Pixel(0, 0), 0x0000FFFFu);
@@ -340,13 +360,34 @@ TEST_F(QuickDrawTest, ColoursPixelPatternsAndInversion) {
   EXPECT_EQ(Pixel(0, 0), 0x00FF0000u);
 }
 
+TEST_F(QuickDrawTest, ClearingTheHiliteBitMakesOneInversionHilite) {
+  Rect left = R(0, 0, 32, 64);
+  PaintRect(&left);
+  LMSetHiliteMode(LMGetHiliteMode() & 0x7F);
+  MacInvertRect(&port->portRect);
+  EXPECT_EQ(LMGetHiliteMode() & 0x80, 0x80) << "the request is used up";
+  ExpectPixels([&](int h, int) { return h < 32 ? kBlack : 0x00FFFF00u; }, "hilited (a new port's hilite colour)");
+  LMSetHiliteMode(0x7F);
+  MacInvertRect(&port->portRect);  // hiliting again gives the background back
+  ExpectPixels([&](int h, int) { return h < 32 ? kBlack : kWhite; }, "hilited twice");
+  MacInvertRect(&port->portRect);  // the bit is set again: a plain inversion
+  ExpectPixels([&](int h, int) { return h < 32 ? kWhite : kBlack; }, "inverted");
+}
+
 TEST_F(QuickDrawTest, ClipAndHiddenPenLimitDrawing) {
   Rect clip = R(20, 20, 30, 25);
+  RgnHandle saved = NewRgn();
+  GetClip(saved);
   ClipRect(&clip);
+  RgnHandle now = NewRgn();
+  GetClip(now);
+  EXPECT_TRUE(SameRect(now->get()->rgnBBox, clip));
+  EXPECT_EQ(now->get()->rgnSize, 10);
   PaintRect(&port->portRect);
   ExpectPixels([&](int h, int v) { return Inside(clip, h, v) ? kBlack : kWhite; }, "clipped");
-  Rect open = R(-32767, -32767, 32767, 32767);
-  ClipRect(&open);
+  SetClip(saved);  // wide open again
+  DisposeRgn(saved);
+  DisposeRgn(now);
   EraseRect(&port->portRect);
   HidePen();
   PaintRect(&port->portRect);

@@ -5,7 +5,14 @@
 
 namespace macshim::qd {
 namespace {
-UInt8 gHiliteMode = 0xFF;  // the hilite bit (7) set: no hiliting asked for
+constexpr UInt8 kHiliteBit = 0x80;
+UInt8 gHiliteMode = 0xFF;  // the hilite bit set: no hiliting asked for
+}  // namespace
+
+bool TakeHiliteRequest() {
+  if (gHiliteMode & kHiliteBit) return false;
+  gHiliteMode |= kHiliteBit;
+  return true;
 }
 }  // namespace macshim::qd
 

@@ -84,6 +84,11 @@ Ink PenInk(GrafPtr port);
 Ink BackgroundInk(GrafPtr port);
 Ink PatternInk(GrafPtr port, const Pattern& pattern);
 Ink InvertInk();
+// Hiliting: the background and hilite colours trade places, other pixels stay.
+Ink HiliteInk(GrafPtr port);
+// True once after the object code cleared the hilite bit of the low-memory HiliteMode byte; the bit is
+// set again, as one inversion uses the request up.
+bool TakeHiliteRequest();
 // The pen's pattern, which a colour port keeps in its pen pixel pattern.
 Pattern PenPattern(GrafPtr port);
 // A pixel pattern's 64 pixels (nil for an old-style pattern, which uses pat1Data).
