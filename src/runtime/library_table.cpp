@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "host/symbol_map.h"
-#include "runtime/object_code_calls.h"
-#include "runtime/progress_cursor.h"
 #include "services/host_utilities.h"
 #include "vm/native_dispatch.h"
 
@@ -51,12 +49,6 @@ const char* FindLibraryRoutineName(int32_t number) {
 void InstallLibraryRoutines() { vm::InstallLibHandlers(LibHandlers, kLibraryRoutineCount); }
 
 void ResetPlaceholderTraces() { std::memset(traced, 0, sizeof traced); }
-
-void ResetRuntime() {
-  ResetPlaceholderTraces();
-  ResetProgress();
-  UseMachineCalls();
-}
 
 const char* CallingSite() {
   static char site[96];
