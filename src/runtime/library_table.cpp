@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "host/symbol_map.h"
-#include "services/host_utilities.h"
 #include "vm/native_dispatch.h"
+#include "win/trace.h"
 
 namespace runtime {
 
@@ -21,7 +21,8 @@ template <int N>
 void Placeholder() {
   if (traced[N]) return;
   traced[N] = true;
-  DebugTrace("Library routine %d %s is not built yet (first call at %s)", N, LibraryTable[N].name, CallingSite());
+  Trace(TraceChannel::runtime, "Library routine %d %s is not built yet (first call at %s)", N, LibraryTable[N].name,
+        CallingSite());
 }
 
 }  // namespace
