@@ -14,11 +14,11 @@
 #include <cstring>
 #include <type_traits>
 
-#include "win/trace.h"
 #include "vm/decoders.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
 #include "vm/opcode_table.h"
+#include "win/trace.h"
 
 #define VM_INLINE inline __attribute__((always_inline))
 
@@ -34,16 +34,9 @@ struct FastPolicy {
   static constexpr bool kFast = true;
 };
 
-// The generic instructions whose operand decoding the fast loop carries inline without a flag test.
-constexpr bool FastLoopIgnoresFlag(int n) {
-  switch (n) {
-    case 1: case 2: case 3: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
-    case 14: case 16: case 17: case 19: case 21: case 24: case 32: case 33: case 34: case 38: case 73:
-      return true;
-    default:
-      return false;
-  }
-}
+// The generic instructions whose operand decoding the fast loop carries inline without a flag test: the
+// FastUnchecked rows of opcodes.def.
+constexpr bool FastLoopIgnoresFlag(int n) { return (kOpcodeFlags[n] & FastUnchecked) != 0; }
 
 // An effective address as the operations see it: the guest address the machine keeps (ConditionPtr, the
 // value LEA stores) and the host pointer that reads and writes go through. An operand fixed by its
@@ -424,7 +417,7 @@ VM_OP(OpBR, kKeepWidth) { Branch(true, pc); return kNext; } VM_END
 #define VM_NO_BRANCH(Name)                        \
   VM_OP(Name, kKeepWidth) {                       \
     pc += 2;                                      \
-    if constexpr (!P::kFast) StopDepth = 1000;    \
+    if constexpr (!P::kFast) StopDepth = kStopAtOnceDepth; \
     return kNext;                                 \
   } VM_END
 VM_NO_BRANCH(OpBCS)
@@ -574,7 +567,7 @@ VM_OP(OpFunctionEnd, kKeepWidth) {
 // Host controls
 VM_OP(OpNOP, kKeepWidth) { return kNext; } VM_END
 VM_OP(OpDEBUGGER, kKeepWidth) {
-  StopDepth = P::kFast ? 0 : 1000;
+  StopDepth = P::kFast ? 0 : kStopAtOnceDepth;
   return kNext;
 } VM_END
 VM_OP(OpMEMGUARD, kKeepWidth) { MemoryGuard = MemoryGuardSave; return kNext; } VM_END
