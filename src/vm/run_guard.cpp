@@ -2,7 +2,6 @@
 
 #include <setjmp.h>
 
-#include "vm/interpreter.h"
 
 namespace vm {
 
