@@ -2,7 +2,6 @@
 
 #include <setjmp.h>
 
-
 namespace vm {
 
 uintptr_t LastFaultAddress = 0;
