@@ -22,7 +22,9 @@ class DataLinesTest : public LibraryTest {
     RecordCalls();  // the gap moves' hooks
     area_ = Alloc(kAreaSize);
   }
-  void Put(uint32_t address, const Bytes& bytes) { std::memcpy(vm::HostPtr(address), bytes.data(), bytes.size()); }
+  void Put(uint32_t address, const Bytes& bytes) {
+    if (!bytes.empty()) std::memcpy(vm::HostPtr(address), bytes.data(), bytes.size());
+  }
   Bytes Read(uint32_t address, size_t count) {
     const uint8_t* p = vm::HostPtr(address);
     return Bytes(p, p + count);

@@ -56,6 +56,7 @@ void SkipProcedure(uint32_t) { vm::SP += procedureFrameBytes; }
 std::vector<uint32_t> HarmlessArguments(int routine, uint32_t scratch) {
   switch (routine) {
     case 0: return {2, scratch};                              // SkipItems: n, item
+    case 4: return {scratch + 1};                             // PreviousLine reads the byte before the line
     case 18: return {2, scratch};                             // DecodeLineField: n, line
     case 28: case 29: return {4, scratch + 8};                // CloseItem, CloseLine: length, data
     case 78: return {scratch + 4096, scratch + 1, scratch};   // InitLineBuffer: end, first, start
