@@ -8,6 +8,7 @@
 #include "host/symbol_map.h"
 #include "runtime/object_code_calls.h"
 #include "runtime/progress_cursor.h"
+#include "runtime/string_lists.h"
 #include "services/host_utilities.h"
 #include "vm/native_dispatch.h"
 
@@ -55,6 +56,7 @@ void ResetPlaceholderTraces() { std::memset(traced, 0, sizeof traced); }
 void ResetRuntime() {
   ResetPlaceholderTraces();
   ResetProgress();
+  ResetStringLists();
   UseMachineCalls();
 }
 

@@ -47,8 +47,8 @@ void InstallLibraryRoutines();
 // Forgets which placeholders have written their trace.
 void ResetPlaceholderTraces();
 
-// The library's private state back to its start (the placeholders' traces, the progress cursor) and
-// the machine's calls back in the seam. For tests.
+// The library's private state back to its start (the placeholders' traces, the progress cursor, the
+// resource cache) and the machine's calls back in the seam. For tests.
 void ResetRuntime();
 
 // Where the object code called from: "NAME+12" (the nearest symbol at or below PC and the offset from

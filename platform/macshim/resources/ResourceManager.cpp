@@ -369,7 +369,12 @@ ResFile* WritableHome(Handle h, Resource** resource, OSErr failure) {
 
 }  // namespace
 
+UInt32 gGetResourceCalls = 0;
+
+UInt32 ShimTest_GetResourceCalls() { return gGetResourceCalls; }
+
 void ResetResourceManager() {
+  gGetResourceCalls = 0;
   while (gChain.size() > 1) CloseFile(int(gChain.size()) - 1);
   gCurrent = 0;
   gResError = noErr;
@@ -581,6 +586,7 @@ SInt16 CountResources(ResType theType) { return Count(false, theType); }
 SInt16 Count1Resources(ResType theType) { return Count(true, theType); }
 
 Handle GetResource(ResType theType, SInt16 theID) {
+  ++gGetResourceCalls;
   return Find(false, [&](const Resource& r) { return r.type == theType && r.id == theID; });
 }
 Handle Get1Resource(ResType theType, SInt16 theID) {
