@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +83,14 @@ std::string X86Source() {
   return s;
 }
 
+// FNV-1a of a file's bytes, so that a run shows whether the assembler's output changed.
+uint64_t FileDigest(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (char c; in.get(c);) h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+  return h;
+}
+
 bool Build(int* assembled) {
   host::ParseCursor = "bench";
   assembler::BuildProject();
@@ -125,6 +134,8 @@ int main() {
   }
   std::printf("full build: %.0f instruction lines in %d files, %.3f s, %.0f lines/s\n", lines, assembled - 1, full,
               lines / full);
+  std::printf("output digests: bench.bin %016llx, bench.map %016llx\n",
+              (unsigned long long)FileDigest(folder / "bench.bin"), (unsigned long long)FileDigest(folder / "bench.map"));
 
   double incremental = 1e9;
   for (int run = 0; run < 3; run++) {

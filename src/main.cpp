@@ -1,7 +1,13 @@
-// The Linux entry point of Tembrel: builds the Windows-style command line and hands it to WinMain.
+// The Linux entry point of Tembrel: puts the upper layers' parts into the lower ones (the bridge's trap
+// and callback handlers, the run-time library's routines, the assembler's console words), builds the Windows-style command line and hands
+// it to WinMain.
 #include <string>
 
+#include "assembler/assembler.h"
+#include "bridge/callback_table.h"
+#include "bridge/trap_table.h"
 #include "host/winmain.h"
+#include "runtime/library_table.h"
 #include "vm/run_guard.h"
 #include "win/event_wait.h"
 #include "win/kernel.h"
@@ -24,6 +30,10 @@ std::string WindowsCommandLine(int argc, char** argv) {
 int main(int argc, char** argv) {
   // A quit signal also stops the object code where it runs, which may never wait for an event.
   win::InstallQuitSignals(vm::RequestStop);
+  bridge::InstallTrapHandlers();
+  bridge::InstallCallbackHandlers();
+  runtime::InstallLibraryRoutines();
+  assembler::InstallConsoleWords();
   std::string commandLine = WindowsCommandLine(argc, argv);
   return host::WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
 }

@@ -8,6 +8,10 @@ namespace assembler {
 // (and to standard output while the console echoes). The number of errors: 0 when the files were written.
 int BuildProject();
 
+// Hands the console the assembler's words ("build" and the test words below): the console's table
+// names them, and the assembler sits above the console. The program calls it at start-up.
+void InstallConsoleWords();
+
 // Test words of the console.
 uint8_t HashSymbolName(const unsigned char* name);  // length-prefixed name
 void InitDirectiveTable();

@@ -2,6 +2,7 @@
 // records into the image and writes the symbol map.
 #include <cstring>
 #include "assembler/internals.h"
+#include "textkit/characters.h"
 
 namespace assembler {
 
@@ -70,7 +71,7 @@ void WriteMapLine(const SymbolRecord* s) {
   EmitMapByte(':');
   int shift = 28;
   while (shift > 0 && !(value >> shift)) shift -= 4;
-  for (; shift >= 0; shift -= 4) EmitMapByte("0123456789ABCDEF"[(value >> shift) & 15]);
+  for (; shift >= 0; shift -= 4) EmitMapByte(textkit::kHexDigits[(value >> shift) & 15]);
   EmitMapByte('\r');
 }
 

@@ -7,6 +7,7 @@
 #include "host/text_kit.h"
 #include "macshim/MacTypes.h"
 #include "macshim/textutils/TextUtils.h"
+#include "textkit/characters.h"
 
 namespace assembler {
 
@@ -36,10 +37,14 @@ const unsigned char* AliasName[kMaxAliases + 1];
 const unsigned char* AliasPath[kMaxAliases + 1];
 int AliasCount = 0;
 
-const char* ListText = nullptr;  // the project list, 0-terminated
-uint32_t ListPos = 0;
+const char* ProjectListText = nullptr;  // the project list, 0-terminated
+uint32_t ProjectListPosition = 0;
+unsigned char ProjectListName[256];     // its name, for its own errors
+uint32_t ProjectListLine = 0;           // the number of its line being read
 bool Reassembled[kMaxFileIndex];
 bool IndexUsed[kMaxFileIndex];
+
+void ReportAtProjectList(const char* message);
 
 void Pascal(unsigned char* out, const char* text, size_t n) {
   if (n > 255) n = 255;
@@ -59,7 +64,7 @@ bool HasDot(const unsigned char* name) { return memchr(name + 1, '.', name[0]) !
 bool AddAlias(const unsigned char* name, const unsigned char* path) {
   uint32_t need = name[0] + 1u + path[0] + 1u;
   if (!AliasNames || AliasCount >= kMaxAliases || AliasUsed + need > kAliasSize) {
-    ReportAssemblyError("Too many aliases!");
+    ReportAtProjectList("Too many aliases!");
     return false;
   }
   unsigned char* n = reinterpret_cast<unsigned char*>(AliasNames + AliasUsed);
@@ -79,7 +84,7 @@ void DoProjectDirective(const char* line) {
   int n = 0;
   const char* p = line;
   for (;; p++) {
-    char c = char(host::UpperAsciiChar(uint8_t(*p)));
+    char c = char(textkit::UpperAsciiChar(uint8_t(*p)));
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) break;
     if (n < 63) keyword[n++] = c;
   }
@@ -94,7 +99,7 @@ void DoProjectDirective(const char* line) {
     unsigned char name[256], path[256];
     int k = 0;
     for (;; p++) {
-      unsigned char c = host::UpperAsciiChar(uint8_t(*p));
+      unsigned char c = textkit::UpperAsciiChar(uint8_t(*p));
       if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '$' || c == '%')) break;
       if (k < 255) name[++k] = c;
     }
@@ -102,7 +107,7 @@ void DoProjectDirective(const char* line) {
     if (*p == ',')
       p++;
     else
-      ReportAssemblyError("Bad alias (missing comma)");
+      ReportAtProjectList("Bad alias (missing comma)");
     while (*p == ' ') p++;
     restUpper(p, path);
     AddAlias(name, path);
@@ -122,17 +127,26 @@ void DoProjectDirective(const char* line) {
   } else if (!strcmp(keyword, "NORMALTOUCH")) {
     AlwaysTouch = false;
   } else {
-    ReportAssemblyError("Bad Directive!");
+    ReportAtProjectList("Bad Directive!");
   }
+}
+
+// Errors of the project list's own lines name the list and the line.
+void ReportAtProjectList(const char* message) {
+  memcpy(MessageFileName, ProjectListName, ProjectListName[0] + 1);
+  SetLineNumber(ProjectListLine);
+  ReportAssemblyError(message);
 }
 
 // The next source name of the project list, handling directive lines; false at the end.
 bool NextProjectListLine(unsigned char* name) {
-  while (ListText && ListText[ListPos]) {
-    const char* line = ListText + ListPos;
+  while (ProjectListText && ProjectListText[ProjectListPosition]) {
+    const char* line = ProjectListText + ProjectListPosition;
     size_t n = 0;
     while ((unsigned char)line[n] >= 32) n++;
-    ListPos += uint32_t(n) + (line[n] ? 1 : 0);
+    size_t lineEnd = line[n] == '\r' && line[n + 1] == '\n' ? 2 : line[n] ? 1 : 0;
+    ProjectListPosition += uint32_t(n + lineEnd);
+    ProjectListLine++;
     if (n == 0) continue;
     if (line[0] == '#') {
       char copy[1024];
@@ -143,7 +157,7 @@ bool NextProjectListLine(unsigned char* name) {
       continue;
     }
     if (n > 255) {
-      ReportAssemblyError("File name too long!");
+      ReportAtProjectList("File name too long!");
       continue;
     }
     Pascal(name, line, n);
@@ -229,19 +243,21 @@ void ReleaseBuildBlocks() {
   AliasNames = nullptr;
   AliasUsed = 0;
   AliasCount = 0;
-  ListText = nullptr;
+  ProjectListText = nullptr;
 }
 
 void SetPendingSymbol(const unsigned char* name) { memcpy(PendingSymbolName, name, name[0] + 1); }
 
 void ReportAssemblyError(const char* message) {
+  uint32_t line = CurrentLineNumber();
+  const unsigned char* file = CopyFileBeingRead(&line);
   LogClear();
   LogText("FILE \"");
-  LogPascal(MessageFileName);
+  LogPascal(file ? file : MessageFileName);
   LogChar('"');
-  if (CurrentLineNumber()) {
+  if (line) {
     LogText("; LINE ");
-    LogDecimal(CurrentLineNumber());
+    LogDecimal(line);
   }
   LogText(" # ");
   LogText(message);
@@ -368,9 +384,11 @@ int BuildProject() {
     return FinishBuild();
   }
   uint32_t size = 0;
-  ListText = ReadWholeNamedFile(listName, &size);
-  ListPos = 0;
-  if (!ListText) {
+  ProjectListText = ReadWholeNamedFile(listName, &size);
+  ProjectListPosition = 0;
+  ProjectListLine = 0;
+  memcpy(ProjectListName, listName, listName[0] + 1);
+  if (!ProjectListText) {
     ReportAssemblyError("No project.\xB5 file!");
     return FinishBuild();
   }

@@ -2,12 +2,14 @@
 // console's list text; while the console echoes, each line also goes to standard output as it is made,
 // so that a build run from a terminal is seen there.
 #include <cstdio>
+#include <string>
 
 #include "host/debug_log.h"
 #include "host/list_view.h"
 #include "host/text_kit.h"
 #include "assembler/internals.h"
 #include "assembler/platform_glue.h"
+#include "macshim/files/MacRoman.h"
 #include "macshim/memory/Memory.h"
 
 namespace assembler {
@@ -43,7 +45,9 @@ void AppendBuildLogLine() {
   int32_t n = host::TypeLine.length;
   memcpy(line, host::TypeLine.text, size_t(n));
   if (host::ConsoleEcho) {
-    std::fwrite(line, 1, size_t(n), stdout);
+    // The log is Mac Roman, as names are in the Toolbox; a terminal shows UTF-8 ("sample.µ").
+    const std::string shown = macshim::MacRomanToUtf8(std::string_view(line, size_t(n)));
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }

@@ -3,6 +3,7 @@
 // known so far or emitted as code records for the link pass to evaluate.
 #include <cstring>
 #include "assembler/internals.h"
+#include "textkit/characters.h"
 
 namespace assembler {
 
@@ -36,7 +37,6 @@ uint32_t LastRelocatable = 0;
 bool LastUndefined = false;
 bool Suppressed = false;
 
-unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
 // Symbol characters by table: every word of every line is measured with it.
 struct SymbolCharTable {
@@ -48,8 +48,8 @@ struct SymbolCharTable {
   }
 };
 constexpr SymbolCharTable kSymbolChars;
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+using textkit::IsAsciiLetter;
+using textkit::IsDigit;
 bool IsOperatorChar(unsigned char c) {
   switch (c) {  // not strchr: every operand asks this, and a library call is dear when emulated
     case '+': case '-': case '*': case '/': case '_': case '&': case '!': return true;
@@ -88,7 +88,7 @@ bool Reduce(uint8_t precedence) {
 // A register name (R0-R6, SP) made of exactly the characters [from, from + length).
 int RegisterAt(int from, int length) {
   if (length != 2) return -1;
-  unsigned char a = Upper(ScanLine[from]), b = Upper(ScanLine[from + 1]);
+  unsigned char a = textkit::UpperAsciiChar(ScanLine[from]), b = textkit::UpperAsciiChar(ScanLine[from + 1]);
   if (a == 'S' && b == 'P') return 7;
   if (a == 'R' && b >= '0' && b <= '6') return b - '0';
   return -1;
@@ -110,26 +110,19 @@ int ReadRegister() {
   return reg;
 }
 
-int DigitValue(unsigned char c) {
-  if (IsDigit(c)) return c - '0';
-  c = Upper(c);
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;  // other letters are passed over
-}
-
 bool TakesDigit(int radix, unsigned char c) {
   switch (radix) {
     case 2: return c == '0' || c == '1';
     case 8: return c >= '0' && c <= '7';
     case 10: return IsDigit(c) || c == '.';
-    default: return IsDigit(c) || IsLetter(c) || c == '.';
+    default: return IsDigit(c) || IsAsciiLetter(c) || c == '.';
   }
 }
 
 uint32_t ReadNumber(int radix) {
   uint32_t value = 0;
   while (TakesDigit(radix, ScanLine[ScanPos])) {
-    int d = DigitValue(ScanLine[ScanPos++]);
+    int d = textkit::HexDigitValue(ScanLine[ScanPos++]);  // other letters give -1 and are passed over
     if (d >= 0) value = value * uint32_t(radix) + uint32_t(d);
   }
   return value;
@@ -148,7 +141,7 @@ int ParseTerm() {
       ScanPos++;
     } else if (c == '+') {
       ScanPos++;
-    } else if (c == '^' && Upper(ScanLine[ScanPos + 1]) == 'C') {
+    } else if (c == '^' && textkit::UpperAsciiChar(ScanLine[ScanPos + 1]) == 'C') {
       if (!PushOperator(kComplement, 1)) return Fail("Expression too complex!");
       ScanPos += 2;
     } else {
@@ -157,7 +150,7 @@ int ParseTerm() {
   }
   unsigned char c = ScanLine[ScanPos];
   bool added;
-  if (IsLetter(c) || c == '.' || c == '$' || c == '%') {
+  if (IsAsciiLetter(c) || c == '.' || c == '$' || c == '%') {
     int n = SymbolRunLength(ScanPos);
     if (n > 255) return Fail("Name too long!");
     int reg = RegisterAt(ScanPos, n);
@@ -198,7 +191,7 @@ int ParseTerm() {
     ScanPos += 3;
   } else if (c == '^') {
     int radix = 0;
-    switch (Upper(ScanLine[ScanPos + 1])) {
+    switch (textkit::UpperAsciiChar(ScanLine[ScanPos + 1])) {
       case 'H': radix = 16; break;
       case 'D': radix = 10; break;
       case 'O': radix = 8; break;
@@ -279,7 +272,7 @@ struct Cell {
 SymbolRecord* LookupSymbolAt(uint32_t position, unsigned char* name) {
   int n = SymbolRunLength(int(position));
   name[0] = (unsigned char)n;
-  for (int i = 0; i < n; i++) name[i + 1] = Upper(ScanLine[position + i]);
+  for (int i = 0; i < n; i++) name[i + 1] = textkit::UpperAsciiChar(ScanLine[position + i]);
   return FindFileSymbol(name);
 }
 
@@ -297,7 +290,7 @@ bool ReadSymbolWord(unsigned char* word) {
     return false;
   }
   word[0] = (unsigned char)n;
-  for (int i = 0; i < n; i++) word[i + 1] = Upper(ScanLine[ScanPos + i]);
+  for (int i = 0; i < n; i++) word[i + 1] = textkit::UpperAsciiChar(ScanLine[ScanPos + i]);
   ScanPos += n;
   return true;
 }

@@ -12,7 +12,7 @@ namespace {
 struct OpcodeEntry {
   uint8_t number;  // directive number, 0 for a macro
   uint8_t hash;
-  uint16_t unused;
+  uint16_t flags;  // kFromSearchedFile
   GuestPtr<OpcodeEntry> next;  // older entry of the same bucket
   unsigned char name[32];
   char body[1];  // from the 40th byte: the macro body, ended by a 0 byte
@@ -25,6 +25,8 @@ struct OpcodeSpaceHeader {
 #pragma pack(pop)
 static_assert(offsetof(OpcodeEntry, body) == 40);
 static_assert(sizeof(OpcodeSpaceHeader) == 1032);
+
+constexpr uint16_t kFromSearchedFile = 1;
 
 const char* const kDirectiveNames[kDirectiveCount] = {
     "IF",        "IFF",       "ENDC",      "NEVAL",     "NTYPE",         "BYTE",          "WORD",
@@ -115,7 +117,7 @@ void EnterHashEntry(const unsigned char* name, int number, const char* body, uin
   uint8_t hash = HashSymbolName(name);
   entry->number = uint8_t(number);
   entry->hash = hash;
-  entry->unused = 0;
+  entry->flags = 0;
   entry->next = header->buckets[hash];
   memset(entry->name, 0, sizeof entry->name);
   memcpy(entry->name, name, name[0] + 1);
@@ -140,6 +142,16 @@ uintptr_t LookupOpcode(const unsigned char* name) {
   OpcodeEntry* entry = IndexSlotFor(name, IndexHash(name))->entry;
   if (!entry) return 0;
   return entry->number ? entry->number : reinterpret_cast<uintptr_t>(entry->body);
+}
+
+void MarkMacroFromSearchedFile(const unsigned char* name) {
+  if (!OpcodeSpace || name[0] > kMaxOpcodeName) return;
+  if (OpcodeEntry* entry = IndexSlotFor(name, IndexHash(name))->entry) entry->flags |= kFromSearchedFile;
+}
+
+bool MacroFromSearchedFile(const char* body) {
+  const OpcodeEntry* entry = reinterpret_cast<const OpcodeEntry*>(body - offsetof(OpcodeEntry, body));
+  return entry->flags & kFromSearchedFile;
 }
 
 void ForgetOpcodeSpace() { OpcodeSpace = nullptr; }

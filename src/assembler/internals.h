@@ -73,6 +73,10 @@ enum Directive {
 constexpr int kMaxOpcodeName = 31;
 extern char* OpcodeSpace;
 void EnterHashEntry(const unsigned char* name, int number, const char* body, uint32_t length);
+// Macros taken from a searched universal file are marked, so that calls of the machine's
+// instructions can be checked for their operands.
+void MarkMacroFromSearchedFile(const unsigned char* name);
+bool MacroFromSearchedFile(const char* body);
 uintptr_t LookupOpcode(const unsigned char* name);
 void ForgetOpcodeSpace();
 
@@ -81,6 +85,11 @@ extern char* SourceBuffer;
 extern char* LiteralBuffer;
 void ResetSourceBuffers();
 int InsertSourceFile(const unsigned char* name);
+// A COPY file: refused (error reported, -1) when it is being read already or COPY files are nested
+// 16 deep; else as InsertSourceFile.
+int InsertCopyFile(const unsigned char* name);
+// The innermost COPY file whose text or expansions are being read, and its line; nil when none.
+const unsigned char* CopyFileBeingRead(uint32_t* line);
 int InsertSourceText(const char* text);
 int InsertSourceBytes(const char* text, uint32_t length);  // text need not be 0-terminated
 int InsertMainSourceText(const char* text, uint32_t length);  // in place of the main file

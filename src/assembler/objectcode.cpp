@@ -515,6 +515,7 @@ int SearchUniversalFile(const unsigned char* name) {
           unsigned char nameCopy[256];
           memcpy(nameCopy, macroName, macroName[0] + 1);
           EnterHashEntry(nameCopy, record[1], body, Get16(record + 2));
+          MarkMacroFromSearchedFile(nameCopy);
           end = pos + FileAt(pos)->length;
         }
         r += size;

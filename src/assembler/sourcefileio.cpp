@@ -1,9 +1,11 @@
 // The source reader: one buffer read upward from a read position, with inserted text (COPY files,
 // macro expansions, one-line IF statements, the universal prefix) placed just below it so that it
-// is read next. Lines that end above the main-file mark are the file's own and are counted.
+// is read next. Lines that end above the main-file mark are the file's own and are counted; each
+// COPY file keeps such a mark and count of its own, so that errors name the copied file's line.
 #include <cstring>
 #include "assembler/internals.h"
 #include "assembler/platform_glue.h"
+#include "macshim/textutils/TextUtils.h"
 
 namespace assembler {
 
@@ -20,6 +22,36 @@ uint32_t LiteralPos = 0;
 bool MainFileRead = false;  // the first file inserted is the main file
 
 char* Top() { return SourceBuffer + kSourceSize - 1; }
+
+// The COPY files being read, innermost last: the part of the buffer their own text fills (read up
+// to mark) and the number of their lines read.
+constexpr int kMaxCopyDepth = 16;
+struct CopyFrame {
+  unsigned char name[256];
+  char* mark;
+  char* end;
+  uint32_t line;
+};
+CopyFrame CopyFrames[kMaxCopyDepth];
+int CopyDepth = 0;
+
+bool BeingRead(const unsigned char* name) {
+  if (EqualString(name, MessageFileName, false, true)) return true;
+  for (int i = 0; i < CopyDepth; i++)
+    if (EqualString(name, CopyFrames[i].name, false, true)) return true;
+  return false;
+}
+
+// Ends the frames whose text has been read; counts the line just read for the innermost one.
+void NoteCopyLines(bool lineRead) {
+  while (CopyDepth && ReadPos >= CopyFrames[CopyDepth - 1].end && !lineRead) CopyDepth--;
+  if (!lineRead || !CopyDepth) return;
+  CopyFrame& frame = CopyFrames[CopyDepth - 1];
+  if (ReadPos > frame.mark && ReadPos <= frame.end) {
+    frame.mark = ReadPos;
+    frame.line++;
+  }
+}
 
 bool RoomFor(uint32_t length) {
   if (uint32_t(ReadPos - SourceBuffer) >= length + 1 && uint32_t(ReadPos - SourceBuffer) - length - 1 >= kMargin)
@@ -38,6 +70,7 @@ void ResetSourceBuffers() {
   *Top() = 0;
   ReadPos = MainMark = Top();
   LineNumber = 0;
+  CopyDepth = 0;
   LiteralPos = 0;
   MainFileRead = false;
 }
@@ -77,6 +110,35 @@ int InsertSourceFile(const unsigned char* name) {
   return 1;
 }
 
+int InsertCopyFile(const unsigned char* name) {
+  if (BeingRead(name)) {
+    SetPendingSymbol(name);
+    ReportAssemblyError("File copies itself: ");
+    return -1;
+  }
+  if (CopyDepth >= kMaxCopyDepth) {
+    SetPendingSymbol(name);
+    ReportAssemblyError("COPY files nested too deeply: ");
+    return -1;
+  }
+  char* before = ReadPos;
+  int inserted = InsertSourceFile(name);
+  if (inserted > 0 && ReadPos != before) {
+    CopyFrame& frame = CopyFrames[CopyDepth++];
+    memcpy(frame.name, name, name[0] + 1);
+    frame.mark = ReadPos;
+    frame.end = before;
+    frame.line = 0;
+  }
+  return inserted;
+}
+
+const unsigned char* CopyFileBeingRead(uint32_t* line) {
+  if (!CopyDepth) return nullptr;
+  *line = CopyFrames[CopyDepth - 1].line;
+  return CopyFrames[CopyDepth - 1].name;
+}
+
 int InsertSourceBytes(const char* text, uint32_t length) {
   char* place = ReserveSourceText(length);
   if (!place) return 0;
@@ -101,6 +163,7 @@ char* ReadSourceLine() {
     LiteralPos = 0;
     if (!InsertSourceText(LiteralBuffer)) return nullptr;
   }
+  NoteCopyLines(false);
   char* line = ReadPos;
   char* end = line;
   static constexpr struct LineEnds {
@@ -126,6 +189,7 @@ char* ReadSourceLine() {
     LineNumber++;
     if (!FileIsUniversal) AppendRecord('N', 0);
   }
+  NoteCopyLines(true);
   if (nulByte) {
     ReportAssemblyError("NUL byte in source line");
     line[0] = 0;
@@ -136,6 +200,7 @@ char* ReadSourceLine() {
 void EndSourceText() {
   if (!SourceBuffer) return;
   ReadPos = MainMark = Top();
+  CopyDepth = 0;
 }
 
 void AppendLiteralText(const char* text, uint32_t length) {
@@ -153,6 +218,7 @@ void ForgetSourceBuffers() {
   SourceBuffer = LiteralBuffer = nullptr;
   ReadPos = MainMark = nullptr;
   LineNumber = 0;
+  CopyDepth = 0;
   LiteralPos = 0;
 }
 

@@ -1,10 +1,12 @@
 // Statement assembly: labels, assignments, the location counter, the directives, conditionals,
 // macros, ALTERNATE groups and string constants. Each line becomes records of the open file.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include "assembler/internals.h"
 #include "assembler/platform_glue.h"
 #include "macshim/textutils/TextUtils.h"
+#include "textkit/characters.h"
 
 namespace assembler {
 
@@ -133,12 +135,7 @@ char* RewriteParameterValues(char* line) {
 
 // ---- Strings -----------------------------------------------------------------------------------
 
-int HexDigit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+using textkit::HexDigitValue;
 
 // The delimited text at the scan position into out (at most capacity bytes); -1 when too long.
 int ReadDelimitedText(uint8_t* out, int capacity) {
@@ -152,9 +149,9 @@ int ReadDelimitedText(uint8_t* out, int capacity) {
     if (c == '\\' && ScanLine[ScanPos] == '"') {
       c = '"';
       ScanPos++;
-    } else if (c == '\\' && ScanLine[ScanPos] == '$' && HexDigit(ScanLine[ScanPos + 1]) >= 0 &&
-               HexDigit(ScanLine[ScanPos + 2]) >= 0) {
-      c = (unsigned char)(HexDigit(ScanLine[ScanPos + 1]) * 16 + HexDigit(ScanLine[ScanPos + 2]));
+    } else if (c == '\\' && ScanLine[ScanPos] == '$' && HexDigitValue(ScanLine[ScanPos + 1]) >= 0 &&
+               HexDigitValue(ScanLine[ScanPos + 2]) >= 0) {
+      c = (unsigned char)(HexDigitValue(ScanLine[ScanPos + 1]) * 16 + HexDigitValue(ScanLine[ScanPos + 2]));
       ScanPos += 3;
     }
     if (n >= capacity) return -1;
@@ -231,10 +228,15 @@ void DoIf() {
     }
     holds = which == 6 ? defined : !defined;
   } else if (which == 8 || which == 9) {
+    // A blank after the comma starts an argument like a macro call's: "IF NB, X, WORD 1" tests X
+    // and goes on as a one-line conditional.
     unsigned char c = ScanChar();
-    bool blank = c <= 32 || c == ',';
+    bool blank = c < 32 || c == ',';
     if (!blank) {  // the argument is read as a macro argument
+      SkipScanBlanks();
+      const int start = ScanPos;
       while (ScanChar() > 32 && ScanChar() != ',' && ScanChar() != ';') ScanPos++;
+      blank = ScanPos == start;
     }
     holds = which == 8 ? blank : !blank;
   }
@@ -383,7 +385,21 @@ struct Argument {
   uint32_t length;
 };
 
-void CallMacro(const char* body) {
+// An instruction of the machine written with an operand left out would assemble to a wrong
+// encoding in silence: a call written in the source (not one a macro makes) of a macro of a searched
+// universal file must give every parameter its body uses.
+bool OperandMissing(const char* body, const Argument* arguments, int count) {
+  if (Depth != 0 || !MacroFromSearchedFile(body)) return false;
+  int used = 0;
+  for (const char* p = body; *p; p++)
+    if (*p == 1 && p[1]) used = std::max(used, int((unsigned char)*++p));
+  if (count < used) return true;
+  for (int i = 0; i < used; i++)
+    if (arguments[i].length == 0) return true;
+  return false;
+}
+
+void CallMacro(const char* body, const unsigned char* name) {
   Argument arguments[kMaxParameters];
   int count = 0;
   SkipScanBlanks();
@@ -428,6 +444,10 @@ void CallMacro(const char* body) {
       }
       ScanPos++;
     }
+  }
+  if (OperandMissing(body, arguments, count)) {
+    ReportWithName("Operand missing: ", name);
+    return;
   }
   if (Depth >= kMaxMacroDepth) {
     ReportAssemblyError("Macros nested too deeply!");
@@ -562,11 +582,26 @@ void DoAlternate() {
 
 // ---- Other directives --------------------------------------------------------------------------
 
+// Whether a value known now fits a BYTE or WORD, read as unsigned or as signed.
+bool FitsDataSize(uint32_t value, uint32_t size) {
+  if (size >= 4) return true;
+  const uint32_t top = size == 1 ? 0xFFu : 0xFFFFu;
+  const int32_t bottom = size == 1 ? -128 : -32768;
+  return value <= top || (int32_t(value) < 0 && int32_t(value) >= bottom);
+}
+
 void DoData(int op) {
   uint32_t size = op == kBYTE ? 1 : op == kWORD ? 2 : 4;
   uint8_t tag = op == kBYTE ? 'B' : op == kWORD ? 'W' : 'L';
   for (;;) {
     if (ParseExpression() < 0) return;
+    if (size < 4) {
+      // Values not known yet (forward references, addresses) are the link's to place.
+      SuppressUndefinedSymbols();
+      const uint32_t value = EvaluateExpression();
+      if (!ExpressionHasUndefined() && !ExpressionIsRelocatable() && !FitsDataSize(value, size))
+        ReportAssemblyError(size == 1 ? "Value does not fit in a BYTE" : "Value does not fit in a WORD");
+    }
     if (InCode()) {
       EmitExpressionRecords();
       AppendRecord(tag, 0);
@@ -618,7 +653,12 @@ void DoRadix() {
     return;
   }
   uint32_t n = EvaluateExpression();
-  if (n == 2 || n == 8 || n == 10 || n == 16) SetRadix(int(n));
+  if (n == 2 || n == 8 || n == 10 || n == 16) {
+    SetRadix(int(n));
+    return;
+  }
+  SetRadix(old);
+  ReportAssemblyError("RADIX must be 2, 8, 10 or 16");
 }
 
 void ReadFileName(unsigned char* name) {
@@ -638,7 +678,7 @@ void DoCopy() {
   ReadFileName(name);
   const unsigned char* path = FindAliasPath(name);
   if (!path) path = name;
-  int inserted = InsertSourceFile(path);
+  int inserted = InsertCopyFile(path);
   if (inserted > 0)
     AppendDependencyRecord(kCopyDependency, path);
   else if (inserted == 0)
@@ -873,7 +913,7 @@ void AssembleLine(char* line) {
   if (found < 256)
     DoDirective(int(found), word);
   else if (!Skipped())
-    CallMacro(reinterpret_cast<const char*>(found));
+    CallMacro(reinterpret_cast<const char*>(found), word);
 }
 
 void ResetStatementState() {

@@ -5,8 +5,9 @@
 
 #include "bridge/callback_table.h"
 #include "bridge/call_site.h"
+#include "host/disassembler.h"
 #include "host/symbol_map.h"
-#include "services/host_utilities.h"
+#include "win/trace.h"
 #include "vm/native_dispatch.h"
 
 namespace bridge {
@@ -22,7 +23,7 @@ void RunPendingCallback(int number) {
   const CallbackInfo& callback = CallbackTable[number];
   if (!traced[number]) {
     traced[number] = true;
-    DebugTrace("Callback %d %s is not built yet (first call at %s)", number, callback.name, NativeCallSite());
+    Trace(TraceChannel::callbacks, "Callback %d %s is not built yet (first call at %s)", number, callback.name, NativeCallSite());
   }
   const CallbackFrameShape& frame = callback.frame;
   const uint32_t result = vm::SP + frame.resultOffset;
@@ -62,7 +63,10 @@ const char* FindCallbackName(int32_t number) {
   return CallbackTable[number].name;
 }
 
-void InstallCallbackHandlers() { vm::InstallCallbackHandlers(CallbackHandlers, kCallbackCount + 1); }
+void InstallCallbackHandlers() {
+  vm::InstallCallbackHandlers(CallbackHandlers, kCallbackCount + 1);
+  host::SetCallbackNameLookup(FindCallbackName);
+}
 
 void ResetCallbackTraces() { std::memset(traced, 0, sizeof traced); }
 

@@ -47,7 +47,8 @@ extern const CallbackNameEntry CallbackNames[];
 // The name of callback n, nil for a gap or a number outside 1..165.
 const char* FindCallbackName(int32_t number);
 
-// Puts every callback handler into the machine's dispatch table; start-up calls it once.
+// Puts every callback handler into the machine's dispatch table and the names into the disassembler's
+// look-up; the program calls it once at start-up.
 void InstallCallbackHandlers();
 
 // Forgets which callbacks have already written their not-built trace.

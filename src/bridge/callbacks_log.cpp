@@ -13,7 +13,7 @@ DEFINE_WRAPPER_CALLBACK(LogXString, host::BugLogXString)
 DEFINE_WRAPPER_CALLBACK(LogText, host::BugLogText)
 DEFINE_WRAPPER_CALLBACK(LogHex, host::BugLogHex)
 DEFINE_WRAPPER_CALLBACK(LogDecimal, host::BugLogDecimal)
-DEFINE_WRAPPER_CALLBACK(LogFloat, BugLogFloat)
+DEFINE_WRAPPER_CALLBACK(LogFloat, host::BugLogFloat)
 
 DEFINE_WRAPPER_CALLBACK(AlertString, host::ShowStringAlert)
 DEFINE_WRAPPER_CALLBACK(TypeClear, host::ClearTypeLine)

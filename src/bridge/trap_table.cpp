@@ -1,6 +1,7 @@
 // TrapHandlers and TrapNames, generated from traps.def.
 #include "bridge/trap_handlers_internal.h"
 #include "bridge/trap_table.h"
+#include "host/disassembler.h"
 #include "vm/native_dispatch.h"
 
 namespace bridge {
@@ -27,6 +28,14 @@ const TrapNameEntry TrapNames[kTrapCount + 1] = {
     {0, nullptr},
 };
 
-void InstallTrapHandlers() { vm::InstallTrapHandlers(TrapHandlers, kTrapCount + 1); }
+const char* FindTrapName(int32_t number) {
+  if (number < 1 || number > kTrapCount) return nullptr;
+  return TrapTable[number].name;
+}
+
+void InstallTrapHandlers() {
+  vm::InstallTrapHandlers(TrapHandlers, kTrapCount + 1);
+  host::SetTrapNameLookup(FindTrapName);
+}
 
 }  // namespace bridge

@@ -85,7 +85,11 @@ struct TrapNameEntry {
 extern const TrapHandler TrapHandlers[kTrapCount + 1];
 extern const TrapNameEntry TrapNames[kTrapCount + 1];
 
-// Puts every trap handler into the machine's dispatch table; start-up calls it once.
+// The name of trap n, nil for a number outside 1..867.
+const char* FindTrapName(int32_t number);
+
+// Puts every trap handler into the machine's dispatch table and the names into the disassembler's
+// look-up; the program calls it once at start-up.
 void InstallTrapHandlers();
 
 // Shows alert 500 with the name as its first parameter text, then asks a debugger run to stop after

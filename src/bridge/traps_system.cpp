@@ -1,6 +1,6 @@
 // The system traps that end the application.
 #include "bridge/trap_table.h"
-#include "services/host_utilities.h"
+#include "win/trace.h"
 
 // The application's normal end: the process ends at once, without clean-up.
 void traps::ExitToShell() { ExitHostProcess(); }

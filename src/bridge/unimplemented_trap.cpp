@@ -7,7 +7,7 @@
 #include "host/symbol_map.h"
 #include "host/text_kit.h"
 #include "macshim/dialogs/Dialogs.h"
-#include "services/host_utilities.h"
+#include "win/trace.h"
 #include "vm/machine_state.h"
 
 namespace bridge {
@@ -44,7 +44,7 @@ namespace detail {
 void NoteNoOpTrap(int number) {
   if (!traced[number]) {
     traced[number] = true;
-    DebugTrace("Trap %d %s does nothing (first call at %s)", number, TrapTable[number].name, NativeCallSite());
+    Trace(TraceChannel::traps, "Trap %d %s does nothing (first call at %s)", number, TrapTable[number].name, NativeCallSite());
   }
   if (StopOnNoOpTraps) vm::StopDepth = kStopAfterThisInstruction;
 }
@@ -53,7 +53,7 @@ void RunReportTrap(int number) {
   const TrapInfo& trap = TrapTable[number];
   if (!traced[number]) {
     traced[number] = true;
-    DebugTrace("Trap %d %s is not implemented (first call at %s)", number, trap.name, NativeCallSite());
+    Trace(TraceChannel::traps, "Trap %d %s is not implemented (first call at %s)", number, trap.name, NativeCallSite());
   }
   ReportUnimplementedTrap(trap.reportText);
   vm::SP += trap.frame.pop;
@@ -63,7 +63,7 @@ void RunPendingTrap(int number) {
   const TrapInfo& trap = TrapTable[number];
   if (!traced[number]) {
     traced[number] = true;
-    DebugTrace("Trap %d %s is not built yet: reported as unimplemented (first call at %s)", number,
+    Trace(TraceChannel::traps, "Trap %d %s is not built yet: reported as unimplemented (first call at %s)", number,
                trap.name, NativeCallSite());
   }
   ReportUnimplementedTrap(trap.name);

@@ -5,8 +5,6 @@ namespace host {
 
 // "race" reports here that it refused to start, so that the start-up script can end the program.
 void NoteRaceRefused();
-// A failed build reports here, so that a script stops before it runs anything built earlier.
-void NoteBuildFailed();
 // The loop's cells back to their load-time state (ResetConsole calls it).
 void ResetConsoleLoop();
 

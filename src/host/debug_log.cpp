@@ -63,10 +63,9 @@ void BugLogXString(const unsigned char* text) { AppendToEntry(text + 1, text[0])
 void BugLogText(const void* bytes, int32_t length) { AppendToEntry(bytes, std::max<int32_t>(length, 0)); }
 
 void BugLogHex(uint32_t value, int32_t byteCount) {
-  static const char kDigits[] = "0123456789ABCDEF";
   char text[8];
   int32_t digits = 2 * std::clamp<int32_t>(byteCount, 1, 4);
-  for (int32_t i = 0; i < digits; ++i) text[i] = kDigits[(value >> (4 * (digits - 1 - i))) & 15];
+  for (int32_t i = 0; i < digits; ++i) text[i] = textkit::kHexDigits[(value >> (4 * (digits - 1 - i))) & 15];
   AppendToEntry(text, digits);
 }
 
@@ -85,7 +84,7 @@ void EchoBugLogText(const void* bytes, int32_t length) {
   if (!ConsoleEcho) return;
   char text[256];
   CopyTextBounded(text, 256, static_cast<const char*>(bytes), std::clamp<int32_t>(length, 0, 255));
-  DebugTrace("%s", text);
+  Trace(TraceChannel::debuglog, "%s", text);
 }
 
 void ZapBugLog() {

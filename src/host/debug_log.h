@@ -28,6 +28,9 @@ void BugLogXString(const unsigned char* text);  // appends to the newest entry
 void BugLogText(const void* bytes, int32_t length);
 void BugLogHex(uint32_t value, int32_t byteCount);  // 2 digits per byte; counts clamped to 1..4
 void BugLogDecimal(uint32_t value);
+// The debug log's number text (callback LogFloat): the text of the double at x (read unaligned) is
+// appended, with no line end, to the newest entry, started first when there is none.
+void BugLogFloat(const double* x);
 void EchoBugLogText(const void* bytes, int32_t length);
 void ZapBugLog();
 // The list line of entry n back from the newest, appended to TypeLine (nothing for an empty slot).

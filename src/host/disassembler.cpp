@@ -3,9 +3,8 @@
 #include "host/disassembler.h"
 
 #include <cstring>
+#include <initializer_list>
 
-#include "bridge/callback_table.h"
-#include "bridge/trap_table.h"
 #include "host/list_view.h"
 #include "host/symbol_map.h"
 #include "host/text_kit.h"
@@ -32,13 +31,16 @@ bool MemoryReadable(uint32_t address, uint32_t length) {
   }
 }
 
-const char* TrapName(int32_t trap) {
-  if (trap < 1 || trap > bridge::kTrapCount) return nullptr;
-  const bridge::TrapNameEntry& entry = bridge::TrapNames[trap - 1];
-  return entry.number == trap ? entry.name : nullptr;
-}
+namespace {
+CallNameLookup trapNameLookup = nullptr;
+CallNameLookup callbackNameLookup = nullptr;
+}  // namespace
 
-const char* CallbackName(int32_t callback) { return bridge::FindCallbackName(callback); }
+void SetTrapNameLookup(CallNameLookup lookup) { trapNameLookup = lookup; }
+void SetCallbackNameLookup(CallNameLookup lookup) { callbackNameLookup = lookup; }
+
+const char* TrapName(int32_t trap) { return trapNameLookup ? trapNameLookup(trap) : nullptr; }
+const char* CallbackName(int32_t callback) { return callbackNameLookup ? callbackNameLookup(callback) : nullptr; }
 
 // The text-engine call table does not exist yet; until it does, the calls' numbers show.
 const char* StylerCallName(int32_t) { return nullptr; }

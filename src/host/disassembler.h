@@ -41,6 +41,11 @@ void FormatOperand(uint32_t reg, uint32_t mode);
 const char* TrapName(int32_t trap);
 const char* CallbackName(int32_t callback);
 const char* StylerCallName(int32_t call);
+// The name tables live a layer above the host, beside the handlers: the bridge installs its look-ups
+// with its handlers (bridge::InstallTrapHandlers, bridge::InstallCallbackHandlers). nullptr forgets one.
+using CallNameLookup = const char* (*)(int32_t number);
+void SetTrapNameLookup(CallNameLookup lookup);
+void SetCallbackNameLookup(CallNameLookup lookup);
 
 // True when every byte of the range can be read. Probes at most one byte per page, without touching
 // memory itself; a range that wraps past the top of the address space is unreadable.

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "bridge/callback_table.h"
-#include "bridge/trap_table.h"
 #include "host/console.h"
 #include "host/text_kit.h"
 #include "host/winmain.h"
@@ -11,7 +9,6 @@
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/session/Session.h"
-#include "runtime/library_table.h"
 #include "services/host_utilities.h"
 #include "services/http_library.h"
 #include "vm/machine_state.h"
@@ -28,15 +25,12 @@ std::string ForwardedPath;
 
 void KeepForwardedPath(const char* path) {
   ForwardedPath = path ? path : "";
-  DebugTrace("forwarded path kept for the application: %s", ForwardedPath.c_str());
+  Trace(TraceChannel::startup, "forwarded path kept for the application: %s", ForwardedPath.c_str());
 }
 
 const std::string& PendingForwardedPath() { return ForwardedPath; }
 
 void HostMain() {
-  bridge::InstallTrapHandlers();
-  bridge::InstallCallbackHandlers();
-  runtime::InstallLibraryRoutines();
   InitializeHost();
   InstallQuitHandler();
   while (DoConsoleEvent()) {

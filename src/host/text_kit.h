@@ -1,7 +1,8 @@
-// The host's text and number kit, shared by the console, start-up, the debug log, the host callbacks,
-// the host services and the assembler: a parse cursor with word, keyword and number readers, character
-// classes, bounded copies, TypeLine (the one-line message builder), base64, whole-file and line readers,
-// separated fields and the Navigation type-list handle.
+// The host's text and number kit, shared by the console, start-up, the debug log, the host callbacks
+// and the assembler: a parse cursor with word, keyword and number readers, TypeLine (the one-line
+// message builder), whole-file and line readers and the Navigation type-list handle. The pure text
+// routines (character classes, bounded copies, fields, base64) are textkit's; the host names them here
+// too, for the host's own code.
 //
 // Characters are single Mac Roman bytes. Two string forms occur: NUL-terminated text, and length-prefixed
 // strings (one length byte, then the bytes); each routine's name says which one it takes.
@@ -10,10 +11,13 @@
 #include <cstring>
 
 #include "macshim/MacTypes.h"
+#include "textkit/base64.h"
+#include "textkit/characters.h"
+#include "textkit/copies.h"
 
 namespace host {
 
-// ---- Parse cursor and character classes ----------------------------------------------------------------
+// ---- Parse cursor -----------------------------------------------------------------------------------
 // The readers leave ParseCursor on the first byte they did not consume; callers continue from there.
 extern const char* ParseCursor;
 
@@ -30,25 +34,23 @@ int MatchKeywordList(const char* text, const char* const* words);
 uint32_t ParseNumber(const char* text);
 uint32_t ParseDecimalDigits(const char* text);
 
-// 1 when the byte lies in one of the inclusive ranges given as byte pairs, such as "AZaz09".
-int CharInRanges(uint8_t c, const char* ranges);
-uint8_t UpperAsciiChar(uint8_t c);
-uint8_t LowerAsciiChar(uint8_t c);
-// 1 when the text ends with the suffix, ASCII letters compared without regard to case.
-int EndsWithText(const char* text, const char* suffix);
-
-// ---- Copies, lengths and fields --------------------------------------------------------------------------
-// Copies min(length, capacity - 1) bytes and a NUL; returns a pointer to the NUL. capacity >= 1.
-char* CopyTextBounded(char* destination, int32_t capacity, const char* source, int32_t length);
-inline int32_t TextLength(const char* text) { return int32_t(std::strlen(text)); }
-inline char* CopyCString(char* destination, const char* source) { return std::strcpy(destination, source); }
-inline char* AppendCString(char* destination, const char* source) { return std::strcat(destination, source); }
-// The text up to its NUL or max bytes (at most 255) as a length-prefixed string; output holds max + 1.
-void CToPascalString(const char* text, unsigned char* output, int32_t max);
-int32_t CountTextFields(const char* text, int32_t length, uint8_t separator);
-// Fields first..last (from 0) with the separators between them, NUL-terminated; empty when none.
-void ExtractTextFields(char* output, const char* text, int32_t length, int32_t first, int32_t last,
-                       uint8_t separator);
+// ---- The pure text routines, from textkit --------------------------------------------------------------
+using textkit::AppendCString;
+using textkit::Base64DecodeText;
+using textkit::Base64EncodedSize;
+using textkit::Base64EncodeText;
+using textkit::CharInRanges;
+using textkit::CopyCString;
+using textkit::CopyTextBounded;
+using textkit::CountTextFields;
+using textkit::CToPascalString;
+using textkit::DecodeBase64Group;
+using textkit::EncodeBase64Group;
+using textkit::EndsWithText;
+using textkit::ExtractTextFields;
+using textkit::LowerAsciiChar;
+using textkit::TextLength;
+using textkit::UpperAsciiChar;
 
 // ---- TypeLine -------------------------------------------------------------------------------------------------
 constexpr int32_t kTypeLineCapacity = 250;
@@ -67,17 +69,8 @@ const char* AppendTypeTextLine(const char* text);
 void PadTypeLine(int32_t column);
 void AppendTypeHex(uint32_t value, int32_t byteCount);  // 2 digits per byte, counts clamped to 1..4
 void AppendTypeDecimal(uint32_t value);                 // zero gives "0"
-
-// ---- Base64 ----------------------------------------------------------------------------------------------------
-// Returns the characters written (no NUL). A line width of 0 writes one line; otherwise each line of
-// width/4 groups (at least one) ends with a lone CR, and so does the output.
-int32_t Base64EncodeText(const uint8_t* data, int32_t length, char* output, int32_t lineWidth);
-// Skips every byte outside the alphabet; returns the bytes written (no NUL).
-int32_t Base64DecodeText(const char* text, int32_t length, uint8_t* output);
-void EncodeBase64Group(const uint8_t* input, char* output, int32_t count);
-void DecodeBase64Group(const uint8_t* values, uint8_t* output);
-// Room that Base64EncodeText needs for length bytes at a line width.
-int32_t Base64EncodedSize(int32_t length, int32_t lineWidth);
+// TypeLine cleared, then the text of the double at x (read unaligned): the console's number text.
+void FormatFloatToTypeLine(const double* x);
 
 // ---- Files and lines -------------------------------------------------------------------------------------------
 // The whole data fork of a file of the program folder plus a NUL, and its size; an empty name asks the

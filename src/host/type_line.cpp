@@ -43,9 +43,8 @@ void PadTypeLine(int32_t column) {
 }
 
 void AppendTypeHex(uint32_t value, int32_t byteCount) {
-  static const char kDigits[] = "0123456789ABCDEF";
   int32_t digits = 2 * std::clamp<int32_t>(byteCount, 1, 4);
-  for (int32_t i = digits - 1; i >= 0; --i) AppendTypeChar(uint8_t(kDigits[(value >> (4 * i)) & 15]));
+  for (int32_t i = digits - 1; i >= 0; --i) AppendTypeChar(uint8_t(textkit::kHexDigits[(value >> (4 * i)) & 15]));
 }
 
 void AppendTypeDecimal(uint32_t value) {

@@ -1,4 +1,4 @@
-// The network adapter query, the readability probe and the process exit.
+// The network adapter query and the readability probe.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -15,7 +15,6 @@
 #include <string>
 
 #include "services/host_utilities.h"
-#include "win/kernel.h"
 
 namespace {
 
@@ -58,11 +57,11 @@ int32_t GetNetworkAdapterInfo(int32_t kind, uint8_t* destination) {
   Adapter adapter;
   int error = FirstAdapter(&adapter);
   if (error == ENOMEM) {
-    DebugTrace("Error allocating memory needed to call GetAdaptersinfo\n");
+    Trace(TraceChannel::network, "Error allocating memory needed to call GetAdaptersinfo\n");
     return 1;
   }
   if (error != 0) {
-    DebugTrace("GetAdaptersInfo failed with error: %d\n", error);
+    Trace(TraceChannel::network, "GetAdaptersInfo failed with error: %d\n", error);
     return 0;
   }
   if (!destination) return 0;
@@ -95,9 +94,4 @@ int32_t IsBadReadByte(uint32_t address) {
     return 0;
   }
   return 1;
-}
-
-void ExitHostProcess() {
-  // The process exit runs the exit hooks first: the frame's settings are saved at an accepted quit.
-  ExitProcess(0);
 }

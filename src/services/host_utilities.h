@@ -1,8 +1,10 @@
-// Small services shared across the host: the printf-style debug trace, the host message buffer that
-// services fill and the object code reads back, the network adapter's address, a readability probe
-// and the process exit.
+// Small services shared across the host: the host message buffer that services fill and the object
+// code reads back, the network adapter's address and a readability probe. The debug trace and the
+// process exit are the trace module's (win/trace.h), which this header brings along for its users.
 #pragma once
 #include <cstdint>
+
+#include "win/trace.h"
 
 namespace services {
 
@@ -19,10 +21,6 @@ void ResetHostUtilities();
 
 }  // namespace services
 
-// Formats like printf, keeps at most 4,093 characters, drops trailing white space, ends the line with
-// CR LF and sends it to the debugger output.
-void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 void ClearHostMessage();
 // Appends at the end of the buffer while the text fits in 9,996 bytes in all; returns the new length,
 // or -1 (length unchanged) when it does not fit.
@@ -38,6 +36,3 @@ int32_t GetNetworkAdapterInfo(int32_t kind, uint8_t* destination);
 
 // 1 when the byte at the address cannot be read, else 0. Probes without touching the byte.
 int32_t IsBadReadByte(uint32_t address);
-
-// Ends the process at once with exit code 0; no clean-up of its own (buffered standard output is flushed).
-[[noreturn]] void ExitHostProcess();

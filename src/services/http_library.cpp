@@ -12,7 +12,7 @@ void StartCurl() {
   if (started) return;
   CURLcode code = curl_global_init(CURL_GLOBAL_ALL);
   if (code != CURLE_OK) {
-    DebugTrace("HTTP library start failed: %s", curl_easy_strerror(code));
+    Trace(TraceChannel::http, "HTTP library start failed: %s", curl_easy_strerror(code));
     return;
   }
   started = true;

@@ -95,9 +95,5 @@ int32_t Divide64By64(uint32_t* dividend, uint32_t* divisor);
 // "-2.5e-3", "0e+0", "INF", "NAN"). Writes at most `capacity` - 1 characters and a 0 byte; returns
 // the length.
 int FormatFloatText(double x, char* text, int capacity);
-
-// The console's number text: TypeLine is cleared and receives the text of the double at x.
-void FormatFloatToTypeLine(const double* x);
-// The debug log's number text (callback LogFloat): the text of the double at x is appended, with no
-// line end, to the newest debug-log entry, started first when there is none.
-void BugLogFloat(const double* x);
+// The host writes this text into TypeLine and the debug log (host::FormatFloatToTypeLine,
+// host::BugLogFloat).

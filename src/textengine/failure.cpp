@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "services/host_utilities.h"
+#include "win/trace.h"
 #include "textengine/memory_internal.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -42,7 +42,7 @@ int gNativeFrameTop = 0;
 
 NativeFailureFrame::NativeFailureFrame() {
   if (gNativeFrameTop == kNativeFrameDepth) {
-    DebugTrace("text engine: protected sections nested deeper than %d", kNativeFrameDepth);
+    Trace(TraceChannel::textengine, "text engine: protected sections nested deeper than %d", kNativeFrameDepth);
     std::abort();
   }
   frame_ = &gNativeFrames[gNativeFrameTop++];
@@ -146,7 +146,7 @@ int16_t sxMapOSError(int16_t os_error) {
 // An unprotected failure: nothing can be saved any more. The process ends without clean-up, as the
 // Toolbox's ExitToShell would end it; the trace says why.
 void sxStandardFatalProc(int16_t error, int32_t ignored) {
-  DebugTrace("Text engine: unrecoverable failure %d", error);
+  Trace(TraceChannel::textengine, "Text engine: unrecoverable failure %d", error);
   std::_Exit(1);
 }
 

@@ -2,21 +2,11 @@
 
 #include <cstring>
 
-#include "macshim/files/Files.h"
-
 namespace vm {
 
 namespace {
 
-// The file holds one record, rewritten in place at its start. Errors are ignored: a failed write simply
-// leaves the older record.
-void FileManagerCrashLogWriter(int16_t refNum, const void* data, uint32_t size) {
-  if (SetFPos(refNum, fsFromStart, 0) != noErr) return;
-  SInt32 count = static_cast<SInt32>(size);
-  FSWrite(refNum, &count, data);
-}
-
-CrashLogWriter gCrashLogWriter = FileManagerCrashLogWriter;
+CrashLogWriter crashLogWriter = nullptr;
 
 template <DecoderKind D>
 void DecodeSlot(int slot) {
@@ -73,7 +63,7 @@ void WriteCrashDataAt(uint32_t pc) {
   crashData.sp = SP;
   crashData.objectCodeStart = ObjectCodeStart;
   std::memcpy(crashData.jumpHistory, JumpHistory, sizeof crashData.jumpHistory);
-  gCrashLogWriter(CrashLogRefNum, &crashData, sizeof crashData);
+  if (crashLogWriter) crashLogWriter(CrashLogRefNum, &crashData, sizeof crashData);
 }
 
 void WriteCrashData(uint32_t) { WriteCrashDataAt(PC); }
@@ -85,6 +75,6 @@ void RecordJumpAt(uint32_t pc) {
 
 void RecordJump() { RecordJumpAt(PC); }
 
-void SetCrashLogWriter(CrashLogWriter writer) { gCrashLogWriter = writer ? writer : FileManagerCrashLogWriter; }
+void SetCrashLogWriter(CrashLogWriter writer) { crashLogWriter = writer; }
 
 }  // namespace vm

@@ -44,11 +44,11 @@ void RecordJump();
 void WriteCrashDataAt(uint32_t pc);
 void RecordJumpAt(uint32_t pc);
 
-// Where the crash record goes. The default positions the crash-log file (CrashLogRefNum, opened by the
-// console's "crashlog") at its start and writes the 440 bytes through the File Manager; tests may
-// install a writer of their own. Errors are ignored: the record is simply not written.
+// Where the crash record goes: the host installs the writer that puts the 440 bytes into the crash-log
+// file (CrashLogRefNum, opened by the console's "crashlog"); tests may install one of their own. Until
+// one is installed, and after nullptr, the record is not written.
 using CrashLogWriter = void (*)(int16_t refNum, const void* data, uint32_t size);
-void SetCrashLogWriter(CrashLogWriter writer);  // nullptr restores the default
+void SetCrashLogWriter(CrashLogWriter writer);
 
 // Host address named by an absolute address word. `native` allows the third row (>= 0x80000000 is the
 // address itself); without it every word from 0x800000 up selects a shared variable.

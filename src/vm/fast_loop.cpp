@@ -4,6 +4,10 @@
 // is written back around every native call; the loop tests it only after the instructions that can
 // load it from the stack. A stop request points every table entry at the stop entry, so the loop
 // stops at its next dispatch without ever testing a flag.
+//
+// An instruction that sets the condition at a width known here (compares, tests, counting steps)
+// dispatches through a second table instead: its conditional-branch entries branch on the value the
+// instruction left in `known`; its other entries are those of the first table.
 #include <cstring>
 
 #include "vm/instructions.h"
@@ -20,9 +24,11 @@ using namespace detail;
 volatile sig_atomic_t StopRequestFlag = 0;
 
 namespace {
-void* table[65536];          // the dispatch table the loop reads
-void* normalTable[65536];    // its entries while no stop is requested
-void* stopEntry[1];          // the label that stops the loop (an array, as the tables are)
+void* table[65536];                     // the dispatch table the loop reads
+void* afterKnownCondition[65536];       // the one it reads after an instruction that set `known`
+void* normalTable[65536];               // the first table's entries while no stop is requested
+void* normalAfterKnownCondition[65536]; // the second's
+void* stopEntry[1];                     // the label that stops the loop (an array, as the tables are)
 volatile sig_atomic_t ready = 0;
 }  // namespace
 
@@ -30,13 +36,17 @@ void RequestStop() {
   StopRequestFlag = 1;
   if (!ready) return;
   for (void*& entry : table) entry = stopEntry[0];
+  for (void*& entry : afterKnownCondition) entry = stopEntry[0];
 }
 
 void ClearStopRequest() {
   if (!StopRequestFlag) return;
   StopRequestFlag = 0;
-  if (ready) std::memcpy(table, normalTable, sizeof table);
-  if (StopRequestFlag) RequestStop();  // a request that came while the table was restored
+  if (ready) {
+    std::memcpy(table, normalTable, sizeof table);
+    std::memcpy(afterKnownCondition, normalAfterKnownCondition, sizeof afterKnownCondition);
+  }
+  if (StopRequestFlag) RequestStop();  // a request that came while the tables were restored
 }
 
 void RunInterpreter() {
@@ -45,30 +55,44 @@ void RunInterpreter() {
 #define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) normalTable[number] = &&op_##number;
 #include "vm/opcodes.def"
 #undef OPCODE
+    std::memcpy(normalAfterKnownCondition, normalTable, sizeof normalTable);
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) \
+  if (kIsConditionalBranch<op>) normalAfterKnownCondition[number] = &&known_##number;
+#include "vm/opcodes.def"
+#undef OPCODE
     stopEntry[0] = &&stop_request;
     std::memcpy(table, normalTable, sizeof table);
+    std::memcpy(afterKnownCondition, normalAfterKnownCondition, sizeof afterKnownCondition);
     ready = 1;
     if (StopRequestFlag) RequestStop();
   }
 
   uint32_t pc = PC;
   if (pc == 0) return;
+  int32_t known = 0;
 
-#define DISPATCH()                 \
-  do {                             \
-    uint32_t opcode_ = Read16(pc); \
-    pc += 2;                       \
-    goto* table[opcode_];          \
+#define DISPATCH_THROUGH(dispatchTable) \
+  do {                                  \
+    uint32_t opcode_ = Read16(pc);      \
+    pc += 2;                            \
+    goto* dispatchTable[opcode_];       \
   } while (0)
+#define DISPATCH() DISPATCH_THROUGH(table)
 
   DISPATCH();
 
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b)                        \
-  op_##number : {                                                                      \
-    Flow flow = Execute<FastPolicy, number, kind, decoder, op, a, b>(pc);              \
-    if (flow == kStop) goto stop;                                                      \
-    if (flow == kCheckPC && pc == 0) goto stop;                                        \
-  }                                                                                    \
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b)           \
+  op_##number : {                                                         \
+    Flow flow = Execute<FastPolicy, number, kind, decoder, op, a, b>(pc); \
+    if (flow == kStop) goto stop;                                         \
+    if (flow == kCheckPC && pc == 0) goto stop;                           \
+    if constexpr (kSetsKnownCondition<op>) {                              \
+      known = KnownConditionValue<op>();                                  \
+      DISPATCH_THROUGH(afterKnownCondition);                              \
+    }                                                                     \
+  }                                                                       \
+  DISPATCH();                                                             \
+  known_##number : BranchOnKnownCondition<op>(known, pc);                 \
   DISPATCH();
 #include "vm/opcodes.def"
 #undef OPCODE
@@ -82,6 +106,7 @@ stop_request:
 stop:
   PC = pc;
 #undef DISPATCH
+#undef DISPATCH_THROUGH
 }
 
 void RunEmulator() {

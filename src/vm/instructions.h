@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "services/host_utilities.h"
+#include "win/trace.h"
 #include "vm/decoders.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
@@ -297,7 +297,7 @@ VM_FIRST(OpRORB, kWidthByte, 8, RotateRightNarrow<8>(a, k))
 VM_OP(OpDIV, kWidthLong) {
   uint32_t a = Read32(s), b = Read32(d);
   if (b == 0) [[unlikely]] {
-    DebugTrace("DIV by zero at code offset %u", pc - ObjectCodeStart);
+    Trace(TraceChannel::machine, "DIV by zero at code offset %u", pc - ObjectCodeStart);
     Write32(s, 0xFFFFFFFF);
   } else {
     Write32(s, a / b);
@@ -308,7 +308,7 @@ VM_OP(OpDIV, kWidthLong) {
 VM_OP(OpMOD, kWidthLong) {
   uint32_t a = Read32(s), b = Read32(d);
   if (b == 0) [[unlikely]] {
-    DebugTrace("MOD by zero at code offset %u", pc - ObjectCodeStart);
+    Trace(TraceChannel::machine, "MOD by zero at code offset %u", pc - ObjectCodeStart);
   } else {
     Write32(s, a % b);
   }
@@ -371,13 +371,16 @@ struct OpSOB {
 
 // Branches (format "2"). BCS, BGT and BLT take no branch; they step over their displacement so the
 // stream stays in step, and the handler asks a running debugger to stop.
-#define VM_BRANCH(Name, test) \
-  VM_OP(Name, kKeepWidth) {   \
-    int32_t v = ConditionValue(); \
-    (void)v;                  \
-    Branch(test, pc);         \
-    return kNext;             \
-  } VM_END
+#define VM_BRANCH(Name, test)                                                  \
+  struct Name {                                                                \
+    static constexpr uint32_t kWidth = kKeepWidth;                             \
+    static VM_INLINE bool Taken(int32_t v) { return test; }                    \
+    template <class P>                                                         \
+    static VM_INLINE Flow Run(uint32_t, uint32_t, uint32_t& pc) {              \
+      Branch(Taken(ConditionValue()), pc);                                     \
+      return kNext;                                                            \
+    }                                                                          \
+  };
 VM_BRANCH(OpBEQ, v == 0)
 VM_BRANCH(OpBNE, v != 0)
 VM_BRANCH(OpBMI, v < 0)
@@ -751,16 +754,88 @@ VM_INLINE bool FlagStops(uint32_t& pc, Flow& flow) {
   }
 }
 
+// A byte-destination operand in a register is cut to its low byte before the operation, and these
+// operations write only that byte, so the register ends as the byte zero-extended. Storing it back whole
+// lets the next 32-bit read of the register take the value straight from the store (a 32-bit load
+// after a byte store into the same word waits for the store to reach the cache).
+template <DecoderKind D, class Op>
+constexpr bool kByteIntoCutRegister =
+    D == BD && (std::is_same_v<Op, OpMOVB> || std::is_same_v<Op, OpCLRB> || std::is_same_v<Op, OpSETB> ||
+                std::is_same_v<Op, OpINCB> || std::is_same_v<Op, OpDECB> || std::is_same_v<Op, OpCOMB> ||
+                std::is_same_v<Op, OpNEGB>);
+
+template <DecoderKind D, class Op>
+VM_INLINE void StoreRegisterWhole(uint32_t d) {
+  if constexpr (kByteIntoCutRegister<D, Op>) Write32(d, Read8(d));
+}
+
+// A register operand of a generic instruction, as DecodeOperand fills it for mode 0.
+template <DecoderKind D, int Slot>
+VM_INLINE uint32_t RegisterOperand(uint32_t r) {
+  OperandSlots[Slot].mode = 0;
+  OperandSlots[Slot].reg = static_cast<uint8_t>(r);
+  if constexpr (D == BD && Slot == 1) RegisterFile[r] &= 0xFF;
+  uint32_t ea = CellAddress(&RegisterFile[r]);
+  OperandSlots[Slot].ea = ea;
+  return ea;
+}
+
+template <class P, int N, DecoderKind D, class Op>
+VM_INLINE Flow RunDecoded(uint32_t s, uint32_t d, uint32_t& pc, bool registerDestination) {
+  SetWidth<Op>();
+  Flow flow;
+  if (FlagStops<P, N, Op>(pc, flow)) return flow;
+  flow = Op::template Run<P>(s, d, pc);
+  if constexpr (kByteIntoCutRegister<D, Op>) {
+    if (registerDestination) StoreRegisterWhole<D, Op>(d);
+  }
+  return flow;
+}
+
+// The fast loop tests once whether every operand is a register (the common case) and then fills the
+// slots without the decoder's mode switch. The handlers keep the plain decoder, so the random-program
+// test checks the two against each other.
+// An immediate operand (mode 6), as DecodeOperand fills it: its value is the word at pc.
+template <int Slot>
+VM_INLINE uint32_t ImmediateOperand(uint32_t r, uint32_t& pc) {
+  OperandSlots[Slot].mode = 6;
+  OperandSlots[Slot].reg = static_cast<uint8_t>(r);
+  uint32_t ea = pc;
+  pc += 4;
+  OperandSlots[Slot].ea = ea;
+  return ea;
+}
+
 template <class P, int N, DecoderKind D, class Op>
 VM_INLINE Flow RunTwoOperands(uint32_t& pc) {
+  if constexpr (P::kFast) {
+    // Both operands registers, or one an immediate and the other a register ("ADD #5,R2").
+    uint32_t modes = Read16(pc);
+    uint32_t kinds = modes & 0x1F1F;
+    if (kinds == 0) [[likely]] {
+      pc += 2;
+      uint32_t s = RegisterOperand<D, 0>((modes >> 5) & 7);
+      uint32_t d = RegisterOperand<D, 1>(modes >> 13);
+      return RunDecoded<P, N, D, Op>(s, d, pc, true);
+    }
+    if (kinds == 0x0006) {
+      pc += 2;
+      uint32_t s = ImmediateOperand<0>((modes >> 5) & 7, pc);
+      uint32_t d = RegisterOperand<D, 1>(modes >> 13);
+      return RunDecoded<P, N, D, Op>(s, d, pc, true);
+    }
+    if (kinds == 0x0600) {
+      pc += 2;
+      uint32_t s = RegisterOperand<D, 0>((modes >> 5) & 7);
+      uint32_t d = ImmediateOperand<1>(modes >> 13, pc);
+      return RunDecoded<P, N, D, Op>(s, d, pc, false);
+    }
+  }
   uint8_t first = Read8(pc), second = Read8(pc + 1);
   pc += 2;
   uint32_t s = DecodeOperand<D, 0>(first, pc);
   uint32_t d = DecodeOperand<D, 1>(second, pc);
-  SetWidth<Op>();
-  Flow flow;
-  if (FlagStops<P, N, Op>(pc, flow)) return flow;
-  return Op::template Run<P>(s, d, pc);
+  return RunDecoded<P, N, D, Op>(s, d, pc, (second & 31) == 0);
 }
 
 template <class P, int N, DecoderKind D, class Op>
@@ -768,11 +843,12 @@ VM_INLINE Flow RunOneOperand(uint32_t& pc) {
   if constexpr (requires { Op::Pre(); }) Op::Pre();
   uint8_t modeByte = Read8(pc);
   pc += 2;
+  if constexpr (P::kFast) {
+    if ((modeByte & 31) == 0) [[likely]]
+      return RunDecoded<P, N, D, Op>(0, RegisterOperand<D, 1>(modeByte >> 5), pc, true);
+  }
   uint32_t d = DecodeOperand<D, 1>(modeByte, pc);
-  SetWidth<Op>();
-  Flow flow;
-  if (FlagStops<P, N, Op>(pc, flow)) return flow;
-  return Op::template Run<P>(0, d, pc);
+  return RunDecoded<P, N, D, Op>(0, d, pc, (modeByte & 31) == 0);
 }
 
 template <class P, DecoderKind D, class Op, class A, class Second>
@@ -785,13 +861,17 @@ VM_INLINE Flow RunFixedOperands(uint32_t& pc) {
     uint32_t d = A::template Ea<D, 1>(pc);
     ConditionPtr = d;
     SetWidth<Op>();
-    return Op::template Run<P>(0, d, pc);
+    Flow flow = Op::template Run<P>(0, d, pc);
+    if constexpr (A::kMode == 0) StoreRegisterWhole<D, Op>(d);
+    return flow;
   } else {
     uint32_t s = A::template Ea<D, 0>(pc);
     uint32_t d = Second::template Ea<D, 1>(pc);
     ConditionPtr = d;
     SetWidth<Op>();
-    return Op::template Run<P>(s, d, pc);
+    Flow flow = Op::template Run<P>(s, d, pc);
+    if constexpr (Second::kMode == 0) StoreRegisterWhole<D, Op>(d);
+    return flow;
   }
 }
 
@@ -802,6 +882,46 @@ VM_INLINE Flow Execute(uint32_t& pc) {
   else if constexpr (K == G1) return RunOneOperand<P, N, D, Op>(pc);
   else if constexpr (K == GX) return Op::template Run<P>(0, 0, pc);
   else return RunFixedOperands<P, D, Op, A, Second>(pc);
+}
+
+// ---- A conditional branch right after the instruction that set its condition -----------------------------
+// Compares, tests and counting steps are nearly always followed by a conditional branch. After one of
+// them the fast loop takes the condition's value while its width is known at compile time and
+// dispatches through a second table, whose conditional-branch entries use that value instead of
+// reading ConditionWidth and ConditionPtr again; every other entry is the plain one.
+
+template <class Op>
+constexpr bool kComparesIntoCell =
+    std::is_same_v<Op, OpCMP> || std::is_same_v<Op, OpCMP16> || std::is_same_v<Op, OpCMPB> ||
+    std::is_same_v<Op, OpSIGNEDCMP> || std::is_same_v<Op, OpSIGNEDCMP16> || std::is_same_v<Op, OpSIGNEDCMPB> ||
+    std::is_same_v<Op, OpBIT>;
+
+// Operations that leave the condition on their destination at their own width.
+template <class Op>
+constexpr bool kConditionAtOwnWidth =
+    std::is_same_v<Op, OpTST> || std::is_same_v<Op, OpTST16> || std::is_same_v<Op, OpTSTB> ||
+    std::is_same_v<Op, OpINC> || std::is_same_v<Op, OpDEC> || std::is_same_v<Op, OpSUB> ||
+    std::is_same_v<Op, OpAND> || std::is_same_v<Op, OpINCB> || std::is_same_v<Op, OpDECB> ||
+    std::is_same_v<Op, OpSUBB>;
+
+template <class Op>
+constexpr bool kSetsKnownCondition = kComparesIntoCell<Op> || kConditionAtOwnWidth<Op>;
+
+// The condition's value after Op, as ConditionValue() would read it.
+template <class Op>
+VM_INLINE int32_t KnownConditionValue() {
+  if constexpr (kComparesIntoCell<Op>) return ConditionCell;
+  else if constexpr (Op::kWidth == kWidthWord) return static_cast<int16_t>(Read16(ConditionPtr));
+  else if constexpr (Op::kWidth == kWidthByte) return static_cast<int8_t>(Read8(ConditionPtr));
+  else return static_cast<int32_t>(Read32(ConditionPtr));
+}
+
+template <class Op>
+constexpr bool kIsConditionalBranch = requires { Op::Taken(0); };
+
+template <class Op>
+VM_INLINE void BranchOnKnownCondition(int32_t value, uint32_t& pc) {
+  if constexpr (kIsConditionalBranch<Op>) Branch(Op::Taken(value), pc);
 }
 
 }  // namespace vm::detail

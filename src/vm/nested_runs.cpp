@@ -1,6 +1,6 @@
 #include "vm/nested_runs.h"
 
-#include "services/host_utilities.h"
+#include "win/trace.h"
 #include "vm/interpreter.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
@@ -39,7 +39,7 @@ void RunHandlersAt(uint32_t address) {
 void CallVMHook(uint32_t slot) {
   uint32_t table = GetShared32(kVMHookTableAddress);
   if (table == 0) {
-    DebugTrace("CallVMHook(%u) before the object code has stored its hook table", slot);
+    Trace(TraceChannel::machine, "CallVMHook(%u) before the object code has stored its hook table", slot);
     return;
   }
   uint32_t entry = Read32(table + 4 * slot);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "services/host_utilities.h"
+#include "win/trace.h"
 
 namespace vm {
 
@@ -62,7 +62,7 @@ uint32_t SharedScratchAddress() { return HostAddress(gScratch); }
 
 uint32_t SharedVariableAddress(uint32_t k) {
   if (k < kSharedVariableCount) return SharedVariableTable[k];
-  DebugTrace("Shared variable %u does not exist; using a scratch cell", k);
+  Trace(TraceChannel::machine, "Shared variable %u does not exist; using a scratch cell", k);
   return HostAddress(gScratch);
 }
 

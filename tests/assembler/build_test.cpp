@@ -12,6 +12,7 @@
 #include "assembler/internals.h"
 #include "assembler/platform_glue.h"
 #include "assembler/test_harness.h"
+#include "host/debug_log.h"
 #include "host/text_kit.h"
 #include "macshim/files/Files.h"
 #include "macshim/osutils/OSUtils.h"
@@ -293,6 +294,23 @@ TEST_F(Build, RefusedProjects) {
     EXPECT_EQ(Count(log, "Bad project name!"), 1) << name;
   }
   EXPECT_FALSE(fs::exists(folder_ / "nothing.prj"));
+}
+
+// The project list's own errors name the list and its line (a CR LF is one line end), also when
+// they come between two sources; a terminal sees the list's name in UTF-8.
+TEST_F(Build, ProjectListErrorsNameTheList) {
+  Project("A\r\n#BAR\r\nB\r\n");
+  Write("A.mac", "WORD 1\n");
+  Write("B.mac", "WORD 2\n");
+  auto log = Run();
+  EXPECT_EQ(Count(log, "FILE \"demo.\xB5\"; LINE 2 # Bad Directive!"), 1) << Joined(log);
+
+  host::ConsoleEcho = 1;
+  ::testing::internal::CaptureStdout();
+  Run("nothing");
+  const std::string shown = ::testing::internal::GetCapturedStdout();
+  host::ConsoleEcho = 0;
+  EXPECT_NE(shown.find("# No project.\xC2\xB5 file!\n"), std::string::npos) << shown;
 }
 
 TEST_F(Build, ProjectDirectives) {

@@ -46,11 +46,16 @@ TEST_F(Source, LineEndsGiveTheSameLinesAndNumbers) {
   EXPECT_EQ(Hex(crlf.image), "01 00 02 00");
 }
 
-TEST_F(Source, CopyAndMacroLinesKeepTheCallersLineNumber) {
-  Write("INC.MAC", "WORD 1\nBADWORD\nWORD 2\n");
+// Errors inside a COPY file name that file and its own line (macro expansions the line's of their
+// call); after it, the including file's lines are counted on.
+TEST_F(Source, CopyFilesLinesAreTheirOwnAndMacroLinesTheCallers) {
+  Write("INC.MAC", "WORD 1\nBADWORD\nCOPY INNER.MAC\nWORD 2\nDEFINE N\nNBAD\nENDM\nN\n");
+  Write("INNER.MAC", "\nINNERBAD\n");
   auto r = Assemble("WORD 0\nCOPY INC.MAC\nDEFINE M\nALSOBAD\nENDM\nM\nWORD 3\nLINEEIGHT\n");
   EXPECT_EQ(Hex(r.image), "00 00 01 00 02 00 03 00");
-  EXPECT_TRUE(r.HasLine("FILE \"T.MAC\"; LINE 2 # Unrecognized opcode: BADWORD")) << r.Errors();
+  EXPECT_TRUE(r.HasLine("FILE \"INC.MAC\"; LINE 2 # Unrecognized opcode: BADWORD")) << r.Errors();
+  EXPECT_TRUE(r.HasLine("FILE \"INNER.MAC\"; LINE 2 # Unrecognized opcode: INNERBAD")) << r.Errors();
+  EXPECT_TRUE(r.HasLine("FILE \"INC.MAC\"; LINE 8 # Unrecognized opcode: NBAD")) << r.Errors();
   EXPECT_TRUE(r.HasLine("FILE \"T.MAC\"; LINE 6 # Unrecognized opcode: ALSOBAD")) << r.Errors();
   EXPECT_TRUE(r.HasLine("FILE \"T.MAC\"; LINE 8 # Unrecognized opcode: LINEEIGHT")) << r.Errors();
 }
@@ -62,6 +67,23 @@ TEST_F(Source, CopyOnTheLastLineAndMissingCopyFiles) {
   EXPECT_EQ(r.errors, 0) << r.Errors();
   auto missing = Assemble("COPY NOPE.MAC\n");
   EXPECT_TRUE(missing.HasLine("# Copy file not found: NOPE.MAC"));
+}
+
+// A file that copies itself, directly or through another, is an error at once, not a source
+// buffer filled with copies; so is nesting past 16 files.
+TEST_F(Source, CopyingItselfAndDeepNestingAreRefused) {
+  Write("SELF.MAC", "WORD 1\nCOPY SELF.MAC\n");
+  auto self = Assemble("COPY SELF.MAC\n");
+  EXPECT_EQ(self.errors, 1) << self.Errors();
+  EXPECT_TRUE(self.HasLine("FILE \"SELF.MAC\"; LINE 2 # File copies itself: SELF.MAC")) << self.Errors();
+  EXPECT_EQ(Hex(self.image), "01 00");
+  Write("A.MAC", "COPY B.MAC\n");
+  Write("B.MAC", "COPY T.MAC\n");
+  EXPECT_TRUE(Assemble("COPY A.MAC\n").HasLine("FILE \"B.MAC\"; LINE 1 # File copies itself: T.MAC"));
+  for (int i = 0; i < 20; i++) Write("N" + std::to_string(i) + ".MAC", "COPY N" + std::to_string(i + 1) + ".MAC\n");
+  Write("N20.MAC", "WORD 1\n");
+  auto deep = Assemble("COPY N0.MAC\n");
+  EXPECT_TRUE(deep.HasLine("FILE \"N15.MAC\"; LINE 1 # COPY files nested too deeply: N16.MAC")) << deep.Errors();
 }
 
 TEST_F(Source, OverflowingTheSourceBufferIsRefusedBeforeReading) {

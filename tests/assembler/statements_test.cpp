@@ -40,12 +40,25 @@ TEST(Statements, DataDirectivesAndStrings) {
       {"BLKB 3\nBLKW 1\nBLKL 1\nEVEN\n", "00 00 00 00 00 00 00 00 00 00"},
       {"BYTE 1\nLEVEN\n", "01 00 00 00"},
       {"BIGENDIAN\nWORD 1\nLITTLEENDIAN\nWORD 1\nLWORD 1\n", "01 00 00 01 00 00 00 01"},
-      {"RADIX 16\nWORD 0FF\nRADIX 10\nWORD 10\nRADIX 7\nWORD 10\n", "FF 00 0A 00 0A 00"},
+      {"RADIX 16\nWORD 0FF\nRADIX 10\nWORD 10\n", "FF 00 0A 00"},
+      {"BYTE 255., -128.\nWORD 65535., -32768.\n", "FF 80 FF FF 00 80"},
+      {"BYTE L\nL = 1\nEVEN\n", "01 00"},  // known only later: the link places it
       {"ASECT\nA: BLKL 2\nB: PSECT\nWORD B\n", "08 00"},
       {"WORD .,.,.\n", "00 00 02 00 04 00"},  // "." is the current element's address
       {"BYTE 1\n. = . + 3\nWORD .\n", "01 00 00 00 04 00"},
       {"; only a comment\n\n   \n", ""},
   });
+}
+
+// A radix the assembler cannot read and a value its directive cannot hold are errors, not a
+// silently changed radix or a cut value.
+TEST(Statements, BadRadixesAndValuesThatDoNotFit) {
+  for (const char* source : {"RADIX 0\n", "RADIX 37\n", "RADIX 7\n"}) ExpectError(source, "RADIX must be 2, 8, 10 or 16");
+  auto kept = Assemble("RADIX 16\nRADIX 37\nWORD 10\n");
+  EXPECT_EQ(Hex(kept.image), "10 00");  // the radix before stays
+  ExpectError("BYTE 300.\n", "Value does not fit in a BYTE");
+  ExpectError("BYTE -129.\n", "Value does not fit in a BYTE");
+  ExpectError("WORD 65536.\n", "Value does not fit in a WORD");
 }
 
 TEST(Statements, LabelsAssignmentsAndTheirErrors) {
@@ -95,6 +108,8 @@ TEST(Statements, Conditionals) {
        "01 00 03 00"},
       {"X = 1\nIF DF,X, WORD 1\nIF NDF,X, WORD 2\nIF DF,Y, WORD 3\nIF NDF,Y, WORD 4\n", "01 00 04 00"},
       {"IF B,, WORD 1\nIF NB,A, WORD 2\nIF B,A, WORD 3\n", "01 00 02 00"},
+      // A blank after the comma starts the argument; the rest is still a one-line conditional.
+      {"IF NB, X, WORD 1\nIF B, X, WORD 2\nIF B, , WORD 3\nWORD 4\n", "01 00 03 00 04 00"},
       {"IF EQ,0, IF EQ,1, WORD 1\nIF EQ,0, IF EQ,0, WORD 2\n", "02 00"},
       {"IF NE,0\nFOO BAR\nIF EQ,0\nWORD 1\nENDC\nENDC\nWORD 2\n", "02 00"},
       {"IF XX,0\nWORD 1\nIFF\nWORD 2\nENDC\n", "02 00"},

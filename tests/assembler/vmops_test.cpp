@@ -117,4 +117,17 @@ TEST(InstructionMacros, RelocatableAndForwardOperandsUseTheGenericForm) {
   EXPECT_EQ(asmtest::Hex(r.image), asmtest::Hex(expected.Bytes()));
 }
 
+// An instruction written without an operand it needs is an error, not a wrong encoding.
+TEST(InstructionMacros, MissingOperandsAreErrors) {
+  for (const char* line : {"MOV R0", "MOV ,R0", "CALL", "BNE", "SOB R1"}) {
+    auto r = asmtest::Assemble({{"VMOPS.MAC", assembler::InstructionMacroText()},
+                                {"T.MAC", std::string("SEARCH VMOPS\nL: ") + line + "\n"}});
+    EXPECT_EQ(r.errors, 1) << line << "\n" << r.Errors();
+    EXPECT_TRUE(r.HasLine("FILE \"T.MAC\"; LINE 2 # Operand missing: ")) << line << "\n" << r.Errors();
+  }
+  auto whole = asmtest::Assemble({{"VMOPS.MAC", assembler::InstructionMacroText()},
+                                  {"T.MAC", "SEARCH VMOPS\nL: MOV R0,R1\nCALL L\nBNE L\nSOB R1,L\nRTN\n"}});
+  EXPECT_EQ(whole.errors, 0) << whole.Errors();
+}
+
 }  // namespace

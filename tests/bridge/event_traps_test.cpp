@@ -9,10 +9,7 @@
 #include "guest/GuestPtr.h"
 #include "host/console.h"
 #include "host/debug_log.h"
-#include "macshim/events/Events.h"
-#include "macshim/memory/Memory.h"
-#include "macshim/osutils/OSUtils.h"
-#include "macshim/quickdraw/Screen.h"
+#include "support/event_input.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
 
@@ -33,20 +30,10 @@ class EventTraps : public ::testing::Test {
     vm::ResetMachine();
     host::ResetConsole();
     host::ResetDebugLog();
-    macshim::ResetEvents();
-    macshim::ResetOSUtils();
-    macshim::SetVirtualClock(true);
-    macshim::SetVirtualTicks(1000);
     std::memset(stack, 0xCC, sizeof stack);
     vm::SP = top = GuestAddress(stack + sizeof stack - 64);
   }
-  void TearDown() override {
-    macshim::ResetQuickDraw();
-    if (port) DisposePtr(reinterpret_cast<Ptr>(port));
-    macshim::ResetEvents();
-    macshim::ResetOSUtils();
-    host::ResetConsole();
-  }
+  void TearDown() override { host::ResetConsole(); }
   static void Run(int trap) { bridge::TrapHandlers[trap](); }
 
   // GetNextEvent with the mask into `record`, its result slot reserved as 0xA5A5: the fetcher's byte.
@@ -81,7 +68,7 @@ class EventTraps : public ::testing::Test {
   }
 
   uint32_t top = 0;
-  CGrafPtr port = nullptr;  // the current port, when a test opens one
+  test::VirtualEventClock clock{1000};
 };
 
 TEST_F(EventTraps, GetNextEventSleepsForSharedVariable217OnceThenNotAtAll) {
@@ -147,16 +134,8 @@ TEST_F(EventTraps, PostEventDoesNothingAndLeavesItsArguments) {
   EXPECT_FALSE(EventAvail(everyEvent, &event));
 }
 
-// A screen port whose local origin lies at global h 20, v 10.
-CGrafPtr OpenPortAt20And10() {
-  CGrafPtr port = reinterpret_cast<CGrafPtr>(NewPtrClear(sizeof(CGrafPort)));
-  OpenCPort(port);
-  SetOrigin(-20, -10);
-  return port;
-}
-
 TEST_F(EventTraps, AScriptedMouseDrivesButtonStillDownAndGetMouseInLocalCoordinates) {
-  port = OpenPortAt20And10();
+  clock.OpenPortAt(20, 10);
   ASSERT_TRUE(macshim::SetInputScript("0 down 50 40\n3 move 60 45\n3 up\n", nullptr));
   EXPECT_EQ(BooleanTrap(kButton), 1);
   EXPECT_EQ(GetNextEventTrap(everyEvent), 1);

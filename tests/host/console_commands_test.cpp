@@ -311,11 +311,28 @@ TEST_F(ConsoleTest, RestartingCommandsAreRefusedWhileTheMachineRuns) {
   EXPECT_EQ(vm::ObjectCodeHandle, loaded);
 }
 
+// The crash log's writer rewrites its one record at the start of the file; an older, longer file keeps
+// its tail.
+TEST_F(ConsoleTest, CrashLogRewritesItsRecordAtTheFileStart) {
+  WriteFile("crash.log", std::string(600, '\xEE'));
+  ASSERT_EQ(Run("crashlog crash.log"), 1);
+  vm::PC = vm::ObjectCodeStart + 0x44;
+  vm::WriteCrashData(0);
+  ASSERT_EQ(Run("crashlog"), 1);
+  const std::string bytes = folder.Read("crash.log");
+  ASSERT_EQ(bytes.size(), 600u);
+  uint32_t first, afterRecord;
+  std::memcpy(&first, bytes.data(), 4);
+  std::memcpy(&afterRecord, bytes.data() + 440, 4);
+  EXPECT_EQ(first, 0x44u);
+  EXPECT_EQ(afterRecord, 0xEEEEEEEEu);
+}
+
 TEST_F(ConsoleTest, CrashLogOpensCreatesAndCloses) {
   EXPECT_EQ(Run("crashlog crash.log"), 1);
   EXPECT_EQ(vm::CrashLogOn, 1u);
   EXPECT_NE(vm::CrashLogRefNum, 0);
-  EXPECT_TRUE(std::filesystem::exists(folder / "crash.log"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "crash.log"));
   EXPECT_EQ(Run("crashlog"), 1);
   EXPECT_EQ(vm::CrashLogOn, 0u);
   EXPECT_EQ(vm::CrashLogRefNum, 0);
@@ -379,16 +396,16 @@ namespace {
 TEST_F(ConsoleTest, BuildListsTheAssemblersLog) {
   const std::filesystem::path top = std::filesystem::path(TEMBREL_FIXTURES).parent_path().parent_path();
   for (const char* name : {"HELLO.MAC", "hello.\xC2\xB5"})
-    std::filesystem::copy_file(std::filesystem::path(TEMBREL_FIXTURES) / "console" / name, folder / name);
-  std::filesystem::copy_file(top / "examples" / "VMOPS.MAC", folder / "VMOPS.MAC");
-  macshim::SetDefaultFolder(folder.string());  // the assembler reads and writes the default folder
+    std::filesystem::copy_file(std::filesystem::path(TEMBREL_FIXTURES) / "console" / name, folder.path() / name);
+  std::filesystem::copy_file(top / "examples" / "VMOPS.MAC", folder.path() / "VMOPS.MAC");
+  macshim::SetDefaultFolder(folder.path().string());  // the assembler reads and writes the default folder
   host::CaptureConsoleCommand("build hello");
   const std::string log = HandleText(vm::kConsoleListCapture);
   EXPECT_NE(log.find("Assembling HELLO"), std::string::npos) << log;
   EXPECT_NE(log.find("Finished."), std::string::npos) << log;
   EXPECT_EQ(host::ListLineCount, int32_t(std::count(log.begin(), log.end(), '\r')));
   EXPECT_NE(host::ListText, nullptr);
-  EXPECT_TRUE(std::filesystem::exists(folder / "hello.bin"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "hello.bin"));
   EXPECT_EQ(Run("target hello"), 1);
   EXPECT_EQ(Run("build nosuchproject"), 0);  // a build that fails says so, and still has its log to show
   EXPECT_STREQ(host::ConsoleMessage, "Build failed: 1 error");
@@ -406,7 +423,7 @@ TEST_F(ConsoleTest, ImagesOfTheScreenAndOfAPort) {
   macshim::SetScreenSize(48, 32);
   EXPECT_EQ(Run("screenimage shot.png"), 1);
   macshim::PngImage image;
-  ASSERT_TRUE(macshim::ReadPng((folder / "shot.png").c_str(), &image));
+  ASSERT_TRUE(macshim::ReadPng((folder.path() / "shot.png").c_str(), &image));
   EXPECT_EQ(image.width, 48);
   EXPECT_EQ(image.height, 32);
 
@@ -417,14 +434,14 @@ TEST_F(ConsoleTest, ImagesOfTheScreenAndOfAPort) {
   char line[64];
   std::snprintf(line, sizeof line, "portimage %X port.png", world.bits());
   EXPECT_EQ(Run(line), 1);
-  ASSERT_TRUE(macshim::ReadPng((folder / "port.png").c_str(), &image));
+  ASSERT_TRUE(macshim::ReadPng((folder.path() / "port.png").c_str(), &image));
   EXPECT_EQ(image.width, 7);
   EXPECT_EQ(image.height, 5);
 
   EXPECT_EQ(Run("screenimage ::escaped.png"), 0);  // a step above the folder's volume
   EXPECT_EQ(Run("screenimage ../escaped.png"), 1);  // a Mac name: "/" is a character, not a step
-  EXPECT_TRUE(std::filesystem::exists(folder / "..:escaped.png"));
-  EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "escaped.png"));
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "..:escaped.png"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "escaped.png"));
   DisposeGWorld(world);
   macshim::SetScreenSize(0, 0);
   macshim::ResetQuickDraw();

@@ -1,25 +1,24 @@
 // The console loop on the Event Manager: it idles on the clock, runs its script without pausing, and
 // takes its keys from the input script.
+#include <memory>
+
 #include "host/console_fixture.h"
-#include "macshim/events/Events.h"
-#include "macshim/osutils/OSUtils.h"
+#include "support/event_input.h"
 
 namespace {
 
 class ConsoleEvents : public ConsoleTest {
  protected:
+  // The clock starts once the console fixture has reset the Toolbox layer.
   void SetUp() override {
     ConsoleTest::SetUp();
-    macshim::ResetEvents();
-    macshim::ResetOSUtils();
-    macshim::SetVirtualClock(true);
-    macshim::SetVirtualTicks(100);
+    clock = std::make_unique<test::VirtualEventClock>(100);
   }
   void TearDown() override {
-    macshim::ResetEvents();
-    macshim::ResetOSUtils();
+    clock.reset();
     ConsoleTest::TearDown();
   }
+  std::unique_ptr<test::VirtualEventClock> clock;
 };
 
 TEST_F(ConsoleEvents, IdlesTwentyTicksWithoutAScriptAndNoneWithOne) {

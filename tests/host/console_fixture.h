@@ -1,6 +1,6 @@
 // A program folder for console tests: a temporary folder mounted as the program folder, the capture
-// handles of shared variables 212 and 213, and the console, debugger and list state reset around each
-// test. Run() runs one command line the way every other line arrives.
+// handles of shared variables 212 and 213, the assembler's words installed, and the host, machine and
+// Toolbox layers reset around each test. Run() runs one command line the way every other line arrives.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,18 +9,24 @@
 #include <fstream>
 #include <string>
 
+#include "assembler/assembler.h"
 #include "bridge/callback_table.h"
 #include "host/console.h"
 #include "host/debug_lists.h"
 #include "host/debug_log.h"
 #include "host/debugger.h"
+#include "host/layer_reset.h"
 #include "host/list_view.h"
 #include "host/symbol_map.h"
 #include "host/text_kit.h"
+#include "macshim/LayerReset.h"
 #include "macshim/dialogs/DialogsTest.h"
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/resources/Resources.h"
+#include "support/temporary_folder.h"
+#include "vm/layer_reset.h"
+#include "vm/decoders.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
 #include "vm/shared_variables.h"
@@ -29,41 +35,27 @@
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tembrel-console-XXXXXX";
-    folder = mkdtemp(pattern);
-    macshim::ResetFileManager();
-    macshim::ResetDialogs();
+    host::ResetLayer();
+    vm::ResetLayer();
+    macshim::ResetLayer();
     macshim::SetAlertEcho(false);
-    vm::ResetMachine();
-    vm::InitSharedVariables();
-    vm::SetShared16(vm::kProgramFolderVRefNum, uint16_t(macshim::MountFolder(folder)));
+    assembler::InstallConsoleWords();
+    vm::SetShared16(vm::kProgramFolderVRefNum, uint16_t(macshim::MountFolder(folder.path().string())));
     for (uint32_t k : {uint32_t(vm::kConsoleMessageCapture), uint32_t(vm::kConsoleListCapture)})
       vm::SetShared32(k, vm::HostAddress(NewHandle(0)));
-    host::ResetConsole();
-    host::ResetDebugger();
-    host::ResetDebugLists();
-    host::ResetDebugLog();
-    host::ResetSymbolMap();
     win::ClearRecordedDebugOutput();
     win::RecordDebugOutput(true);
   }
   void TearDown() override {
     win::RecordDebugOutput(false);
     win::ClearRecordedDebugOutput();
-    host::ResetConsole();
-    host::ResetDebugLists();
-    host::ResetSymbolMap();
+    host::ResetLayer();
     if (vm::ObjectCodeHandle) DisposeHandle(vm::ObjectCodeHandle);
-    vm::ResetMachine();
-    vm::SetShared16(vm::kProgramFolderVRefNum, 0);
-    macshim::ResetFileManager();
-    macshim::ResetDialogs();
-    std::filesystem::remove_all(folder);
+    vm::ResetLayer();
+    macshim::ResetLayer();
   }
 
-  void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder / name, std::ios::binary) << bytes;
-  }
+  void WriteFile(const std::string& name, const std::string& bytes) { folder.Write(name, bytes); }
 
   // Runs the line as the interpreter sees it; the message is ConsoleMessage afterwards.
   int Run(const std::string& line) {
@@ -82,5 +74,5 @@ class ConsoleTest : public ::testing::Test {
     WriteFile("app.map", "START=1:0\rFOO=1:10\rLIB=1:80000003\r");
   }
 
-  std::filesystem::path folder;
+  testsupport::TemporaryFolder folder;
 };

@@ -13,15 +13,22 @@
 
 #include "host/symbol_test_support.h"
 #include "assembler/assembler.h"
+#include "assembler/layer_reset.h"
 #include "bridge/callback_table.h"
+#include "bridge/trap_table.h"
 #include "host/debug_lists.h"
 #include "host/disassembler.h"
+#include "host/layer_reset.h"
 #include "host/list_view.h"
 #include "host/symbol_map.h"
 #include "host/text_kit.h"
+#include "macshim/LayerReset.h"
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
 #include "support/code_builder.h"
+#include "support/files.h"
+#include "support/temporary_folder.h"
+#include "vm/layer_reset.h"
 #include "vm/machine_state.h"
 
 namespace fs = std::filesystem;
@@ -31,12 +38,7 @@ namespace {
 
 const fs::path kExamples = fs::path(TEMBREL_FIXTURES).parent_path().parent_path() / "examples";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::ReadFileBytes;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = char(UpperAsciiChar(uint8_t(c)));
@@ -68,7 +70,7 @@ std::vector<Routine> ReadRoutines(const fs::path& path) {
   static const char* const kDirectives[] = {"SEARCH", "RADIX", "S255", "EVEN", "LWORD", "BLKB"};
   std::vector<Routine> routines;
   bool open = false;
-  std::string text = ReadFile(path);
+  std::string text = ReadFileBytes(path);
   for (char& c : text) if (c == '\r') c = '\n';
   for (std::string line : Split(text, '\n')) {
     line = line.substr(0, line.find(';'));
@@ -103,33 +105,29 @@ std::vector<Routine> ReadRoutines(const fs::path& path) {
 class SampleListing : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("disassembler_sample_" + std::to_string(getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
     for (const auto& entry : fs::directory_iterator(kExamples))
-      if (entry.is_regular_file()) fs::copy_file(entry.path(), folder_ / entry.path().filename());
-    macshim::ResetFileManager();
-    macshim::SetDefaultFolder(folder_.string());
-    assembler::ResetAssembler();
-    vm::ResetMachine();
-    ResetSymbolMap();
-    ResetDebugLists();
+      if (entry.is_regular_file()) fs::copy_file(entry.path(), folder_.path() / entry.path().filename());
+    host::ResetLayer();
+    vm::ResetLayer();
+    macshim::ResetLayer();
+    assembler::ResetLayer();
+    bridge::InstallTrapHandlers();  // and the trap and callback names
+    bridge::InstallCallbackHandlers();
+    macshim::SetDefaultFolder(folder_.path().string());
   }
   void TearDown() override {
-    ResetDebugLists();
-    ResetSymbolMap();
-    vm::ResetMachine();
-    macshim::ResetFileManager();
-    fs::remove_all(folder_);
+    host::ResetLayer();
+    vm::ResetLayer();
+    macshim::ResetLayer();
   }
-  fs::path folder_;
+  testsupport::TemporaryFolder folder_;
 };
 
 TEST_F(SampleListing, EveryRoutineDisassemblesBackToItsSourceInstructions) {
   ParseCursor = "sample";
   assembler::BuildProject();
-  const std::string image = ReadFile(folder_ / "sample.bin");
-  const std::string map = ReadFile(folder_ / "sample.map");
+  const std::string image = ReadFileBytes(folder_.path() / "sample.bin");
+  const std::string map = ReadFileBytes(folder_.path() / "sample.map");
   ASSERT_FALSE(image.empty());
   ASSERT_LE(image.size(), test::kImageAreaSize);
   std::memcpy(test::ImageArea(), image.data(), image.size());

@@ -6,13 +6,17 @@
 #include <vector>
 
 #include "host/symbol_test_support.h"
+#include "bridge/callback_table.h"
+#include "bridge/trap_table.h"
 #include "host/debug_lists.h"
 #include "host/disassembler.h"
+#include "host/layer_reset.h"
 #include "host/list_view.h"
 #include "host/symbol_map.h"
 #include "host/text_kit.h"
 #include "macshim/memory/Memory.h"
 #include "support/code_builder.h"
+#include "vm/layer_reset.h"
 #include "vm/machine_state.h"
 #include "vm/opcode_table.h"
 
@@ -58,15 +62,14 @@ std::string Disassemble(uint32_t address) {
 class DisassemblerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vm::ResetMachine();
-    ResetSymbolMap();
-    ResetDebugLists();
-    ClearTypeLine();
+    host::ResetLayer();
+    vm::ResetLayer();
+    bridge::InstallTrapHandlers();  // and the trap and callback names
+    bridge::InstallCallbackHandlers();
   }
   void TearDown() override {
-    ResetDebugLists();
-    ResetSymbolMap();
-    vm::ResetMachine();
+    host::ResetLayer();
+    vm::ResetLayer();
   }
 };
 

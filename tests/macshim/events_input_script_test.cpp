@@ -10,27 +10,12 @@
 #include <fstream>
 #include <string>
 
-#include "macshim/events/Events.h"
-#include "macshim/memory/Memory.h"
-#include "macshim/osutils/OSUtils.h"
-#include "macshim/quickdraw/Screen.h"
+#include "support/event_input.h"
 
 namespace {
 
 class InputScript : public ::testing::Test {
  protected:
-  void SetUp() override {
-    macshim::ResetEvents();
-    macshim::ResetOSUtils();
-    macshim::SetVirtualClock(true);
-    macshim::SetVirtualTicks(500);
-  }
-  void TearDown() override {
-    macshim::ResetQuickDraw();
-    if (port) DisposePtr(reinterpret_cast<Ptr>(port));
-    macshim::ResetEvents();
-    macshim::ResetOSUtils();
-  }
   static void Load(const char* text) {
     std::string error;
     ASSERT_TRUE(macshim::SetInputScript(text, &error)) << error;
@@ -39,16 +24,8 @@ class InputScript : public ::testing::Test {
     return (reinterpret_cast<const UInt8*>(keys)[code >> 3] >> (code & 7)) & 1;
   }
 
-  CGrafPtr port = nullptr;  // the current port, when a test opens one
+  test::VirtualEventClock clock{500};
 };
-
-// A screen port whose local origin lies at global h 200, v 100.
-CGrafPtr OpenPortAt200And100() {
-  CGrafPtr port = reinterpret_cast<CGrafPtr>(NewPtrClear(sizeof(CGrafPort)));
-  OpenCPort(port);
-  SetOrigin(-200, -100);
-  return port;
-}
 
 TEST_F(InputScript, AScriptedClickDrivesButtonStillDownAndGetMouse) {
   Load("# a drag\n"
@@ -70,7 +47,7 @@ TEST_F(InputScript, AScriptedClickDrivesButtonStillDownAndGetMouse) {
   EXPECT_EQ(event.modifiers & btnState, 0);
 
   // A tracking loop: polls until the release comes due, following the mouse in local coordinates.
-  port = OpenPortAt200And100();
+  clock.OpenPortAt(200, 100);
   int polls = 0;
   while (StillDown() && polls < 100) {
     GetMouse(&where);

@@ -4,23 +4,12 @@
 
 #include <vector>
 
-#include "macshim/events/Events.h"
-#include "macshim/osutils/OSUtils.h"
+#include "support/event_input.h"
 
 namespace {
 
 class EventQueue : public ::testing::Test {
  protected:
-  void SetUp() override {
-    macshim::ResetEvents();
-    macshim::ResetOSUtils();
-    macshim::SetVirtualClock(true);
-    macshim::SetVirtualTicks(1000);
-  }
-  void TearDown() override {
-    macshim::ResetEvents();
-    macshim::ResetOSUtils();
-  }
   // The kinds and messages GetNextEvent hands out for the mask, until it finds none.
   static std::vector<std::pair<EventKind, UInt32>> Drain(EventMask mask) {
     std::vector<std::pair<EventKind, UInt32>> out;
@@ -29,6 +18,7 @@ class EventQueue : public ::testing::Test {
     return out;
   }
   using Events = std::vector<std::pair<EventKind, UInt32>>;
+  test::VirtualEventClock clock{1000};
 };
 
 TEST_F(EventQueue, EventsComeBackInOrderAndRespectTheMask) {

@@ -133,6 +133,18 @@ TEST_F(QuickDrawTest, LinesCoverThePenAtEveryPointBothEndsIncluded) {
   }
 }
 
+TEST_F(QuickDrawTest, LinesFromTheFarEndsOfTheCoordinatePlaneStillCrossThePort) {
+  MoveTo(-32768, 10);
+  MacLineTo(32767, 11);  // the midpoint lies at (0, 10) or (0, 11)
+  auto inked = Inked();
+  EXPECT_EQ(inked.size(), 64u);
+  for (auto [h, v] : inked) EXPECT_TRUE(v == 10 || v == 11);
+  EraseRect(&port->portRect);
+  MoveTo(5, -32768);
+  MacLineTo(5, 32767);
+  EXPECT_EQ(Inked().size(), 64u);
+}
+
 TEST_F(QuickDrawTest, ThickLinesInXorModeInvertEachPixelOnce) {
   PenSize(3, 4);
   PenMode(patXor);
@@ -321,6 +333,26 @@ TEST_F(QuickDrawTest, ColoursPixelPatternsAndInversion) {
   EXPECT_NE(reinterpret_cast<CGrafPtr>(port)->pnPixPat.get(), pp);
   DisposePixPat(pp);
 
+  // A pixel pattern as the background: EraseRect paints its pixels; the accessor copies it out.
+  PixPatHandle back = NewPixPat();
+  MakeRGBPat(back, &blue);
+  BackPixPat(back);
+  EraseRect(&r);
+  EXPECT_EQ(Pixel(8, 8), 0x000000FFu);
+  PixPatHandle copy = NewPixPat();
+  GetPortBackPixPat(reinterpret_cast<CGrafPtr>(port), copy);
+  EXPECT_EQ(copy->get()->patType, 2);
+  BackPat(&kGray);  // an old-style pattern takes the port's own background pattern back
+  EXPECT_NE(reinterpret_cast<CGrafPtr>(port)->bkPixPat.get(), back);
+  DisposePixPat(back);
+  DisposePixPat(copy);
+  EraseRect(&port->portRect);
+  EXPECT_EQ(Pixel(0, 0), 0x00008011u);  // gray's first bit, in the foreground colour (the classic green)
+  EXPECT_EQ(Pixel(1, 0), 0x00FF0000u);  // and its second, in the background colour
+  const Pattern white{};
+  BackPat(&white);
+  EraseRect(&port->portRect);
+
   Rect all = port->portRect;
   MacInvertRect(&all);
   EXPECT_EQ(Pixel(0, 0), 0x0000FFFFu);
@@ -328,13 +360,34 @@ TEST_F(QuickDrawTest, ColoursPixelPatternsAndInversion) {
   EXPECT_EQ(Pixel(0, 0), 0x00FF0000u);
 }
 
+TEST_F(QuickDrawTest, ClearingTheHiliteBitMakesOneInversionHilite) {
+  Rect left = R(0, 0, 32, 64);
+  PaintRect(&left);
+  LMSetHiliteMode(LMGetHiliteMode() & 0x7F);
+  MacInvertRect(&port->portRect);
+  EXPECT_EQ(LMGetHiliteMode() & 0x80, 0x80) << "the request is used up";
+  ExpectPixels([&](int h, int) { return h < 32 ? kBlack : 0x00FFFF00u; }, "hilited (a new port's hilite colour)");
+  LMSetHiliteMode(0x7F);
+  MacInvertRect(&port->portRect);  // hiliting again gives the background back
+  ExpectPixels([&](int h, int) { return h < 32 ? kBlack : kWhite; }, "hilited twice");
+  MacInvertRect(&port->portRect);  // the bit is set again: a plain inversion
+  ExpectPixels([&](int h, int) { return h < 32 ? kWhite : kBlack; }, "inverted");
+}
+
 TEST_F(QuickDrawTest, ClipAndHiddenPenLimitDrawing) {
   Rect clip = R(20, 20, 30, 25);
+  RgnHandle saved = NewRgn();
+  GetClip(saved);
   ClipRect(&clip);
+  RgnHandle now = NewRgn();
+  GetClip(now);
+  EXPECT_TRUE(SameRect(now->get()->rgnBBox, clip));
+  EXPECT_EQ(now->get()->rgnSize, 10);
   PaintRect(&port->portRect);
   ExpectPixels([&](int h, int v) { return Inside(clip, h, v) ? kBlack : kWhite; }, "clipped");
-  Rect open = R(-32767, -32767, 32767, 32767);
-  ClipRect(&open);
+  SetClip(saved);  // wide open again
+  DisposeRgn(saved);
+  DisposeRgn(now);
   EraseRect(&port->portRect);
   HidePen();
   PaintRect(&port->portRect);
@@ -475,4 +528,31 @@ TEST(QuickDrawCursors, StateOnly) {
   MacSetCursor(&cross);
   EXPECT_EQ(macshim::CurrentCursorState().cursor.data[7], 0xFFFF);
   EXPECT_EQ(MacGetCursor(12345), nullptr);  // no such resource
+}
+
+TEST(QuickDrawPlainPorts, ABitMapThatIsNoPixelBufferIsNeverDrawnInto) {
+  macshim::ResetQuickDraw();
+  GrafPtr plain = reinterpret_cast<GrafPtr>(NewPtrClear(sizeof(GrafPort)));
+  OpenPort(plain);
+  // A 1-bit map as the object code might set up: 80x50 pixels in 10-byte rows.
+  Ptr bits = NewPtrClear(10 * 50 + 16);
+  std::memset(bits + 500, 0x5A, 16);
+  plain->portBits.baseAddr = bits;
+  plain->portBits.rowBytes = 10;
+  plain->portBits.bounds = R(0, 0, 80, 50);
+  Rect all = R(0, 0, 80, 50);
+  PaintRect(&all);
+  MoveTo(0, 0);
+  MacLineTo(79, 49);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(uint8_t(bits[500 + i]), 0x5A) << "past the buffer";
+  EXPECT_EQ(uint8_t(bits[0]), 0) << "nothing drawn";
+  EXPECT_FALSE(macshim::WritePortPng(plain, "/dev/null"));
+  // A buffer whose rows hold 32-bit pixels but which is too short for its bounds is refused too.
+  plain->portBits.rowBytes = 80 * 4;
+  PaintRect(&all);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(uint8_t(bits[500 + i]), 0x5A);
+  ClosePort(plain);
+  DisposePtr(bits);
+  DisposePtr(reinterpret_cast<Ptr>(plain));
+  macshim::ResetQuickDraw();
 }

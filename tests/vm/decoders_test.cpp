@@ -1,13 +1,10 @@
 // Operand decoding, the condition ring and the crash data.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "machine_fixture.h"
-#include "macshim/files/Files.h"
 #include "vm/decoders.h"
 #include "vm/interpreter.h"
 #include "vm/shared_variables.h"
@@ -243,20 +240,14 @@ TEST_F(DecoderTest, ConditionRingWrapsAndSavesOnlyTheWidthsBytes) {
   EXPECT_EQ(ConditionPtr, HostAddress(&ConditionRing[15].value));
 }
 
-TEST_F(DecoderTest, CrashRecordLayoutInTheLogFile) {
-  char folder[] = "/tmp/vm_crashlogXXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  const std::string path = std::string(folder) + "/CrashLog";
-  FSSpec spec;
-  macshim::PathToFSSpec(path, &spec);
-  ASSERT_EQ(FSpCreate(&spec, 0, 0, smSystemScript), noErr);
-  SInt16 refNum = 0;
-  ASSERT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &refNum), noErr);
-  {
-    SInt32 count = 600;  // an older, longer file: the record is rewritten at its start
-    std::vector<uint8_t> old(600, 0xEE);
-    ASSERT_EQ(FSWrite(refNum, &count, old.data()), noErr);
-  }
+// The record as the writer gets it (the host's writer puts it at the start of the crash-log file).
+std::vector<uint8_t> gCrashRecord;
+void CaptureCrashRecord(int16_t, const void* data, uint32_t size) {
+  gCrashRecord.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+}
+
+TEST_F(DecoderTest, CrashRecordLayout) {
+  SetCrashLogWriter(CaptureCrashRecord);
   ObjectCodeStart = HostAddress(ImageArea());
   for (int i = 0; i < 7; ++i) RegisterFile[i] = 0x100 + i;
   SP = 0x2000;
@@ -266,25 +257,18 @@ TEST_F(DecoderTest, CrashRecordLayoutInTheLogFile) {
   }
   EXPECT_EQ(JumpHistory[0], 101);
   EXPECT_EQ(JumpHistory[99], 2);  // the first of 101 jumps has fallen out
-  CrashLogRefNum = refNum;
   PC = ObjectCodeStart + 0x44;
   WriteCrashData(0);
-  FSClose(refNum);
 
-  int fd = open(path.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  uint32_t words[150] = {};
-  ASSERT_EQ(pread(fd, words, sizeof words, 0), 600);
+  ASSERT_EQ(gCrashRecord.size(), 440u);
+  uint32_t words[110];
+  std::memcpy(words, gCrashRecord.data(), sizeof words);
   EXPECT_EQ(words[0], 0x44u);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(words[1 + i], 0x100u + i);
   EXPECT_EQ(words[8], 0x2000u);
   EXPECT_EQ(words[9], ObjectCodeStart);
   EXPECT_EQ(words[10], 101u);
   EXPECT_EQ(words[109], 2u);
-  EXPECT_EQ(words[110], 0xEEEEEEEEu);
-  close(fd);
-  unlink(path.c_str());
-  rmdir(folder);
 }
 
 TEST_F(DecoderTest, NoCrashDataWhileLoggingIsOff) {

@@ -1,12 +1,11 @@
 // The event queue, oldest first, and the calls that take events from it or wait for them.
 //
-// A wait moves the virtual clock to the next moment something can happen (the end of the sleep or the
-// next line of the input script) instead of sleeping; on the real clock it waits in the Windows stand-in,
-// which also serves a second start of the program, and a wake-up from there ends the wait early. While a
-// quit request is pending (the console turns it into Command-Q) the wait sleeps instead, so that object
-// code polling for events does not spin.
+// A wait moves the virtual clock to the next moment something can happen (the end of the sleep, the next
+// line of the input script or the next repeat of a held key) instead of sleeping. On the real clock it
+// waits in the Windows stand-in, which also serves a second start of the program, and a wake-up from there
+// ends the wait early. While a quit request is pending (the console turns it into Command-Q) the wait
+// sleeps instead, so that object code polling for events does not spin.
 #include <algorithm>
-#include <cstring>
 
 #include "macshim/events/EventsInternal.h"
 #include "macshim/osutils/OSUtils.h"

@@ -5,7 +5,8 @@
 
 namespace macshim::events {
 
-// Input state
+// Input state. A modifier key alone makes no event and does not repeat.
+constexpr bool IsModifierKey(UInt8 keyCode) { return keyCode >= kCommandKeyCode && keyCode <= kControlKeyCode; }
 EventModifiers CurrentModifiers();
 Point MouseLocation();  // global
 // The held key's repeat: whether one is due now (and its message), and when the next one comes.

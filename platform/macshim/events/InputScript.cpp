@@ -59,8 +59,6 @@ constexpr NamedKey kNamedKeys[] = {
     {"option", {kOptionKeyCode, 0}},      {"control", {kControlKeyCode, 0}},    {"capslock", {kCapsLockKeyCode, 0}},
 };
 
-bool IsModifier(const Key& key) { return key.keyCode >= kCommandKeyCode && key.keyCode <= kControlKeyCode; }
-
 bool ParseKey(const std::string& word, Key* key) {
   for (const NamedKey& named : kNamedKeys) {
     if (word == named.name) {
@@ -111,7 +109,8 @@ std::string ParseAction(const std::vector<std::string>& words, Step* step) {
     if (arguments - 1 > size_t(kMaxModifiers)) return "too many modifiers";
     for (size_t i = 3; i < words.size(); ++i) {
       Key& modifier = step->modifiers[step->modifierCount++];
-      if (!ParseKey(words[i], &modifier) || !IsModifier(modifier)) return "not a modifier: \"" + words[i] + "\"";
+      if (!ParseKey(words[i], &modifier) || !events::IsModifierKey(modifier.keyCode))
+        return "not a modifier: \"" + words[i] + "\"";
     }
     return "";
   }

@@ -32,8 +32,6 @@ void SetKeyHeld(UInt8 keyCode, bool held) {
   byte = held ? UInt8(byte | bit) : UInt8(byte & ~bit);
 }
 
-bool IsModifierKey(UInt8 keyCode) { return keyCode >= kCommandKeyCode && keyCode <= kControlKeyCode; }
-
 void LetPollTickPass() {
   if (VirtualClockOn()) AdvanceVirtualTicks(1);
 }
@@ -94,7 +92,7 @@ void ReleaseButton() {
 // A modifier key alone makes no event; it only changes the modifiers of the events after it.
 void PressKey(UInt8 keyCode, UInt8 charCode) {
   SetKeyHeld(keyCode, true);
-  if (IsModifierKey(keyCode)) return;
+  if (events::IsModifierKey(keyCode)) return;
   const UInt32 message = UInt32(keyCode & 0x7F) << 8 | charCode;
   PostEvent(keyDown, message);
   repeating = {true, message, TickCount() + UInt32(kKeyThresholdTicks)};
@@ -102,7 +100,7 @@ void PressKey(UInt8 keyCode, UInt8 charCode) {
 
 void ReleaseKey(UInt8 keyCode, UInt8 charCode) {
   SetKeyHeld(keyCode, false);
-  if (IsModifierKey(keyCode)) return;
+  if (events::IsModifierKey(keyCode)) return;
   PostEvent(keyUp, UInt32(keyCode & 0x7F) << 8 | charCode);
   if ((repeating.message >> 8) == (keyCode & 0x7Fu)) repeating.held = false;
 }

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "services/host_utilities.h"
+#include "win/trace.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -98,7 +98,7 @@ bool Reserve() {
 
 bool ReserveOrSay() {
   if (Reserve()) return true;
-  DebugTrace("memory arena: no room below 0x7F000000; every allocation will fail");
+  Trace(TraceChannel::memory, "memory arena: no room below 0x7F000000; every allocation will fail");
   return false;
 }
 
@@ -248,7 +248,7 @@ char* ArenaCopyText(const char* text) {
 }
 
 void ArenaExhausted(uint32_t bytes) {
-  DebugTrace("memory arena: no room for a record of %u bytes", bytes);
+  Trace(TraceChannel::memory, "memory arena: no room for a record of %u bytes", bytes);
   fprintf(stderr, "tembrel: out of memory (no room in the arena for %u bytes)\n", bytes);
   abort();
 }

@@ -5,7 +5,14 @@
 
 namespace macshim::qd {
 namespace {
-UInt8 gHiliteMode = 0xFF;  // the hilite bit (7) set: no hiliting asked for
+constexpr UInt8 kHiliteBit = 0x80;
+UInt8 gHiliteMode = 0xFF;  // the hilite bit set: no hiliting asked for
+}  // namespace
+
+bool TakeHiliteRequest() {
+  if (gHiliteMode & kHiliteBit) return false;
+  gHiliteMode |= kHiliteBit;
+  return true;
 }
 }  // namespace macshim::qd
 
@@ -33,15 +40,7 @@ void LMSetHiliteMode(UInt8 value) { gHiliteMode = value; }
 namespace macshim {
 
 UInt32 PortPixel(GrafPtr port, SInt16 h, SInt16 v) {
-  Canvas canvas;
-  if (port) {
-    canvas = PortCanvas(port);
-  } else {
-    const PixMap* screen = ScreenPixMap()->get();
-    canvas.pixels = reinterpret_cast<uint32_t*>(screen->baseAddr.get());
-    canvas.stride = (screen->rowBytes & 0x3FFF) / 4;
-    canvas.bounds = screen->bounds;
-  }
+  const Canvas canvas = BitsCanvas(port ? PortBits(port) : reinterpret_cast<const BitMap*>(ScreenPixMap()->get()));
   const Rect& b = canvas.bounds;
   if (!canvas.pixels || h < b.left || h >= b.right || v < b.top || v >= b.bottom) return 0xFFFFFFFF;
   return canvas.Row(v)[h] & kRgbMask;

@@ -25,9 +25,11 @@ std::vector<RowExtent> PointRows(Point from, Point to) {
   const int sx = to.h >= from.h ? 1 : -1;
   const int steps = std::max(dx, dy);
   std::vector<RowExtent> rows(size_t(dy) + 1);
-  for (int k = 0; k <= steps; ++k) {
-    const int x = from.h + sx * (steps ? (2 * k * dx + steps) / (2 * steps) : 0);
-    const int j = steps ? (2 * k * dy + steps) / (2 * steps) : 0;  // rows counted from `from`
+  // Products reach 2 * 65535 * 65535: they are worked out in 64 bits.
+  const int64_t twice = 2 * int64_t(steps);
+  for (int64_t k = 0; k <= steps; ++k) {
+    const int x = from.h + sx * int(steps ? (2 * k * dx + steps) / twice : 0);
+    const int j = int(steps ? (2 * k * dy + steps) / twice : 0);  // rows counted from `from`
     RowExtent& row = rows[size_t(to.v >= from.v ? j : dy - j)];
     row.lo = std::min(row.lo, x);
     row.hi = std::max(row.hi, x);

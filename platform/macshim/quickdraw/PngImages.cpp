@@ -33,18 +33,17 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 
 // The port's rectangle (its pixel map's part inside portRect) as RGB bytes; the screen for nil.
 bool CapturePort(GrafPtr port, Image* image) {
-  const BitMap* bits = port ? qd::PortBits(port) : reinterpret_cast<const BitMap*>(qd::ScreenPixMap()->get());
-  if (!bits || !bits->baseAddr) return false;
-  Rect area = bits->bounds;
+  const qd::Canvas canvas =
+      qd::BitsCanvas(port ? qd::PortBits(port) : reinterpret_cast<const BitMap*>(qd::ScreenPixMap()->get()));
+  if (!canvas.pixels) return false;
+  Rect area = canvas.bounds;
   if (port && !SectRect(&area, &port->portRect, &area)) return false;
   image->width = area.right - area.left;
   image->height = area.bottom - area.top;
   image->rgb.resize(size_t(image->width) * size_t(image->height) * 3);
-  const int32_t stride = (bits->rowBytes & 0x3FFF) / 4;
-  const uint32_t* base = reinterpret_cast<const uint32_t*>(bits->baseAddr.get());
   uint8_t* out = image->rgb.data();
   for (int y = area.top; y < area.bottom; ++y) {
-    const uint32_t* row = base + ptrdiff_t(y - bits->bounds.top) * stride - bits->bounds.left;
+    const uint32_t* row = canvas.Row(y);
     for (int x = area.left; x < area.right; ++x) {
       *out++ = uint8_t(row[x] >> 16);
       *out++ = uint8_t(row[x] >> 8);

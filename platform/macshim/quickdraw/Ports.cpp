@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "macshim/memory/Arena.h"
 #include "macshim/quickdraw/QuickDrawInternal.h"
 #include "macshim/quickdraw/Screen.h"
 
@@ -150,8 +151,10 @@ void ForgetPortPatterns(CGrafPtr port) {
 const BitMap* PortBits(GrafPtr port) {
   if (!port) return nullptr;
   if (!IsColorPort(port)) return &port->portBits;
+  // Only a live handle is followed: a colour port's record may come from the object code.
   PixMapHandle pm = AsColor(port)->portPixMap.get();
-  return pm ? reinterpret_cast<const BitMap*>(pm->get()) : nullptr;
+  if (!pm || !macshim::IsValidHandle(reinterpret_cast<Handle>(pm)) || !pm->get()) return nullptr;
+  return reinterpret_cast<const BitMap*>(pm->get());
 }
 
 Rect* PortBoundsCell(GrafPtr port) {
@@ -159,18 +162,35 @@ Rect* PortBoundsCell(GrafPtr port) {
   return bits ? const_cast<Rect*>(&bits->bounds) : nullptr;
 }
 
-Canvas PortCanvas(GrafPtr port) {
+// Pixels are drawn only into a buffer that really holds 32-bit pixels for the whole of its bounds: an
+// arena block at least rowBytes by height. A bit map the object code made itself (1 bit deep, or rows
+// too short for its bounds) has no canvas, so a wrong record never makes drawing write past a buffer.
+Canvas BitsCanvas(const BitMap* bits) {
   Canvas canvas;
-  const BitMap* bits = PortBits(port);
   if (!bits || !bits->baseAddr) return canvas;
+  const int32_t rowBytes = bits->rowBytes & 0x3FFF;
+  const int32_t width = int32_t(bits->bounds.right) - bits->bounds.left;
+  const int32_t height = int32_t(bits->bounds.bottom) - bits->bounds.top;
+  const bool isPixMap = (bits->rowBytes & 0x8000) != 0;
+  if (isPixMap && reinterpret_cast<const PixMap*>(bits)->pixelSize != 32) return canvas;
+  const char* base = bits->baseAddr.get();
+  if (width <= 0 || height <= 0 || rowBytes % 4 != 0 || rowBytes < width * 4 || !macshim::ArenaIsBlock(base) ||
+      macshim::ArenaBlockSize(base) < uint32_t(rowBytes) * uint32_t(height))
+    return canvas;
   canvas.pixels = reinterpret_cast<uint32_t*>(bits->baseAddr.get());
-  canvas.stride = (bits->rowBytes & 0x3FFF) / 4;
+  canvas.stride = rowBytes / 4;
   canvas.bounds = bits->bounds;
+  canvas.clip = bits->bounds;
+  return canvas;
+}
+
+Canvas PortCanvas(GrafPtr port) {
+  Canvas canvas = BitsCanvas(PortBits(port));
+  if (!canvas.pixels) return canvas;
   Rect vis = RegionBox(port->visRgn.get());
   Rect clip = RegionBox(port->clipRgn.get());
-  Rect area = bits->bounds;
-  if (!SectRect(&area, &vis, &area) || !SectRect(&area, &clip, &area)) area = Rect{0, 0, 0, 0};
-  canvas.clip = area;
+  if (!SectRect(&canvas.clip, &vis, &canvas.clip) || !SectRect(&canvas.clip, &clip, &canvas.clip))
+    canvas.clip = Rect{0, 0, 0, 0};
   return canvas;
 }
 

@@ -56,6 +56,9 @@ struct Canvas {
   bool Usable() const { return pixels && clip.right > clip.left && clip.bottom > clip.top; }
   uint32_t* Row(int y) const { return pixels + ptrdiff_t(y - bounds.top) * stride - bounds.left; }
 };
+// The canvas of a bit map or pixel map (its clip: its bounds); no pixels unless it is a 32-bit buffer
+// in the arena that covers its bounds.
+Canvas BitsCanvas(const BitMap* bits);
 // The port's canvas; Usable() is false for a port with no pixels or an empty clip.
 Canvas PortCanvas(GrafPtr port);
 
@@ -81,6 +84,11 @@ Ink PenInk(GrafPtr port);
 Ink BackgroundInk(GrafPtr port);
 Ink PatternInk(GrafPtr port, const Pattern& pattern);
 Ink InvertInk();
+// Hiliting: the background and hilite colours trade places, other pixels stay.
+Ink HiliteInk(GrafPtr port);
+// True once after the object code cleared the hilite bit of the low-memory HiliteMode byte; the bit is
+// set again, as one inversion uses the request up.
+bool TakeHiliteRequest();
 // The pen's pattern, which a colour port keeps in its pen pixel pattern.
 Pattern PenPattern(GrafPtr port);
 // A pixel pattern's 64 pixels (nil for an old-style pattern, which uses pat1Data).

@@ -416,5 +416,7 @@ Boolean IsWindowUpdatePending(GrafPtr window);
 SInt16 Random();
 SInt32 GetQDGlobalsRandomSeed();
 BitMap* GetQDGlobalsScreenBits(BitMap* screenBits);
+// Clearing bit 7 of HiliteMode makes the next invert call hilite instead: pixels of the background
+// colour take the hilite colour and the other way round. The bit is set again after that call.
 UInt8 LMGetHiliteMode();
 void LMSetHiliteMode(UInt8 value);

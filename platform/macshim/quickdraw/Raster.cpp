@@ -181,6 +181,13 @@ Ink PatternInk(GrafPtr port, const Pattern& pattern) {
   return ink;
 }
 
+Ink HiliteInk(GrafPtr port) {
+  Ink ink = BaseInk(port);
+  ink.bits = kSolid;
+  ink.mode = hilite;
+  return ink;
+}
+
 Ink InvertInk() {
   Ink ink;
   ink.bits = kSolid;

@@ -135,7 +135,7 @@ void Draw(Verb verb, const Rect* r, int ovalWidth, int ovalHeight, const Pattern
     case Verb::Frame:
     case Verb::Paint: painter.ink = PenInk(port); break;
     case Verb::Erase: painter.ink = BackgroundInk(port); break;
-    case Verb::Invert: painter.ink = InvertInk(); break;
+    case Verb::Invert: painter.ink = TakeHiliteRequest() ? HiliteInk(port) : InvertInk(); break;
     case Verb::Fill:
       if (!pattern) return;
       painter.ink = PatternInk(port, *pattern);

@@ -1,7 +1,6 @@
-// Base64 with the standard alphabet; line ends, when asked for, are lone CRs.
-#include "host/text_kit.h"
+#include "textkit/base64.h"
 
-namespace host {
+namespace textkit {
 namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -76,4 +75,4 @@ int32_t Base64DecodeText(const char* text, int32_t length, uint8_t* output) {
   return written;
 }
 
-}  // namespace host
+}  // namespace textkit

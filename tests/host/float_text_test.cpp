@@ -15,7 +15,7 @@ TEST(FloatText, ConsoleLineHoldsOnlyTheNumber) {
   alignas(8) unsigned char memory[16];
   double x = -0.125;
   std::memcpy(memory + 3, &x, 8);
-  FormatFloatToTypeLine(reinterpret_cast<double*>(memory + 3));
+  host::FormatFloatToTypeLine(reinterpret_cast<double*>(memory + 3));
   EXPECT_STREQ(host::TypeLine.text, "-1.25e-1");
   EXPECT_EQ(host::TypeLine.length, 8);
 
@@ -45,7 +45,7 @@ TEST(FloatText, DebugLogAppendsToTheNewestEntry) {
   host::ResetDebugLog();
   vm::PC = 0x1234;
   double x = 2.5;
-  BugLogFloat(&x);  // no entry yet: one is started, at the current PC
+  host::BugLogFloat(&x);  // no entry yet: one is started, at the current PC
   ASSERT_NE(host::BUGLOG[host::BugLogIndex], nullptr);
   uint32_t pc;
   std::memcpy(&pc, *host::BUGLOG[host::BugLogIndex], 4);
@@ -53,7 +53,7 @@ TEST(FloatText, DebugLogAppendsToTheNewestEntry) {
   EXPECT_EQ(EntryText(host::BugLogIndex), "2.5e+0");
 
   x = -1e-300;
-  BugLogFloat(&x);  // appended to the same entry, with no line end between
+  host::BugLogFloat(&x);  // appended to the same entry, with no line end between
   EXPECT_EQ(EntryText(host::BugLogIndex), "2.5e+0-1e-300");
   host::ResetDebugLog();
 }

@@ -5,6 +5,7 @@
 #include "host/text_kit.h"
 #include "services/numerics.h"
 
+namespace host {
 namespace {
 double Load(const double* x) {
   double value;
@@ -17,12 +18,14 @@ void FormatFloatToTypeLine(const double* x) {
   // Formatted apart first: TypeLine is touched only once the text is whole.
   char text[64];
   FormatFloatText(Load(x), text, sizeof text);
-  host::ClearTypeLine();
-  host::AppendTypeText(text);
+  ClearTypeLine();
+  AppendTypeText(text);
 }
 
 void BugLogFloat(const double* x) {
   char text[64];
   int length = FormatFloatText(Load(x), text, sizeof text);
-  host::BugLogText(text, length);
+  BugLogText(text, length);
 }
+
+}  // namespace host

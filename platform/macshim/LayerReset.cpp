@@ -1,0 +1,33 @@
+#include "macshim/LayerReset.h"
+
+#include "macshim/dialogs/DialogsTest.h"
+#include "macshim/events/Events.h"
+#include "macshim/files/Files.h"
+#include "macshim/fonts/Fonts.h"
+#include "macshim/memory/Memory.h"
+#include "macshim/navigation/Navigation.h"
+#include "macshim/osutils/OSUtils.h"
+#include "macshim/quickdraw/Screen.h"
+#include "macshim/resources/Resources.h"
+#include "macshim/scrap/Scrap.h"
+#include "macshim/session/Session.h"
+#include "macshim/session/ToolboxStartup.h"
+#include "macshim/sound/Sound.h"
+
+namespace macshim {
+void ResetLayer() {
+  ResetResourceManager();  // closes its files before the File Manager forgets them
+  ResetFileManager();
+  ResetDialogs();
+  ResetEvents();
+  ResetScrapManager();
+  ResetQuickDraw();
+  ResetFonts();
+  ResetSound();
+  ResetOSUtils();
+  ResetNavigation();
+  ResetSession();
+  ResetToolboxStartup();
+  ResetMemoryManager();
+}
+}  // namespace macshim

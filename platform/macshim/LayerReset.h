@@ -1,0 +1,8 @@
+// The Toolbox stand-in's state back to the program's start, for tests: every manager of this layer.
+#pragma once
+
+namespace macshim {
+// Memory Manager settings (blocks already handed out stay), files and volumes, resource files,
+// dialogs and alerts, events, the scrap, QuickDraw, fonts, sound, the clock, navigation, the session and the Toolbox start-up record.
+void ResetLayer();
+}  // namespace macshim

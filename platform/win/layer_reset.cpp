@@ -1,0 +1,19 @@
+#include "win/layer_reset.h"
+
+#include "win/clipboard.h"
+#include "win/event_wait.h"
+#include "win/instance_channel.h"
+#include "win/message_box.h"
+#include "win/trace.h"
+#include "win/window_manager.h"
+
+namespace win {
+void ResetLayer() {
+  ResetWindowManager();
+  ResetClipboard();
+  ResetInstanceChannel();
+  ClearRecordedMessageBoxes();
+  ClearQuitSignal();
+  ResetTrace();
+}
+}  // namespace win
