@@ -1,7 +1,6 @@
 // String-list resources through the one-entry resource cache (lib 48-51, 126) and counted lists in the
 // object code's data (lib 44).
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <string>
 
 #include "macshim/files/Files.h"
@@ -9,6 +8,7 @@
 #include "macshim/resources/ResourceCompiler.h"
 #include "macshim/resources/Resources.h"
 #include "support/library_harness.h"
+#include "support/temporary_folder.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
 
@@ -22,27 +22,23 @@ class StringListsTest : public LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
-    char name[] = "/tmp/tembrel-strlists-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
     macshim::ResetResourceManager();
     macshim::ResetFileManager();
-    const SInt16 volume = macshim::MountFolder(folder_);
+    const SInt16 volume = macshim::MountFolder(folder_.path().string());
     std::string image, error;
     ASSERT_TRUE(macshim::CompileResources(
         "resource 'STR#' 300 { strings { \"JAN\" \"JANUARY\" \"FEB\" } }\n"
         "resource 'STR#' 301 { strings { \"alpha\" \"beta\" \"gamma\" } }\n"
         "resource 'LIST' 5 { strings { \"one\" \"two\" } }\n"
         "resource 'STR#' 302 { int16 5 pstring \"a\" pstring \"b\" }  # claims 5 strings, holds 2\n",
-        folder_, &image, &error))
+        folder_.path().string(), &image, &error))
         << error;
-    std::ofstream(folder_ + "/Lists.rsrc", std::ios::binary).write(image.data(), std::streamsize(image.size()));
+    folder_.Write("Lists.rsrc", image);
     ASSERT_GT(OpenRFPerm(reinterpret_cast<ConstStr255Param>("\x0aLists.rsrc"), volume, fsRdPerm), 0);
   }
   void TearDown() override {
     macshim::ResetResourceManager();
     macshim::ResetFileManager();
-    std::filesystem::remove_all(folder_);
     LibraryTest::TearDown();
   }
 
@@ -100,7 +96,7 @@ class StringListsTest : public LibraryTest {
     return {index, pop32() - start};
   }
 
-  std::string folder_;
+  testsupport::TemporaryFolder folder_;
 };
 
 TEST_F(StringListsTest, TheCacheLoadsAResourceOnceForRepeatedCalls) {
