@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build/release
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test test-sanitize debug bench clean
+.PHONY: setup configure program build run test test-sanitize debug bench clean
 
 setup:
 	@scripts/setup
@@ -17,13 +17,17 @@ build/debug/CMakeCache.txt: | setup
 build/sanitize/CMakeCache.txt: | setup
 	cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTEMBREL_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 
+# The program alone, for `make run`; `build` adds the tests.
+program: setup build/release/CMakeCache.txt
+	cmake --build build/release -j $(JOBS) --target tembrel
+
 build: setup build/release/CMakeCache.txt
 	cmake --build build/release -j $(JOBS) --target tembrel all_tests
 
 debug: setup build/debug/CMakeCache.txt
 	cmake --build build/debug -j $(JOBS) --target tembrel all_tests
 
-run: build
+run: program
 	@scripts/run-sample build/release/tembrel
 
 test: build

@@ -14,9 +14,11 @@
 
 #include "macshim/memory/Memory.h"
 #include "runtime/compares.h"
+#include "runtime/layer_reset.h"
 #include "runtime/library_table.h"
 #include "support/collation_table.h"
 #include "vm/decoders.h"
+#include "vm/layer_reset.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
 #include "vm/shared_variables.h"
@@ -29,9 +31,8 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 
 // The machine with a VM stack and the library installed, as the object code would call it.
 bool StartMachine() {
-  vm::ResetMachine();
-  vm::ResetNativeDispatch();
-  runtime::ResetRuntime();
+  vm::ResetLayer();
+  runtime::ResetLayer();
   runtime::InstallLibraryRoutines();
   constexpr uint32_t kStack = 1u << 20;
   Ptr stack = NewPtrClear(Size(kStack));

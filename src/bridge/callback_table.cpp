@@ -52,8 +52,8 @@ const CallbackHandler CallbackHandlers[kCallbackCount + 1] = {
 };
 
 const CallbackNameEntry CallbackNames[] = {
-#define HOSTCALL(number, name, handler, state, slots, result) {number, name},
-#define NOOP(number, name) {number, name},
+#define GAP(number)
+#define CALLBACK_ROW(number, name) {number, name},
 #include "bridge/callbacks.def"
     {0, nullptr},
 };

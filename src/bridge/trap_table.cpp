@@ -20,10 +20,7 @@ const TrapHandler TrapHandlers[kTrapCount + 1] = {
 };
 
 const TrapNameEntry TrapNames[kTrapCount + 1] = {
-#define WRAPPER(number, name, handler, state, slots, result) {number, name},
-#define OWN(number, name, handler, state, slots, result) {number, name},
-#define REPORT(number, name, pop, text) {number, name},
-#define NOOP(number, name) {number, name},
+#define TRAP_ROW(number, name) {number, name},
 #include "bridge/traps.def"
     {0, nullptr},
 };

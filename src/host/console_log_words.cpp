@@ -145,7 +145,7 @@ int Profile() {
   if (!ProfileHandle) return kWordFailed;
   ProfileRecords = reinterpret_cast<ProfileRecord*>(ProfileHandle->get());
   ProfileRecordCount = 0;
-  vm::SetShared16(5, 0xFFFF);
+  vm::SetShared16(vm::kProfileRecordsMade, 0xFFFF);
   return kWordSucceeded;
 }
 

@@ -55,12 +55,12 @@ void InitializeHost() {
     PtrToHand(nullptr, &empty, 0);
     vm::SetShared32(k, vm::HostAddress(empty));
   }
-  vm::SetShared16(11, 0);
-  vm::SetShared16(6, 0);
+  vm::SetShared16(vm::kClearedAtStartup11, 0);
+  vm::SetShared16(vm::kClearedAtStartup6, 0);
   ConsoleScript = ReadWholeFile("DorvatixPC.INI", nullptr);
   ConsoleScriptPosition = 0;
   LoadInputScriptSetting();
-  vm::SetShared32(245, 0);
+  vm::SetShared32(vm::kClearedAtStartup245, 0);
 
   uint8_t ethernet[9] = {};
   std::memset(reinterpret_cast<void*>(vm::SharedVariableAddress(vm::kEthernetAddress)), 0, 6);

@@ -4,7 +4,7 @@
 
 #include "runtime/library_table.h"
 #include "runtime/object_code_calls.h"
-#include "services/host_utilities.h"
+#include "win/trace.h"
 #include "vm/shared_variables.h"
 
 namespace runtime {
@@ -59,8 +59,8 @@ uint32_t UseCacheEntry(uint32_t handle) {
   const uint32_t output = HookAddress(kCacheOutputSlot);
   // The output area's size is the object code's business; its image's end is a bound in any case.
   if (uint64_t(output) + length > vm::ObjectCodeEnd) {
-    DebugTrace("UseCacheEntry: %u bytes of cache content do not fit before the image's end (at %s)", length,
-               CallingSite());
+    Trace(TraceChannel::runtime, "UseCacheEntry: %u bytes of cache content do not fit before the image's end (at %s)",
+          length, CallingSite());
     return 0;
   }
   std::memmove(vm::HostPtr(output), vm::HostPtr(RecordOf(handle) + kKey + Field(handle, kKeyLength)), length);

@@ -6,11 +6,8 @@
 #include <cstring>
 
 #include "host/symbol_map.h"
-#include "runtime/object_code_calls.h"
-#include "runtime/progress_cursor.h"
-#include "runtime/string_lists.h"
-#include "services/host_utilities.h"
 #include "vm/native_dispatch.h"
+#include "win/trace.h"
 
 namespace runtime {
 
@@ -24,7 +21,8 @@ template <int N>
 void Placeholder() {
   if (traced[N]) return;
   traced[N] = true;
-  DebugTrace("Library routine %d %s is not built yet (first call at %s)", N, LibraryTable[N].name, CallingSite());
+  Trace(TraceChannel::runtime, "Library routine %d %s is not built yet (first call at %s)", N, LibraryTable[N].name,
+        CallingSite());
 }
 
 }  // namespace
@@ -52,13 +50,6 @@ const char* FindLibraryRoutineName(int32_t number) {
 void InstallLibraryRoutines() { vm::InstallLibHandlers(LibHandlers, kLibraryRoutineCount); }
 
 void ResetPlaceholderTraces() { std::memset(traced, 0, sizeof traced); }
-
-void ResetRuntime() {
-  ResetPlaceholderTraces();
-  ResetProgress();
-  ResetStringLists();
-  UseMachineCalls();
-}
 
 const char* CallingSite() {
   static char site[96];

@@ -47,10 +47,6 @@ void InstallLibraryRoutines();
 // Forgets which placeholders have written their trace.
 void ResetPlaceholderTraces();
 
-// The library's private state back to its start (the placeholders' traces, the progress cursor, the
-// resource cache) and the machine's calls back in the seam. For tests.
-void ResetRuntime();
-
 // Where the object code called from: "NAME+12" (the nearest symbol at or below PC and the offset from
 // it), or "unknown address". The text lives until the next call.
 const char* CallingSite();

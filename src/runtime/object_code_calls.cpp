@@ -1,10 +1,10 @@
 #include "runtime/object_code_calls.h"
 
 #include "runtime/library_table.h"
-#include "services/host_utilities.h"
 #include "vm/machine_state.h"
 #include "vm/nested_runs.h"
 #include "vm/shared_variables.h"
+#include "win/trace.h"
 
 namespace runtime {
 
@@ -62,7 +62,8 @@ void ReportAndExitToShell(uint32_t slot) {
 uint32_t HookSlot(uint32_t slot) {
   const uint32_t table = vm::GetShared32(vm::kVMHookTableAddress);
   if (table == 0) {
-    DebugTrace("Hook slot %u read at %s before the object code has stored its hook table", slot, CallingSite());
+    Trace(TraceChannel::runtime, "Hook slot %u read at %s before the object code has stored its hook table", slot,
+          CallingSite());
     return 0;
   }
   return vm::Read32(table + 4 * slot);

@@ -52,14 +52,12 @@ void ClearStopRequest() {
 void RunInterpreter() {
   if (!ready) [[unlikely]] {
     for (void*& entry : normalTable) entry = &&past_table;
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) normalTable[number] = &&op_##number;
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) normalTable[number] = &&op_##number;
 #include "vm/opcodes.def"
-#undef OPCODE
     std::memcpy(normalAfterKnownCondition, normalTable, sizeof normalTable);
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) \
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) \
   if (kIsConditionalBranch<op>) normalAfterKnownCondition[number] = &&known_##number;
 #include "vm/opcodes.def"
-#undef OPCODE
     stopEntry[0] = &&stop_request;
     std::memcpy(table, normalTable, sizeof table);
     std::memcpy(afterKnownCondition, normalAfterKnownCondition, sizeof afterKnownCondition);
@@ -81,7 +79,7 @@ void RunInterpreter() {
 
   DISPATCH();
 
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b)           \
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags)           \
   op_##number : {                                                         \
     Flow flow = Execute<FastPolicy, number, kind, decoder, op, a, b>(pc); \
     if (flow == kStop) goto stop;                                         \
@@ -95,7 +93,6 @@ void RunInterpreter() {
   known_##number : BranchOnKnownCondition<op>(known, pc);                 \
   DISPATCH();
 #include "vm/opcodes.def"
-#undef OPCODE
 
 past_table:
   DISPATCH();

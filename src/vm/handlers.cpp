@@ -7,16 +7,14 @@ namespace vm {
 
 namespace {
 using namespace detail;
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) \
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) \
   void Handler##number() { Execute<HandlerPolicy, number, kind, decoder, op, a, b>(PC); }
 #include "vm/opcodes.def"
-#undef OPCODE
 }  // namespace
 
 const NativeHandler OpcodeHandlers[kOpcodeCount] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) &Handler##number,
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) &Handler##number,
 #include "vm/opcodes.def"
-#undef OPCODE
 };
 
 void HandlerLoop() {

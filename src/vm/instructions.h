@@ -11,13 +11,14 @@
 // around every native call.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
-#include "win/trace.h"
 #include "vm/decoders.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
 #include "vm/opcode_table.h"
+#include "win/trace.h"
 
 #define VM_INLINE inline __attribute__((always_inline))
 
@@ -33,16 +34,38 @@ struct FastPolicy {
   static constexpr bool kFast = true;
 };
 
-// The generic instructions whose operand decoding the fast loop carries inline without a flag test.
-constexpr bool FastLoopIgnoresFlag(int n) {
-  switch (n) {
-    case 1: case 2: case 3: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13:
-    case 14: case 16: case 17: case 19: case 21: case 24: case 32: case 33: case 34: case 38: case 73:
-      return true;
-    default:
-      return false;
-  }
+// The generic instructions whose operand decoding the fast loop carries inline without a flag test: the
+// FastUnchecked rows of opcodes.def.
+constexpr bool FastLoopIgnoresFlag(int n) { return (kOpcodeFlags[n] & FastUnchecked) != 0; }
+
+// An effective address as the operations see it: the guest address the machine keeps (ConditionPtr, the
+// value LEA stores) and the host pointer that reads and writes go through. An operand fixed by its
+// opcode (a register, an immediate) carries its cell's pointer, which the compiler knows, so the
+// operation reads and writes the cell directly.
+struct Address {
+  uint32_t guest;
+  uint8_t* host;
+  VM_INLINE Address(uint32_t address) : guest(address), host(HostPtr(address)) {}
+  VM_INLINE Address(uint32_t address, void* cell) : guest(address), host(static_cast<uint8_t*>(cell)) {}
+  VM_INLINE operator uint32_t() const { return guest; }
+};
+template <class T>
+VM_INLINE Address CellOperand(T* cell) {
+  return Address(CellAddress(cell), cell);
 }
+
+using vm::Read16;
+using vm::Read32;
+using vm::Read8;
+using vm::Write16;
+using vm::Write32;
+using vm::Write8;
+VM_INLINE uint32_t Read32(Address a) { uint32_t v; std::memcpy(&v, a.host, 4); return v; }
+VM_INLINE uint16_t Read16(Address a) { uint16_t v; std::memcpy(&v, a.host, 2); return v; }
+VM_INLINE uint8_t Read8(Address a) { return *a.host; }
+VM_INLINE void Write32(Address a, uint32_t v) { std::memcpy(a.host, &v, 4); }
+VM_INLINE void Write16(Address a, uint16_t v) { std::memcpy(a.host, &v, 2); }
+VM_INLINE void Write8(Address a, uint8_t v) { *a.host = v; }
 
 constexpr uint32_t kKeepWidth = 0xFF;  // an operation that leaves ConditionWidth alone
 
@@ -63,9 +86,10 @@ VM_INLINE void SetCompare(int r) {
   ConditionWidth = kWidthLong;
 }
 
+// -1, 0 or +1, without a branch: a compare's outcome is as often a coin toss as not.
 template <class T>
 VM_INLINE int Order(T a, T b) {
-  return a < b ? -1 : (a > b ? 1 : 0);
+  return int(a > b) - int(a < b);
 }
 
 // Runs a native routine with the global PC current, and takes back whatever PC it left.
@@ -139,7 +163,7 @@ inline uint32_t gPreValue;  // what POP and SSTS do before their operand is deco
   struct Name {                                 \
     static constexpr uint32_t kWidth = Width;   \
     template <class P>                          \
-    static VM_INLINE Flow Run([[maybe_unused]] uint32_t s, [[maybe_unused]] uint32_t d, [[maybe_unused]] uint32_t& pc)
+    static VM_INLINE Flow Run([[maybe_unused]] Address s, [[maybe_unused]] Address d, [[maybe_unused]] uint32_t& pc)
 #define VM_END \
   }            \
   ;
@@ -169,7 +193,7 @@ VM_OP(OpXCH, kWidthLong) {
 
 // Big-endian moves through the register named by the first operand's register field.
 template <int Bytes>
-VM_INLINE void MoveBigEndianToOperand(uint32_t d) {
+VM_INLINE void MoveBigEndianToOperand(Address d) {
   uint32_t& r = RegisterFile[OperandSlots[0].reg];
   uint32_t v = 0;
   for (int i = 0; i < Bytes; ++i) v = (v << 8) | Read8(r + i);
@@ -223,13 +247,13 @@ VM_OP(OpMBBD, kWidthLong) {
   } VM_END
 
 template <class T>
-VM_INLINE T ReadAt(uint32_t a) {
+VM_INLINE T ReadAt(Address a) {
   if constexpr (sizeof(T) == 4) return Read32(a);
   else if constexpr (sizeof(T) == 2) return Read16(a);
   else return Read8(a);
 }
 template <class T>
-VM_INLINE void WriteAt(uint32_t a, T v) {
+VM_INLINE void WriteAt(Address a, T v) {
   if constexpr (sizeof(T) == 4) Write32(a, v);
   else if constexpr (sizeof(T) == 2) Write16(a, v);
   else Write8(a, v);
@@ -349,7 +373,7 @@ struct OpSSTS {
   static constexpr uint32_t kWidth = kWidthWord;
   static VM_INLINE void Pre() { gPreValue = SaveCondition(); }
   template <class P>
-  static VM_INLINE Flow Run(uint32_t, uint32_t d, uint32_t&) {
+  static VM_INLINE Flow Run(Address, Address d, uint32_t&) {
     Write16(d, uint16_t(gPreValue));
     return kNext;
   }
@@ -361,7 +385,7 @@ struct OpSOB {
   static constexpr uint32_t kWidth = kWidthLong;
   static constexpr bool kHasDisplacement = true;
   template <class P>
-  static VM_INLINE Flow Run(uint32_t, uint32_t d, uint32_t& pc) {
+  static VM_INLINE Flow Run(Address, Address d, uint32_t& pc) {
     uint32_t v = Read32(d) - 1;
     Write32(d, v);
     Branch(v != 0, pc);
@@ -376,7 +400,7 @@ struct OpSOB {
     static constexpr uint32_t kWidth = kKeepWidth;                             \
     static VM_INLINE bool Taken(int32_t v) { return test; }                    \
     template <class P>                                                         \
-    static VM_INLINE Flow Run(uint32_t, uint32_t, uint32_t& pc) {              \
+    static VM_INLINE Flow Run(Address, Address, uint32_t& pc) {                \
       Branch(Taken(ConditionValue()), pc);                                     \
       return kNext;                                                            \
     }                                                                          \
@@ -393,7 +417,7 @@ VM_OP(OpBR, kKeepWidth) { Branch(true, pc); return kNext; } VM_END
 #define VM_NO_BRANCH(Name)                        \
   VM_OP(Name, kKeepWidth) {                       \
     pc += 2;                                      \
-    if constexpr (!P::kFast) StopDepth = 1000;    \
+    if constexpr (!P::kFast) StopDepth = kStopAtOnceDepth; \
     return kNext;                                 \
   } VM_END
 VM_NO_BRANCH(OpBCS)
@@ -422,7 +446,7 @@ struct OpPOP {
   static constexpr uint32_t kWidth = kWidthLong;
   static VM_INLINE void Pre() { gPreValue = Pop32(); }
   template <class P>
-  static VM_INLINE Flow Run(uint32_t, uint32_t d, uint32_t&) {
+  static VM_INLINE Flow Run(Address, Address d, uint32_t&) {
     Write32(d, gPreValue);
     return kNext;
   }
@@ -477,7 +501,7 @@ struct OpJUMPTABLERegister {
   static constexpr uint32_t kWidth = kKeepWidth;
   static constexpr bool kKeepsCondition = true;
   template <class P>
-  static VM_INLINE Flow Run(uint32_t s, uint32_t, uint32_t& pc) {
+  static VM_INLINE Flow Run(Address s, Address, uint32_t& pc) {
     return JumpThrough<P>(Read32(pc + 4 * Read32(s)), pc, true);
   }
 };
@@ -543,7 +567,7 @@ VM_OP(OpFunctionEnd, kKeepWidth) {
 // Host controls
 VM_OP(OpNOP, kKeepWidth) { return kNext; } VM_END
 VM_OP(OpDEBUGGER, kKeepWidth) {
-  StopDepth = P::kFast ? 0 : 1000;
+  StopDepth = P::kFast ? 0 : kStopAtOnceDepth;
   return kNext;
 } VM_END
 VM_OP(OpMEMGUARD, kKeepWidth) { MemoryGuard = MemoryGuardSave; return kNext; } VM_END
@@ -673,22 +697,22 @@ template <int N>
 struct Reg {
   static constexpr uint8_t kMode = 0, kReg = N;
   template <DecoderKind D, int Slot>
-  static VM_INLINE uint32_t Ea(uint32_t&) {
+  static VM_INLINE Address Ea(uint32_t&) {
     CutIfByteDestination<D, Slot>(N);
-    return CellAddress(&RegisterFile[N]);
+    return CellOperand(&RegisterFile[N]);
   }
 };
 template <int N>
 struct Ind {
   static constexpr uint8_t kMode = 1, kReg = N;
   template <DecoderKind D, int Slot>
-  static VM_INLINE uint32_t Ea(uint32_t& pc) { return MemoryOperand(RegisterFile[N], pc); }
+  static VM_INLINE Address Ea(uint32_t& pc) { return MemoryOperand(RegisterFile[N], pc); }
 };
 template <int N>
 struct PostInc {
   static constexpr uint8_t kMode = 2, kReg = N;
   template <DecoderKind D, int Slot>
-  static VM_INLINE uint32_t Ea(uint32_t& pc) {
+  static VM_INLINE Address Ea(uint32_t& pc) {
     uint32_t ea = RegisterFile[N];
     RegisterFile[N] += DecoderWidthBytes(D);
     return MemoryOperand(ea, pc);
@@ -698,7 +722,7 @@ template <int N>
 struct PreDec {
   static constexpr uint8_t kMode = 3, kReg = N;
   template <DecoderKind D, int Slot>
-  static VM_INLINE uint32_t Ea(uint32_t& pc) {
+  static VM_INLINE Address Ea(uint32_t& pc) {
     RegisterFile[N] -= DecoderWidthBytes(D);
     return MemoryOperand(RegisterFile[N], pc);
   }
@@ -708,7 +732,7 @@ struct Disp {
   static constexpr uint8_t kMode = 4, kReg = N;
   static constexpr int32_t kDisplacement = Displacement;
   template <DecoderKind D, int Slot>
-  static VM_INLINE uint32_t Ea(uint32_t& pc) { return MemoryOperand(RegisterFile[N] + uint32_t(Displacement), pc); }
+  static VM_INLINE Address Ea(uint32_t& pc) { return MemoryOperand(RegisterFile[N] + uint32_t(Displacement), pc); }
 };
 template <uint32_t Value>
 struct Imm {
@@ -716,13 +740,13 @@ struct Imm {
   static constexpr uint32_t kValue = Value;
   static inline uint32_t cell = Value;
   template <DecoderKind D, int Slot>
-  static VM_INLINE uint32_t Ea(uint32_t&) { return CellAddress(&cell); }
+  static VM_INLINE Address Ea(uint32_t&) { return CellOperand(&cell); }
 };
 template <bool Native>
 struct AbsoluteWord {
   static constexpr uint8_t kMode = 5, kReg = 0;
   template <DecoderKind D, int Slot>
-  static VM_INLINE uint32_t Ea(uint32_t& pc) {
+  static VM_INLINE Address Ea(uint32_t& pc) {
     uint32_t word = Read32(pc);
     pc += 4;
     return AbsoluteAddress(word, Native);
@@ -765,23 +789,23 @@ constexpr bool kByteIntoCutRegister =
                 std::is_same_v<Op, OpNEGB>);
 
 template <DecoderKind D, class Op>
-VM_INLINE void StoreRegisterWhole(uint32_t d) {
+VM_INLINE void StoreRegisterWhole(Address d) {
   if constexpr (kByteIntoCutRegister<D, Op>) Write32(d, Read8(d));
 }
 
 // A register operand of a generic instruction, as DecodeOperand fills it for mode 0.
 template <DecoderKind D, int Slot>
-VM_INLINE uint32_t RegisterOperand(uint32_t r) {
+VM_INLINE Address RegisterOperand(uint32_t r) {
   OperandSlots[Slot].mode = 0;
   OperandSlots[Slot].reg = static_cast<uint8_t>(r);
   if constexpr (D == BD && Slot == 1) RegisterFile[r] &= 0xFF;
-  uint32_t ea = CellAddress(&RegisterFile[r]);
+  Address ea = CellOperand(&RegisterFile[r]);
   OperandSlots[Slot].ea = ea;
   return ea;
 }
 
 template <class P, int N, DecoderKind D, class Op>
-VM_INLINE Flow RunDecoded(uint32_t s, uint32_t d, uint32_t& pc, bool registerDestination) {
+VM_INLINE Flow RunDecoded(Address s, Address d, uint32_t& pc, bool registerDestination) {
   SetWidth<Op>();
   Flow flow;
   if (FlagStops<P, N, Op>(pc, flow)) return flow;
@@ -792,9 +816,6 @@ VM_INLINE Flow RunDecoded(uint32_t s, uint32_t d, uint32_t& pc, bool registerDes
   return flow;
 }
 
-// The fast loop tests once whether every operand is a register (the common case) and then fills the
-// slots without the decoder's mode switch. The handlers keep the plain decoder, so the random-program
-// test checks the two against each other.
 // An immediate operand (mode 6), as DecodeOperand fills it: its value is the word at pc.
 template <int Slot>
 VM_INLINE uint32_t ImmediateOperand(uint32_t r, uint32_t& pc) {
@@ -806,6 +827,9 @@ VM_INLINE uint32_t ImmediateOperand(uint32_t r, uint32_t& pc) {
   return ea;
 }
 
+// The fast loop tests once whether every operand is a register (the common case) and then fills the
+// slots without the decoder's mode switch. The handlers keep the plain decoder, so the random-program
+// test checks the two against each other.
 template <class P, int N, DecoderKind D, class Op>
 VM_INLINE Flow RunTwoOperands(uint32_t& pc) {
   if constexpr (P::kFast) {
@@ -814,20 +838,20 @@ VM_INLINE Flow RunTwoOperands(uint32_t& pc) {
     uint32_t kinds = modes & 0x1F1F;
     if (kinds == 0) [[likely]] {
       pc += 2;
-      uint32_t s = RegisterOperand<D, 0>((modes >> 5) & 7);
-      uint32_t d = RegisterOperand<D, 1>(modes >> 13);
+      Address s = RegisterOperand<D, 0>((modes >> 5) & 7);
+      Address d = RegisterOperand<D, 1>(modes >> 13);
       return RunDecoded<P, N, D, Op>(s, d, pc, true);
     }
     if (kinds == 0x0006) {
       pc += 2;
-      uint32_t s = ImmediateOperand<0>((modes >> 5) & 7, pc);
-      uint32_t d = RegisterOperand<D, 1>(modes >> 13);
+      Address s = ImmediateOperand<0>((modes >> 5) & 7, pc);
+      Address d = RegisterOperand<D, 1>(modes >> 13);
       return RunDecoded<P, N, D, Op>(s, d, pc, true);
     }
     if (kinds == 0x0600) {
       pc += 2;
-      uint32_t s = RegisterOperand<D, 0>((modes >> 5) & 7);
-      uint32_t d = ImmediateOperand<1>(modes >> 13, pc);
+      Address s = RegisterOperand<D, 0>((modes >> 5) & 7);
+      Address d = ImmediateOperand<1>(modes >> 13, pc);
       return RunDecoded<P, N, D, Op>(s, d, pc, false);
     }
   }
@@ -855,18 +879,18 @@ template <class P, DecoderKind D, class Op, class A, class Second>
 VM_INLINE Flow RunFixedOperands(uint32_t& pc) {
   if constexpr (requires { Op::Pre(); }) Op::Pre();
   if constexpr (requires { Op::kKeepsCondition; }) {
-    uint32_t s = A::template Ea<D, 0>(pc);
+    Address s = A::template Ea<D, 0>(pc);
     return Op::template Run<P>(s, 0, pc);
   } else if constexpr (std::is_same_v<Second, NoOperand>) {
-    uint32_t d = A::template Ea<D, 1>(pc);
+    Address d = A::template Ea<D, 1>(pc);
     ConditionPtr = d;
     SetWidth<Op>();
     Flow flow = Op::template Run<P>(0, d, pc);
     if constexpr (A::kMode == 0) StoreRegisterWhole<D, Op>(d);
     return flow;
   } else {
-    uint32_t s = A::template Ea<D, 0>(pc);
-    uint32_t d = Second::template Ea<D, 1>(pc);
+    Address s = A::template Ea<D, 0>(pc);
+    Address d = Second::template Ea<D, 1>(pc);
     ConditionPtr = d;
     SetWidth<Op>();
     Flow flow = Op::template Run<P>(s, d, pc);

@@ -72,6 +72,9 @@ extern int16_t CrashLogRefNum;
 constexpr int kJumpHistorySize = 100;
 extern int32_t JumpHistory[kJumpHistorySize];   // code offsets of recent control transfers, newest first
 extern int32_t StopDepth;                       // call depth at which the debugger's run loop stops
+// The StopDepth that DEBUGGER and the never-taken branches set under the debugger: deeper than any real
+// call chain, so the run loop stops at once.
+constexpr int32_t kStopAtOnceDepth = 1000;
 
 // The crash record: 110 little-endian words, rewritten in place in the crash-log file.
 struct CrashRecord {

@@ -5,15 +5,13 @@
 namespace vm {
 
 const OpcodeName OpcodeNames[kOpcodeCount] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) {mnemonic, text},
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) {mnemonic, text},
 #include "vm/opcodes.def"
-#undef OPCODE
 };
 
 const OpcodeInfo OpcodeInfos[kOpcodeCount] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) {kind, decoder},
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) {kind, decoder},
 #include "vm/opcodes.def"
-#undef OPCODE
 };
 
 int FindOpcode(const char* mnemonic, const char* operands) {

@@ -1,5 +1,6 @@
 // The opcode table as data: mnemonic and operand text of every opcode (for the disassembler), and the
-// row's kind and decoder (for the test emitter and the structure checks). Generated from opcodes.def.
+// row's kind and decoder (for the test emitter and the structure checks) and its flags (for the loops).
+// Generated from opcodes.def.
 #pragma once
 #include <cstdint>
 
@@ -10,6 +11,16 @@ namespace vm {
 constexpr int kOpcodeCount = 594;
 
 enum OpcodeKind : uint8_t { G2, G1, GX, FU, AB };
+
+// The flags column of opcodes.def: properties that the loops treat apart.
+enum OpcodeFlag : uint8_t {
+  FastUnchecked = 1,  // the fast loop tests no BadAddressFlag after decoding the operands
+};
+inline constexpr uint8_t kOpcodeFlags[] = {
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) flags,
+#include "vm/opcodes.def"
+};
+static_assert(sizeof kOpcodeFlags == kOpcodeCount);
 
 struct OpcodeName {
   const char* mnemonic;

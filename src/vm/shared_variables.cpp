@@ -10,23 +10,20 @@ uint32_t SharedVariableTable[kSharedVariableCount];
 
 namespace {
 
-// Sizes in number order; 214, 215, 266 and 267, which the object code never names by size, get 4.
+// Sizes in number order.
 constexpr uint16_t kSizes[kSharedVariableCount] = {
-    4, 4, 4, 4, 4, 6, 4, 2, 8, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 24,
-    4, 4, 64, 4, 4, 452, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 2, 4, 2,
-    1, 4, 2, 1, 1, 24, 4, 4, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
-    4, 4, 4, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 1, 2, 4, 1,
-    8, 4, 4, 3, 4, 4, 4, 4, 4, 4, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4,
-    4, 4, 4, 4, 4, 4, 2, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
-    4, 4, 4, 32, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 2, 4, 4, 4,
-    4, 1, 4, 3, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 16, 4, 4, 4, 4, 4,
-    4, 1, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
-    4, 4, 4, 4, 2, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 1, 4, 4,
-    4, 1, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 8, 4, 4, 4,
-    4, 4, 4, 4, 4, 4, 4, 4, 2, 4, 2, 2, 4, 4, 2, 2, 4, 4, 2, 2,
-    4, 4, 4, 4, 12, 64, 64, 64, 8, 4, 4, 4, 4, 4, 4, 2, 2, 1, 4, 4,
-    2, 8, 4, 4, 4, 1, 4, 4, 4, 2,
+#define SHARED_VARIABLE(number, size) size,
+#include "vm/shared_variables.def"
 };
+
+// Every number once, in order: row k of shared_variables.def is variable k.
+constexpr bool RowsInOrder() {
+  int expected = 0;
+#define SHARED_VARIABLE(number, size) if (number != expected++) return false;
+#include "vm/shared_variables.def"
+  return expected == kSharedVariableCount;
+}
+static_assert(RowsInOrder(), "shared_variables.def must hold variables 0..269 once each, in number order");
 
 constexpr uint32_t TotalSize() {
   uint32_t total = 0;

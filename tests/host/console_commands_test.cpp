@@ -190,7 +190,7 @@ TEST_F(ConsoleTest, ListsAndSwitchesOfTheCommands) {
   EXPECT_EQ(Run("profile 10"), 1);  // hexadecimal: 16 records
   EXPECT_EQ(host::ProfileRecordCapacity, 16u);
   EXPECT_EQ(GetHandleSize(host::ProfileHandle), 16 * 12);
-  EXPECT_EQ(vm::GetShared16(5), 0xFFFF);
+  EXPECT_EQ(vm::GetShared16(vm::kProfileRecordsMade), 0xFFFF);
   EXPECT_EQ(Run("cc"), 0);  // no digits: fails and leaves the message
   EXPECT_STREQ(host::ConsoleMessage, "databasememory: the value is too large");
   EXPECT_EQ(Run("profile FFFFFFFF"), 0);  // 12 bytes each would pass 2 GB

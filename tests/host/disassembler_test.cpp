@@ -33,9 +33,8 @@ struct Row {
   const char* text;
 };
 const Row kRows[] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) {number, mnemonic, text},
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) {number, mnemonic, text},
 #include "vm/opcodes.def"
-#undef OPCODE
 };
 static_assert(sizeof kRows / sizeof kRows[0] == 594);
 

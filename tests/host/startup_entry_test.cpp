@@ -13,6 +13,7 @@
 #include "host/startup_test_support.h"
 #include "host/winmain.h"
 #include "macshim/files/Files.h"
+#include "macshim/quickdraw/Screen.h"
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
 #include "vm/shared_variables.h"
@@ -78,6 +79,28 @@ TEST_F(StartupEntry, SettingsShapeTheWindows) {
     GetWindowTextA(frame, title, sizeof title);
     EXPECT_STREQ(title, "Dorvatix 6.0");
   }
+}
+
+TEST_F(StartupEntry, SettingsSizeTheScreen) {
+  struct Case {
+    const char* settings;
+    SInt16 width, height;
+  } cases[] = {
+      {"", 1024, 768},
+      {"[SCREEN]\r\nWidth=1280\r\nHeight=800\r\n", 1280, 800},
+      {"[SCREEN]\r\nWidth=0\r\nHeight=800\r\n", 1024, 768},      // out of range: the default
+      {"[SCREEN]\r\nWidth=70000\r\nHeight=800\r\n", 1024, 768},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings);
+    ResetAll();
+    WriteSettings(c.settings);
+    ASSERT_TRUE(Start(SW_SHOWNORMAL));
+    const Rect screen = macshim::ScreenRect();
+    EXPECT_EQ(screen.right, c.width);
+    EXPECT_EQ(screen.bottom, c.height);
+  }
+  macshim::SetScreenSize(0, 0);
 }
 
 TEST_F(StartupEntry, SessionGetsItsRecords) {

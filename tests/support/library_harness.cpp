@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "macshim/LayerReset.h"
 #include "macshim/memory/Memory.h"
-#include "macshim/quickdraw/Screen.h"
+#include "runtime/layer_reset.h"
 #include "runtime/library_table.h"
 #include "runtime/object_code_calls.h"
+#include "vm/layer_reset.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
 #include "vm/shared_variables.h"
@@ -57,11 +59,10 @@ uint32_t LibraryTest::HookArgumentBytes(uint32_t slot) {
 
 void LibraryTest::SetUp() {
   current = this;
-  vm::ResetMachine();
-  vm::ResetNativeDispatch();
-  runtime::ResetRuntime();
+  vm::ResetLayer();
+  macshim::ResetLayer();
+  runtime::ResetLayer();
   runtime::InstallLibraryRoutines();
-  macshim::ResetQuickDraw();
   stack_ = Alloc(kStackSize);
   image_ = Alloc(FakeImage::kSize);
   hooks_ = Alloc(4 * kHookSlots);
@@ -80,9 +81,8 @@ void LibraryTest::SetUp() {
 }
 
 void LibraryTest::TearDown() {
-  runtime::ResetRuntime();
-  vm::ResetNativeDispatch();
-  vm::ResetMachine();
+  runtime::ResetLayer();
+  vm::ResetLayer();
   for (uint32_t block : blocks_) DisposePtr(reinterpret_cast<Ptr>(vm::HostPtr(block)));
   blocks_.clear();
   calls.clear();

@@ -303,7 +303,7 @@ TEST_F(ControlFlowTest, HostControls) {
   code.Load();
   MemoryGuard = 1;
   Step();
-  EXPECT_EQ(StopDepth, 1000);
+  EXPECT_EQ(StopDepth, kStopAtOnceDepth);
   Step();
   EXPECT_EQ(MemoryGuard, 0);
   EXPECT_EQ(MemoryGuardSave, 1);

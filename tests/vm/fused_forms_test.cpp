@@ -43,10 +43,9 @@ struct FixedRow {
   Encoding first, second;
 };
 const FixedRow kRows[] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) \
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) \
   {number, IsException<op>(), Encode<a>(), Encode<b>()},
 #include "vm/opcodes.def"
-#undef OPCODE
 };
 
 }  // namespace fixed_rows

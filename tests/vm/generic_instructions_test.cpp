@@ -431,7 +431,7 @@ TEST_F(GenericTest, UndefinedBranchesStepOverTheirDisplacement) {
     code.Emit(mnemonic).Word(0x10);
     One(code);
     EXPECT_EQ(PC, ObjectCodeStart + 4);
-    EXPECT_EQ(StopDepth, 1000);
+    EXPECT_EQ(StopDepth, kStopAtOnceDepth);
   }
 }
 

@@ -271,7 +271,7 @@ TEST_F(LoopTest, DebuggerAndPastTableOpcodes) {
   code.Load();
   Push32(0);
   HandlerLoop();
-  EXPECT_EQ(StopDepth, 1000);
+  EXPECT_EQ(StopDepth, kStopAtOnceDepth);
   EXPECT_EQ(RegisterFile[1], 2u);
 }
 

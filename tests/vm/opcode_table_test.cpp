@@ -14,9 +14,8 @@ using namespace vm;
 
 TEST(OpcodeTable, RowsNumberedOnceEachWithKindAndDecoder) {
   int numbers[] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b) number,
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) number,
 #include "vm/opcodes.def"
-#undef OPCODE
   };
   ASSERT_EQ(sizeof numbers / sizeof numbers[0], 594u);
   for (int i = 0; i < 594; ++i) EXPECT_EQ(numbers[i], i);

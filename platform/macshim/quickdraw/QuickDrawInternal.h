@@ -65,7 +65,9 @@ Canvas PortCanvas(GrafPtr port);
 // How a span is coloured: an 8x8 bit pattern in two colours, or 8x8 pixels, through a transfer mode.
 struct Ink {
   Pattern bits{};
-  const uint32_t* pixels = nullptr;  // 64 pixels of a pixel pattern, or nil
+  const uint32_t* pixels = nullptr;  // the pixels of a pixel pattern, row by row, or nil
+  int patternWidth = 8;              // its size: powers of two
+  int patternHeight = 8;
   uint32_t fore = kBlackPixel;
   uint32_t back = kWhitePixel;
   uint32_t hilite = 0;
@@ -91,8 +93,8 @@ Ink HiliteInk(GrafPtr port);
 bool TakeHiliteRequest();
 // The pen's pattern, which a colour port keeps in its pen pixel pattern.
 Pattern PenPattern(GrafPtr port);
-// A pixel pattern's 64 pixels (nil for an old-style pattern, which uses pat1Data).
-const uint32_t* PixPatPixels(PixPatHandle pp);
+// A pixel pattern's pixels and size (nil for an old-style pattern, which uses pat1Data).
+const uint32_t* PixPatPixels(PixPatHandle pp, int* width, int* height);
 
 // The port's own pixel patterns (pen, background, fill), made when it opens.
 struct OwnPatterns {

@@ -56,7 +56,7 @@ struct PixMap {
 typedef GuestPtr<PixMap>* PixMapHandle;
 
 // patType 0: the 8x8 bit pattern pat1Data in the port's colours; 1 and 2 (a full or an RGB pattern):
-// patData holds 8x8 32-bit pixels, row by row.
+// patData holds 32-bit pixels, row by row, as many as patMap's bounds say (powers of two up to 64).
 struct PixPat {
   SInt16 patType;
   GuestPtr<GuestPtr<PixMap>> patMap;
@@ -350,7 +350,8 @@ void CopyPixPat(PixPatHandle srcPP, PixPatHandle dstPP);
 void PenPixPat(PixPatHandle pp);
 void BackPixPat(PixPatHandle pp);
 void MakeRGBPat(PixPatHandle pp, const RGBColor* myColor);
-// A pixel pattern from a 'ppat' resource (its 8x8 bit pattern in the port's colours), or nil.
+// A pixel pattern from a 'ppat' resource, or nil: its pixels (1 to 8 bits through its colour table, or
+// 32 bits direct), or its bit pattern when the pixels cannot be read.
 PixPatHandle GetPixPat(SInt16 patID);
 
 // ---- Coordinates ----

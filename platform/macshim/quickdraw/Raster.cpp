@@ -75,9 +75,9 @@ void SolidRow(Action action, bool bit, uint32_t* row, int x0, int x1, const Ink&
 
 // A pixel pattern: its pixels replace the destination, except in the xor modes, where each black
 // pattern pixel inverts the destination and each white one leaves it.
-void PixelPatternRow(Action action, const uint32_t* patternRow, uint32_t* row, int x0, int x1) {
+void PixelPatternRow(Action action, const uint32_t* patternRow, int widthMask, uint32_t* row, int x0, int x1) {
   for (int x = x0; x < x1; ++x) {
-    const uint32_t p = patternRow[x & 7];
+    const uint32_t p = patternRow[x & widthMask];
     row[x] = action == Action::Xor ? row[x] ^ (~p & kRgbMask) : p;
   }
 }
@@ -91,7 +91,10 @@ void Painter::Span(int y, int x0, int x1) const {
   if (x0 >= x1) return;
   uint32_t* row = canvas.Row(y);
   const Reduced mode = Reduce(ink.mode);
-  if (ink.pixels) return PixelPatternRow(mode.action, ink.pixels + (y & 7) * 8, row, x0, x1);
+  if (ink.pixels) {
+    const uint32_t* patternRow = ink.pixels + (y & (ink.patternHeight - 1)) * ink.patternWidth;
+    return PixelPatternRow(mode.action, patternRow, ink.patternWidth - 1, row, x0, x1);
+  }
   uint8_t bits = ink.bits.pat[y & 7];
   if (mode.flip) bits = uint8_t(~bits);
   if (bits == 0xFF || bits == 0) return SolidRow(mode.action, bits != 0, row, x0, x1, ink);
@@ -145,7 +148,7 @@ Ink PixPatInk(GrafPtr port, PixPatHandle pp, const Pattern& fallback) {
   Ink ink = BaseInk(port);
   PixPat* pattern = Deref(pp);
   ink.bits = pattern ? pattern->pat1Data : fallback;
-  ink.pixels = PixPatPixels(pp);
+  ink.pixels = PixPatPixels(pp, &ink.patternWidth, &ink.patternHeight);
   return ink;
 }
 

@@ -15,10 +15,9 @@
 namespace assembler {
 
 const InstructionRow InstructionRows[] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, operation, first, second) \
+#define OPCODE(number, kind, mnemonic, text, decoder, operation, first, second, flags) \
   {number, #kind, mnemonic, text, #first, #second},
 #include "vm/opcodes.def"
-#undef OPCODE
 };
 const int InstructionRowCount = int(sizeof InstructionRows / sizeof InstructionRows[0]);
 
