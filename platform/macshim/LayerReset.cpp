@@ -6,6 +6,7 @@
 #include "macshim/fonts/Fonts.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/navigation/Navigation.h"
+#include "macshim/osutils/LowMem.h"
 #include "macshim/osutils/OSUtils.h"
 #include "macshim/quickdraw/Screen.h"
 #include "macshim/resources/Resources.h"
@@ -25,6 +26,7 @@ void ResetLayer() {
   ResetFonts();
   ResetSound();
   ResetOSUtils();
+  ResetLowMem();
   ResetNavigation();
   ResetSession();
   ResetToolboxStartup();

@@ -7,6 +7,7 @@
 #include "host/single_instance.h"
 #include "host/startup.h"
 #include "macshim/memory/Arena.h"
+#include "macshim/osutils/Debugging.h"
 #include "macshim/quickdraw/Screen.h"
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"

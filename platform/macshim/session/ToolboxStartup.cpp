@@ -3,7 +3,6 @@
 #include <map>
 #include <string>
 
-#include "win/debug_output.h"
 #include "win/kernel.h"
 
 namespace macshim {
@@ -55,7 +54,3 @@ WEAK OSErr AEInstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEE
   return noErr;
 }
 WEAK void ExitToShell() { ExitProcess(0); }
-WEAK void DebugStr(ConstStr255Param message) {
-  std::string text = message ? std::string(reinterpret_cast<const char*>(message + 1), message[0]) : "";
-  OutputDebugStringA((text + "\r\n").c_str());
-}

@@ -1,6 +1,6 @@
-// The Toolbox managers' start-up calls, the quit Apple-event handler table and the two ends of the
-// application (ExitToShell, DebugStr), as the session stand-in offers them until each manager's own
-// stand-in takes its call over: every one here is a weak definition that only records that it ran.
+// The Toolbox managers' start-up calls, the quit Apple-event handler table and the application's end
+// (ExitToShell), as the session stand-in offers them until each manager's own stand-in takes its call
+// over: every one here is a weak definition that only records that it ran.
 #pragma once
 #include <string>
 #include <vector>
@@ -28,8 +28,6 @@ OSErr AEInstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEEventH
                             Boolean isSysHandler);
 // Ends the program at once with exit code 0 (the Windows process exit runs its exit hooks).
 [[noreturn]] void ExitToShell();
-// Shows a length-prefixed message in the debugger output.
-void DebugStr(ConstStr255Param message);
 
 namespace macshim {
 // The start-up calls made so far, by name, in order; InitGraf's globals pointer.
