@@ -258,19 +258,33 @@ constexpr struct FixedRecordSizes {
   uint32_t operator[](uint8_t tag) const { return size[tag]; }
 } kFixedRecordSize;
 
-uint32_t Crc32(const uint8_t* bytes, uint32_t length) {
-  static constexpr struct Table {
-    uint32_t entry[256];
-    constexpr Table() : entry() {
-      for (uint32_t i = 0; i < 256; i++) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        entry[i] = c;
-      }
+// CRC-32 (the reflected polynomial 0xEDB88320) by slicing: table k gives the CRC of a byte followed by
+// k zero bytes, so one step folds eight bytes and the loop's dependency chain is one round per eight
+// bytes instead of one per byte. The store is checked when it is read and summed when it is written,
+// on every build: the bytewise loop was a third of an incremental build.
+constexpr struct CrcTables {
+  uint32_t entry[8][256];
+  constexpr CrcTables() : entry() {
+    for (uint32_t i = 0; i < 256; i++) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      entry[0][i] = c;
     }
-  } kTable;
+    for (int k = 1; k < 8; k++)
+      for (uint32_t i = 0; i < 256; i++) entry[k][i] = (entry[k - 1][i] >> 8) ^ entry[0][entry[k - 1][i] & 0xFF];
+  }
+} kCrcTables;
+
+uint32_t Crc32(const uint8_t* bytes, uint32_t length) {
+  const auto& t = kCrcTables.entry;
   uint32_t crc = 0xFFFFFFFFu;
-  for (uint32_t i = 0; i < length; i++) crc = kTable.entry[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  uint32_t i = 0;
+  for (; length - i >= 8; i += 8) {
+    uint32_t low = Get32(bytes + i) ^ crc, high = Get32(bytes + i + 4);
+    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+          t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+  }
+  for (; i < length; i++) crc = t[0][(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
@@ -554,16 +568,25 @@ void ResolveExternals() {
       offset = symbol->previousOffset;
     }
   };
-  // Values taken from other files are taken again, so that a file copied from the last build
-  // never keeps the value of a definition that has since moved or gone.
+  struct Wanted {
+    SymbolRecord* symbol;
+    FileRecord* file;
+  };
+  static std::vector<Wanted> wanted;  // kept, so that its room is reused from build to build
+  wanted.clear();
+  // One walk over every symbol (the chains are scattered through the store, so each walk costs a
+  // cache miss per symbol): it collects the global definitions, in store order, and the symbols
+  // that want a value from another file. Values taken from other files are taken again, so that a
+  // file copied from the last build never keeps the value of a definition that has since moved or gone.
   eachFile([&](FileRecord* file) {
     eachSymbol(file, [&](SymbolRecord* s) {
       if (s->flags & kImported) s->flags = 0, s->value = 0, s->fileIndex = 0;
-    });
-  });
-  eachFile([&](FileRecord* file) {
-    eachSymbol(file, [&](SymbolRecord* s) {
-      if ((s->flags & (kDefined | kGlobal)) != (kDefined | kGlobal) || s->scope != 0) return;
+      if (s->scope != 0) return;
+      if (!(s->flags & kDefined)) {
+        wanted.push_back(Wanted{s, file});
+        return;
+      }
+      if (!(s->flags & kGlobal)) return;
       auto [it, inserted] = offers.try_emplace(key(s), Offer{s, file});
       if (inserted || it->second.file == file) return;
       LogClear();
@@ -577,18 +600,15 @@ void ResolveExternals() {
       BuildErrorCount++;
       it->second = Offer{s, file};  // the last definition in store order wins
     });
-  });
-  eachFile([&](FileRecord* file) {
-    eachSymbol(file, [&](SymbolRecord* s) {
-      if ((s->flags & kDefined) || s->scope != 0) return;
-      auto it = offers.find(key(s));
-      if (it == offers.end() || it->second.file == file) return;
-      s->value = it->second.symbol->value;
-      s->fileIndex = it->second.symbol->fileIndex;
-      s->flags = uint8_t((it->second.symbol->flags & kRelocatable) | kImported);
-    });
     file->flags &= uint8_t(~kAssembledNow);
   });
+  for (const Wanted& w : wanted) {
+    auto it = offers.find(key(w.symbol));
+    if (it == offers.end() || it->second.file == w.file) continue;
+    w.symbol->value = it->second.symbol->value;
+    w.symbol->fileIndex = it->second.symbol->fileIndex;
+    w.symbol->flags = uint8_t((it->second.symbol->flags & kRelocatable) | kImported);
+  }
 }
 
 void DumpFileSymbols() {
