@@ -1,7 +1,7 @@
 // The system traps on the VM stack: Delay on the virtual clock, the Gestalt table, the Process Manager's
-// one process, the application's name at SP+0, MemError, the debugger entries that stop nothing, and
-// the traps that only report (SystemTask) or do nothing (StringToNum, Secs2Date), and ExitToShell from
-// inside a nested run.
+// one process, the application's name at SP+0, MemError, the debugger entries that stop nothing, the
+// traps that only report (SystemTask) or do nothing (StringToNum, Secs2Date); ExitToShell from inside a
+// nested run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
