@@ -96,29 +96,29 @@ void LinkObjectCode(uint8_t* store) {
     uint8_t tag = r[0];
     // The commonest records inside a file, when they pass every check below, are done at once.
     if (file && pos + 6 <= StorePos) {
-      if (tag == 'N') {
+      if (tag == kNextLineRecord) {
         LineNumber++;
         pos += 2;
         continue;
       }
-      if (tag == '0' && depth < 10) {
+      if (tag == kConstantRecord && depth < 10) {
         stack[depth++] = Get32(r + 2);
         pos += 6;
         continue;
       }
-      if (tag == '.' && depth < 10) {
+      if (tag == kLocationRecord && depth < 10) {
         stack[depth++] = Get32(r + 2) + file->base;
         pos += 6;
         continue;
       }
-      if ((tag == '+' || tag == '-') && depth >= 2) {
+      if ((tag == kAddRecord || tag == kSubtractRecord) && depth >= 2) {
         uint32_t b = stack[--depth];
-        stack[depth - 1] = tag == '+' ? stack[depth - 1] + b : stack[depth - 1] - b;
+        stack[depth - 1] = tag == kAddRecord ? stack[depth - 1] + b : stack[depth - 1] - b;
         pos += 2;
         continue;
       }
-      if ((tag == 'B' || tag == 'W' || tag == 'L') && depth >= 1) {
-        EmitImageBytes(stack[--depth], tag == 'B' ? 1 : tag == 'W' ? 2 : 4);
+      if ((tag == kEmitByteRecord || tag == kEmitWordRecord || tag == kEmitLongRecord) && depth >= 1) {
+        EmitImageBytes(stack[--depth], tag == kEmitByteRecord ? 1 : tag == kEmitWordRecord ? 2 : 4);
         pos += 2;
         continue;
       }
@@ -135,7 +135,7 @@ void LinkObjectCode(uint8_t* store) {
       stop("Damaged object code record!");
       return;
     }
-    if (tag == 'F') {
+    if (tag == kFileRecord) {
       FileRecord* f = reinterpret_cast<FileRecord*>(r);
       if (f->flags & kUniversalFile) {
         if (f->length == 0) {
@@ -156,7 +156,7 @@ void LinkObjectCode(uint8_t* store) {
       pos += size;
       continue;
     }
-    if (!file && tag != 'P') {
+    if (!file && tag != kProjectHeaderRecord) {
       stop("Damaged object code record!");
       return;
     }
@@ -168,32 +168,32 @@ void LinkObjectCode(uint8_t* store) {
       return true;
     };
     switch (tag) {
-      case 'P': case 'M': case 'C': break;
-      case 'E': NativeOrder = r[1] != 0; break;
-      case 'N': SetLineNumber(CurrentLineNumber() + 1); break;
-      case 'D': {
+      case kProjectHeaderRecord: case kMacroRecord: case kDependencyRecord: break;
+      case kByteOrderRecord: NativeOrder = r[1] != 0; break;
+      case kNextLineRecord: SetLineNumber(CurrentLineNumber() + 1); break;
+      case kDataRecord: {
         uint32_t n = r[2] | (r[3] << 8);
         for (uint32_t i = 0; i < n && !FatalErrorCount; i++) EmitImageByte(r[4 + i]);
         break;
       }
-      case 'Z':
+      case kZeroFillRecord:
         for (int i = 0; i < r[1] && !FatalErrorCount; i++) EmitImageByte(0);
         break;
-      case 'S': {
+      case kSymbolRecord: {
         const SymbolRecord* s = reinterpret_cast<const SymbolRecord*>(r);
         if (Listed(s)) WriteMapLine(s);
         break;
       }
-      case '0':
-      case '.':
+      case kConstantRecord:
+      case kLocationRecord:
         if (!need(0, 1)) return;
-        stack[depth++] = Get32(r + 2) + (tag == '.' ? file->base : 0);
+        stack[depth++] = Get32(r + 2) + (tag == kLocationRecord ? file->base : 0);
         break;
-      case 'R': {
+      case kSymbolReferenceRecord: {
         if (!need(0, 1)) return;
         uint32_t offset = Get32(r + 2);
         const SymbolRecord* s = reinterpret_cast<const SymbolRecord*>(reinterpret_cast<uint8_t*>(file) + offset);
-        if (offset >= file->length || s->tag != 'S') {
+        if (offset >= file->length || s->tag != kSymbolRecord) {
           stop("Damaged object code record!");
           return;
         }
@@ -208,43 +208,19 @@ void LinkObjectCode(uint8_t* store) {
         stack[depth++] = value;
         break;
       }
-      case 'B': case 'W': case 'L':
+      case kEmitByteRecord: case kEmitWordRecord: case kEmitLongRecord:
         if (!need(1, 0)) return;
-        EmitImageBytes(stack[--depth], tag == 'B' ? 1 : tag == 'W' ? 2 : 4);
+        EmitImageBytes(stack[--depth], tag == kEmitByteRecord ? 1 : tag == kEmitWordRecord ? 2 : 4);
         break;
-      case 0x81: case 0x82:
+      case kNegateRecord: case kComplementRecord:
         if (!need(1, 1)) return;
-        stack[depth - 1] = tag == 0x81 ? 0u - stack[depth - 1] : ~stack[depth - 1];
+        stack[depth - 1] = ApplyUnary(tag, stack[depth - 1]);
         break;
-      default: {
+      default:
         if (!need(2, 1)) return;
-        uint32_t b = stack[--depth];
-        uint32_t& a = stack[depth - 1];
-        switch (tag) {
-          case '!': a |= b; break;
-          case '&': a &= b; break;
-          case '*': a *= b; break;
-          case '+': a += b; break;
-          case '-': a -= b; break;
-          case '/':
-            if (b == 0) {
-              ReportAssemblyError("Division by zero!");
-              a = 0;
-            } else {
-              a /= b;
-            }
-            break;
-          case '_': {
-            int32_t count = int32_t(b);
-            if (count > 0)
-              a <<= (uint32_t(count) & 31);
-            else if (count < 0)
-              a >>= ((0u - uint32_t(count)) & 31);
-            break;
-          }
-        }
+        --depth;
+        stack[depth - 1] = ApplyOperator(tag, stack[depth - 1], stack[depth]);
         break;
-      }
     }
     pos += size;
   }

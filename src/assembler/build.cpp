@@ -180,7 +180,7 @@ bool DependenciesChanged(const FileRecord* old, const uint8_t* oldStore, const s
       if (!FileModificationDate(name, &date) || date >= old->date) return true;
     } else {
       bool found = false;
-      for (uint32_t pos = sizeof(ProjectHeaderRecord); pos < StorePos && Store[pos] == 'F';) {
+      for (uint32_t pos = sizeof(ProjectHeaderRecord); pos < StorePos && Store[pos] == kFileRecord;) {
         const FileRecord* file = reinterpret_cast<const FileRecord*>(Store + pos);
         if (file->length == 0) break;
         if (EqualString(file->name, name, false, true)) {
@@ -410,7 +410,7 @@ int BuildProject() {
     oldLength = 0;
   }
   if (oldLength) oldLength -= kStoreChecksumSize;
-  BeginProjectHeader(oldLength && oldStore[0] == 'P' ? uint16_t(oldStore[2] | (oldStore[3] << 8)) : 0);
+  BeginProjectHeader(oldLength && oldStore[0] == kProjectHeaderRecord ? uint16_t(oldStore[2] | (oldStore[3] << 8)) : 0);
   RunningImageSize = 0;
   unsigned char name[256];
   while (!FatalErrorCount && NextProjectListLine(name)) {

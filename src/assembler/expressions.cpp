@@ -13,8 +13,10 @@ bool LinesSkipped = false;
 
 namespace {
 
-enum ItemKind : uint8_t { kConstant = '0', kLocation = '.', kSymbol = 'S', kGroupMark = '<' };
-constexpr uint8_t kNegate = 0x81, kComplement = 0x82;
+enum ItemKind : uint8_t {
+  kConstant = kConstantRecord, kLocation = kLocationRecord, kSymbol = kSymbolRecord, kGroupMark = '<',
+  kNegate = kNegateRecord, kComplement = kComplementRecord,
+};
 
 struct Item {
   uint8_t kind;  // one of ItemKind or an operator's tag
@@ -50,12 +52,8 @@ struct SymbolCharTable {
 constexpr SymbolCharTable kSymbolChars;
 using textkit::IsAsciiLetter;
 using textkit::IsDigit;
-bool IsOperatorChar(unsigned char c) {
-  switch (c) {  // not strchr: every operand asks this, and a library call is dear when emulated
-    case '+': case '-': case '*': case '/': case '_': case '&': case '!': return true;
-    default: return false;
-  }
-}
+// The operator characters are the operator records' tags.
+bool IsOperatorChar(unsigned char c) { return IsOperatorRecord(c); }
 
 bool EndsExpression(unsigned char c) {
   return c == 0 || c == ',' || c == ';' || c == ':' || c == '=' || (c == '\\' && LinesSkipped);
@@ -404,7 +402,7 @@ uint32_t EvaluateExpression() {
           failed = true;
           continue;
         }
-        cells[depth - 1].value = item.kind == kNegate ? 0u - cells[depth - 1].value : ~cells[depth - 1].value;
+        cells[depth - 1].value = ApplyUnary(item.kind, cells[depth - 1].value);
         cells[depth - 1].relocatable = 0;
         continue;
       default: {
@@ -414,32 +412,11 @@ uint32_t EvaluateExpression() {
         }
         Cell right = cells[--depth];
         Cell& left = cells[depth - 1];
-        uint32_t a = left.value, b = right.value;
-        uint8_t sumFlag = uint8_t((left.relocatable + right.relocatable) & 1);
-        switch (item.kind) {
-          case '+': left = {a + b, sumFlag}; break;
-          case '-': left = {a - b, sumFlag}; break;
-          case '!': left = {a | b, sumFlag}; break;
-          case '&': left = {a & b, sumFlag}; break;
-          case '*': left = {a * b, 0}; break;
-          case '/':
-            if (b == 0) {
-              ReportAssemblyError("Division by zero!");
-              left = {0, 0};
-            } else {
-              left = {a / b, 0};
-            }
-            break;
-          case '_': {
-            int32_t count = int32_t(b);
-            if (count > 0)
-              a <<= (uint32_t(count) & 31);
-            else if (count < 0)
-              a >>= ((0u - uint32_t(count)) & 31);
-            left = {a, 0};
-            break;
-          }
-        }
+        // Sums, differences and the bit operators keep the relocation parity; the others make a constant.
+        const bool keepsRelocation = item.kind == kAddRecord || item.kind == kSubtractRecord ||
+                                     item.kind == kOrRecord || item.kind == kAndRecord;
+        const uint8_t relocatable = keepsRelocation ? uint8_t((left.relocatable + right.relocatable) & 1) : 0;
+        left = {ApplyOperator(item.kind, left.value, right.value), relocatable};
         continue;
       }
     }

@@ -168,23 +168,70 @@ uint32_t Crc32(const uint8_t* bytes, uint32_t length);
 // receives the offsets of its dependency records in ascending order.
 const char* ValidateStore(const uint8_t* store, uint32_t length, std::vector<uint32_t>* dependencies = nullptr);
 
+// The records' tags, from store_records.def: kConstantRecord is '0', kAddRecord '+', ...
+enum RecordTag : uint8_t {
+#define STORE_RECORD(tag, name) k##name##Record = tag,
+#include "assembler/store_records.def"
+};
+
+// The size of a record of fixed size by its tag; 0 for the others.
+constexpr uint32_t FixedRecordSize(uint8_t tag) {
+  switch (tag) {
+#define FIXED_RECORD(tag, name, size) case tag: return size;
+#define OPERATOR_RECORD(tag, name) case tag: return 2;
+#define UNARY_RECORD(tag, name) case tag: return 2;
+#include "assembler/store_records.def"
+    default: return 0;
+  }
+}
+
+constexpr bool IsOperatorRecord(uint8_t tag) {
+  switch (tag) {
+#define OPERATOR_RECORD(tag, name) case tag: return true;
+#include "assembler/store_records.def"
+    default: return false;
+  }
+}
+
 // The size of a record from its tag and length fields; 0 for an unknown tag.
 inline uint32_t RecordSize(const uint8_t* r) {
   auto even = [](uint32_t n) { return (n + 1) & ~1u; };
   auto length16 = [](const uint8_t* p) { return uint32_t(p[0] | (p[1] << 8)); };
   switch (r[0]) {
-    case 'P': return sizeof(ProjectHeaderRecord);
-    case 'F': case 'S': return even(24 + 1 + r[24]);
-    case 'M': return even(4 + 1 + r[4]) + even(length16(r + 2));
-    case 'D': return even(4 + length16(r + 2));
-    case 'C': return length16(r + 2);
-    case '0': case '.': case 'R': return 6;
-    case 'Z': case 'B': case 'W': case 'L': case '!': case '&': case '*': case '+': case '-': case '/':
-    case '_': case 0x81: case 0x82: case 'E': case 'N':
-      return 2;
-    default: return 0;
+    case kProjectHeaderRecord: return sizeof(ProjectHeaderRecord);
+    case kFileRecord: case kSymbolRecord: return even(24 + 1 + r[24]);
+    case kMacroRecord: return even(4 + 1 + r[4]) + even(length16(r + 2));
+    case kDataRecord: return even(4 + length16(r + 2));
+    case kDependencyRecord: return length16(r + 2);
+    default: return FixedRecordSize(r[0]);
   }
 }
+
+// What an operator record does to the two values below it (a the deeper), for the expression
+// evaluation and the link pass alike. Division by zero is reported and gives 0; a shift goes left by a
+// positive count and right by a negative one.
+inline uint32_t ApplyOperator(uint8_t tag, uint32_t a, uint32_t b) {
+  switch (tag) {
+    case kOrRecord: return a | b;
+    case kAndRecord: return a & b;
+    case kMultiplyRecord: return a * b;
+    case kAddRecord: return a + b;
+    case kSubtractRecord: return a - b;
+    case kDivideRecord:
+      if (b != 0) return a / b;
+      ReportAssemblyError("Division by zero!");
+      return 0;
+    case kShiftRecord: {
+      const int32_t count = int32_t(b);
+      if (count > 0) return a << (uint32_t(count) & 31);
+      if (count < 0) return a >> ((0u - uint32_t(count)) & 31);
+      return a;
+    }
+    default: return a;
+  }
+}
+// What a unary record does to the value on top.
+inline uint32_t ApplyUnary(uint8_t tag, uint32_t a) { return tag == kNegateRecord ? 0u - a : ~a; }
 
 void AppendRecord(uint8_t tag, uint8_t byte);
 void AppendConstantRecord(uint32_t value);

@@ -172,13 +172,13 @@ void InitializeObjectCode() {
 void BeginProjectHeader(uint16_t fileCount) {
   uint8_t* r = Reserve(sizeof(ProjectHeaderRecord));
   if (!r) return;
-  r[0] = 'P';
+  r[0] = kProjectHeaderRecord;
   Put16(r + 2, fileCount);
   Store[StorePos] = 0;
 }
 
 ProjectHeaderRecord* StoreHeader() {
-  return Store && Store[0] == 'P' ? reinterpret_cast<ProjectHeaderRecord*>(Store) : nullptr;
+  return Store && Store[0] == kProjectHeaderRecord ? reinterpret_cast<ProjectHeaderRecord*>(Store) : nullptr;
 }
 
 FileRecord* CurrentFile() { return Store && CurrentFileOffset ? FileAt(CurrentFileOffset) : nullptr; }
@@ -193,7 +193,7 @@ void BeginFileRecord(const unsigned char* name, int fileIndex) {
   uint8_t* r = Reserve(PascalRecordSize(24, name));
   if (!r) return;
   FileRecord* file = reinterpret_cast<FileRecord*>(r);
-  file->tag = 'F';
+  file->tag = kFileRecord;
   file->flags = kAssembledNow;
   file->fileIndex = uint16_t(fileIndex);
   file->base = RunningImageSize;
@@ -239,8 +239,8 @@ FileRecord* FileRecordByIndex(uint32_t index) {
 }
 
 FileRecord* FindOldFileRecord(const uint8_t* oldStore, uint32_t oldLength, const unsigned char* name) {
-  uint32_t pos = oldLength && oldStore[0] == 'P' ? sizeof(ProjectHeaderRecord) : 0;
-  while (pos < oldLength && oldStore[pos] == 'F') {
+  uint32_t pos = oldLength && oldStore[0] == kProjectHeaderRecord ? sizeof(ProjectHeaderRecord) : 0;
+  while (pos < oldLength && oldStore[pos] == kFileRecord) {
     const FileRecord* file = reinterpret_cast<const FileRecord*>(oldStore + pos);
     if (EqualString(file->name, name, false, true)) return const_cast<FileRecord*>(file);
     if (file->length == 0) break;
@@ -249,38 +249,49 @@ FileRecord* FindOldFileRecord(const uint8_t* oldStore, uint32_t oldLength, const
   return nullptr;
 }
 
-// The size of each record of fixed size by its tag (as RecordSize gives it), else 0.
+// FixedRecordSize by tag as a table: the validator asks it of nearly every record.
 constexpr struct FixedRecordSizes {
   uint8_t size[256];
   constexpr FixedRecordSizes() : size() {
-    for (unsigned char tag : "0.R") size[tag] = 6;
-    for (unsigned char tag : "ZBWL!&*+-/_EN") size[tag] = 2;
-    size[0x81] = size[0x82] = 2;
-    size[0] = 0;  // the strings' ends
+    for (int tag = 0; tag < 256; ++tag) size[tag] = uint8_t(FixedRecordSize(uint8_t(tag)));
   }
   uint32_t operator[](uint8_t tag) const { return size[tag]; }
 } kFixedRecordSize;
 
-uint32_t Crc32(const uint8_t* bytes, uint32_t length) {
-  static constexpr struct Table {
-    uint32_t entry[256];
-    constexpr Table() : entry() {
-      for (uint32_t i = 0; i < 256; i++) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        entry[i] = c;
-      }
+// CRC-32 (the reflected polynomial 0xEDB88320) by slicing: table k gives the CRC of a byte followed by
+// k zero bytes, so one step folds eight bytes and the loop's dependency chain is one round per eight
+// bytes instead of one per byte. The store is checked when it is read and summed when it is written,
+// on every build: the bytewise loop was a third of an incremental build.
+constexpr struct CrcTables {
+  uint32_t entry[8][256];
+  constexpr CrcTables() : entry() {
+    for (uint32_t i = 0; i < 256; i++) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      entry[0][i] = c;
     }
-  } kTable;
+    for (int k = 1; k < 8; k++)
+      for (uint32_t i = 0; i < 256; i++) entry[k][i] = (entry[k - 1][i] >> 8) ^ entry[0][entry[k - 1][i] & 0xFF];
+  }
+} kCrcTables;
+
+uint32_t Crc32(const uint8_t* bytes, uint32_t length) {
+  const auto& t = kCrcTables.entry;
   uint32_t crc = 0xFFFFFFFFu;
-  for (uint32_t i = 0; i < length; i++) crc = kTable.entry[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  uint32_t i = 0;
+  for (; length - i >= 8; i += 8) {
+    uint32_t low = Get32(bytes + i) ^ crc, high = Get32(bytes + i + 4);
+    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+          t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+  }
+  for (; i < length; i++) crc = t[0][(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
 }
 
 void AppendStoreChecksum() {
   const uint32_t covered = StorePos;
   if (uint8_t* r = Reserve(kStoreChecksumSize)) {
-    r[0] = 'K';
+    r[0] = kChecksumRecord;
     Put32(r + 4, Crc32(Store, covered));
     Store[StorePos] = 0;
   }
@@ -289,9 +300,9 @@ void AppendStoreChecksum() {
 const char* ValidateStore(const uint8_t* s, uint32_t whole, std::vector<uint32_t>* dependencies) {
   if (dependencies) dependencies->clear();
   if (whole == 0) return nullptr;
-  if (whole < sizeof(ProjectHeaderRecord) + kStoreChecksumSize || s[0] != 'P') return "no project header";
+  if (whole < sizeof(ProjectHeaderRecord) + kStoreChecksumSize || s[0] != kProjectHeaderRecord) return "no project header";
   const uint32_t length = whole - kStoreChecksumSize;
-  if (s[length] != 'K' || s[length + 1] || s[length + 2] || s[length + 3]) return "no checksum";
+  if (s[length] != kChecksumRecord || s[length + 1] || s[length + 2] || s[length + 3]) return "no checksum";
   if (Get32(s + length + 4) != Crc32(s, length)) return "checksum mismatch";
   uint32_t fileCount = Get16(s + 2);
   if (fileCount > kMaxFileIndex) return "file count above 1000";
@@ -299,7 +310,7 @@ const char* ValidateStore(const uint8_t* s, uint32_t whole, std::vector<uint32_t
   std::vector<bool> indexUsed(kMaxFileIndex, false);
   uint32_t pos = sizeof(ProjectHeaderRecord);
   while (pos < length) {
-    if (length - pos < 26 || s[pos] != 'F') return "file record expected";
+    if (length - pos < 26 || s[pos] != kFileRecord) return "file record expected";
     const FileRecord* file = reinterpret_cast<const FileRecord*>(s + pos);
     uint32_t headerSize = PascalRecordSize(24, file->name);
     if (file->length < headerSize || (file->length & 1) || file->length > length - pos)
@@ -314,38 +325,38 @@ const char* ValidateStore(const uint8_t* s, uint32_t whole, std::vector<uint32_t
       const uint8_t* record = s + r;
       // Most records are the fixed code records of two or six bytes: checked first and quickly.
       if (uint32_t fixed = kFixedRecordSize[record[0]]; fixed && end - r >= fixed) {
-        if (record[0] == 'R') references.push_back(Get32(record + 2));
+        if (record[0] == kSymbolReferenceRecord) references.push_back(Get32(record + 2));
         r += fixed;
         continue;
       }
       if (end - r < 2) return "truncated record";
       uint8_t tag = record[0];
-      if (tag == 'F' || tag == 'P') return "misplaced record";
-      uint32_t minimum = tag == 'S' ? 25 : tag == 'M' || tag == 'D' || tag == 'C' ? 4 : 2;
+      if (tag == kFileRecord || tag == kProjectHeaderRecord) return "misplaced record";
+      uint32_t minimum = tag == kSymbolRecord ? 25 : tag == kMacroRecord || tag == kDataRecord || tag == kDependencyRecord ? 4 : 2;
       if (end - r < minimum) return "truncated record";
       uint32_t size = RecordSize(record);
       if (size == 0 || (size & 1) || size > end - r) return "bad record";
-      if (tag == 'S') {
+      if (tag == kSymbolRecord) {
         const SymbolRecord* symbol = reinterpret_cast<const SymbolRecord*>(record);
         if (symbol->previousOffset && symbol->previousOffset >= r - pos) return "bad symbol chain";
         if (symbol->previousOffset) references.push_back(uint32_t(symbol->previousOffset));
-      } else if (tag == 'M') {
+      } else if (tag == kMacroRecord) {
         uint32_t body = Get16(record + 2);
         uint32_t bodyStart = PascalRecordSize(4, record + 4);
         if (body == 0 || record[1] > kDirectiveCount || record[bodyStart + body - 1] != 0) return "bad macro";
-      } else if (tag == 'C') {
+      } else if (tag == kDependencyRecord) {
         if (size < 6 || record[1] < kCopyDependency || record[1] > kSearchDependency ||
             PascalRecordSize(4, record + 4) > size)
           return "bad dependency";
         if (dependencies) dependencies->push_back(r);
-      } else if (tag == 'R') {
+      } else if (tag == kSymbolReferenceRecord) {
         references.push_back(Get32(record + 2));
       }
-      if (tag == 'S') starts[r / 2] = 1;  // references may name symbol records only
+      if (tag == kSymbolRecord) starts[r / 2] = 1;  // references may name symbol records only
       r += size;
     }
     for (uint32_t offset : references)
-      if ((offset & 1) || offset >= file->length || !starts[(pos + offset) / 2] || s[pos + offset] != 'S')
+      if ((offset & 1) || offset >= file->length || !starts[(pos + offset) / 2] || s[pos + offset] != kSymbolRecord)
         return "reference to a missing symbol";
     pos = end;
   }
@@ -361,14 +372,14 @@ void AppendRecord(uint8_t tag, uint8_t byte) {
 
 void AppendConstantRecord(uint32_t value) {
   if (uint8_t* r = Reserve(6)) {
-    r[0] = '0';
+    r[0] = kConstantRecord;
     Put32(r + 2, value);
   }
 }
 
 void AppendRelocatableRecord(uint32_t offset) {
   if (uint8_t* r = Reserve(6)) {
-    r[0] = '.';
+    r[0] = kLocationRecord;
     Put32(r + 2, offset);
   }
 }
@@ -376,7 +387,7 @@ void AppendRelocatableRecord(uint32_t offset) {
 void AppendSymbolReference(const SymbolRecord* symbol) {
   uint32_t offset = uint32_t(reinterpret_cast<const uint8_t*>(symbol) - Store) - CurrentFileOffset;
   if (uint8_t* r = Reserve(6)) {
-    r[0] = 'R';
+    r[0] = kSymbolReferenceRecord;
     Put32(r + 2, offset);
   }
 }
@@ -387,7 +398,7 @@ void AppendDataRecord(const void* bytes, uint32_t count) {
     uint32_t n = count > 65534 ? 65534 : count;
     uint8_t* r = Reserve(Even(4 + n));
     if (!r) return;
-    r[0] = 'D';
+    r[0] = kDataRecord;
     Put16(r + 2, n);
     memcpy(r + 4, data, n);
     data += n;
@@ -397,17 +408,17 @@ void AppendDataRecord(const void* bytes, uint32_t count) {
 
 void AppendZeroFill(uint32_t count) {
   while (count >= 256) {
-    AppendRecord('Z', 255);
+    AppendRecord(kZeroFillRecord, 255);
     count -= 255;
   }
-  AppendRecord('Z', uint8_t(count));
+  AppendRecord(kZeroFillRecord, uint8_t(count));
 }
 
 void AppendMacroRecord(const unsigned char* name, int number, const char* body, uint32_t length) {
   uint32_t nameSize = PascalRecordSize(4, name);
   uint8_t* r = Reserve(nameSize + Even(length));
   if (!r) return;
-  r[0] = 'M';
+  r[0] = kMacroRecord;
   r[1] = uint8_t(number);
   Put16(r + 2, length);
   memcpy(r + 4, name, name[0] + 1);
@@ -421,7 +432,7 @@ void AppendDependencyRecord(uint8_t kind, const unsigned char* name) {
   if (!CurrentFileOffset) return;
   uint32_t size = PascalRecordSize(4, name);
   if (uint8_t* r = Reserve(size)) {
-    r[0] = 'C';
+    r[0] = kDependencyRecord;
     r[1] = kind;
     Put16(r + 2, size);
     memcpy(r + 4, name, name[0] + 1);
@@ -448,7 +459,7 @@ SymbolRecord* NewSymbolRecord(const unsigned char* name) {
   if (!r) return nullptr;
   file = CurrentFile();
   SymbolRecord* symbol = reinterpret_cast<SymbolRecord*>(r);
-  symbol->tag = 'S';
+  symbol->tag = kSymbolRecord;
   symbol->hash = HashSymbolName(name);
   symbol->scope = scope;
   symbol->previousOffset = file->symbolOffset;
@@ -508,7 +519,7 @@ int SearchUniversalFile(const unsigned char* name) {
         const uint8_t* record = Store + r;
         uint32_t size = RecordSize(record);
         if (size == 0) break;
-        if (record[0] == 'M') {
+        if (record[0] == kMacroRecord) {
           const unsigned char* macroName = record + 4;
           const char* body = reinterpret_cast<const char*>(record + PascalRecordSize(4, macroName));
           // The body is copied before the table grows, and a universal searcher records it again.
@@ -543,7 +554,7 @@ void ResolveExternals() {
   std::unordered_map<std::string_view, Offer> offers;
   auto key = [](SymbolRecord* s) { return std::string_view(reinterpret_cast<char*>(s->name + 1), s->name[0]); };
   auto eachFile = [](auto&& visit) {
-    for (uint32_t pos = sizeof(ProjectHeaderRecord); pos < StorePos && Store[pos] == 'F';) {
+    for (uint32_t pos = sizeof(ProjectHeaderRecord); pos < StorePos && Store[pos] == kFileRecord;) {
       FileRecord* file = FileAt(pos);
       if (file->length == 0) break;
       if (!(file->flags & kUniversalFile)) visit(file);
@@ -557,16 +568,25 @@ void ResolveExternals() {
       offset = symbol->previousOffset;
     }
   };
-  // Values taken from other files are taken again, so that a file copied from the last build
-  // never keeps the value of a definition that has since moved or gone.
+  struct Wanted {
+    SymbolRecord* symbol;
+    FileRecord* file;
+  };
+  static std::vector<Wanted> wanted;  // kept, so that its room is reused from build to build
+  wanted.clear();
+  // One walk over every symbol (the chains are scattered through the store, so each walk costs a
+  // cache miss per symbol): it collects the global definitions, in store order, and the symbols
+  // that want a value from another file. Values taken from other files are taken again, so that a
+  // file copied from the last build never keeps the value of a definition that has since moved or gone.
   eachFile([&](FileRecord* file) {
     eachSymbol(file, [&](SymbolRecord* s) {
       if (s->flags & kImported) s->flags = 0, s->value = 0, s->fileIndex = 0;
-    });
-  });
-  eachFile([&](FileRecord* file) {
-    eachSymbol(file, [&](SymbolRecord* s) {
-      if ((s->flags & (kDefined | kGlobal)) != (kDefined | kGlobal) || s->scope != 0) return;
+      if (s->scope != 0) return;
+      if (!(s->flags & kDefined)) {
+        wanted.push_back(Wanted{s, file});
+        return;
+      }
+      if (!(s->flags & kGlobal)) return;
       auto [it, inserted] = offers.try_emplace(key(s), Offer{s, file});
       if (inserted || it->second.file == file) return;
       LogClear();
@@ -580,18 +600,15 @@ void ResolveExternals() {
       BuildErrorCount++;
       it->second = Offer{s, file};  // the last definition in store order wins
     });
-  });
-  eachFile([&](FileRecord* file) {
-    eachSymbol(file, [&](SymbolRecord* s) {
-      if ((s->flags & kDefined) || s->scope != 0) return;
-      auto it = offers.find(key(s));
-      if (it == offers.end() || it->second.file == file) return;
-      s->value = it->second.symbol->value;
-      s->fileIndex = it->second.symbol->fileIndex;
-      s->flags = uint8_t((it->second.symbol->flags & kRelocatable) | kImported);
-    });
     file->flags &= uint8_t(~kAssembledNow);
   });
+  for (const Wanted& w : wanted) {
+    auto it = offers.find(key(w.symbol));
+    if (it == offers.end() || it->second.file == w.file) continue;
+    w.symbol->value = it->second.symbol->value;
+    w.symbol->fileIndex = it->second.symbol->fileIndex;
+    w.symbol->flags = uint8_t((it->second.symbol->flags & kRelocatable) | kImported);
+  }
 }
 
 void DumpFileSymbols() {

@@ -511,7 +511,7 @@ bool SkipOperand() {
 void EmitAlternate(uint32_t opcode, int operandStart, const int* words, int wordCount) {
   if (InCode()) {
     AppendConstantRecord(opcode);
-    AppendRecord('W', 0);
+    AppendRecord(kEmitWordRecord, 0);
   }
   Advance(2);
   AltChosen = true;
@@ -528,7 +528,7 @@ void EmitAlternate(uint32_t opcode, int operandStart, const int* words, int word
     if (ParseExpression() < 0) return;
     if (InCode()) {
       EmitExpressionRecords();
-      AppendRecord('L', 0);
+      AppendRecord(kEmitLongRecord, 0);
     }
     Advance(4);
   }
@@ -592,7 +592,7 @@ bool FitsDataSize(uint32_t value, uint32_t size) {
 
 void DoData(int op) {
   uint32_t size = op == kBYTE ? 1 : op == kWORD ? 2 : 4;
-  uint8_t tag = op == kBYTE ? 'B' : op == kWORD ? 'W' : 'L';
+  uint8_t tag = op == kBYTE ? kEmitByteRecord : op == kWORD ? kEmitWordRecord : kEmitLongRecord;
   for (;;) {
     if (ParseExpression() < 0) return;
     if (size < 4) {
@@ -786,8 +786,8 @@ void DoDirective(int op, const unsigned char* word) {
       AltCount = 0;
       AltChosen = false;
       break;
-    case kBIGENDIAN: AppendRecord('E', 1); break;
-    case kLITTLEENDIAN: AppendRecord('E', 0); break;
+    case kBIGENDIAN: AppendRecord(kByteOrderRecord, 1); break;
+    case kLITTLEENDIAN: AppendRecord(kByteOrderRecord, 0); break;
     case kSYSTEMTIME: DoSystemTime(); break;
     case kSTRINGCONSTANT: DoStringConstant(); break;
     case kNMODE: {
@@ -940,7 +940,7 @@ uint32_t LocationCounter() { return Counters[CurrentSection]; }
 uint32_t CloseCodeSection() {
   CurrentSection = kCode;
   if (Counters[kCode] & 1) {
-    AppendRecord('Z', 1);
+    AppendRecord(kZeroFillRecord, 1);
     Counters[kCode]++;
   }
   return Counters[kCode];

@@ -26,12 +26,12 @@ bool IsNativeFrame(const FailureFrame* frame) {
 
 // The pool of native frames: a stack, deep enough for any nesting of protected sections.
 constexpr int kNativeFrameDepth = 1024;
-FailureFrame gNativeFrames[kNativeFrameDepth];
-int gNativeFrameTop = 0;
+FailureFrame nativeFrames[kNativeFrameDepth];
+int nativeFrameTop = 0;
 
 [[noreturn]] void ResumeNativeFrame(FailureFrame* frame) {
   // The frames above the resumed one belong to functions the jump skips.
-  gNativeFrameTop = int(frame - gNativeFrames) + 1;
+  nativeFrameTop = int(frame - nativeFrames) + 1;
 #if defined(__SANITIZE_ADDRESS__)
   // The frames skipped by the jump never unpoison their stack; do it for them.
   __asan_handle_no_return();
@@ -41,17 +41,17 @@ int gNativeFrameTop = 0;
 }  // namespace
 
 NativeFailureFrame::NativeFailureFrame() {
-  if (gNativeFrameTop == kNativeFrameDepth) {
+  if (nativeFrameTop == kNativeFrameDepth) {
     Trace(TraceChannel::textengine, "text engine: protected sections nested deeper than %d", kNativeFrameDepth);
     std::abort();
   }
-  frame_ = &gNativeFrames[gNativeFrameTop++];
+  frame_ = &nativeFrames[nativeFrameTop++];
 }
 
-NativeFailureFrame::~NativeFailureFrame() { gNativeFrameTop = int(frame_ - gNativeFrames); }
+NativeFailureFrame::~NativeFailureFrame() { nativeFrameTop = int(frame_ - nativeFrames); }
 
 void ResetTextEngine() {
-  gNativeFrameTop = 0;
+  nativeFrameTop = 0;
   object_code_failure_proc = nullptr;
   spill_free_list_busy = false;
 }

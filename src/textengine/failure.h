@@ -12,6 +12,11 @@
 //     or turn globals->last_error into a result ...
 //   }
 //
+// A failure leaves the section by a non-local jump that runs no C++ destructor: a local made inside
+// the section whose type has one (a std::string, a container, a smart pointer) would leak or be left
+// half-done. Keep such objects outside the section. The tests' build runs
+// scripts/check-protected-sections, which fails on a standard-library object declared inside one.
+//
 // The resume point is GCC's __builtin_setjmp buffer (five words), which fits the frame's 64-byte
 // context; the error travels in last_error. Frames pushed here are marked as native: the object code
 // pushes frames of its own through sxPushHandler, and a failure never resumes host code through one.

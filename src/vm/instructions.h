@@ -153,7 +153,7 @@ VM_INLINE uint32_t RotateRightNarrow(uint32_t v, uint32_t k) {
   return ((v >> k) | (v << (Bits - k))) & mask;
 }
 
-inline uint32_t gPreValue;  // what POP and SSTS do before their operand is decoded
+inline uint32_t preValue;  // what POP and SSTS do before their operand is decoded
 
 // ---- Operations ---------------------------------------------------------------------------------------------
 // Run(s, d, pc): s = the first operand's effective address, d = the second's (a one-operand instruction's
@@ -371,10 +371,10 @@ VM_OP(OpTSTB, kWidthByte) { return kNext; } VM_END
 // SSTS saves the condition before its operand is decoded, then stores the slot number in it.
 struct OpSSTS {
   static constexpr uint32_t kWidth = kWidthWord;
-  static VM_INLINE void Pre() { gPreValue = SaveCondition(); }
+  static VM_INLINE void Pre() { preValue = SaveCondition(); }
   template <class P>
   static VM_INLINE Flow Run(Address, Address d, uint32_t&) {
-    Write16(d, uint16_t(gPreValue));
+    Write16(d, uint16_t(preValue));
     return kNext;
   }
 };
@@ -444,10 +444,10 @@ VM_OP(OpPUSHEA, kWidthLong) { SP -= 4; Write32(SP, d); return kNext; } VM_END
 // POP takes its value before the operand is decoded, so POP 4(SP) addresses relative to the raised SP.
 struct OpPOP {
   static constexpr uint32_t kWidth = kWidthLong;
-  static VM_INLINE void Pre() { gPreValue = Pop32(); }
+  static VM_INLINE void Pre() { preValue = Pop32(); }
   template <class P>
   static VM_INLINE Flow Run(Address, Address d, uint32_t&) {
-    Write32(d, gPreValue);
+    Write32(d, preValue);
     return kNext;
   }
 };

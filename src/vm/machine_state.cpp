@@ -59,7 +59,7 @@ void ResetMachine() {
 namespace {
 struct QuickOperandsAtLoad {
   QuickOperandsAtLoad() { std::memcpy(QuickOperands, kQuickOperands, sizeof QuickOperands); }
-} gQuickOperandsAtLoad;
+} quickOperandsAtLoad;
 }  // namespace
 
 }  // namespace vm

@@ -8,11 +8,11 @@ namespace vm {
 
 namespace {
 
-std::vector<NativeCallRecord> gRecord;
+std::vector<NativeCallRecord> record;
 
 template <NativeCallKind Kind, int N>
 void RecordingHandler() {
-  gRecord.push_back({Kind, N, SP, PC});
+  record.push_back({Kind, N, SP, PC});
 }
 
 template <NativeCallKind Kind, class Numbers>
@@ -53,7 +53,7 @@ void ResetNativeDispatch() {
   Callbacks::Reset();
   StylerCalls::Reset();
   Library::Reset();
-  gRecord.clear();
+  record.clear();
 }
 
 bool InstallTrapHandler(int n, NativeHandler h) { return Install(TrapDispatch, kLastTrap, n, h); }
@@ -69,7 +69,7 @@ void InstallStylerCallHandlers(const NativeHandler* t, int count) {
 }
 void InstallLibHandlers(const NativeHandler* t, int count) { InstallAll(LibDispatch, kLastLibraryRoutine, t, count); }
 
-const std::vector<NativeCallRecord>& RecordedNativeCalls() { return gRecord; }
-void ClearRecordedNativeCalls() { gRecord.clear(); }
+const std::vector<NativeCallRecord>& RecordedNativeCalls() { return record; }
+void ClearRecordedNativeCalls() { record.clear(); }
 
 }  // namespace vm

@@ -2,8 +2,6 @@
 
 #include <setjmp.h>
 
-#include "vm/interpreter.h"
-
 namespace vm {
 
 uintptr_t LastFaultAddress = 0;

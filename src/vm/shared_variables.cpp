@@ -34,9 +34,9 @@ constexpr uint32_t TotalSize() {
 // The tail room keeps a wide access at the last variables (a long, a rectangle, a 256-byte string)
 // inside this array.
 constexpr uint32_t kTailRoom = 256;
-alignas(8) uint8_t gStorage[TotalSize() + kTailRoom];
+alignas(8) uint8_t storage[TotalSize() + kTailRoom];
 // Wide enough for anything an instruction can move through one operand (a 256-byte string, a rect).
-alignas(8) uint8_t gScratch[kSharedScratchSize];
+alignas(8) uint8_t scratchCell[kSharedScratchSize];
 
 }  // namespace
 
@@ -45,22 +45,22 @@ uint32_t SharedVariableSize(uint32_t k) { return k < kSharedVariableCount ? kSiz
 void InitSharedVariables() {
   uint32_t offset = 0;
   for (int k = 0; k < kSharedVariableCount; ++k) {
-    SharedVariableTable[k] = HostAddress(gStorage + offset);
+    SharedVariableTable[k] = HostAddress(storage + offset);
     offset += kSizes[k];
   }
 }
 
 void ClearSharedVariables() {
-  std::memset(gStorage, 0, sizeof gStorage);
-  std::memset(gScratch, 0, sizeof gScratch);
+  std::memset(storage, 0, sizeof storage);
+  std::memset(scratchCell, 0, sizeof scratchCell);
 }
 
-uint32_t SharedScratchAddress() { return HostAddress(gScratch); }
+uint32_t SharedScratchAddress() { return HostAddress(scratchCell); }
 
 uint32_t SharedVariableAddress(uint32_t k) {
   if (k < kSharedVariableCount) return SharedVariableTable[k];
   Trace(TraceChannel::machine, "Shared variable %u does not exist; using a scratch cell", k);
-  return HostAddress(gScratch);
+  return HostAddress(scratchCell);
 }
 
 uint32_t SharedVariableEA(uint32_t address) { return SharedVariableAddress((address - kSharedVariableBase) >> 3); }

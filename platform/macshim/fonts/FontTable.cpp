@@ -7,11 +7,11 @@
 namespace macshim {
 namespace {
 
-std::vector<FontEntry> gFonts = DefaultFontTable();
-bool gFractEnable = false;
+std::vector<FontEntry> fontTable = DefaultFontTable();
+bool fractEnabled = false;
 
 const FontEntry* ByNumber(SInt16 number) {
-  for (const FontEntry& f : gFonts)
+  for (const FontEntry& f : fontTable)
     if (f.number == number) return &f;
   return nullptr;
 }
@@ -28,22 +28,22 @@ const std::vector<FontEntry>& DefaultFontTable() {
 }
 
 void SetFontTable(const std::vector<FontEntry>& fonts) {
-  gFonts.clear();
+  fontTable.clear();
   for (const FontEntry& f : fonts) AddFont(f);
 }
 
 void AddFont(const FontEntry& font) {
-  for (FontEntry& f : gFonts)
+  for (FontEntry& f : fontTable)
     if (f.number == font.number) {
       f = font;
       return;
     }
-  gFonts.push_back(font);
+  fontTable.push_back(font);
 }
 
 void ResetFonts() {
-  gFonts = DefaultFontTable();
-  gFractEnable = false;
+  fontTable = DefaultFontTable();
+  fractEnabled = false;
 }
 
 }  // namespace macshim
@@ -62,7 +62,7 @@ void GetFNum(ConstStr255Param name, SInt16* familyID) {
   if (!familyID) return;
   *familyID = 0;
   if (!name) return;
-  for (const FontEntry& f : gFonts) {
+  for (const FontEntry& f : fontTable) {
     Str255 mine;
     mine[0] = UInt8(std::min<size_t>(f.name.size(), 255));
     memcpy(mine + 1, f.name.data(), mine[0]);
@@ -82,6 +82,6 @@ Boolean RealFont(SInt16 fontNum, SInt16 size) {
   return false;
 }
 
-void SetFractEnable(Boolean fractEnable) { gFractEnable = fractEnable != 0; }
-Boolean LMGetFractEnable() { return gFractEnable; }
-void LMSetFractEnable(Boolean value) { gFractEnable = value != 0; }
+void SetFractEnable(Boolean fractEnable) { fractEnabled = fractEnable != 0; }
+Boolean LMGetFractEnable() { return fractEnabled; }
+void LMSetFractEnable(Boolean value) { fractEnabled = value != 0; }

@@ -52,16 +52,16 @@ constexpr uint32_t kMapWords = (kBins + 31) / 32;
 // How far a large list is walked for a fit before a larger class is taken instead.
 constexpr int kFitProbes = 32;
 
-bool gTried = false;
-uint32_t gBase = 0;
-uint32_t gEnd = 0;
-uint32_t gTop = 0;
-uint32_t gLastSize = 0;  // size of the chunk just below the top (0 when there is none)
-uint32_t gBins[kBins];
-uint32_t gBinMap[kMapWords];
-uint32_t gInUse = 0;
-uint32_t gFreeInBins = 0;
-uint32_t gLimit = 0;
+bool reserveTried = false;
+uint32_t arenaBase = 0;
+uint32_t arenaEnd = 0;
+uint32_t arenaTop = 0;
+uint32_t lastSize = 0;  // size of the chunk just below the top (0 when there is none)
+uint32_t bins[kBins];
+uint32_t binMap[kMapWords];
+uint32_t bytesInUse = 0;
+uint32_t freeInBins = 0;
+uint32_t arenaLimit = 0;
 
 ARENA_RAW inline Chunk* At(uint32_t address) { return reinterpret_cast<Chunk*>(address); }
 ARENA_RAW inline uint32_t SizeOf(const Chunk* c) { return c->sizeFlags & kSizeMask; }
@@ -74,7 +74,7 @@ ARENA_RAW inline uint32_t BinIndex(uint32_t size) {
 }
 
 bool Reserve() {
-  gTried = true;
+  reserveTried = true;
   // MAP_NORESERVE: pages cost nothing until touched. Under a user-mode emulator the guest stack can
   // sit at the preferred base, so later bases are tried too, always ending at the same limit; a
   // kernel or emulator that takes the no-replace flag as a mere hint answers elsewhere, and that
@@ -89,8 +89,8 @@ bool Reserve() {
       munmap(p, kLimit - base);
       continue;
     }
-    gBase = gTop = base;
-    gEnd = kLimit;
+    arenaBase = arenaTop = base;
+    arenaEnd = kLimit;
     return true;
   }
   return false;
@@ -102,17 +102,17 @@ bool ReserveOrSay() {
   return false;
 }
 
-inline bool Ready() { return gBase != 0 || (!gTried && ReserveOrSay()); }
+inline bool Ready() { return arenaBase != 0 || (!reserveTried && ReserveOrSay()); }
 
 ARENA_RAW void Link(uint32_t a) {
   Chunk* c = At(a);
   uint32_t i = BinIndex(SizeOf(c));
-  c->requested = gBins[i];
+  c->requested = bins[i];
   c->owner = 0;
-  if (gBins[i]) At(gBins[i])->owner = a;
-  gBins[i] = a;
-  gBinMap[i >> 5] |= 1u << (i & 31);
-  gFreeInBins += SizeOf(c);
+  if (bins[i]) At(bins[i])->owner = a;
+  bins[i] = a;
+  binMap[i >> 5] |= 1u << (i & 31);
+  freeInBins += SizeOf(c);
 }
 
 ARENA_RAW void Unlink(uint32_t a) {
@@ -122,18 +122,18 @@ ARENA_RAW void Unlink(uint32_t a) {
   if (prev) {
     At(prev)->requested = next;
   } else {
-    gBins[i] = next;
-    if (!next) gBinMap[i >> 5] &= ~(1u << (i & 31));
+    bins[i] = next;
+    if (!next) binMap[i >> 5] &= ~(1u << (i & 31));
   }
   if (next) At(next)->owner = prev;
-  gFreeInBins -= SizeOf(c);
+  freeInBins -= SizeOf(c);
 }
 
 // Tells the chunk above `a` (or the top) how big `a` now is.
 ARENA_RAW inline void SetFollowerPrev(uint32_t a, uint32_t size) {
   uint32_t follower = a + size;
-  if (follower == gTop)
-    gLastSize = size;
+  if (follower == arenaTop)
+    lastSize = size;
   else
     At(follower)->prevSize = size;
 }
@@ -143,9 +143,9 @@ ARENA_RAW inline void SetFollowerPrev(uint32_t a, uint32_t size) {
 ARENA_RAW void ReleaseRun(uint32_t a, uint32_t size) {
   Chunk* c = At(a);
   uint32_t next = a + size;
-  if (next == gTop) {
-    gTop = a;
-    gLastSize = c->prevSize;
+  if (next == arenaTop) {
+    arenaTop = a;
+    lastSize = c->prevSize;
     return;
   }
   Chunk* n = At(next);
@@ -162,16 +162,16 @@ ARENA_RAW uint32_t FindFit(uint32_t size) {
   uint32_t i = BinIndex(size);
   if (i >= 64) {
     int probes = kFitProbes;
-    for (uint32_t a = gBins[i]; a && probes-- > 0; a = At(a)->requested)
+    for (uint32_t a = bins[i]; a && probes-- > 0; a = At(a)->requested)
       if (SizeOf(At(a)) >= size) return a;
-  } else if (gBins[i]) {
-    return gBins[i];
+  } else if (bins[i]) {
+    return bins[i];
   }
   // Every chunk in a higher list is large enough.
   for (uint32_t j = i + 1, w = j >> 5; w < kMapWords; ++w) {
-    uint32_t bits = gBinMap[w];
+    uint32_t bits = binMap[w];
     if (w == j >> 5) bits &= ~0u << (j & 31);
-    if (bits) return gBins[w * 32 + __builtin_ctz(bits)];
+    if (bits) return bins[w * 32 + __builtin_ctz(bits)];
   }
   return 0;
 }
@@ -180,14 +180,14 @@ ARENA_RAW uint32_t FindFit(uint32_t size) {
 // stray pointer (into a payload, a freed block or outside the arena) fail rather than corrupt.
 ARENA_RAW uint32_t LiveChunk(const void* payload) {
   uintptr_t v = reinterpret_cast<uintptr_t>(payload);
-  if (v < gBase + kHeader || v > gTop || (v & (kArenaAlign - 1))) return 0;
+  if (v < arenaBase + kHeader || v > arenaTop || (v & (kArenaAlign - 1))) return 0;
   uint32_t a = v - kHeader;
   const Chunk* c = At(a);
   uint32_t size = SizeOf(c);
-  if (!(c->sizeFlags & kInUse) || size < kHeader || size > gTop - a || c->requested > size - kHeader) return 0;
+  if (!(c->sizeFlags & kInUse) || size < kHeader || size > arenaTop - a || c->requested > size - kHeader) return 0;
   uint32_t follower = a + size;
-  if (follower == gTop ? gLastSize != size : At(follower)->prevSize != size) return 0;
-  if (c->prevSize && (c->prevSize > a - gBase || SizeOf(At(a - c->prevSize)) != c->prevSize)) return 0;
+  if (follower == arenaTop ? lastSize != size : At(follower)->prevSize != size) return 0;
+  if (c->prevSize && (c->prevSize > a - arenaBase || SizeOf(At(a - c->prevSize)) != c->prevSize)) return 0;
   return a;
 }
 
@@ -201,7 +201,7 @@ ARENA_RAW void Expose(uint32_t a, uint32_t extent) {
 ARENA_RAW void* ArenaAlloc(uint32_t bytes, uint32_t owner) {
   if (!Ready() || bytes > kArenaMaxBytes) return nullptr;
   uint32_t size = ChunkSizeFor(bytes);
-  if (gLimit && gInUse + size > gLimit) return nullptr;
+  if (arenaLimit && bytesInUse + size > arenaLimit) return nullptr;
   uint32_t a = FindFit(size);
   Chunk* c;
   if (a) {
@@ -218,17 +218,17 @@ ARENA_RAW void* ArenaAlloc(uint32_t bytes, uint32_t owner) {
     }
     c->sizeFlags = have | kInUse;
   } else {
-    if (gEnd - gTop < size) return nullptr;
-    a = gTop;
+    if (arenaEnd - arenaTop < size) return nullptr;
+    a = arenaTop;
     c = At(a);
-    c->prevSize = gLastSize;
+    c->prevSize = lastSize;
     c->sizeFlags = size | kInUse;
-    gTop += size;
-    gLastSize = size;
+    arenaTop += size;
+    lastSize = size;
   }
   c->requested = bytes;
   c->owner = owner;
-  gInUse += SizeOf(c);
+  bytesInUse += SizeOf(c);
   Expose(a, SizeOf(c));
   return reinterpret_cast<void*>(a + kHeader);
 }
@@ -258,7 +258,7 @@ ARENA_RAW bool ArenaFree(void* payload) {
   if (!a) return false;
   Chunk* c = At(a);
   uint32_t size = SizeOf(c);
-  gInUse -= size;
+  bytesInUse -= size;
   ARENA_POISON(c, size);
   if (c->prevSize) {
     uint32_t below = a - c->prevSize;
@@ -279,13 +279,13 @@ ARENA_RAW bool ArenaResize(void* payload, uint32_t bytes) {
   uint32_t have = SizeOf(c), size = ChunkSizeFor(bytes), extent = have;
   if (size > have) {
     uint32_t more = size - have, next = a + have;
-    if (gLimit && gInUse + more > gLimit) return false;
-    if (next == gTop) {
-      if (gEnd - gTop < more) return false;
-      gTop += more;
-      gLastSize = size;
+    if (arenaLimit && bytesInUse + more > arenaLimit) return false;
+    if (next == arenaTop) {
+      if (arenaEnd - arenaTop < more) return false;
+      arenaTop += more;
+      lastSize = size;
       c->sizeFlags = size | kInUse;
-      gInUse += more;
+      bytesInUse += more;
     } else {
       Chunk* n = At(next);
       uint32_t total = have + SizeOf(n);
@@ -302,13 +302,13 @@ ARENA_RAW bool ArenaResize(void* payload, uint32_t bytes) {
         SetFollowerPrev(a, total);
       }
       c->sizeFlags = total | kInUse;
-      gInUse += total - have;
+      bytesInUse += total - have;
     }
     extent = SizeOf(c);
   } else if (have - size >= kSplitMin) {
     uint32_t rest = a + size;
     c->sizeFlags = size | kInUse;
-    gInUse -= have - size;
+    bytesInUse -= have - size;
     At(rest)->prevSize = size;
     ReleaseRun(rest, have - size);
   }
@@ -347,54 +347,54 @@ ARENA_RAW void ArenaSetBlockOwner(void* payload, uint32_t owner) {
 
 bool ArenaContains(const void* address) {
   uintptr_t v = reinterpret_cast<uintptr_t>(address);
-  return gBase && v >= gBase && v < gEnd;
+  return arenaBase && v >= arenaBase && v < arenaEnd;
 }
 
 uint32_t ArenaFreeBytes() {
   if (!Ready()) return 0;
-  return (gEnd - gTop) + gFreeInBins;
+  return (arenaEnd - arenaTop) + freeInBins;
 }
 
 ARENA_RAW uint32_t ArenaLargestFree() {
   if (!Ready()) return 0;
-  uint32_t largest = gEnd - gTop;
+  uint32_t largest = arenaEnd - arenaTop;
   for (int i = kBins - 1; i >= 0; --i) {
-    if (!gBins[i]) continue;
-    for (uint32_t a = gBins[i]; a; a = At(a)->requested)
+    if (!bins[i]) continue;
+    for (uint32_t a = bins[i]; a; a = At(a)->requested)
       if (SizeOf(At(a)) > largest) largest = SizeOf(At(a));
     break;
   }
   return largest > kHeader ? largest - kHeader : 0;
 }
 
-uint32_t ArenaBytesInUse() { return gInUse; }
+uint32_t ArenaBytesInUse() { return bytesInUse; }
 
 ARENA_RAW bool ArenaCheckIntegrity() {
-  if (!gBase) return true;
+  if (!arenaBase) return true;
   uint32_t prev = 0, prevFlags = kInUse, inUse = 0, freeBytes = 0;
-  for (uint32_t a = gBase; a < gTop;) {
+  for (uint32_t a = arenaBase; a < arenaTop;) {
     const Chunk* c = At(a);
     uint32_t size = SizeOf(c);
-    if (c->prevSize != prev || size < kHeader || size > gTop - a) return false;
+    if (c->prevSize != prev || size < kHeader || size > arenaTop - a) return false;
     if (!(c->sizeFlags & kInUse) && !(prevFlags & kInUse)) return false;  // neighbours left unmerged
     (c->sizeFlags & kInUse ? inUse : freeBytes) += size;
     prev = size;
     prevFlags = c->sizeFlags;
     a += size;
   }
-  if (prev != gLastSize || !(prevFlags & kInUse)) return false;
+  if (prev != lastSize || !(prevFlags & kInUse)) return false;
   uint32_t listed = 0;
   for (uint32_t i = 0; i < kBins; ++i) {
-    bool mapped = gBinMap[i >> 5] & (1u << (i & 31));
-    if (mapped != (gBins[i] != 0)) return false;
-    for (uint32_t a = gBins[i], back = 0; a; back = a, a = At(a)->requested) {
+    bool mapped = binMap[i >> 5] & (1u << (i & 31));
+    if (mapped != (bins[i] != 0)) return false;
+    for (uint32_t a = bins[i], back = 0; a; back = a, a = At(a)->requested) {
       if (At(a)->owner != back || BinIndex(SizeOf(At(a))) != i || (At(a)->sizeFlags & kInUse)) return false;
       listed += SizeOf(At(a));
     }
   }
-  return inUse == gInUse && freeBytes == gFreeInBins && listed == freeBytes;
+  return inUse == bytesInUse && freeBytes == freeInBins && listed == freeBytes;
 }
 
-void ArenaSetLimit(uint32_t bytes) { gLimit = bytes; }
+void ArenaSetLimit(uint32_t bytes) { arenaLimit = bytes; }
 
 }  // namespace macshim

@@ -12,7 +12,7 @@ using namespace macshim;
 namespace {
 
 inline OSErr Fail(OSErr e) {
-  gMemError = e;
+  memError = e;
   return e;
 }
 
@@ -29,9 +29,9 @@ OSErr Splice(Handle h, Size at, Size oldLength, const void* src, Size length) {
   Size tail = size - at - oldLength;
   if (length > oldLength) {
     SetHandleSize(h, Size(newSize));
-    if (gMemError) {
+    if (memError) {
       ArenaFree(scratch);
-      return gMemError;
+      return memError;
     }
     memmove(*h + at + length, *h + at + oldLength, tail);
   } else if (length < oldLength) {
@@ -57,7 +57,7 @@ MasterPointer* FullHandle(Handle h) {
 
 void BlockMove(const void* src, void* dst, Size byteCount) {
   if (byteCount > 0 && src != dst) memmove(dst, src, byteCount);
-  gMemError = noErr;
+  memError = noErr;
 }
 
 void BlockMoveData(const void* src, void* dst, Size byteCount) { BlockMove(src, dst, byteCount); }
@@ -65,10 +65,10 @@ void BlockMoveData(const void* src, void* dst, Size byteCount) { BlockMove(src, 
 OSErr HandToHand(Handle* theHndl) {
   if (!theHndl) return Fail(paramErr);
   Handle src = *theHndl;
-  if (!FullHandle(src)) return gMemError;
+  if (!FullHandle(src)) return memError;
   Size size = GetHandleSize(src);
   Handle copy = NewHandle(size);
-  if (!copy) return gMemError;
+  if (!copy) return memError;
   memcpy(*copy, *src, size);
   *theHndl = copy;
   return noErr;
@@ -77,27 +77,27 @@ OSErr HandToHand(Handle* theHndl) {
 OSErr PtrToHand(const void* srcPtr, Handle* dstHndl, Size size) {
   if (!dstHndl) return Fail(paramErr);
   Handle h = NewHandle(size);
-  if (!h) return gMemError;
+  if (!h) return memError;
   if (size > 0) memcpy(*h, srcPtr, size);
   *dstHndl = h;
   return noErr;
 }
 
 OSErr PtrToXHand(const void* srcPtr, Handle dstHndl, Size size) {
-  if (!FullHandle(dstHndl)) return gMemError;
+  if (!FullHandle(dstHndl)) return memError;
   if (size < 0) return Fail(memSCErr);
   return Splice(dstHndl, 0, GetHandleSize(dstHndl), srcPtr, size);
 }
 
 OSErr PtrAndHand(const void* ptr1, Handle hand2, Size size) {
-  if (!FullHandle(hand2)) return gMemError;
+  if (!FullHandle(hand2)) return memError;
   if (size < 0) return Fail(memSCErr);
   Size end = GetHandleSize(hand2);
   return Splice(hand2, end, 0, ptr1, size);
 }
 
 OSErr HandAndHand(Handle hand1, Handle hand2) {
-  if (!FullHandle(hand1) || !FullHandle(hand2)) return gMemError;
+  if (!FullHandle(hand1) || !FullHandle(hand2)) return memError;
   Size size1 = GetHandleSize(hand1), end = GetHandleSize(hand2);
   return Splice(hand2, end, 0, *hand1, size1);
 }

@@ -11,8 +11,8 @@
 
 namespace macshim {
 
-OSErr gMemError = noErr;
-void (*gResourceHandleDisposed)(Handle h) = nullptr;
+OSErr memError = noErr;
+void (*resourceHandleDisposed)(Handle h) = nullptr;
 
 namespace {
 
@@ -24,25 +24,25 @@ constexpr UInt32 kPurgeable = 1u << kHandlePurgeableBit;
 // The table is reserved up front; untouched entries cost no memory.
 constexpr UInt32 kMasterCount = 4u << 20;
 
-MasterPointer* gMasters = nullptr;
-UInt32 gMasterHigh = 0;
-MasterPointer* gMasterFree = nullptr;
-bool gAlwaysRelocate = false;
-GrowZoneUPP gGrowZone = nullptr;
+MasterPointer* masters = nullptr;
+UInt32 masterHigh = 0;
+MasterPointer* masterFree = nullptr;
+bool alwaysRelocate = false;
+GrowZoneUPP growZoneProc = nullptr;
 
-inline void SetError(OSErr e) { gMemError = e; }
+inline void SetError(OSErr e) { memError = e; }
 
 MasterPointer* NewMaster() {
-  if (!gMasters) {
-    gMasters = static_cast<MasterPointer*>(ArenaAlloc(kMasterCount * sizeof(MasterPointer)));
-    if (!gMasters) return nullptr;
+  if (!masters) {
+    masters = static_cast<MasterPointer*>(ArenaAlloc(kMasterCount * sizeof(MasterPointer)));
+    if (!masters) return nullptr;
   }
-  MasterPointer* m = gMasterFree;
+  MasterPointer* m = masterFree;
   if (m) {
-    gMasterFree = reinterpret_cast<MasterPointer*>(m->block.get());
+    masterFree = reinterpret_cast<MasterPointer*>(m->block.get());
   } else {
-    if (gMasterHigh == kMasterCount) return nullptr;
-    m = &gMasters[gMasterHigh++];
+    if (masterHigh == kMasterCount) return nullptr;
+    m = &masters[masterHigh++];
   }
   m->block = nullptr;
   m->state = kInUse;
@@ -51,14 +51,14 @@ MasterPointer* NewMaster() {
 
 void FreeMaster(MasterPointer* m) {
   m->state = 0;
-  m->block = reinterpret_cast<Ptr>(gMasterFree);  // the table lies in the arena
-  gMasterFree = m;
+  m->block = reinterpret_cast<Ptr>(masterFree);  // the table lies in the arena
+  masterFree = m;
 }
 
 // One unsigned compare covers both ends of the table (and an unmade table, whose high mark is 0).
 inline MasterPointer* MasterOf(Handle h) {
-  uintptr_t offset = reinterpret_cast<uintptr_t>(h) - reinterpret_cast<uintptr_t>(gMasters);
-  if ((offset >= gMasterHigh * sizeof(MasterPointer)) | (offset & 7)) return nullptr;
+  uintptr_t offset = reinterpret_cast<uintptr_t>(h) - reinterpret_cast<uintptr_t>(masters);
+  if ((offset >= masterHigh * sizeof(MasterPointer)) | (offset & 7)) return nullptr;
   MasterPointer* m = reinterpret_cast<MasterPointer*>(h);
   return (m->state & kInUse) ? m : nullptr;
 }
@@ -76,8 +76,8 @@ inline MasterPointer* TableEntry(Handle h) {
 // Purges every purgeable, unlocked, non-empty handle except `keep`; true when any was purged.
 bool PurgeHandles(Handle keep) {
   bool any = false;
-  for (UInt32 i = 0; i < gMasterHigh; ++i) {
-    MasterPointer* m = &gMasters[i];
+  for (UInt32 i = 0; i < masterHigh; ++i) {
+    MasterPointer* m = &masters[i];
     if ((m->state & (kInUse | kLocked | kPurgeable)) != (kInUse | kPurgeable) || !m->block) continue;
     if (reinterpret_cast<Handle>(m) == keep) continue;
     ArenaFree(m->block);
@@ -133,9 +133,9 @@ const void* DetachSource(const void* p, Size n, Ptr block, Size blockSize, void*
 bool IsValidHandle(Handle h) { return h && MasterOf(h) != nullptr; }
 
 void ResetMemoryManager() {
-  gMemError = noErr;
-  gAlwaysRelocate = false;
-  gGrowZone = nullptr;
+  memError = noErr;
+  alwaysRelocate = false;
+  growZoneProc = nullptr;
   ArenaSetLimit(0);
 }
 
@@ -143,7 +143,7 @@ void ResetMemoryManager() {
 
 using namespace macshim;
 
-OSErr MemError() { return gMemError; }
+OSErr MemError() { return memError; }
 
 Handle NewHandle(Size byteCount) {
   if (byteCount < 0) {
@@ -177,14 +177,14 @@ Handle NewEmptyHandle() {
 
 Handle TempNewHandle(Size byteCount, OSErr* resultCode) {
   Handle h = NewHandle(byteCount);
-  if (resultCode) *resultCode = gMemError;
+  if (resultCode) *resultCode = memError;
   return h;
 }
 
 void DisposeHandle(Handle h) {
   MasterPointer* m = CheckHandle(h);
   if (!m) return;
-  if ((m->state & (1u << kHandleIsResourceBit)) && gResourceHandleDisposed) gResourceHandleDisposed(h);
+  if ((m->state & (1u << kHandleIsResourceBit)) && resourceHandleDisposed) resourceHandleDisposed(h);
   if (m->block) ArenaFree(m->block);
   FreeMaster(m);
   SetError(noErr);
@@ -192,7 +192,7 @@ void DisposeHandle(Handle h) {
 
 void TempDisposeHandle(Handle h, OSErr* resultCode) {
   DisposeHandle(h);
-  if (resultCode) *resultCode = gMemError;
+  if (resultCode) *resultCode = memError;
 }
 
 Size GetHandleSize(Handle h) {
@@ -212,7 +212,7 @@ void SetHandleSize(Handle h, Size newSize) {
   if (newSize < 0) return SetError(memSCErr);
   if (!m->block) return SetError(nilHandleErr);
   bool locked = m->state & kLocked;
-  if ((locked || !gAlwaysRelocate) && ArenaResize(m->block, newSize)) return SetError(noErr);
+  if ((locked || !alwaysRelocate) && ArenaResize(m->block, newSize)) return SetError(noErr);
   if (locked) return SetError(memFullErr);
   Ptr moved = AllocateHandleBlock(newSize, h);
   if (!moved) return SetError(ArenaResize(m->block, newSize) ? noErr : memFullErr);
@@ -336,7 +336,7 @@ void HLockHi(Handle h) { HLock(h); }
 void MoreMasters() { SetError(noErr); }
 
 void SetGrowZone(GrowZoneUPP growZone) {
-  gGrowZone = growZone;
+  growZoneProc = growZone;
   SetError(noErr);
 }
 
@@ -362,5 +362,5 @@ void PurgeMem(Size cbNeeded) {
   SetError(ArenaLargestFree() >= UInt32(cbNeeded < 0 ? 0 : cbNeeded) ? noErr : memFullErr);
 }
 
-void ShimTest_SetAlwaysRelocate(Boolean on) { gAlwaysRelocate = on; }
+void ShimTest_SetAlwaysRelocate(Boolean on) { alwaysRelocate = on; }
 void ShimTest_SetMemoryLimit(Size bytes) { ArenaSetLimit(bytes > 0 ? ArenaBytesInUse() + bytes : 0); }

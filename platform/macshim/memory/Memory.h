@@ -73,7 +73,7 @@ namespace macshim {
 bool IsValidHandle(Handle h);
 // Called just before a handle that carries the resource bit is disposed, so the Resource Manager
 // can forget it.
-extern void (*gResourceHandleDisposed)(Handle h);
+extern void (*resourceHandleDisposed)(Handle h);
 // Clears MemError and the test switches; live blocks stay.
 void ResetMemoryManager();
 }  // namespace macshim

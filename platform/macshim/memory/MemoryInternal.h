@@ -12,7 +12,7 @@ struct __attribute__((packed)) MasterPointer {
 };
 static_assert(sizeof(MasterPointer) == 8);
 
-extern OSErr gMemError;
+extern OSErr memError;
 
 // The master pointer of a live handle, or nullptr with MemError set (nilHandleErr for nil,
 // memWZErr for anything that is not a handle of ours).

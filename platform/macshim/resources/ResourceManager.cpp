@@ -55,57 +55,57 @@ constexpr SInt16 kFirstRefNum = 20000;
 // Larger files are not resource files this program could have written.
 constexpr off_t kMaxFileBytes = 64 << 20;
 
-std::vector<std::unique_ptr<ResFile>> gChain;  // oldest first; gChain[0] is the system file
-SInt16 gCurrent = 0;
-SInt16 gNextRefNum = kFirstRefNum;
-OSErr gResError = noErr;
-bool gResLoad = true;
-std::unordered_map<Handle, Resource*> gByHandle;
+std::vector<std::unique_ptr<ResFile>> resourceChain;  // oldest first; resourceChain[0] is the system file
+SInt16 currentFile = 0;
+SInt16 nextRefNum = kFirstRefNum;
+OSErr resError = noErr;
+bool resLoad = true;
+std::unordered_map<Handle, Resource*> byHandle;
 
-inline OSErr SetError(OSErr e) { return gResError = e; }
+inline OSErr SetError(OSErr e) { return resError = e; }
 
 void ForgetHandle(Handle h) {
-  auto it = gByHandle.find(h);
-  if (it != gByHandle.end()) {
+  auto it = byHandle.find(h);
+  if (it != byHandle.end()) {
     it->second->handle = nullptr;
-    gByHandle.erase(it);
+    byHandle.erase(it);
   }
 }
 
 void SetUpSystemFile();
 
 void EnsureChain() {
-  if (gChain.empty()) SetUpSystemFile();
-  gResourceHandleDisposed = ForgetHandle;
+  if (resourceChain.empty()) SetUpSystemFile();
+  resourceHandleDisposed = ForgetHandle;
 }
 
 int ChainIndex(SInt16 refNum) {
   EnsureChain();
-  for (size_t i = 0; i < gChain.size(); ++i)
-    if (gChain[i]->refNum == refNum) return int(i);
+  for (size_t i = 0; i < resourceChain.size(); ++i)
+    if (resourceChain[i]->refNum == refNum) return int(i);
   return -1;
 }
 
 ResFile* FileByRef(SInt16 refNum) {
   int i = ChainIndex(refNum);
-  return i < 0 ? nullptr : gChain[i].get();
+  return i < 0 ? nullptr : resourceChain[i].get();
 }
 
 Resource* ResourceOf(Handle h) {
   EnsureChain();
   if (!h) return nullptr;
-  auto it = gByHandle.find(h);
-  return it == gByHandle.end() ? nullptr : it->second;
+  auto it = byHandle.find(h);
+  return it == byHandle.end() ? nullptr : it->second;
 }
 
 // Calls `visit` on each file from the current one toward the oldest (only the current one when
 // `oneFile`), until it returns true.
 template <typename Visit>
 void Search(bool oneFile, Visit visit) {
-  int i = ChainIndex(gCurrent);
+  int i = ChainIndex(currentFile);
   if (i < 0) i = 0;
   for (; i >= 0; --i) {
-    if (visit(gChain[i].get())) return;
+    if (visit(resourceChain[i].get())) return;
     if (oneFile) return;
   }
 }
@@ -180,18 +180,18 @@ OSErr FillHandle(Resource* r) {
 // The resource's handle, loading its data unless SetResLoad(false) is in force.
 Handle Load(Resource* r) {
   if (!r->handle) {
-    Handle h = gResLoad ? NewHandle(r->dataLength) : NewEmptyHandle();
+    Handle h = resLoad ? NewHandle(r->dataLength) : NewEmptyHandle();
     if (!h) {
       SetError(memFullErr);
       return nullptr;
     }
-    if (gResLoad && r->onDisk && r->dataLength) memcpy(*h, r->file->image.data() + r->dataStart, r->dataLength);
+    if (resLoad && r->onDisk && r->dataLength) memcpy(*h, r->file->image.data() + r->dataStart, r->dataLength);
     HSetRBit(h);
     if (r->attrs & resLocked) HLock(h);
     if (r->attrs & resPurgeable) HPurge(h);
     r->handle = h;
-    gByHandle[h] = r;
-  } else if (!*r->handle && gResLoad && r->onDisk) {
+    byHandle[h] = r;
+  } else if (!*r->handle && resLoad && r->onDisk) {
     if (FillHandle(r) != noErr) {
       SetError(memFullErr);
       return nullptr;
@@ -277,8 +277,8 @@ ResFile* AddFile(std::string path, const FSSpec* spec, bool writable, std::strin
     r->dataLength = e.dataLength;
     f->resources.push_back(std::move(r));
   }
-  gChain.push_back(std::move(f));
-  return gChain.back().get();
+  resourceChain.push_back(std::move(f));
+  return resourceChain.back().get();
 }
 
 // The built-in international tables for the United States, in the classic record layouts.
@@ -341,15 +341,15 @@ void SetUpSystemFile() {
 }
 
 void CloseFile(int index) {
-  ResFile* f = gChain[index].get();
+  ResFile* f = resourceChain[index].get();
   for (auto& r : f->resources) {
     if (!r->handle) continue;
-    gByHandle.erase(r->handle);
+    byHandle.erase(r->handle);
     HClrRBit(r->handle);
     DisposeHandle(r->handle);
   }
-  if (gCurrent == f->refNum) gCurrent = gChain[index - 1]->refNum;
-  gChain.erase(gChain.begin() + index);
+  if (currentFile == f->refNum) currentFile = resourceChain[index - 1]->refNum;
+  resourceChain.erase(resourceChain.begin() + index);
 }
 
 // A file that may be changed, or nullptr with ResError set.
@@ -370,17 +370,17 @@ ResFile* WritableHome(Handle h, Resource** resource, OSErr failure) {
 }  // namespace
 
 void ResetResourceManager() {
-  while (gChain.size() > 1) CloseFile(int(gChain.size()) - 1);
-  gCurrent = 0;
-  gResError = noErr;
-  gResLoad = true;
+  while (resourceChain.size() > 1) CloseFile(int(resourceChain.size()) - 1);
+  currentFile = 0;
+  resError = noErr;
+  resLoad = true;
 }
 
 }  // namespace macshim
 
 using namespace macshim;
 
-OSErr ResError() { return gResError; }
+OSErr ResError() { return resError; }
 
 SInt16 FSpOpenResFile(const FSSpec* spec, SInt8 permission) {
   EnsureChain();
@@ -388,9 +388,9 @@ SInt16 FSpOpenResFile(const FSSpec* spec, SInt8 permission) {
   if (!spec) return SetError(paramErr), -1;
   OSErr err = FSSpecToPath(spec, &path);
   if (err != noErr) return SetError(err), -1;
-  for (const auto& f : gChain)
+  for (const auto& f : resourceChain)
     if (!f->path.empty() && f->path == path) {
-      gCurrent = f->refNum;
+      currentFile = f->refNum;
       SetError(noErr);
       return f->refNum;
     }
@@ -401,12 +401,12 @@ SInt16 FSpOpenResFile(const FSSpec* spec, SInt8 permission) {
   bool wantsWrite = permission == fsWrPerm || permission == fsRdWrPerm || permission == fsRdWrShPerm;
   if (wantsWrite && !canWrite) return SetError(permErr), -1;
   // Numbers are handed out in turn; after a wrap, one still in use is skipped.
-  while (ChainIndex(gNextRefNum) >= 0) gNextRefNum = gNextRefNum == 0x7FFF ? kFirstRefNum : gNextRefNum + 1;
-  SInt16 refNum = gNextRefNum;
+  while (ChainIndex(nextRefNum) >= 0) nextRefNum = nextRefNum == 0x7FFF ? kFirstRefNum : nextRefNum + 1;
+  SInt16 refNum = nextRefNum;
   ResFile* f = AddFile(path, spec, canWrite && permission != fsRdPerm, std::move(image), refNum, &err);
   if (!f) return SetError(err), -1;
-  gNextRefNum = gNextRefNum == 0x7FFF ? kFirstRefNum : gNextRefNum + 1;
-  gCurrent = refNum;
+  nextRefNum = nextRefNum == 0x7FFF ? kFirstRefNum : nextRefNum + 1;
+  currentFile = refNum;
   SetError(noErr);
   return refNum;
 }
@@ -450,7 +450,7 @@ void HCreateResFile(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName) {
 void CloseResFile(SInt16 refNum) {
   int i = ChainIndex(refNum);
   if (i <= 0) return (void)SetError(i == 0 ? OSErr(noErr) : OSErr(resFNotFound));
-  OSErr err = WriteFile(gChain[i].get());
+  OSErr err = WriteFile(resourceChain[i].get());
   CloseFile(i);
   SetError(err);
 }
@@ -480,12 +480,12 @@ void SetResFileAttrs(SInt16 refNum, SInt16 attrs) {
 SInt16 CurResFile() {
   EnsureChain();
   SetError(noErr);
-  return gCurrent;
+  return currentFile;
 }
 
 void UseResFile(SInt16 refNum) {
   if (ChainIndex(refNum) < 0) return (void)SetError(resFNotFound);
-  gCurrent = refNum;
+  currentFile = refNum;
   SetError(noErr);
 }
 
@@ -496,7 +496,7 @@ SInt16 HomeResFile(Handle theResource) {
   return r->file->refNum;
 }
 
-void SetResLoad(Boolean load) { gResLoad = load != 0; }
+void SetResLoad(Boolean load) { resLoad = load != 0; }
 
 namespace {
 
@@ -600,17 +600,17 @@ SInt16 Unique1ID(ResType theType) { return Unique(true, theType); }
 void MacLoadResource(Handle theResource) {
   Resource* r = ResourceOf(theResource);
   if (!r) return (void)SetError(resNotFound);
-  bool load = gResLoad;
-  gResLoad = true;
+  bool load = resLoad;
+  resLoad = true;
   Load(r);
-  gResLoad = load;
+  resLoad = load;
 }
 
 void ReleaseResource(Handle theResource) {
   Resource* r = ResourceOf(theResource);
   if (!r) return (void)SetError(resNotFound);
   if (r->attrs & resChanged) return (void)SetError(resAttrErr);
-  gByHandle.erase(theResource);
+  byHandle.erase(theResource);
   r->handle = nullptr;
   HClrRBit(theResource);
   DisposeHandle(theResource);
@@ -621,7 +621,7 @@ void DetachResource(Handle theResource) {
   Resource* r = ResourceOf(theResource);
   if (!r) return (void)SetError(resNotFound);
   if (r->attrs & resChanged) return (void)SetError(resAttrErr);
-  gByHandle.erase(theResource);
+  byHandle.erase(theResource);
   r->handle = nullptr;
   HClrRBit(theResource);
   SetError(noErr);
@@ -709,7 +709,7 @@ void WriteResource(Handle theResource) {
 
 void AddResource(Handle theData, ResType theType, SInt16 theID, ConstStr255Param name) {
   EnsureChain();
-  ResFile* f = FileByRef(gCurrent);
+  ResFile* f = FileByRef(currentFile);
   if (!theData || !IsValidHandle(theData) || ResourceOf(theData) || !f || !f->writable || !*theData)
     return (void)SetError(addResFailed);
   auto r = std::make_unique<Resource>();
@@ -721,7 +721,7 @@ void AddResource(Handle theData, ResType theType, SInt16 theID, ConstStr255Param
   r->attrs = resChanged;
   r->handle = theData;
   HSetRBit(theData);
-  gByHandle[theData] = r.get();
+  byHandle[theData] = r.get();
   f->resources.push_back(std::move(r));
   f->mapDirty = true;
   SetError(noErr);
@@ -732,7 +732,7 @@ void RemoveResource(Handle theResource) {
   ResFile* f = WritableHome(theResource, &r, rmvResFailed);
   if (!f) return;
   if (r->attrs & resProtected) return (void)SetError(rmvResFailed);
-  gByHandle.erase(theResource);
+  byHandle.erase(theResource);
   HClrRBit(theResource);
   f->resources.erase(std::find_if(f->resources.begin(), f->resources.end(),
                                   [r](const std::unique_ptr<Resource>& p) { return p.get() == r; }));

@@ -7,24 +7,24 @@
 namespace macshim {
 namespace {
 
-std::vector<SoundEvent> gEvents;
-int gBeeps = 0;
-std::vector<SndChannelPtr> gChannels;       // open channels
-std::vector<SndChannelPtr> gOwnedRecords;  // channel records this stand-in allocated
+std::vector<SoundEvent> events;
+int beeps = 0;
+std::vector<SndChannelPtr> openChannels;       // open channels
+std::vector<SndChannelPtr> ownedRecords;  // channel records this stand-in allocated
 
-void Record(const char* call, SInt32 value, SndChannelPtr channel) { gEvents.push_back({call, value, channel}); }
+void Record(const char* call, SInt32 value, SndChannelPtr channel) { events.push_back({call, value, channel}); }
 
 }  // namespace
 
-const std::vector<SoundEvent>& RecordedSounds() { return gEvents; }
-int SysBeepCount() { return gBeeps; }
+const std::vector<SoundEvent>& RecordedSounds() { return events; }
+int SysBeepCount() { return beeps; }
 
 void ResetSound() {
-  for (SndChannelPtr c : gOwnedRecords) DisposePtr(reinterpret_cast<Ptr>(c));
-  gOwnedRecords.clear();
-  gChannels.clear();
-  gEvents.clear();
-  gBeeps = 0;
+  for (SndChannelPtr c : ownedRecords) DisposePtr(reinterpret_cast<Ptr>(c));
+  ownedRecords.clear();
+  openChannels.clear();
+  events.clear();
+  beeps = 0;
 }
 
 }  // namespace macshim
@@ -32,7 +32,7 @@ void ResetSound() {
 using namespace macshim;
 
 void SysBeep(SInt16 duration) {
-  ++gBeeps;
+  ++beeps;
   Record("SysBeep", duration, nullptr);
 }
 
@@ -43,29 +43,29 @@ OSErr SndNewChannel(SndChannelPtr* chan, SInt16 synth, SInt32 init, SndCallBackU
     if (!made) return memFullErr;
     made->qLength = 128;
     made->callBack = userRoutine;
-    gOwnedRecords.push_back(made);
+    ownedRecords.push_back(made);
     *chan = made;
   }
-  gChannels.push_back(*chan);
+  openChannels.push_back(*chan);
   Record("SndNewChannel", synth, *chan);
   return noErr;
 }
 
 OSErr SndDisposeChannel(SndChannelPtr chan, Boolean quietNow) {
-  auto open = std::find(gChannels.begin(), gChannels.end(), chan);
-  if (!chan || open == gChannels.end()) return badChannel;
-  gChannels.erase(open);
+  auto open = std::find(openChannels.begin(), openChannels.end(), chan);
+  if (!chan || open == openChannels.end()) return badChannel;
+  openChannels.erase(open);
   Record("SndDisposeChannel", quietNow, chan);
-  auto owned = std::find(gOwnedRecords.begin(), gOwnedRecords.end(), chan);
-  if (owned != gOwnedRecords.end()) {
-    gOwnedRecords.erase(owned);
+  auto owned = std::find(ownedRecords.begin(), ownedRecords.end(), chan);
+  if (owned != ownedRecords.end()) {
+    ownedRecords.erase(owned);
     DisposePtr(reinterpret_cast<Ptr>(chan));
   }
   return noErr;
 }
 
 OSErr SndPlay(SndChannelPtr chan, SndListHandle sndHandle, Boolean async) {
-  if (chan && std::find(gChannels.begin(), gChannels.end(), chan) == gChannels.end()) return badChannel;
+  if (chan && std::find(openChannels.begin(), openChannels.end(), chan) == openChannels.end()) return badChannel;
   if (!IsValidHandle(sndHandle) || !*sndHandle) return badFormat;
   Record("SndPlay", GetHandleSize(sndHandle), chan);
   return noErr;
