@@ -46,24 +46,42 @@ TEST_F(LibraryTableTest, StackEffectsThatCallersCountOn) {
 }
 
 // The object code's side of the calls back while routines run on harmless inputs: nothing runs; a hook
-// removes its arguments and a procedure its frame, leaving 0 as its answer.
+// removes its arguments and a procedure its frame, leaving 0 as its answer. A library routine given as
+// the procedure does run.
 uint32_t procedureFrameBytes = 0;
 void SkipHook(uint32_t slot) { vm::SP += LibraryTest::HookArgumentBytes(slot); }
-void SkipProcedure(uint32_t) { vm::SP += procedureFrameBytes; }
+void SkipProcedure(uint32_t address) {
+  if (address >= 0x7FFFFFFF)
+    runtime::kMachineCalls.callVMCode(address);
+  else
+    vm::SP += procedureFrameBytes;
+}
 
-// Arguments (SP+0 first) for the routines that take counts, lengths or block bounds, so that they stay
-// inside the scratch block; and the frame size of the procedure a routine calls.
-std::vector<uint32_t> HarmlessArguments(int routine, uint32_t scratch) {
-  switch (routine) {
-    case 0: return {2, scratch};                              // SkipItems: n, item
-    case 4: return {scratch + 1};                             // PreviousLine reads the byte before the line
-    case 18: return {2, scratch};                             // DecodeLineField: n, line
-    case 28: case 29: return {4, scratch + 8};                // CloseItem, CloseLine: length, data
-    case 78: return {scratch + 4096, scratch + 1, scratch};   // InitLineBuffer: end, first, start
-    case 91: return {scratch, 2, scratch};                    // ForEachItem: procedure, count, line
+// Routines that walk a length or count they are given, follow a handle or take block bounds get these
+// arguments (SP+0 first) in place of the scratch address: pointers still point into the scratch block,
+// counts are small.
+std::vector<uint32_t> HarmlessArguments(int number, uint32_t scratch) {
+  switch (number) {
+    case 0: return {2, scratch};                             // SkipItems: n, item
+    case 4: return {scratch + 1};                            // PreviousLine reads the byte before the line
+    case 18: return {2, scratch};                            // DecodeLineField: n, line
+    case 28: case 29: return {4, scratch + 8};               // CloseItem, CloseLine: length, data
+    case 40: return {0, 4, scratch, 4, scratch};             // mode, then length and text twice
+    case 41: return {4, scratch, 4, scratch};
+    case 42: return {4, scratch};                            // width, pointer
+    case 43: return {0, 4, scratch, 4, scratch};
+    case 78: return {scratch + 4096, scratch + 1, scratch};  // InitLineBuffer: end, first, start
+    case 89: return {4, scratch, 0};                         // length, name, an empty list
+    case 90: return {4, scratch};
+    case 91: return {scratch, 2, scratch};                   // ForEachItem: procedure, count, line
+    case 92: return {0, 4, scratch, 0};
+    case 94: return {0x80000000u | 96, ',', 4, scratch};     // lib 96 as the piece procedure
+    case 125: return {0};                                    // no entry
+    case 135: return {',', 1, 4, scratch};
     default: return {};
   }
 }
+// The frame size of the procedure a routine calls.
 uint32_t ProcedureFrameBytes(int routine) {
   switch (routine) {
     case 73: case 75: case 76: return 8;  // the line test
