@@ -63,6 +63,16 @@ double TimeCommand(const std::string& command) {
   return status == 0 ? Seconds(start) : -1;
 }
 
+// Lays out a frame as the caller's pushes would, SP+0 first, with one move of SP.
+void PushFrame(std::initializer_list<uint32_t> words) {
+  vm::SP -= uint32_t(4 * words.size());
+  uint32_t at = vm::SP;
+  for (uint32_t word : words) {
+    vm::Write32(at, word);
+    at += 4;
+  }
+}
+
 bool Leap(uint32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 uint32_t DaysIn(uint32_t m, uint32_t y) {
   static const uint32_t kDays[13] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -78,10 +88,7 @@ int DayNumbers() {
     for (uint32_t y = 1583; y <= 9999; ++y)
       for (uint32_t m = 1; m <= 12; ++m)
         for (uint32_t d = 1, n = DaysIn(m, y); d <= n; ++d) {
-          vm::Push32(0);
-          vm::Push32(y);
-          vm::Push32(m);
-          vm::Push32(d);
+          PushFrame({d, m, y, 0});
           vm::CallLibraryRoutine(123);
           sum += vm::Pop32();
           ++count;
@@ -159,11 +166,7 @@ int SortNames() {
   // The comparison as the object code makes it: the frame of lib 40 in mode 0, the condition after.
   auto less = [](const NameRef& a, const NameRef& b) {
     vm::SP -= 2;
-    vm::Push32(a.address);
-    vm::Push32(a.length);
-    vm::Push32(b.address);
-    vm::Push32(b.length);
-    vm::Push32(0);
+    PushFrame({0, b.length, b.address, a.length, a.address});
     vm::CallLibraryRoutine(40);
     vm::SP += 2;
     return vm::ConditionCell < 0;
@@ -192,7 +195,11 @@ int SortNames() {
   FILE* out = std::fopen(file.c_str(), "wb");
   for (const auto& n : names) std::fprintf(out, "%s\n", n.c_str());
   std::fclose(out);
-  const double gnuSort = TimeCommand("LC_ALL=C sort " + file + " -o /dev/null");
+  double gnuSort = 1e9, gnuSortOneThread = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    gnuSort = std::min(gnuSort, TimeCommand("LC_ALL=C sort " + file + " -o /dev/null"));
+    gnuSortOneThread = std::min(gnuSortOneThread, TimeCommand("LC_ALL=C sort --parallel=1 " + file + " -o /dev/null"));
+  }
   // sqlite3: the import alone, then the import and the ordered select; the difference is the sort.
   const std::string import = "sqlite3 :memory: -cmd 'CREATE TABLE t(name TEXT)' -cmd '.import " + file + " t'";
   double importOnly = 1e9, importAndOrder = 1e9;
@@ -207,7 +214,11 @@ int SortNames() {
               bytes);
   std::printf("  library %.3f s\n", best);
   if (gnuSort > 0)
-    std::printf("  GNU sort (LC_ALL=C, whole run) %.3f s: library/sort ratio %.2f\n", gnuSort, best / gnuSort);
+    std::printf("  GNU sort (LC_ALL=C, whole run, its own threads) %.3f s: library/sort ratio %.2f\n", gnuSort,
+                best / gnuSort);
+  if (gnuSortOneThread > 0)
+    std::printf("  GNU sort --parallel=1 (one thread, like the library) %.3f s: ratio %.2f\n", gnuSortOneThread,
+                best / gnuSortOneThread);
   if (importOnly > 0 && importAndOrder > 0)
     std::printf("  sqlite3 ORDER BY (import and select less import alone) %.3f s: library/sqlite3 ratio %.2f\n",
                 sqlite, best / sqlite);
