@@ -22,13 +22,6 @@ class DataLinesTest : public LibraryTest {
     RecordCalls();  // the gap moves' hooks
     area_ = Alloc(kAreaSize);
   }
-  void Put(uint32_t address, const Bytes& bytes) {
-    if (!bytes.empty()) std::memcpy(vm::HostPtr(address), bytes.data(), bytes.size());
-  }
-  Bytes Read(uint32_t address, size_t count) {
-    const uint8_t* p = vm::HostPtr(address);
-    return Bytes(p, p + count);
-  }
 
   static constexpr uint32_t kAreaSize = 0x30000;
   uint32_t area_ = 0;
@@ -193,7 +186,9 @@ class StepLinesTest : public DataLinesTest {
   LineBlock block_;
 };
 
-TEST_F(StepLinesTest, ForwardCountsLinesOnBothSidesOfTheGap) {
+// Forward, the lines on both sides of the gap count and the gap does not; backward, the walk stops at
+// the first line.
+TEST_F(StepLinesTest, StepsCountUnskippedLinesEitherWay) {
   struct Case {
     uint32_t skip;
     int32_t n;
@@ -201,10 +196,17 @@ TEST_F(StepLinesTest, ForwardCountsLinesOnBothSidesOfTheGap) {
     int32_t moved;
   } cases[] = {
       {0, 3, 1, 4, 3},
-      {1, 3, 1, 6, 3},   // 2 and 5 are passed over, the gap is never counted
+      {1, 3, 1, 6, 3},    // 2 and 5 are passed over
       {1, 1, 3, 4, 1},
-      {0, 10, 4, 6, 2},  // the data ends: the last line, and the lines it got to
-      {1, 1, 2, 4, 1},   // from a skipped line: the second unskipped line after it
+      {0, 10, 4, 6, 2},   // the data ends: the last line, and the lines it got to
+      {1, 1, 2, 4, 1},    // from a skipped line: the second unskipped line after it
+      {1, 0, 6, 1, -3},   // n = 0: the first line, and the unskipped lines passed
+      {0, 0, 6, 1, -5},
+      {0, -2, 6, 4, -2},
+      {1, -1, 4, 3, -1},  // from AfterGapLine: the current line
+      {1, -2, 3, 1, -1},
+      {0, -1, 1, 1, 0},
+      {0, std::numeric_limits<int32_t>::min(), 6, 1, -5},
   };
   for (const Case& c : cases) {
     const Step step = StepLines(c.skip, c.n, Line(c.from));
@@ -224,29 +226,6 @@ TEST_F(StepLinesTest, ForwardFromTheDataEndWritesOnlyTheCount) {
   EXPECT_EQ(all.reached, Line(6));
   EXPECT_EQ(all.end, vm::GetShared32(vm::kDataEnd));
   EXPECT_EQ(all.moved, 5u);
-}
-
-TEST_F(StepLinesTest, BackwardStopsAtTheFirstLine) {
-  struct Case {
-    uint32_t skip;
-    int32_t n;
-    uint16_t from, reached;
-    int32_t moved;
-  } cases[] = {
-      {1, 0, 6, 1, -3},   // n = 0: the first line, and the unskipped lines passed
-      {0, 0, 6, 1, -5},
-      {0, -2, 6, 4, -2},
-      {1, -1, 4, 3, -1},  // from AfterGapLine: the current line
-      {1, -2, 3, 1, -1},
-      {0, -1, 1, 1, 0},
-      {0, std::numeric_limits<int32_t>::min(), 6, 1, -5},
-  };
-  for (const Case& c : cases) {
-    const Step step = StepLines(c.skip, c.n, Line(c.from));
-    EXPECT_EQ(step.reached, Line(c.reached)) << c.from << " " << c.n;
-    EXPECT_EQ(step.end, End(c.reached)) << c.from << " " << c.n;
-    EXPECT_EQ(int32_t(step.moved), c.moved) << c.from << " " << c.n;
-  }
 }
 
 TEST_F(StepLinesTest, BackwardFromAfterGapLineReachesASkippedCurrentLine) {

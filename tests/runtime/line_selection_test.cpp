@@ -35,8 +35,7 @@ class LineSelectionTest : public LibraryTest {
     };
   }
   void WriteLine(uint8_t flags, uint16_t tag) {
-    const Bytes line = EncodeLine(flags, tag, {"field"});
-    std::memcpy(vm::HostPtr(line_), line.data(), line.size());
+    Put(line_, EncodeLine(flags, tag, {"field"}));
   }
   uint8_t Flags() const { return vm::Read8(line_ + 1); }
   uint32_t Counter(uint32_t entry, uint32_t word) const { return vm::Read32(statistics_ + 12 * entry + 4 * word); }

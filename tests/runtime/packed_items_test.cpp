@@ -20,13 +20,6 @@ class PackedItemsTest : public LibraryTest {
     LibraryTest::SetUp();
     area_ = Alloc(kAreaSize);
   }
-  void Put(uint32_t address, const Bytes& bytes) {
-    if (!bytes.empty()) std::memcpy(vm::HostPtr(address), bytes.data(), bytes.size());
-  }
-  Bytes Read(uint32_t address, size_t count) {
-    const uint8_t* p = vm::HostPtr(address);
-    return Bytes(p, p + count);
-  }
   // A recognisable pattern of `count` data bytes.
   static Bytes Pattern(uint32_t count) {
     Bytes bytes(count);

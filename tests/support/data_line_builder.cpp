@@ -75,13 +75,22 @@ Bytes EncodeLine(uint8_t flags, uint16_t tag, const std::vector<std::string>& it
   return out;
 }
 
+void Put(uint32_t address, const Bytes& bytes) {
+  if (!bytes.empty()) std::memcpy(vm::HostPtr(address), bytes.data(), bytes.size());
+}
+
+Bytes Read(uint32_t address, size_t count) {
+  const uint8_t* p = vm::HostPtr(address);
+  return Bytes(p, p + count);
+}
+
 LineBlock WriteLineBlock(uint32_t start, uint32_t size, const std::vector<Bytes>& lines) {
   LineBlock block{start, start + 1, start + size, {}};
   std::memset(vm::HostPtr(start), 0, size);
   uint32_t at = block.first;
   for (const Bytes& line : lines) {
     block.lines.push_back(at);
-    std::memcpy(vm::HostPtr(at), line.data(), line.size());
+    Put(at, line);
     at += uint32_t(line.size());
   }
   return block;

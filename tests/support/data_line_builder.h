@@ -1,6 +1,7 @@
 // Test encoders for data lines and packed items, written apart from the library's writers (and checked
 // against hand-written bytes), and a reader that walks a line buffer without the library.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ Bytes EncodeItem(const std::string& data, int type = -1);
 // A data line: front header, flags, tag (bits 15-0), the items, back header; the headers take the form
 // the line closer gives its length.
 Bytes EncodeLine(uint8_t flags, uint16_t tag, const std::vector<std::string>& items);
+
+// Copies bytes to the object code's memory, and reads them back.
+void Put(uint32_t address, const Bytes& bytes);
+Bytes Read(uint32_t address, size_t count);
 
 // The lines of a buffer block as the object code lays them out before lib 78: a 0 byte at the block
 // start, the lines from start + 1, then 0 bytes up to the end.
