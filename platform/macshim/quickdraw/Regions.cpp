@@ -20,44 +20,41 @@ bool IsRegionHandle(RgnHandle rgn) {
          GetHandleSize(reinterpret_cast<Handle>(rgn)) >= kHeaderBytes;
 }
 
-// Reads the bands after the header; false when they are not a sound region.
-bool ReadBands(const char* words, size_t count, BandRegion* out) {
-  auto word = [words](size_t i) {
-    SInt16 value;
-    std::memcpy(&value, words + 2 * i, 2);
-    return int32_t(value);
-  };
-  std::vector<int32_t> xs;
+// Reads the bands after the header (16-bit words, 2-byte aligned in the block); false when they are
+// not a sound region. Stored bands are kept in their tight form, so they are taken as they stand once
+// their order checks out.
+bool ReadBands(const SInt16* words, size_t count, BandRegion* out) {
+  out->edges.resize(count);
+  out->bands.reserve(count / 5);
+  int32_t* edges = out->edges.data();
+  uint32_t used = 0;
   int32_t lastBottom = INT32_MIN;
   for (size_t i = 0; i < count;) {
     if (count - i < 3) return false;
-    const int32_t top = word(i), bottom = word(i + 1), edges = word(i + 2);
+    const int32_t top = words[i], bottom = words[i + 1], number = words[i + 2];
     i += 3;
-    if (top >= bottom || top < lastBottom || edges <= 0 || edges % 2 || size_t(edges) > count - i) return false;
-    xs.clear();
-    for (int32_t k = 0; k < edges; ++k, ++i) {
-      xs.push_back(word(i));
-      if (k > 0 && xs[size_t(k)] <= xs[size_t(k) - 1]) return false;
-    }
-    out->Append(top, bottom, xs.data(), uint32_t(xs.size()));
+    if (top >= bottom || top < lastBottom || number <= 0 || number % 2 || size_t(number) > count - i) return false;
+    bool rising = true;
+    for (int32_t k = 0; k < number; ++k) edges[used + k] = words[i + size_t(k)];
+    for (int32_t k = 1; k < number; ++k) rising &= edges[used + k] > edges[used + k - 1];
+    if (!rising) return false;
+    out->bands.push_back(Band{top, bottom, used, uint32_t(number)});
+    used += uint32_t(number);
+    i += size_t(number);
     lastBottom = bottom;
   }
+  out->edges.resize(used);
   return true;
 }
 
 size_t BandWords(const BandRegion& region) { return region.bands.size() * 3 + region.edges.size(); }
 
-void WriteBands(const BandRegion& region, char* to) {
-  auto put = [&to](int32_t value) {
-    const auto word = SInt16(value);
-    std::memcpy(to, &word, 2);
-    to += 2;
-  };
+void WriteBands(const BandRegion& region, SInt16* words) {
   for (const Band& band : region.bands) {
-    put(band.top);
-    put(band.bottom);
-    put(int32_t(band.count));
-    for (uint32_t k = 0; k < band.count; ++k) put(region.Edges(band)[k]);
+    *words++ = SInt16(band.top);
+    *words++ = SInt16(band.bottom);
+    *words++ = SInt16(band.count);
+    words = std::copy(region.Edges(band), region.Edges(band) + band.count, words);
   }
 }
 
@@ -74,7 +71,7 @@ BandRegion ReadRegion(RgnHandle rgn) {
   const Rect box = rgn->get()->rgnBBox;
   const Size size = GetHandleSize(reinterpret_cast<Handle>(rgn));
   BandRegion region;
-  const char* words = reinterpret_cast<const char*>(rgn->get()) + kHeaderBytes;
+  const auto* words = reinterpret_cast<const SInt16*>(reinterpret_cast<const char*>(rgn->get()) + kHeaderBytes);
   if (size > kHeaderBytes && ReadBands(words, size_t(size - kHeaderBytes) / 2, &region)) return region;
   return BandRegion::FromRect(box);
 }
@@ -93,7 +90,7 @@ void WriteRegion(RgnHandle rgn, const BandRegion& region) {
   Region* header = rgn->get();
   header->rgnSize = UInt16(std::min<Size>(bytes, 0xFFFF));
   header->rgnBBox = region.Box();
-  if (bytes > kHeaderBytes) WriteBands(region, reinterpret_cast<char*>(header) + kHeaderBytes);
+  if (bytes > kHeaderBytes) WriteBands(region, reinterpret_cast<SInt16*>(reinterpret_cast<char*>(header) + kHeaderBytes));
 }
 
 }  // namespace macshim::qd
