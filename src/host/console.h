@@ -62,8 +62,11 @@ void CaptureConsoleCommand(const char* text);
 // ---- The interpreter --------------------------------------------------------------------------------------
 // Runs CommandLineBuffer: 1 on success, 0 on failure ("registry" gives its read count).
 int DoConsoleCommand();
-// The command words in their order of comparison: word `index` (0..94), nil outside.
-constexpr int32_t kConsoleCommandCount = 97;
+// The command words in their order of comparison (console_words.def): word `index`, nil outside.
+constexpr int32_t kConsoleCommandCount = 0
+#define CONSOLE_WORD(word, function) +1
+#include "host/console_words.def"
+    ;
 const char* ConsoleCommandWord(int32_t index);
 
 // ---- Switches the console keeps ----------------------------------------------------------------------------

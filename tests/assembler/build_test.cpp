@@ -10,12 +10,15 @@
 #include <sstream>
 #include "assembler/assembler.h"
 #include "assembler/internals.h"
+#include "assembler/layer_reset.h"
 #include "assembler/platform_glue.h"
 #include "assembler/test_harness.h"
 #include "host/debug_log.h"
 #include "host/text_kit.h"
+#include "macshim/LayerReset.h"
 #include "macshim/files/Files.h"
 #include "macshim/osutils/OSUtils.h"
+#include "support/temporary_folder.h"
 #include "win/event_wait.h"
 
 namespace fs = std::filesystem;
@@ -25,18 +28,12 @@ namespace {
 class Build : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("asm_build_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
-    macshim::ResetFileManager();
+    macshim::ResetLayer();
     macshim::SetDefaultFolder(folder_.string());
-    assembler::ResetAssembler();
+    assembler::ResetLayer();
     asmtest::TakeBuildLog();
   }
-  void TearDown() override {
-    macshim::ResetFileManager();
-    fs::remove_all(folder_);
-  }
+  void TearDown() override { macshim::ResetLayer(); }
   // Sources are written with a modification time in the past, so a build's date is newer.
   void Write(const std::string& name, const std::string& text, int ageSeconds = 100) {
     std::ofstream(folder_ / name, std::ios::binary) << text;
@@ -70,7 +67,8 @@ class Build : public ::testing::Test {
     for (const auto& line : log) out += line + "\n";
     return out;
   }
-  fs::path folder_;
+  testsupport::TemporaryFolder temporary_;
+  fs::path folder_ = temporary_.path();
 };
 
 TEST_F(Build, WritesImageMapAndStoreAndLogsItsSteps) {

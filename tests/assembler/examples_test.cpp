@@ -9,11 +9,16 @@
 #include <sstream>
 #include "assembler/assembler.h"
 #include "assembler/generator/instruction_macros.h"
+#include "assembler/layer_reset.h"
 #include "assembler/test_harness.h"
 #include "host/text_kit.h"
+#include "macshim/LayerReset.h"
 #include "macshim/files/Files.h"
 #include "support/code_builder.h"
+#include "support/files.h"
+#include "support/temporary_folder.h"
 #include "vm/interpreter.h"
+#include "vm/layer_reset.h"
 #include "vm/machine_state.h"
 
 namespace fs = std::filesystem;
@@ -22,29 +27,20 @@ namespace {
 
 const fs::path kExamples = fs::path(TEMBREL_FIXTURES).parent_path().parent_path() / "examples";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::ReadFileBytes;
 
 class Examples : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("asm_examples_" + std::to_string(getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    macshim::ResetFileManager();
+    macshim::ResetLayer();
     macshim::SetDefaultFolder(folder_.string());
-    assembler::ResetAssembler();
+    assembler::ResetLayer();
     asmtest::TakeBuildLog();
-    vm::ResetMachine();
+    vm::ResetLayer();
   }
   void TearDown() override {
-    vm::ResetMachine();
-    macshim::ResetFileManager();
-    fs::remove_all(folder_);
+    vm::ResetLayer();
+    macshim::ResetLayer();
   }
   // Copies a folder of examples and builds its project; false (with the log) when it failed.
   bool BuildFrom(const fs::path& from, const char* project, std::string* log) {
@@ -55,11 +51,11 @@ class Examples : public ::testing::Test {
     assembler::BuildProject();
     for (const auto& line : asmtest::TakeBuildLog()) *log += line + "\n";
     if (log->find("Finished.") == std::string::npos) return false;
-    std::string image = ReadFile(folder_ / (std::string(project) + ".bin"));
+    std::string image = ReadFileBytes(folder_ / (std::string(project) + ".bin"));
     memcpy(test::ImageArea(), image.data(), image.size());
     vm::ObjectCodeStart = vm::HostAddress(test::ImageArea());
     vm::ObjectCodeEnd = vm::ObjectCodeStart + uint32_t(image.size());
-    std::string map = ReadFile(folder_ / (std::string(project) + ".map"));
+    std::string map = ReadFileBytes(folder_ / (std::string(project) + ".map"));
     std::istringstream lines(map);
     std::string line;
     while (std::getline(lines, line, '\r')) {
@@ -81,7 +77,8 @@ class Examples : public ::testing::Test {
   }
   uint8_t* InImage(const std::string& symbol) { return test::ImageArea() + symbols_.at(symbol); }
 
-  fs::path folder_;
+  testsupport::TemporaryFolder temporary_;
+  fs::path folder_ = temporary_.path();
   std::map<std::string, uint32_t> symbols_;
 };
 
@@ -89,7 +86,7 @@ TEST_F(Examples, InstructionMacroFileIsTheGeneratorsOutput) {
   // Regenerate with TEMBREL_UPDATE_GENERATED=1 after the opcode table changes.
   std::string generated = assembler::InstructionMacroText();
   if (getenv("TEMBREL_UPDATE_GENERATED")) std::ofstream(kExamples / "VMOPS.MAC", std::ios::binary) << generated;
-  EXPECT_TRUE(ReadFile(kExamples / "VMOPS.MAC") == generated) << "examples/VMOPS.MAC is out of date";
+  EXPECT_TRUE(ReadFileBytes(kExamples / "VMOPS.MAC") == generated) << "examples/VMOPS.MAC is out of date";
 }
 
 TEST_F(Examples, SampleApplicationBuildsAndRuns) {

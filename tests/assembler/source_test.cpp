@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include "assembler/test_harness.h"
+#include "macshim/LayerReset.h"
 #include "macshim/files/Files.h"
+#include "support/temporary_folder.h"
 
 using asmtest::Assemble;
 using asmtest::Hex;
@@ -15,18 +17,13 @@ namespace {
 class Source : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("asm_source_" + std::to_string(getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-    macshim::ResetFileManager();
+    macshim::ResetLayer();
     macshim::SetDefaultFolder(folder_.string());
   }
-  void TearDown() override {
-    macshim::ResetFileManager();
-    std::filesystem::remove_all(folder_);
-  }
+  void TearDown() override { macshim::ResetLayer(); }
   void Write(const std::string& name, const std::string& text) { std::ofstream(folder_ / name, std::ios::binary) << text; }
-  std::filesystem::path folder_;
+  testsupport::TemporaryFolder temporary_;
+  std::filesystem::path folder_ = temporary_.path();
 };
 
 std::vector<std::string> Listed(const asmtest::Result& r) {

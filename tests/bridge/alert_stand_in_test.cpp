@@ -11,6 +11,7 @@
 #include "macshim/files/Files.h"
 #include "macshim/resources/ResourceCompiler.h"
 #include "macshim/resources/Resources.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
@@ -87,9 +88,6 @@ class AlertFromResources : public AlertStandIn {
  protected:
   void SetUp() override {
     AlertStandIn::SetUp();
-    char name[] = "/tmp/tembrel-alerts-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
     macshim::ResetResourceManager();
     macshim::ResetFileManager();
     vRefNum_ = macshim::MountFolder(folder_);
@@ -98,7 +96,6 @@ class AlertFromResources : public AlertStandIn {
   void TearDown() override {
     macshim::ResetResourceManager();
     macshim::ResetFileManager();
-    std::filesystem::remove_all(folder_);
     AlertStandIn::TearDown();
   }
   // Compiles the resources into a file and opens it, so that GetResource finds them.
@@ -119,7 +116,8 @@ class AlertFromResources : public AlertStandIn {
     }
     return out;
   }
-  std::string folder_;
+  testsupport::TemporaryFolder temporary_;
+  std::string folder_ = temporary_.path().string();
   SInt16 vRefNum_ = 0;
 };
 

@@ -17,6 +17,10 @@
 #include "vm/native_dispatch.h"
 #include "vm/shared_variables.h"
 #include "win/debug_output.h"
+#include "macshim/LayerReset.h"
+#include "host/layer_reset.h"
+#include "bridge/layer_reset.h"
+#include "vm/layer_reset.h"
 
 namespace {
 
@@ -55,13 +59,10 @@ TEST(CallbackTable, RowsNamesAndTheGap) {
 class CallbackFrames : public ::testing::Test {
  protected:
   void SetUp() override {
-    vm::ResetMachine();
-    vm::InitSharedVariables();
-    bridge::ResetCallbackTraces();
-    host::ResetDebugLog();
-    host::ResetConsole();
-    host::ClearTypeLine();
-    macshim::ResetDialogs();
+    vm::ResetLayer();
+    host::ResetLayer();
+    macshim::ResetLayer();
+    bridge::ResetLayer();
     macshim::SetAlertEcho(false);
     std::memset(stack, 0, sizeof stack);
     std::memset(zeros, 0, sizeof zeros);
@@ -71,9 +72,8 @@ class CallbackFrames : public ::testing::Test {
   void TearDown() override {
     win::RecordDebugOutput(false);
     win::ClearRecordedDebugOutput();
-    host::ResetDebugLog();
-    host::ResetConsole();
-    macshim::ResetDialogs();
+    host::ResetLayer();
+    macshim::ResetLayer();
   }
   uint32_t Top() { return vm::HostAddress(stack + sizeof stack - 64); }
   // Pushes a frame: the result slot (filled with 0xEE), then each argument first to last.

@@ -1,8 +1,10 @@
 // The system traps on the VM stack: Delay on the virtual clock, the Gestalt table, the Process Manager's
-// one process, the application's name at SP+0, MemError, the debugger entries that stop nothing, and
-// the traps that only report (SystemTask) or do nothing (StringToNum, Secs2Date).
+// one process, the application's name at SP+0, MemError, the debugger entries that stop nothing, the
+// traps that only report (SystemTask) or do nothing (StringToNum, Secs2Date); ExitToShell from inside a
+// nested run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "bridge/trap_table.h"
@@ -13,7 +15,11 @@
 #include "macshim/osutils/LowMem.h"
 #include "macshim/osutils/OSUtils.h"
 #include "macshim/processes/Processes.h"
+#include "support/code_builder.h"
+#include "vm/interpreter.h"
 #include "vm/machine_state.h"
+#include "vm/native_dispatch.h"
+#include "vm/nested_runs.h"
 #include "win/debug_output.h"
 
 namespace {
@@ -186,6 +192,34 @@ TEST_F(SystemTraps, StringToNumAndSecs2DateLeaveTheirArgumentsAndWriteNothing) {
   Run(kSecs2Date);
   EXPECT_EQ(vm::SP, top - 16);
   EXPECT_EQ(+date.year, SInt16(0xEEEE));
+}
+
+// Trap 50 stands in for a Toolbox call that runs object code before it returns (a dialog's user item):
+// its nested run calls ExitToShell. Nothing after that may run, neither the rest of the nested procedure
+// nor the native caller nor the outer run.
+uint32_t nestedProcedure;
+void RunNestedProcedure() {
+  vm::CallVMCode(nestedProcedure);
+  std::_Exit(3);
+}
+
+TEST(SystemTrapsDeathTest, ExitToShellEndsTheProcessWithCodeZeroFromANestedRun) {
+  EXPECT_EXIT(
+      {
+        vm::ResetMachine();
+        bridge::InstallTrapHandlers();
+        vm::InstallTrapHandler(50, RunNestedProcedure);
+        test::CodeBuilder code;
+        test::CodeBuilder::Label nested = code.NewLabel();
+        code.Emit("os%function").Word(50).Emit("INC", test::R(1)).Emit("RTN");
+        code.Bind(nested).Emit("os%function").Word(1).Emit("INC", test::R(2)).Emit("RTN");
+        nestedProcedure = code.Load() + code.OffsetOf(nested);
+        vm::SP = GuestAddress(stack + sizeof stack - 64);
+        vm::Push32(0);
+        vm::HandlerLoop();
+        std::_Exit(4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

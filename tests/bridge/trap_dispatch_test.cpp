@@ -11,6 +11,9 @@
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
 #include "win/debug_output.h"
+#include "vm/layer_reset.h"
+#include "macshim/LayerReset.h"
+#include "bridge/layer_reset.h"
 
 namespace {
 
@@ -23,11 +26,10 @@ enum class Loop { Handler, Fast };
 class TrapDispatch : public ::testing::TestWithParam<Loop> {
  protected:
   void SetUp() override {
-    vm::ResetMachine();
-    vm::ResetNativeDispatch();
-    bridge::ResetBridge();
+    vm::ResetLayer();
+    macshim::ResetLayer();
+    bridge::ResetLayer();
     bridge::InstallTrapHandlers();
-    macshim::ResetDialogs();
     macshim::SetAlertEcho(false);
     win::RecordDebugOutput(true);
     std::memset(test::DataArea(), 0, 1 << 16);
@@ -36,9 +38,8 @@ class TrapDispatch : public ::testing::TestWithParam<Loop> {
   void TearDown() override {
     win::RecordDebugOutput(false);
     win::ClearRecordedDebugOutput();
-    macshim::ResetDialogs();
-    vm::ResetNativeDispatch();
-    vm::ResetMachine();
+    macshim::ResetLayer();
+    vm::ResetLayer();
   }
   static uint32_t StackTop() { return vm::HostAddress(test::DataArea()) + test::kDataAreaSize - 4096; }
   static uint32_t Data(uint32_t offset) { return vm::HostAddress(test::DataArea()) + offset; }

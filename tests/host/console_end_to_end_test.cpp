@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/temporary_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,11 +32,8 @@ class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built: build the tembrel target first";
-    char pattern[] = "/tmp/tembrel-e2e-XXXXXX";
-    folder = mkdtemp(pattern);
     fs::copy_file(kProgram, folder / "tembrel");
   }
-  void TearDown() override { fs::remove_all(folder); }
 
   void WriteFile(const std::string& name, const std::string& bytes) {
     std::ofstream(folder / name, std::ios::binary) << bytes;
@@ -60,7 +59,8 @@ class EndToEnd : public ::testing::Test {
     return outcome;
   }
 
-  fs::path folder;
+  testsupport::TemporaryFolder temporary;
+  fs::path folder = temporary.path();
 };
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

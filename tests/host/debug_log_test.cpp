@@ -9,6 +9,8 @@
 #include "macshim/memory/Memory.h"
 #include "vm/machine_state.h"
 #include "win/debug_output.h"
+#include "vm/layer_reset.h"
+#include "host/layer_reset.h"
 
 using namespace host;
 
@@ -23,15 +25,12 @@ std::string EntryText(int32_t slot) {
 class DebugLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vm::ResetMachine();
-    ResetDebugLog();
-    ResetSymbolMap();
-    ClearTypeLine();
+    host::ResetLayer();
+    vm::ResetLayer();
   }
   void TearDown() override {
-    ResetDebugLog();
-    ResetSymbolMap();
-    vm::ResetMachine();
+    host::ResetLayer();
+    vm::ResetLayer();
   }
 };
 

@@ -14,6 +14,8 @@
 #include "macshim/memory/Memory.h"
 #include "support/code_builder.h"
 #include "vm/machine_state.h"
+#include "vm/layer_reset.h"
+#include "host/layer_reset.h"
 
 using namespace host;
 using test::CodeBuilder;
@@ -37,17 +39,13 @@ std::string Line(ListFormatter formatter, int32_t n) {
 class DebugListsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vm::ResetMachine();
-    ResetSymbolMap();
-    ResetDebugLists();
-    ResetDebugger();
+    host::ResetLayer();
+    vm::ResetLayer();
     std::memset(test::ImageArea(), 0, 1 << 16);
   }
   void TearDown() override {
-    ResetDebugger();
-    ResetDebugLists();
-    ResetSymbolMap();
-    vm::ResetMachine();
+    host::ResetLayer();
+    vm::ResetLayer();
   }
   // NOPs from 0 to `size`: every 2 bytes an instruction.
   uint32_t LoadNops(uint32_t size) {

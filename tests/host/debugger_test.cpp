@@ -15,6 +15,8 @@
 #include "support/code_builder.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
+#include "vm/layer_reset.h"
+#include "host/layer_reset.h"
 
 using namespace host;
 using test::CodeBuilder;
@@ -40,21 +42,15 @@ void SetWatch(int slot, uint8_t type, uint8_t reg, uint32_t address, const char*
 class DebuggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vm::ResetMachine();
-    vm::ResetNativeDispatch();
-    ResetSymbolMap();
-    ResetDebugLists();
-    ResetDebugger();
+    host::ResetLayer();
+    vm::ResetLayer();
     std::memset(test::ImageArea(), 0, 1 << 16);
     std::memset(test::DataArea(), 0, 1 << 16);
     vm::SP = Data(test::kDataAreaSize - 4096);
   }
   void TearDown() override {
-    ResetDebugger();
-    ResetDebugLists();
-    ResetSymbolMap();
-    vm::ResetNativeDispatch();
-    vm::ResetMachine();
+    host::ResetLayer();
+    vm::ResetLayer();
   }
   static uint32_t Data(uint32_t offset = 0) { return vm::HostAddress(test::DataArea()) + offset; }
 

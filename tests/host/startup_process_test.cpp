@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/temporary_folder.h"
+
 namespace {
 namespace fs = std::filesystem;
 
@@ -30,8 +32,6 @@ std::string Slurp(const std::string& path) {
 class StartupProcess : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tembrel-proc-XXXXXX";
-    root = mkdtemp(pattern);
     program = root + "/program";
     fs::create_directories(program);
     fs::create_directories(root + "/runtime");
@@ -47,7 +47,6 @@ class StartupProcess : public ::testing::Test {
         waitpid(pid, nullptr, 0);
       }
     }
-    fs::remove_all(root);
   }
 
   pid_t Spawn(const std::string& directory, const std::vector<std::string>& args) {
@@ -98,7 +97,8 @@ class StartupProcess : public ::testing::Test {
     return false;
   }
 
-  std::string root, program, ended;
+  testsupport::TemporaryFolder temporary;
+  std::string root = temporary.path().string(), program, ended;
   std::vector<pid_t> started;
   std::vector<std::pair<std::string, std::string>> environment;  // set in the started programs
   std::string errorFile;  // when set, the started programs' standard error goes there

@@ -1,5 +1,5 @@
 // The start-up tests' fixture: a temporary program folder (also the runtime folder of the single-
-// instance channel) and every start-up stand-in reset before and after each test.
+// instance channel) and the host, Windows, Toolbox and machine layers reset before and after each test.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,14 +8,15 @@
 #include <filesystem>
 #include <string>
 
+#include "host/layer_reset.h"
 #include "host/startup.h"
 #include "host/winmain.h"
-#include "macshim/events/Events.h"
-#include "macshim/files/Files.h"
-#include "macshim/session/Session.h"
-#include "macshim/session/ToolboxStartup.h"
+#include "macshim/LayerReset.h"
+#include "support/temporary_folder.h"
+#include "vm/layer_reset.h"
 #include "vm/shared_variables.h"
-#include "win/instance_channel.h"
+#include "win/kernel.h"
+#include "win/layer_reset.h"
 #include "win/winapi.h"
 
 namespace test {
@@ -23,8 +24,6 @@ namespace test {
 class StartupFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tembrel-startup-XXXXXX";
-    folder = mkdtemp(pattern);
     setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     win::SetModuleFileName(folder + "/tembrel");
     ResetAll();
@@ -34,22 +33,16 @@ class StartupFolderTest : public ::testing::Test {
     win::SetProcessExitHandler(nullptr);
     win::SetModuleFileName("");
     unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(folder);
   }
   static void ResetAll() {
-    host::ResetWinMain();
-    host::ResetStartup();
-    win::ResetWindowManager();
-    win::ResetInstanceChannel();
-    win::ClearRecordedMessageBoxes();
-    macshim::ResetSession();
-    macshim::ResetToolboxStartup();
-    macshim::ResetEvents();
-    macshim::ResetFileManager();
-    vm::ClearSharedVariables();
+    host::ResetLayer();
+    win::ResetLayer();
+    macshim::ResetLayer();
+    vm::ResetLayer();
   }
 
-  std::string folder;
+  testsupport::TemporaryFolder programFolder;
+  std::string folder = programFolder.path().string();
 };
 
 }  // namespace test

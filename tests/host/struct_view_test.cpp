@@ -9,9 +9,11 @@
 #include "host/list_view.h"
 #include "host/struct_view.h"
 #include "host/text_kit.h"
+#include "macshim/LayerReset.h"
 #include "macshim/files/Files.h"
 #include "macshim/resources/ResourceFormat.h"
 #include "macshim/resources/Resources.h"
+#include "support/temporary_folder.h"
 #include "vm/machine_state.h"
 
 using namespace host;
@@ -21,10 +23,7 @@ namespace {
 class StructViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tembrel-strc-XXXXXX";
-    folder = mkdtemp(pattern);
-    macshim::ResetFileManager();
-    macshim::ResetResourceManager();
+    macshim::ResetLayer();
     const std::string fields = "FLAGS: BYTE 4\rNAME: PSTRING [20]\rPTR: *PSTRING\rCOUNT: WORD 2.\rLABEL\rTAIL: LONG\r";
     macshim::ResourceSource source;
     source.type = FourCharCode("STRC");
@@ -35,17 +34,13 @@ class StructViewTest : public ::testing::Test {
     source.length = uint32_t(fields.size());
     std::string image;
     ASSERT_EQ(macshim::BuildResourceImage({source}, 0, &image), noErr);
-    std::ofstream(folder / "app.rsrc", std::ios::binary) << image;
-    SInt16 volume = macshim::MountFolder(folder);
+    folder.Write("app.rsrc", image);
+    SInt16 volume = macshim::MountFolder(folder.path().string());
     const unsigned char name[] = "\x08" "app.rsrc";
     ASSERT_GT(HOpenResFile(volume, 0, name, fsRdPerm), 0);
   }
-  void TearDown() override {
-    macshim::ResetResourceManager();
-    macshim::ResetFileManager();
-    std::filesystem::remove_all(folder);
-  }
-  std::filesystem::path folder;
+  void TearDown() override { macshim::ResetLayer(); }
+  testsupport::TemporaryFolder folder;
 };
 
 TEST_F(StructViewTest, FieldsShowMemoryAndAdvanceByTheirSizes) {

@@ -7,9 +7,12 @@
 #include <string>
 
 #include "host/text_kit.h"
+#include "macshim/LayerReset.h"
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/navigation/Navigation.h"
+#include "support/temporary_folder.h"
+#include "vm/layer_reset.h"
 #include "vm/shared_variables.h"
 
 using namespace host;
@@ -83,21 +86,16 @@ TEST(NavTypeList, Layout) {
 class ReadWholeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tembrel-kit-XXXXXX";
-    folder = mkdtemp(pattern);
-    macshim::ResetFileManager();
-    macshim::ResetNavigation();
-    vm::InitSharedVariables();
-    vm::SetShared16(vm::kProgramFolderVRefNum, uint16_t(macshim::MountFolder(folder)));
-    std::ofstream(folder / "Script.INI", std::ios::binary) << "one\r\ntwo\r\nthree\r\n";
+    macshim::ResetLayer();
+    vm::ResetLayer();
+    vm::SetShared16(vm::kProgramFolderVRefNum, uint16_t(macshim::MountFolder(folder.path().string())));
+    folder.Write("Script.INI", "one\r\ntwo\r\nthree\r\n");
   }
   void TearDown() override {
-    vm::SetShared16(vm::kProgramFolderVRefNum, 0);
-    macshim::ResetFileManager();
-    macshim::ResetNavigation();
-    std::filesystem::remove_all(folder);
+    vm::ResetLayer();
+    macshim::ResetLayer();
   }
-  std::filesystem::path folder;
+  testsupport::TemporaryFolder folder;
 };
 
 TEST_F(ReadWholeFileTest, ReadsTheProgramFolderByName) {

@@ -12,7 +12,10 @@
 #include <fstream>
 #include <string>
 
+#include "macshim/LayerReset.h"
+#include "support/files.h"
 #include "support/guest_memory.h"
+#include "support/temporary_folder.h"
 #include "macshim/files/Files.h"
 #include "macshim/files/MacRoman.h"
 #include "macshim/osutils/OSUtils.h"
@@ -26,26 +29,15 @@ std::string Pascal(const std::string& text) { return std::string(1, char(text.si
 const unsigned char* P(const std::string& pascal) { return test::GuestBytes(pascal); }
 std::string Name(const FSSpec& spec) { return std::string(reinterpret_cast<const char*>(spec.name + 1), spec.name[0]); }
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tembrel-files-XXXXXX";
-    root = mkdtemp(pattern);
-    macshim::ResetFileManager();
-    macshim::ResetOSUtils();
+    macshim::ResetLayer();
     volume = macshim::MountFolder(root);
     ASSERT_LT(volume, 0);
   }
-  void TearDown() override {
-    macshim::ResetFileManager();
-    macshim::ResetOSUtils();
-    fs::remove_all(root);
-  }
+  void TearDown() override { macshim::ResetLayer(); }
   FSSpec Spec(const std::string& name, OSErr expect = noErr) {
     FSSpec spec{};
     std::string p = Pascal(name);
@@ -54,7 +46,8 @@ class FilesTest : public ::testing::Test {
   }
   void Write(const std::string& diskName, const std::string& data) { std::ofstream(root / diskName) << data; }
 
-  fs::path root;
+  testsupport::TemporaryFolder folder;
+  fs::path root = folder.path();
   SInt16 volume = 0;
 };
 
@@ -93,7 +86,7 @@ TEST_F(FilesTest, CreateWriteReadRenameDelete) {
   EXPECT_EQ(FSpDelete(&spec), fBsyErr);
   EXPECT_EQ(FSClose(ref), noErr);
   EXPECT_EQ(FSClose(ref), rfNumErr);
-  EXPECT_EQ(Slurp(root / "Notes"), "hello");
+  EXPECT_EQ(testsupport::ReadFileBytes(root / "Notes"), "hello");
 
   FInfo info{};
   EXPECT_EQ(FSpGetFInfo(&spec, &info), noErr);

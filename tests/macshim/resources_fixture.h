@@ -10,10 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "macshim/LayerReset.h"
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/resources/ResourceCompiler.h"
 #include "macshim/resources/Resources.h"
+#include "support/temporary_folder.h"
 
 namespace restest {
 
@@ -22,37 +24,20 @@ inline ConstStr255Param P(const std::string& pascal) { return reinterpret_cast<C
 inline std::string Bytes(Handle h) { return std::string(*h, GetHandleSize(h)); }
 
 struct ResourceVolume : ::testing::Test {
-  std::string folder;
+  testsupport::TemporaryFolder temporary;
+  std::string folder = temporary.path().string();
   SInt16 vRefNum = 0;
 
   void SetUp() override {
-    char name[] = "/tmp/tembrel-res-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder = name;
-    macshim::ResetResourceManager();
-    macshim::ResetFileManager();
+    macshim::ResetLayer();
     vRefNum = macshim::MountFolder(folder);
     ASSERT_NE(vRefNum, 0);
   }
-  void TearDown() override {
-    macshim::ResetResourceManager();
-    macshim::ResetFileManager();
-    std::filesystem::remove_all(folder);
-  }
+  void TearDown() override { macshim::ResetLayer(); }
 
-  std::string PathOf(const std::string& file) const { return folder + "/" + file; }
-
-  void WriteFile(const std::string& file, const std::string& bytes) const {
-    std::ofstream out(PathOf(file), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-  }
-
-  std::string ReadFile(const std::string& file) const {
-    std::ifstream in(PathOf(file), std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string PathOf(const std::string& file) const { return temporary.File(file); }
+  void WriteFile(const std::string& file, const std::string& bytes) const { temporary.Write(file, bytes); }
+  std::string ReadFile(const std::string& file) const { return temporary.Read(file); }
 
   // Compiles `source` and stores it under `file`.
   void Compile(const std::string& file, const std::string& source) const {

@@ -2,6 +2,7 @@
 // placeholders of the others, and the names.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "runtime/library_table.h"
 #include "support/library_harness.h"
@@ -43,6 +44,24 @@ TEST_F(LibraryTableTest, StackEffectsThatCallersCountOn) {
   EXPECT_EQ(LibraryTable[67].pop, 8);
 }
 
+// Routines that walk a length or count they are given, or follow a handle, get these arguments (SP+0
+// first) in place of the scratch address: pointers still point into the scratch block, counts are small.
+std::vector<uint32_t> HarmlessArguments(int number, uint32_t scratch) {
+  switch (number) {
+    case 40: return {0, 4, scratch, 4, scratch};  // mode, then length and text twice
+    case 41: return {4, scratch, 4, scratch};
+    case 42: return {4, scratch};                 // width, pointer
+    case 43: return {0, 4, scratch, 4, scratch};
+    case 89: return {4, scratch, 0};              // length, name, an empty list
+    case 90: return {4, scratch};
+    case 92: return {0, 4, scratch, 0};
+    case 94: return {0x80000000u | 96, ',', 4, scratch};  // lib 96 as the piece procedure
+    case 125: return {0};                         // no entry
+    case 135: return {',', 1, 4, scratch};
+    default: return {};
+  }
+}
+
 // Every built routine with a fixed frame, called on harmless inputs (every argument and R0-R5 the
 // address of a cleared block, so pointers point somewhere and counts and indexes are large or equal),
 // moves SP by exactly its pop and writes nothing above its result slots.
@@ -56,7 +75,13 @@ TEST_F(LibraryTableTest, EveryBuiltRoutineMovesSPByItsPop) {
     vm::SP = StackTop();
     push32(kCanary);
     for (uint32_t i = 0; i < row.resultBytes; i += 2) push16(0);
-    for (uint32_t i = 0; i < row.argumentBytes; i += 2) push16(uint16_t(i % 4 == 0 ? scratch >> 16 : scratch));
+    const std::vector<uint32_t> arguments = HarmlessArguments(row.number, scratch);
+    if (!arguments.empty()) {
+      EXPECT_EQ(4 * arguments.size(), row.argumentBytes) << row.name;
+      for (auto a = arguments.rbegin(); a != arguments.rend(); ++a) push32(*a);
+    } else {
+      for (uint32_t i = 0; i < row.argumentBytes; i += 2) push16(uint16_t(i % 4 == 0 ? scratch >> 16 : scratch));
+    }
     for (int r = 0; r < 6; ++r) vm::RegisterFile[r] = scratch;
     vm::RegisterFile[6] = 0;  // a routine number
     vm::PC = Image(0);

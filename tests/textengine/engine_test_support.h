@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "macshim/files/Files.h"
+#include "macshim/LayerReset.h"
 #include "macshim/memory/Memory.h"
+#include "support/temporary_folder.h"
 #include "textengine/failure.h"
+#include "textengine/layer_reset.h"
 #include "textengine/memory.h"
 
 namespace enginetest {
@@ -40,8 +43,8 @@ int16_t Raised(MemoryGlobals* g, Body&& body) {
 class MemoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    macshim::ResetMemoryManager();
-    textengine::ResetTextEngine();
+    macshim::ResetLayer();
+    textengine::ResetLayer();
     ShimTest_SetAlwaysRelocate(true);
     g = reinterpret_cast<MemoryGlobals*>(NewPtrClear(sizeof(MemoryGlobals)));  // as the host makes it
     textengine::sxMemStartup(g, 0);
@@ -49,7 +52,7 @@ class MemoryTest : public ::testing::Test {
   void TearDown() override {
     textengine::sxMemShutdown(g);
     DisposePtr(reinterpret_cast<Ptr>(g));
-    macshim::ResetMemoryManager();
+    macshim::ResetLayer();
   }
 
   // A ref of 4-byte records 0, 1, 2, ... n-1.
@@ -87,17 +90,10 @@ class FileTest : public MemoryTest {
  protected:
   void SetUp() override {
     MemoryTest::SetUp();
-    char pattern[] = "/tmp/tembrel-engine-XXXXXX";
-    root = mkdtemp(pattern);
-    macshim::ResetFileManager();
-    volume = macshim::MountFolder(root);
+    volume = macshim::MountFolder(folder.path().string());
     ASSERT_LT(volume, 0);
   }
-  void TearDown() override {
-    macshim::ResetFileManager();
-    std::filesystem::remove_all(root);
-    MemoryTest::TearDown();
-  }
+  void TearDown() override { MemoryTest::TearDown(); }
   // Creates the file with the given bytes and opens it; returns its reference number.
   int16_t Open(const std::string& name, const std::string& bytes, SInt8 permission = fsRdWrPerm) {
     std::string pascal = std::string(1, char(name.size())) + name;
@@ -131,7 +127,7 @@ class FileTest : public MemoryTest {
     return ref;
   }
 
-  std::filesystem::path root;
+  testsupport::TemporaryFolder folder;
   SInt16 volume = 0;
 };
 

@@ -1,17 +1,18 @@
 #include "machine_fixture.h"
 
 #include "vm/interpreter.h"
+#include "vm/layer_reset.h"
 
 namespace test {
 
 void MachineTest::SetUp() {
-  vm::ResetMachine();
+  vm::ResetLayer();
   std::memset(DataArea(), 0, 1 << 16);
   std::memset(ImageArea(), 0, 1 << 16);
   vm::SP = StackTop();
 }
 
-void MachineTest::TearDown() { vm::ResetMachine(); }
+void MachineTest::TearDown() { vm::ResetLayer(); }
 
 void MachineTest::Run(const CodeBuilder& code) {
   code.Load();

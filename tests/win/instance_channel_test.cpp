@@ -20,6 +20,7 @@
 #include "win/event_wait.h"
 #include "win/kernel.h"
 #include "win/window_manager.h"
+#include "support/temporary_folder.h"
 #include "win_test_support.h"
 
 namespace {
@@ -113,7 +114,7 @@ class InstanceChannel : public ::testing::Test {
                            nullptr, nullptr);
   }
   std::string FileWithSuffix(const std::string& suffix) {
-    for (const auto& entry : std::filesystem::directory_iterator(runtime.path() + "/tembrel")) {
+    for (const auto& entry : std::filesystem::directory_iterator(runtime.File("tembrel"))) {
       std::string name = entry.path().string();
       if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
         return name;
@@ -122,8 +123,8 @@ class InstanceChannel : public ::testing::Test {
     return "";
   }
 
-  wintest::TempFolder runtime;
-  wintest::TempFolder program;
+  testsupport::TemporaryFolder runtime;
+  testsupport::TemporaryFolder program;
   int go[2] = {-1, -1};
   pid_t child = -1;
 };
@@ -219,7 +220,7 @@ TEST_F(InstanceChannel, MalformedRequestsAreDropped) {
 
 TEST_F(InstanceChannel, RuntimeFolderIsPrivate) {
   std::string folder = win::InstanceRuntimeFolder();
-  ASSERT_EQ(folder, runtime.path() + "/tembrel");
+  ASSERT_EQ(folder, runtime.File("tembrel"));
   chmod(folder.c_str(), 0755);  // someone widened it: not trusted any more
   EXPECT_EQ(win::InstanceRuntimeFolder(), "");
   win::ShareWindowClass(kClass);

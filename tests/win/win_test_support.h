@@ -1,5 +1,5 @@
-// Helpers for the Windows stand-in's tests: a temporary folder that is removed afterwards, and a
-// window procedure that records the messages it gets.
+// Helpers for the Windows stand-in's tests: a window procedure that records the messages it gets.
+// (Temporary folders and file reading are in tests/support.)
 #pragma once
 #include <string>
 #include <vector>
@@ -7,20 +7,6 @@
 #include "win/win_types.h"
 
 namespace wintest {
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& text);
-
 struct Message {
   HWND hwnd;
   UINT msg;

@@ -369,7 +369,14 @@ ResFile* WritableHome(Handle h, Resource** resource, OSErr failure) {
 
 }  // namespace
 
+namespace {
+UInt32 getResourceCalls = 0;  // for tests
+}  // namespace
+
+UInt32 ShimTest_GetResourceCalls() { return getResourceCalls; }
+
 void ResetResourceManager() {
+  getResourceCalls = 0;
   while (resourceChain.size() > 1) CloseFile(int(resourceChain.size()) - 1);
   currentFile = 0;
   resError = noErr;
@@ -581,6 +588,7 @@ SInt16 CountResources(ResType theType) { return Count(false, theType); }
 SInt16 Count1Resources(ResType theType) { return Count(true, theType); }
 
 Handle GetResource(ResType theType, SInt16 theID) {
+  ++getResourceCalls;
   return Find(false, [&](const Resource& r) { return r.type == theType && r.id == theID; });
 }
 Handle Get1Resource(ResType theType, SInt16 theID) {

@@ -102,6 +102,8 @@ void RemoveResource(Handle theResource);
 Handle GetIntlResource(SInt16 theID);
 
 namespace macshim {
-// Closes every open resource file without writing, and clears ResError and SetResLoad.
+// Closes every open resource file without writing, and clears ResError, SetResLoad and the call count.
 void ResetResourceManager();
+// Test control: how often GetResource has been called since the last reset.
+UInt32 ShimTest_GetResourceCalls();
 }  // namespace macshim
