@@ -1,5 +1,5 @@
 // The QuickDraw core traps: ports, origin and clip, devices, cursors, the pen and lines, colours,
-// rectangles, ovals, round rectangles and arcs, coordinates, pixel maps and pixel patterns, the port
+// rectangles, ovals, round rectangles and arcs, regions, coordinates, pixel maps and pixel patterns, the port
 // and pixel-map accessors and the QuickDraw low-memory bytes. Wrappers pass their slots to the
 // QuickDraw stand-in unchanged; five handlers do more (a nil port, or a byte placed by hand).
 #include "bridge/trap_table.h"
@@ -86,6 +86,34 @@ DEFINE_WRAPPER_TRAP(FillRoundRect, ::FillRoundRect)
 DEFINE_WRAPPER_TRAP(FrameArc, ::FrameArc)
 DEFINE_WRAPPER_TRAP(PaintArc, ::PaintArc)
 DEFINE_WRAPPER_TRAP(FillArc, ::FillArc)
+
+// Regions
+DEFINE_WRAPPER_TRAP(NewRgn, ::NewRgn)
+DEFINE_WRAPPER_TRAP(DisposeRgn, ::DisposeRgn)
+DEFINE_WRAPPER_TRAP(CopyRgn, ::MacCopyRgn)
+DEFINE_WRAPPER_TRAP(RectRgn, ::RectRgn)
+DEFINE_WRAPPER_TRAP(OpenRgn, ::OpenRgn)
+DEFINE_WRAPPER_TRAP(CloseRgn, ::CloseRgn)
+DEFINE_WRAPPER_TRAP(OffsetRgn, ::MacOffsetRgn)
+DEFINE_WRAPPER_TRAP(InsetRgn, ::InsetRgn)
+DEFINE_WRAPPER_TRAP(SectRgn, ::SectRgn)
+DEFINE_WRAPPER_TRAP(UnionRgn, ::MacUnionRgn)
+DEFINE_WRAPPER_TRAP(DiffRgn, ::DiffRgn)
+DEFINE_WRAPPER_TRAP(XorRgn, ::MacXorRgn)
+DEFINE_WRAPPER_TRAP(PtInRgn, ::PtInRgn)
+DEFINE_WRAPPER_TRAP(RectInRgn, ::RectInRgn)
+DEFINE_WRAPPER_TRAP(EqualRgn, ::MacEqualRgn)
+DEFINE_WRAPPER_TRAP(EmptyRgn, ::EmptyRgn)
+DEFINE_WRAPPER_TRAP(FrameRgn, ::MacFrameRgn)
+DEFINE_WRAPPER_TRAP(EraseRgn, ::EraseRgn)
+DEFINE_WRAPPER_TRAP(InvertRgn, ::MacInvertRgn)
+DEFINE_WRAPPER_TRAP(FillRgn, ::MacFillRgn)
+DEFINE_WRAPPER_TRAP(MapRgn, ::MapRgn)
+DEFINE_WRAPPER_TRAP(GetPortVisibleRegion, ::GetPortVisibleRegion)
+DEFINE_WRAPPER_TRAP(GetPortClipRegion, ::GetPortClipRegion)
+DEFINE_WRAPPER_TRAP(SetPortVisibleRegion, ::SetPortVisibleRegion)
+DEFINE_WRAPPER_TRAP(SetPortClipRegion, ::SetPortClipRegion)
+DEFINE_WRAPPER_TRAP(GetRegionBounds, ::GetRegionBounds)
 
 // Coordinates
 DEFINE_WRAPPER_TRAP(LocalToGlobal, ::LocalToGlobal)

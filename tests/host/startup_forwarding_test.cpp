@@ -18,6 +18,9 @@
 #include "macshim/session/Session.h"
 #include "win/instance_channel.h"
 #include "win/winapi.h"
+#include "host/layer_reset.h"
+#include "support/temporary_folder.h"
+#include "win/layer_reset.h"
 
 TEST(StartupForwarding, SenderMakesThePathAbsolute) {
   struct Case {
@@ -59,8 +62,8 @@ TEST(StartupForwarding, ReceiverTakesThePathWithinTheLength) {
 
 TEST(StartupForwarding, FrameKeepsTheLongFormOfAForwardedPath) {
   host::ResetStartup();
-  char pattern[] = "/tmp/tembrel-fwd-XXXXXX";
-  std::string folder = mkdtemp(pattern);
+  testsupport::TemporaryFolder temporary;
+  const std::string folder = temporary.path().string();
   std::FILE* f = std::fopen((folder + "/a b.dvx").c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
@@ -77,7 +80,6 @@ TEST(StartupForwarding, FrameKeepsTheLongFormOfAForwardedPath) {
   COPYDATASTRUCT other{7, DWORD(line.size()), line.data()};
   host::FrameWindowProc(nullptr, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other));
   EXPECT_EQ(host::PendingForwardedPath(), missing);
-  std::filesystem::remove_all(folder);
   host::ResetStartup();
 }
 
@@ -93,8 +95,8 @@ LRESULT RecordForwarded(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // The whole entry twice in one folder: the second WinMain (in a child process) finds the first's
 // frame, sends even an empty command line (one byte, its NUL), makes no window and returns 0.
 TEST(StartupForwarding, SecondWinMainSendsAnEmptyCommandLineAndMakesNoWindow) {
-  char pattern[] = "/tmp/tembrel-win-XXXXXX";
-  std::string folder = mkdtemp(pattern);
+  testsupport::TemporaryFolder temporary;
+  const std::string folder = temporary.path().string();
   setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
   win::SetModuleFileName(folder + "/tembrel");
   int go[2];
@@ -125,11 +127,8 @@ TEST(StartupForwarding, SecondWinMainSendsAnEmptyCommandLineAndMakesNoWindow) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(forwardedLengths, std::vector<DWORD>{1});
   EXPECT_TRUE(host::PendingForwardedPath().empty());
-  host::ResetWinMain();
-  host::ResetStartup();
-  win::ResetWindowManager();
-  win::ResetInstanceChannel();
+  host::ResetLayer();
+  win::ResetLayer();
   win::SetModuleFileName("");
   unsetenv("XDG_RUNTIME_DIR");
-  std::filesystem::remove_all(folder);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/library_table.h"
+#include "runtime/object_code_calls.h"
 #include "support/library_harness.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
@@ -44,30 +45,61 @@ TEST_F(LibraryTableTest, StackEffectsThatCallersCountOn) {
   EXPECT_EQ(LibraryTable[67].pop, 8);
 }
 
-// Routines that walk a length or count they are given, or follow a handle, get these arguments (SP+0
-// first) in place of the scratch address: pointers still point into the scratch block, counts are small.
+// The object code's side of the calls back while routines run on harmless inputs: nothing runs; a hook
+// removes its arguments and a procedure its frame, leaving 0 as its answer. A library routine given as
+// the procedure does run.
+uint32_t procedureFrameBytes = 0;
+void SkipHook(uint32_t slot) { vm::SP += LibraryTest::HookArgumentBytes(slot); }
+void SkipProcedure(uint32_t address) {
+  if (address >= 0x7FFFFFFF)
+    runtime::kMachineCalls.callVMCode(address);
+  else
+    vm::SP += procedureFrameBytes;
+}
+
+// Routines that walk a length or count they are given, follow a handle or take block bounds get these
+// arguments (SP+0 first) in place of the scratch address: pointers still point into the scratch block,
+// counts are small.
 std::vector<uint32_t> HarmlessArguments(int number, uint32_t scratch) {
   switch (number) {
-    case 40: return {0, 4, scratch, 4, scratch};  // mode, then length and text twice
+    case 0: return {2, scratch};                             // SkipItems: n, item
+    case 4: return {scratch + 1};                            // PreviousLine reads the byte before the line
+    case 18: return {2, scratch};                            // DecodeLineField: n, line
+    case 28: case 29: return {4, scratch + 8};               // CloseItem, CloseLine: length, data
+    case 40: return {0, 4, scratch, 4, scratch};             // mode, then length and text twice
     case 41: return {4, scratch, 4, scratch};
-    case 42: return {4, scratch};                 // width, pointer
+    case 42: return {4, scratch};                            // width, pointer
     case 43: return {0, 4, scratch, 4, scratch};
-    case 89: return {4, scratch, 0};              // length, name, an empty list
+    case 78: return {scratch + 4096, scratch + 1, scratch};  // InitLineBuffer: end, first, start
+    case 89: return {4, scratch, 0};                         // length, name, an empty list
     case 90: return {4, scratch};
+    case 91: return {scratch, 2, scratch};                   // ForEachItem: procedure, count, line
     case 92: return {0, 4, scratch, 0};
-    case 94: return {0x80000000u | 96, ',', 4, scratch};  // lib 96 as the piece procedure
-    case 125: return {0};                         // no entry
+    case 94: return {0x80000000u | 96, ',', 4, scratch};     // lib 96 as the piece procedure
+    case 125: return {0};                                    // no entry
     case 135: return {',', 1, 4, scratch};
     default: return {};
   }
 }
+// The frame size of the procedure a routine calls.
+uint32_t ProcedureFrameBytes(int routine) {
+  switch (routine) {
+    case 73: case 75: case 76: return 8;  // the line test
+    case 91: return 16;                   // the item procedure
+    default: return 0;
+  }
+}
 
 // Every built routine with a fixed frame, called on harmless inputs (every argument and R0-R5 the
-// address of a cleared block, so pointers point somewhere and counts and indexes are large or equal),
-// moves SP by exactly its pop and writes nothing above its result slots.
+// address of a cleared block, so pointers point somewhere and counts and indexes are large or equal;
+// counts and lengths that would run past the block are small), moves SP by exactly its pop and writes
+// nothing above its result slots.
 TEST_F(LibraryTableTest, EveryBuiltRoutineMovesSPByItsPop) {
   const uint32_t scratch = Alloc(4096);
   vm::SetShared32(vm::kProgressCursors, scratch);
+  vm::SetShared32(vm::kFrameSize, 16);
+  runtime::CallsIntoObjectCode.callVMHook = SkipHook;
+  runtime::CallsIntoObjectCode.callVMCode = SkipProcedure;
   const uint32_t kCanary = 0xC0FFEE11;
   int checked = 0;
   for (const auto& row : LibraryTable) {
@@ -77,11 +109,13 @@ TEST_F(LibraryTableTest, EveryBuiltRoutineMovesSPByItsPop) {
     for (uint32_t i = 0; i < row.resultBytes; i += 2) push16(0);
     const std::vector<uint32_t> arguments = HarmlessArguments(row.number, scratch);
     if (!arguments.empty()) {
-      EXPECT_EQ(4 * arguments.size(), row.argumentBytes) << row.name;
-      for (auto a = arguments.rbegin(); a != arguments.rend(); ++a) push32(*a);
+      ASSERT_EQ(4 * arguments.size(), row.argumentBytes) << row.name;
+      for (size_t i = arguments.size(); i-- > 0;) push32(arguments[i]);
     } else {
       for (uint32_t i = 0; i < row.argumentBytes; i += 2) push16(uint16_t(i % 4 == 0 ? scratch >> 16 : scratch));
     }
+    procedureFrameBytes = ProcedureFrameBytes(row.number);
+    std::memset(vm::HostPtr(scratch), 0, 4096);
     for (int r = 0; r < 6; ++r) vm::RegisterFile[r] = scratch;
     vm::RegisterFile[6] = 0;  // a routine number
     vm::PC = Image(0);
@@ -95,8 +129,9 @@ TEST_F(LibraryTableTest, EveryBuiltRoutineMovesSPByItsPop) {
 }
 
 TEST_F(LibraryTableTest, PlaceholderTracesItsNameOnceAndLeavesTheMachineAlone) {
-  const int kNotBuilt = 5;
-  ASSERT_FALSE(LibraryTable[kNotBuilt].built);
+  int kNotBuilt = 0;
+  while (kNotBuilt < runtime::kLibraryRoutineCount && LibraryTable[kNotBuilt].built) ++kNotBuilt;
+  if (kNotBuilt == runtime::kLibraryRoutineCount) GTEST_SKIP() << "every routine is built";
   for (int r = 0; r < 7; ++r) vm::RegisterFile[r] = 100 + r;
   vm::PC = Image(0x40);
   const uint32_t sp = vm::SP;
@@ -107,7 +142,9 @@ TEST_F(LibraryTableTest, PlaceholderTracesItsNameOnceAndLeavesTheMachineAlone) {
   for (int r = 0; r < 7; ++r) EXPECT_EQ(vm::RegisterFile[r], uint32_t(100 + r));
   const auto& lines = win::RecordedDebugOutput();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("Library routine 5 StepLines is not built yet"), std::string::npos) << lines[0];
+  const std::string expected = "Library routine " + std::to_string(kNotBuilt) + " " + LibraryTable[kNotBuilt].name +
+                               " is not built yet";
+  EXPECT_NE(lines[0].find(expected), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("unknown address"), std::string::npos) << lines[0];
 }
 

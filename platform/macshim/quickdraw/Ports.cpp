@@ -187,10 +187,18 @@ Canvas BitsCanvas(const BitMap* bits) {
 Canvas PortCanvas(GrafPtr port) {
   Canvas canvas = BitsCanvas(PortBits(port));
   if (!canvas.pixels) return canvas;
-  Rect vis = RegionBox(port->visRgn.get());
-  Rect clip = RegionBox(port->clipRgn.get());
-  if (!SectRect(&canvas.clip, &vis, &canvas.clip) || !SectRect(&canvas.clip, &clip, &canvas.clip))
-    canvas.clip = Rect{0, 0, 0, 0};
+  RgnHandle visRgn = port->visRgn.get(), clipRgn = port->clipRgn.get();
+  if (IsRectRegion(visRgn) && IsRectRegion(clipRgn)) {
+    Rect vis = RegionBox(visRgn);
+    Rect clip = RegionBox(clipRgn);
+    if (!SectRect(&canvas.clip, &vis, &canvas.clip) || !SectRect(&canvas.clip, &clip, &canvas.clip))
+      canvas.clip = Rect{0, 0, 0, 0};
+    return canvas;
+  }
+  BandRegion area = Combine(ReadRegion(visRgn), ReadRegion(clipRgn), SetOp::Sect);
+  area = Combine(area, BandRegion::FromRect(canvas.clip), SetOp::Sect);
+  canvas.clip = area.Box();
+  if (!area.Empty() && !area.IsRect()) canvas.region = std::make_shared<const BandRegion>(std::move(area));
   return canvas;
 }
 
@@ -284,7 +292,7 @@ void SetOrigin(SInt16 h, SInt16 v) {
   const SInt16 dv = SInt16(v - port->portRect.top);
   MacOffsetRect(&port->portRect, dh, dv);
   if (Rect* bounds = PortBoundsCell(port)) MacOffsetRect(bounds, dh, dv);
-  OffsetRegionBox(port->visRgn.get(), dh, dv);
+  MacOffsetRgn(port->visRgn.get(), dh, dv);
 }
 
 void SetClip(RgnHandle rgn) {

@@ -7,9 +7,11 @@
 // pattern (aligned to the local origin) and applies the transfer mode.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "macshim/memory/Memory.h"
 #include "macshim/quickdraw/Quickdraw.h"
+#include "macshim/quickdraw/RegionBands.h"
 
 namespace macshim::qd {
 
@@ -44,15 +46,22 @@ uint32_t HilitePixel(GrafPtr port);
 const BitMap* PortBits(GrafPtr port);
 Rect* PortBoundsCell(GrafPtr port);
 
-// The bounding box of a region handle (empty for nil).
+// A region handle's bounding box (empty for nil), and its shape as bands. A rectangular region (or
+// nil) needs no bands: its box says it all.
 Rect RegionBox(RgnHandle rgn);
-void OffsetRegionBox(RgnHandle rgn, SInt16 dh, SInt16 dv);
+bool IsRectRegion(RgnHandle rgn);
+BandRegion ReadRegion(RgnHandle rgn);
+void WriteRegion(RgnHandle rgn, const BandRegion& region);
+// Between OpenRgn and CloseRgn: framed outlines go into the port's recorded region.
+bool IsRecordingRegion(GrafPtr port);
+void RecordOutline(GrafPtr port, const BandRegion& outline);
 
 struct Canvas {
   uint32_t* pixels = nullptr;
   int32_t stride = 0;  // pixels per row
   Rect bounds{};       // the local rectangle the pixels cover
-  Rect clip{};         // where drawing may land: bounds, visRgn and clipRgn together
+  Rect clip{};         // where drawing may land: bounds, visRgn and clipRgn together (their bounding box)
+  std::shared_ptr<const BandRegion> region;  // that area's shape when it is no rectangle, else nil
   bool Usable() const { return pixels && clip.right > clip.left && clip.bottom > clip.top; }
   uint32_t* Row(int y) const { return pixels + ptrdiff_t(y - bounds.top) * stride - bounds.left; }
 };
@@ -80,6 +89,11 @@ struct Painter {
   // Fills [x0, x1) of row y, clipped.
   void Span(int y, int x0, int x1) const;
 };
+
+// What the shape calls do with a shape: the ink each uses, or false when nothing is drawn (a hidden
+// pen, no pattern).
+enum class Verb { Frame, Paint, Erase, Invert, Fill };
+bool ShapeInk(GrafPtr port, Verb verb, const Pattern* pattern, Ink* ink);
 
 // Inks for the port's pen, its background, a given pattern, and inversion.
 Ink PenInk(GrafPtr port);

@@ -8,9 +8,7 @@
 // shape covers the pixels whose top-left corner lies inside it, the pen hangs below and to the right
 // of its point, nothing is anti-aliased.
 //
-// Honest limits: every pixel map is 32 bits deep whatever depth is asked for; regions are rectangles
-// (a region handle holds only the classic 10-byte header), so clipping is by the bounding boxes of
-// the clip and visible regions; the arithmetic transfer modes (blend, addPin, ...) draw as patCopy;
+// Honest limits: every pixel map is 32 bits deep whatever depth is asked for; the arithmetic transfer modes (blend, addPin, ...) draw as patCopy;
 // cursors are state only (nothing is shown); GetColor answers from a scripted queue (default:
 // cancelled).
 #pragma once
@@ -29,7 +27,8 @@ struct BitMap {
   Rect bounds;
 };
 
-// A region: the classic header (size in bytes, bounding box). Rectangular regions are exactly this.
+// A region: the classic header (size in bytes, bounding box). Rectangular regions are exactly this;
+// other shapes follow it with their bands, which only the region calls read.
 struct Region {
   UInt16 rgnSize;
   Rect rgnBBox;
@@ -269,12 +268,39 @@ void GetGWorld(GuestPtr<CGrafPort>* port, GuestPtr<GuestPtr<GDevice>>* gdh);
 void SetGWorld(CGrafPtr port, GDHandle gdh);
 PixMapHandle GetGWorldPixMap(GWorldPtr offscreenGWorld);
 
-// ---- Regions (rectangles only, enough for ports and their clipping) ----
+// ---- Regions ----
+// Every drawing call is clipped by the port's clip region intersected with its visible region.
 RgnHandle NewRgn();
 void DisposeRgn(RgnHandle rgn);
 void MacCopyRgn(RgnHandle srcRgn, RgnHandle dstRgn);
 void RectRgn(RgnHandle rgn, const Rect* r);
 void SetRectRgn(RgnHandle rgn, SInt16 left, SInt16 top, SInt16 right, SInt16 bottom);
+void SetEmptyRgn(RgnHandle rgn);
+void OpenRgn();
+void CloseRgn(RgnHandle dstRgn);
+void MacOffsetRgn(RgnHandle rgn, SInt16 dh, SInt16 dv);
+void InsetRgn(RgnHandle rgn, SInt16 dh, SInt16 dv);
+void SectRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn);
+void MacUnionRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn);
+void DiffRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn);
+void MacXorRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn);
+Boolean PtInRgn(Point pt, RgnHandle rgn);
+// True when the rectangle and the region share a pixel.
+Boolean RectInRgn(const Rect* r, RgnHandle rgn);
+Boolean MacEqualRgn(RgnHandle rgnA, RgnHandle rgnB);
+Boolean EmptyRgn(RgnHandle rgn);
+void MapRgn(RgnHandle rgn, const Rect* srcRect, const Rect* dstRect);
+Rect* GetRegionBounds(RgnHandle region, Rect* bounds);
+// A region's frame lies inside it, as wide and high as the pen.
+void MacFrameRgn(RgnHandle rgn);
+void PaintRgn(RgnHandle rgn);
+void EraseRgn(RgnHandle rgn);
+void MacInvertRgn(RgnHandle rgn);
+void MacFillRgn(RgnHandle rgn, const Pattern* pat);
+RgnHandle GetPortVisibleRegion(CGrafPtr port, RgnHandle visRgn);
+RgnHandle GetPortClipRegion(CGrafPtr port, RgnHandle clipRgn);
+void SetPortVisibleRegion(CGrafPtr port, RgnHandle visRgn);
+void SetPortClipRegion(CGrafPtr port, RgnHandle clipRgn);
 
 // ---- Pen and lines ----
 void HidePen();

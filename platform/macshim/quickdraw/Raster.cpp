@@ -82,13 +82,8 @@ void PixelPatternRow(Action action, const uint32_t* patternRow, int widthMask, u
   }
 }
 
-}  // namespace
-
-void Painter::Span(int y, int x0, int x1) const {
-  if (y < canvas.clip.top || y >= canvas.clip.bottom) return;
-  x0 = std::max<int>(x0, canvas.clip.left);
-  x1 = std::min<int>(x1, canvas.clip.right);
-  if (x0 >= x1) return;
+// [x0, x1) of row y, already clipped.
+void PaintRun(const Canvas& canvas, const Ink& ink, int y, int x0, int x1) {
   uint32_t* row = canvas.Row(y);
   const Reduced mode = Reduce(ink.mode);
   if (ink.pixels) {
@@ -99,6 +94,25 @@ void Painter::Span(int y, int x0, int x1) const {
   if (mode.flip) bits = uint8_t(~bits);
   if (bits == 0xFF || bits == 0) return SolidRow(mode.action, bits != 0, row, x0, x1, ink);
   for (int x = x0; x < x1; ++x) row[x] = Apply(mode.action, (bits >> (7 - (x & 7))) & 1, row[x], ink);
+}
+
+}  // namespace
+
+// Clipping: first to the clip area's bounding box, then, when that area is no rectangle, to the
+// spans of its band at row y.
+void Painter::Span(int y, int x0, int x1) const {
+  if (y < canvas.clip.top || y >= canvas.clip.bottom) return;
+  x0 = std::max<int>(x0, canvas.clip.left);
+  x1 = std::min<int>(x1, canvas.clip.right);
+  if (x0 >= x1) return;
+  if (!canvas.region) return PaintRun(canvas, ink, y, x0, x1);
+  const Band* band = canvas.region->BandAt(y);
+  if (!band) return;
+  const int32_t* xs = canvas.region->Edges(*band);
+  for (uint32_t k = 0; k < band->count && xs[k] < x1; k += 2) {
+    const int from = std::max<int>(x0, xs[k]), to = std::min<int>(x1, xs[k + 1]);
+    if (from < to) PaintRun(canvas, ink, y, from, to);
+  }
 }
 
 // ---- Colours of a port ----

@@ -121,27 +121,25 @@ void FrameShape(const Painter& painter, const Shape& shape, Point pen, const Arc
   }
 }
 
-enum class Verb { Frame, Paint, Erase, Invert, Fill };
+// The shape's rows as a region, for a region being recorded.
+BandRegion ShapeRegion(const Shape& shape) {
+  BandRegion region;
+  for (int y = shape.r.top, x0, x1; y < shape.r.bottom; ++y)
+    if (shape.Row(y, &x0, &x1)) {
+      const int32_t xs[2] = {x0, x1};
+      region.Append(y, y + 1, xs, 2);
+    }
+  return region;
+}
 
 void Draw(Verb verb, const Rect* r, int ovalWidth, int ovalHeight, const Pattern* pattern,
           const ArcRange* arc = nullptr) {
   GrafPtr port = CurrentPort();
   if (!port || !r || EmptyRect(r)) return;
-  const bool withPen = verb == Verb::Frame || verb == Verb::Paint;
-  if (withPen && port->pnVis < 0) return;
-  Painter painter{PortCanvas(port), {}};
-  if (!painter.canvas.Usable()) return;
-  switch (verb) {
-    case Verb::Frame:
-    case Verb::Paint: painter.ink = PenInk(port); break;
-    case Verb::Erase: painter.ink = BackgroundInk(port); break;
-    case Verb::Invert: painter.ink = TakeHiliteRequest() ? HiliteInk(port) : InvertInk(); break;
-    case Verb::Fill:
-      if (!pattern) return;
-      painter.ink = PatternInk(port, *pattern);
-      break;
-  }
   const Shape shape{*r, ovalWidth, ovalHeight};
+  if (verb == Verb::Frame && !arc && IsRecordingRegion(port)) RecordOutline(port, ShapeRegion(shape));
+  Painter painter{PortCanvas(port), {}};
+  if (!painter.canvas.Usable() || !ShapeInk(port, verb, pattern, &painter.ink)) return;
   if (verb == Verb::Frame) {
     FrameShape(painter, shape, port->pnSize, arc);
   } else {
@@ -162,9 +160,25 @@ void DrawArc(Verb verb, const Rect* r, SInt16 startAngle, SInt16 arcAngle, const
 }
 
 }  // namespace
+
+bool ShapeInk(GrafPtr port, Verb verb, const Pattern* pattern, Ink* ink) {
+  const bool withPen = verb == Verb::Frame || verb == Verb::Paint;
+  if (withPen && port->pnVis < 0) return false;
+  switch (verb) {
+    case Verb::Frame:
+    case Verb::Paint: *ink = PenInk(port); break;
+    case Verb::Erase: *ink = BackgroundInk(port); break;
+    case Verb::Invert: *ink = TakeHiliteRequest() ? HiliteInk(port) : InvertInk(); break;
+    case Verb::Fill:
+      if (!pattern) return false;
+      *ink = PatternInk(port, *pattern);
+      break;
+  }
+  return true;
+}
+
 }  // namespace macshim::qd
 
-using macshim::qd::Verb;
 using namespace macshim::qd;
 
 void MacFrameRect(const Rect* r) { Draw(Verb::Frame, r, 0, 0, nullptr); }

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "services/host_utilities.h"
 #include "win/debug_output.h"
+#include "win/trace.h"
 
 namespace {
 struct TraceCapture {
@@ -31,4 +32,18 @@ TEST(DebugTrace, LongTextKeepsFirst4093Characters) {
   std::string text(5000, 'x');
   DebugTrace("%s", text.c_str());
   EXPECT_EQ(capture.Last(), std::string(4093, 'x') + "\r\n");
+}
+
+// A channel turned off drops its lines and only its own; names it does not know change nothing.
+TEST(DebugTrace, ChannelsTurnOffByName) {
+  TraceCapture capture;
+  ASSERT_TRUE(win::SetTraceChannel("memory", false));
+  Trace(TraceChannel::memory, "dropped");
+  Trace(TraceChannel::files, "kept");
+  EXPECT_EQ(win::RecordedDebugOutput(), std::vector<std::string>{"kept\r\n"});
+  EXPECT_FALSE(win::SetTraceChannel("no such manager", false));
+  EXPECT_STREQ(win::TraceChannelName(TraceChannel::memory), "memory");
+  win::ResetTrace();
+  Trace(TraceChannel::memory, "back");
+  EXPECT_EQ(capture.Last(), "back\r\n");
 }

@@ -1,0 +1,208 @@
+// Regions in their handles, and the Toolbox's region calls.
+//
+// A region handle starts with the classic header (size in bytes, bounding box), so object code reading
+// rgnSize and rgnBBox sees the right values. A rectangle (or the empty region) is the header alone; any
+// other shape follows it with its bands as 16-bit words: top, bottom, the number of edges, the edges.
+// A handle whose bands do not read back as a sound region counts as its bounding box, so a record the
+// object code made or damaged can never send a drawing call astray.
+#include <algorithm>
+#include <cstring>
+
+#include "macshim/quickdraw/QuickDrawInternal.h"
+
+namespace macshim::qd {
+namespace {
+
+constexpr Size kHeaderBytes = sizeof(Region);
+
+bool IsRegionHandle(RgnHandle rgn) {
+  return rgn && macshim::IsValidHandle(reinterpret_cast<Handle>(rgn)) && rgn->get() &&
+         GetHandleSize(reinterpret_cast<Handle>(rgn)) >= kHeaderBytes;
+}
+
+// Reads the bands after the header (16-bit words, 2-byte aligned in the block); false when they are
+// not a sound region. Stored bands are kept in their tight form, so they are taken as they stand once
+// their order checks out.
+bool ReadBands(const SInt16* words, size_t count, BandRegion* out) {
+  out->edges.resize(count);
+  out->bands.reserve(count / 5);
+  int32_t* edges = out->edges.data();
+  uint32_t used = 0;
+  int32_t lastBottom = INT32_MIN;
+  for (size_t i = 0; i < count;) {
+    if (count - i < 3) return false;
+    const int32_t top = words[i], bottom = words[i + 1], number = words[i + 2];
+    i += 3;
+    if (top >= bottom || top < lastBottom || number <= 0 || number % 2 || size_t(number) > count - i) return false;
+    bool rising = true;
+    for (int32_t k = 0; k < number; ++k) edges[used + k] = words[i + size_t(k)];
+    for (int32_t k = 1; k < number; ++k) rising &= edges[used + k] > edges[used + k - 1];
+    if (!rising) return false;
+    out->bands.push_back(Band{top, bottom, used, uint32_t(number)});
+    used += uint32_t(number);
+    i += size_t(number);
+    lastBottom = bottom;
+  }
+  out->edges.resize(used);
+  return true;
+}
+
+size_t BandWords(const BandRegion& region) { return region.bands.size() * 3 + region.edges.size(); }
+
+void WriteBands(const BandRegion& region, SInt16* words) {
+  for (const Band& band : region.bands) {
+    *words++ = SInt16(band.top);
+    *words++ = SInt16(band.bottom);
+    *words++ = SInt16(band.count);
+    words = std::copy(region.Edges(band), region.Edges(band) + band.count, words);
+  }
+}
+
+}  // namespace
+
+bool IsRectRegion(RgnHandle rgn) {
+  return !IsRegionHandle(rgn) || GetHandleSize(reinterpret_cast<Handle>(rgn)) == kHeaderBytes;
+}
+
+Rect RegionBox(RgnHandle rgn) { return IsRegionHandle(rgn) ? rgn->get()->rgnBBox : Rect{0, 0, 0, 0}; }
+
+BandRegion ReadRegion(RgnHandle rgn) {
+  if (!IsRegionHandle(rgn)) return BandRegion{};
+  const Rect box = rgn->get()->rgnBBox;
+  const Size size = GetHandleSize(reinterpret_cast<Handle>(rgn));
+  BandRegion region;
+  const auto* words = reinterpret_cast<const SInt16*>(reinterpret_cast<const char*>(rgn->get()) + kHeaderBytes);
+  if (size > kHeaderBytes && ReadBands(words, size_t(size - kHeaderBytes) / 2, &region)) return region;
+  return BandRegion::FromRect(box);
+}
+
+// A region too large for the arena is left as its bounding box (MemError says why).
+void WriteRegion(RgnHandle rgn, const BandRegion& region) {
+  if (!IsRegionHandle(rgn)) return;
+  const Handle handle = reinterpret_cast<Handle>(rgn);
+  const bool plain = region.Empty() || region.IsRect();
+  Size bytes = kHeaderBytes + (plain ? 0 : Size(2 * BandWords(region)));
+  SetHandleSize(handle, bytes);
+  if (GetHandleSize(handle) != bytes) {
+    bytes = kHeaderBytes;
+    SetHandleSize(handle, bytes);
+  }
+  Region* header = rgn->get();
+  header->rgnSize = UInt16(std::min<Size>(bytes, 0xFFFF));
+  header->rgnBBox = region.Box();
+  if (bytes > kHeaderBytes) WriteBands(region, reinterpret_cast<SInt16*>(reinterpret_cast<char*>(header) + kHeaderBytes));
+}
+
+}  // namespace macshim::qd
+
+using namespace macshim::qd;
+
+namespace {
+
+void Combine(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn, SetOp op) {
+  if (!IsRegionHandle(dstRgn)) return;
+  WriteRegion(dstRgn, macshim::qd::Combine(ReadRegion(srcRgnA), ReadRegion(srcRgnB), op));
+}
+
+}  // namespace
+
+RgnHandle NewRgn() {
+  RgnHandle rgn = NewRecordHandle<Region>();
+  if (rgn) rgn->get()->rgnSize = sizeof(Region);
+  return rgn;
+}
+
+void DisposeRgn(RgnHandle rgn) { DisposeRecordHandle(rgn); }
+
+void MacCopyRgn(RgnHandle srcRgn, RgnHandle dstRgn) {
+  if (srcRgn != dstRgn && IsRegionHandle(srcRgn)) WriteRegion(dstRgn, ReadRegion(srcRgn));
+}
+
+// An empty rectangle makes the empty region (0, 0, 0, 0), as the Toolbox does.
+void RectRgn(RgnHandle rgn, const Rect* r) {
+  if (r) WriteRegion(rgn, BandRegion::FromRect(*r));
+}
+
+void SetRectRgn(RgnHandle rgn, SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) {
+  Rect r{top, left, bottom, right};
+  RectRgn(rgn, &r);
+}
+
+void SetEmptyRgn(RgnHandle rgn) { WriteRegion(rgn, BandRegion{}); }
+
+void MacOffsetRgn(RgnHandle rgn, SInt16 dh, SInt16 dv) {
+  if (!IsRegionHandle(rgn) || EmptyRgn(rgn)) return;
+  BandRegion region = ReadRegion(rgn);
+  region.Offset(dh, dv);
+  WriteRegion(rgn, ClampToPlane(region));
+}
+
+void InsetRgn(RgnHandle rgn, SInt16 dh, SInt16 dv) {
+  if (IsRegionHandle(rgn)) WriteRegion(rgn, Inset(ReadRegion(rgn), dh, dv));
+}
+
+void SectRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn) { Combine(srcRgnA, srcRgnB, dstRgn, SetOp::Sect); }
+void MacUnionRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn) { Combine(srcRgnA, srcRgnB, dstRgn, SetOp::Union); }
+void DiffRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn) { Combine(srcRgnA, srcRgnB, dstRgn, SetOp::Diff); }
+void MacXorRgn(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn) { Combine(srcRgnA, srcRgnB, dstRgn, SetOp::Xor); }
+
+Boolean PtInRgn(Point pt, RgnHandle rgn) { return ReadRegion(rgn).Contains(pt.h, pt.v); }
+
+Boolean RectInRgn(const Rect* r, RgnHandle rgn) {
+  if (!r) return false;
+  return !macshim::qd::Combine(BandRegion::FromRect(*r), ReadRegion(rgn), SetOp::Sect).Empty();
+}
+
+Boolean MacEqualRgn(RgnHandle rgnA, RgnHandle rgnB) { return ReadRegion(rgnA) == ReadRegion(rgnB); }
+
+// Bands are kept tight, so a region is empty exactly when its bounding box is.
+Boolean EmptyRgn(RgnHandle rgn) {
+  const Rect box = RegionBox(rgn);
+  return EmptyRect(&box);
+}
+
+Rect* GetRegionBounds(RgnHandle region, Rect* bounds) {
+  if (bounds) *bounds = RegionBox(region);
+  return bounds;
+}
+
+// Each band's rows and edges scaled from srcRect onto dstRect; bands and spans that close up vanish.
+void MapRgn(RgnHandle rgn, const Rect* srcRect, const Rect* dstRect) {
+  if (!srcRect || !dstRect || !IsRegionHandle(rgn)) return;
+  const BandRegion region = ReadRegion(rgn);
+  auto map = [srcRect, dstRect](int32_t h, int32_t v) {
+    Point pt{SInt16(v), SInt16(h)};
+    MapPt(&pt, srcRect, dstRect);
+    return pt;
+  };
+  std::vector<BandRegion> parts;
+  for (const Band& band : region.bands) {
+    const Point topLeft = map(0, band.top), bottomRight = map(0, band.bottom);
+    std::vector<int32_t> pairs;
+    for (uint32_t k = 0; k < band.count; k += 2) {
+      const int32_t x0 = map(region.Edges(band)[k], 0).h, x1 = map(region.Edges(band)[k + 1], 0).h;
+      pairs.push_back(std::min(x0, x1));  // a mirroring map turns spans round
+      pairs.push_back(std::max(x0, x1));
+    }
+    parts.push_back(FromSpans(std::min(topLeft.v, bottomRight.v), std::max(topLeft.v, bottomRight.v), pairs));
+  }
+  WriteRegion(rgn, UnionAll(std::move(parts)));
+}
+
+RgnHandle GetPortVisibleRegion(CGrafPtr port, RgnHandle visRgn) {
+  if (port) MacCopyRgn(port->visRgn.get(), visRgn);
+  return visRgn;
+}
+
+RgnHandle GetPortClipRegion(CGrafPtr port, RgnHandle clipRgn) {
+  if (port) MacCopyRgn(port->clipRgn.get(), clipRgn);
+  return clipRgn;
+}
+
+void SetPortVisibleRegion(CGrafPtr port, RgnHandle visRgn) {
+  if (port) MacCopyRgn(visRgn, port->visRgn.get());
+}
+
+void SetPortClipRegion(CGrafPtr port, RgnHandle clipRgn) {
+  if (port) MacCopyRgn(clipRgn, port->clipRgn.get());
+}
