@@ -1,6 +1,7 @@
 // The machine's run as the host starts it: a fault of the object code ends the run and not the
 // process, and a stop request ends an endless loop at an instruction, in either loop.
 #include <chrono>
+#include <atomic>
 #include <thread>
 
 #include "machine_fixture.h"
@@ -62,8 +63,14 @@ TEST_F(RunGuardTest, AStopRequestEndsAnEndlessLoopBeforeAnInstruction) {
     SCOPED_TRACE(loop.name);
     const uint32_t start = code.Load();
     Push32(0);
+    RegisterFile[3] = 0;
+    // The stop comes once the loop has run (its counter moved), so it meets a running machine however
+    // late this thread gets the processor; it comes after 5 s in any case, so the test cannot hang.
     std::thread stopper([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (std::atomic_ref<uint32_t>(RegisterFile[3]).load(std::memory_order_relaxed) < 1000 &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       RequestStop();
     });
     EXPECT_EQ(RunGuarded(loop.run), RunEnd::kStopped);
