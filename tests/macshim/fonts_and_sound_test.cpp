@@ -19,7 +19,7 @@ struct FontsTest : ::testing::Test {
 }  // namespace
 
 TEST_F(FontsTest, NamesAndNumbersFromTheTable) {
-  macshim::SetFontTable({{0, "Chicago", {}}, {3, "Yankee", {}}, {7, "Block", {9, 12}}, {8, "Chicago", {}}});
+  macshim::SetFontTable({{0, "Chicago", {}, ""}, {3, "Yankee", {}, ""}, {7, "Block", {9, 12}, ""}, {8, "Chicago", {}, ""}});
   struct Case {
     const char* name;
     SInt16 number;
@@ -42,7 +42,7 @@ TEST_F(FontsTest, NamesAndNumbersFromTheTable) {
   EXPECT_EQ(RealFont(7, 0), 1);
   EXPECT_EQ(RealFont(99, 12), 0);
 
-  macshim::AddFont({3, "Alpine", {}});
+  macshim::AddFont({3, "Alpine", {}, ""});
   GetFontName(3, name);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(name + 1), name[0]), "Alpine");
   macshim::ResetFonts();

@@ -28,3 +28,9 @@ Fixed FixDiv(Fixed x, Fixed y) {
   UInt64 q = (UInt64(mx) * 65536 + my / 2) / my;  // below 2^31 once the overflow test has passed
   return negative ? Fixed(0u - UInt32(q)) : Fixed(UInt32(q));
 }
+
+Fixed Long2Fix(SInt32 x) {
+  if (x > 0x7FFF) return kFixedMax;
+  if (x < -0x8000) return Fixed(INT32_MIN);
+  return Fixed(uint32_t(x) << 16);
+}

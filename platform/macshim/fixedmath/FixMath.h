@@ -17,3 +17,6 @@ Fixed FixMul(Fixed a, Fixed b);
 // does not fit and the result is 0x7FFFFFFF, or 0x80000001 when the signs differ (y = 0 included).
 // y = 1.0 returns x unchanged.
 Fixed FixDiv(Fixed x, Fixed y);
+
+// x as a Fixed; past the range of 16 integer bits it saturates at 0x7FFFFFFF or 0x80000000.
+Fixed Long2Fix(SInt32 x);

@@ -1,7 +1,8 @@
-// The font table: numbers and names only. The real faces behind them are QuickDraw's business.
+// The font table: numbers, names and the font files behind them.
 #include <cstring>
 
 #include "macshim/fonts/Fonts.h"
+#include "macshim/fonts/Glyphs.h"
 #include "macshim/textutils/TextUtils.h"
 
 namespace macshim {
@@ -10,29 +11,37 @@ namespace {
 std::vector<FontEntry> fontTable = DefaultFontTable();
 bool fractEnabled = false;
 
-const FontEntry* ByNumber(SInt16 number) {
+}  // namespace
+
+const FontEntry* FindFont(SInt16 number) {
   for (const FontEntry& f : fontTable)
     if (f.number == number) return &f;
   return nullptr;
 }
 
-}  // namespace
-
 const std::vector<FontEntry>& DefaultFontTable() {
-  // The system font of the platform, its application font, and the faces its programs commonly name.
+  // The system font of the platform, its application font, and the faces its programs commonly name,
+  // drawn with the metric-compatible faces Debian packages.
   static const std::vector<FontEntry> fonts = {
-      {systemFont, "Shim_System", {}}, {applFont, "Arial", {}},       {4, "Courier New", {}},
-      {20, "Times New Roman", {}},     {22, "Courier", {9, 10, 12}},  {23, "Symbol", {}},
+      {systemFont, "Shim_System", {}, "dejavu/DejaVuSans.ttf"},
+      {applFont, "Arial", {}, "liberation/LiberationSans-Regular.ttf"},
+      {4, "Courier New", {}, "liberation/LiberationMono-Regular.ttf"},
+      {20, "Times New Roman", {}, "liberation/LiberationSerif-Regular.ttf"},
+      {22, "Courier", {9, 10, 12}, "liberation/LiberationMono-Regular.ttf"},
+      {23, "Symbol", {}, "dejavu/DejaVuSans.ttf"},
+      {kBitmapFontNumber, "Shim_Bitmap", {text::kBitmapFontSize}, ""},
   };
   return fonts;
 }
 
 void SetFontTable(const std::vector<FontEntry>& fonts) {
+  text::ForgetStrikes();
   fontTable.clear();
   for (const FontEntry& f : fonts) AddFont(f);
 }
 
 void AddFont(const FontEntry& font) {
+  text::ForgetStrikes();
   for (FontEntry& f : fontTable)
     if (f.number == font.number) {
       f = font;
@@ -42,6 +51,7 @@ void AddFont(const FontEntry& font) {
 }
 
 void ResetFonts() {
+  text::ForgetStrikes();
   fontTable = DefaultFontTable();
   fractEnabled = false;
 }
@@ -52,7 +62,7 @@ using namespace macshim;
 
 void GetFontName(SInt16 familyID, Str255 name) {
   if (!name) return;
-  const FontEntry* f = ByNumber(familyID);
+  const FontEntry* f = FindFont(familyID);
   size_t length = f ? std::min<size_t>(f->name.size(), 255) : 0;
   name[0] = UInt8(length);
   if (length) memcpy(name + 1, f->name.data(), length);
@@ -74,7 +84,7 @@ void GetFNum(ConstStr255Param name, SInt16* familyID) {
 }
 
 Boolean RealFont(SInt16 fontNum, SInt16 size) {
-  const FontEntry* f = ByNumber(fontNum);
+  const FontEntry* f = FindFont(fontNum);
   if (!f || size < 0) return false;
   if (f->sizes.empty() || size == 0) return true;
   for (SInt16 s : f->sizes)

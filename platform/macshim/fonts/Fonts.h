@@ -1,8 +1,11 @@
-// The Font Manager stand-in: font names and numbers from a table the stand-in owns, and the
-// fractional-widths switch. Drawing and measuring text belong to QuickDraw's text calls.
+// The Font Manager stand-in: font names and numbers from a table the stand-in owns, each mapped to a
+// font file, and the fractional-widths switch. Drawing and measuring text are QuickDraw's text calls
+// (QuickDrawText.h).
 //
 // The table starts with the fonts listed in DefaultFontTable; tests and the host can replace or extend
-// it (a font may be given only for some sizes, which RealFont then reports).
+// it (a font may be given only for some sizes, which RealFont then reports). A number the table lacks
+// draws in the system font's face, as does a font whose file cannot be read when the system font
+// has none: the built-in bitmap font.
 #pragma once
 #include <string>
 #include <vector>
@@ -26,7 +29,13 @@ struct FontEntry {
   SInt16 number;
   std::string name;          // Mac Roman
   std::vector<SInt16> sizes;  // empty: every size
+  // The font file (absolute, or relative to the system's TrueType folder); empty: the built-in bitmap
+  // font.
+  std::string face;
 };
+
+// The built-in bitmap font's place in the default table.
+constexpr SInt16 kBitmapFontNumber = 200;
 
 const std::vector<FontEntry>& DefaultFontTable();
 // Replaces the table; a number or a name given twice keeps its first entry.
@@ -35,5 +44,7 @@ void SetFontTable(const std::vector<FontEntry>& fonts);
 void AddFont(const FontEntry& font);
 // Restores the default table and turns fractional widths off.
 void ResetFonts();
+// The entry with this number, or nil.
+const FontEntry* FindFont(SInt16 number);
 
 }  // namespace macshim

@@ -1,0 +1,153 @@
+// The text calls on the current port: its text fields, drawing glyph spans through the span filler, and
+// measuring by the same advances.
+#include <algorithm>
+
+#include "macshim/fonts/Fonts.h"
+#include "macshim/fonts/Glyphs.h"
+#include "macshim/fonts/QuickDrawText.h"
+#include "macshim/fonts/TextState.h"
+#include "macshim/quickdraw/QuickDrawInternal.h"
+
+namespace macshim::text {
+
+TextState CurrentTextState() {
+  GrafPtr port = qd::CurrentPort();
+  if (!port) return TextState{};
+  return TextState{port->txFont, port->txSize, port->txFace, port->txMode};
+}
+
+Strike& StrikeOf(const TextState& state) { return StrikeFor(state.font, state.size, state.face); }
+
+SInt32 MeasureText(const TextState& state, const uint8_t* text, SInt32 count) {
+  Strike& strike = StrikeOf(state);
+  if (LMGetFractEnable()) {
+    Fixed sum = 0;
+    for (SInt32 i = 0; i < count; ++i) sum += GlyphOf(strike, state.font, state.size, state.face, text[i]).fixedAdvance;
+    return (sum + 0x8000) >> 16;
+  }
+  SInt32 sum = 0;
+  for (SInt32 i = 0; i < count; ++i) sum += GlyphOf(strike, state.font, state.size, state.face, text[i]).advance;
+  return sum;
+}
+
+}  // namespace macshim::text
+
+namespace {
+
+using namespace macshim;
+using namespace macshim::text;
+
+constexpr Pattern kSolid{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+constexpr Pattern kEmpty{{0, 0, 0, 0, 0, 0, 0, 0}};
+
+// How the transfer mode treats the pixels of the cell that the glyph leaves blank: the copy and the
+// "not" modes change them too, the others leave them.
+bool ModeTouchesBlank(SInt16 mode) {
+  if (mode < 0 || mode > notPatBic) return false;
+  const int m = mode & 7;
+  return m == srcCopy || m >= notSrcCopy;
+}
+
+struct TextPainters {
+  qd::Painter ink;    // the glyph's pixels
+  qd::Painter blank;  // the rest of its cell
+};
+
+TextPainters PaintersFor(GrafPtr port) {
+  TextPainters painters;
+  painters.ink.canvas = qd::PortCanvas(port);
+  painters.ink.ink = qd::PatternInk(port, kSolid);
+  painters.ink.ink.mode = port->txMode;
+  painters.blank = painters.ink;
+  painters.blank.ink.bits = kEmpty;
+  return painters;
+}
+
+// The blank pixels of one row of a glyph's cell: the gaps between the row's spans.
+void PaintBlankRow(const qd::Painter& blank, const Glyph& glyph, size_t& next, int dy, int h, int v) {
+  int x = 0;
+  for (; next < glyph.spans.size() && glyph.spans[next].dy == dy; ++next) {
+    const InkSpan& span = glyph.spans[next];
+    if (span.x0 > x) blank.Span(v + dy, h + x, h + std::min<int>(span.x0, glyph.advance));
+    x = std::max<int>(x, span.x1);
+  }
+  if (x < glyph.advance) blank.Span(v + dy, h + x, h + glyph.advance);
+}
+
+void PaintGlyph(const TextPainters& painters, const Strike& strike, const Glyph& glyph, bool blanks, int h, int v) {
+  if (blanks) {
+    size_t next = 0;
+    while (next < glyph.spans.size() && glyph.spans[next].dy < -strike.ascent) ++next;
+    for (int dy = -strike.ascent; dy < strike.descent; ++dy) PaintBlankRow(painters.blank, glyph, next, dy, h, v);
+  }
+  for (const InkSpan& span : glyph.spans) painters.ink.Span(v + span.dy, h + span.x0, h + span.x1);
+}
+
+void DrawCharacters(const uint8_t* text, SInt32 count) {
+  GrafPtr port = qd::CurrentPort();
+  if (!port || !text || count <= 0) return;
+  const TextState state = CurrentTextState();
+  Strike& strike = StrikeOf(state);
+  const TextPainters painters = PaintersFor(port);
+  const bool visible = painters.ink.canvas.Usable() && port->pnVis >= 0;
+  const bool blanks = ModeTouchesBlank(state.mode);
+  const bool fractional = LMGetFractEnable();
+  const int start = port->pnLoc.h;
+  const int v = port->pnLoc.v;
+  SInt32 width = 0;
+  Fixed sum = 0;
+  for (SInt32 i = 0; i < count; ++i) {
+    const Glyph& glyph = GlyphOf(strike, state.font, state.size, state.face, text[i]);
+    if (visible) PaintGlyph(painters, strike, glyph, blanks, start + width, v);
+    sum += glyph.fixedAdvance;
+    width = fractional ? (sum + 0x8000) >> 16 : width + glyph.advance;
+  }
+  if (visible && (state.face & underline)) painters.ink.Span(v + 1, start, start + width);
+  port->pnLoc.h = SInt16(start + width);
+}
+
+const uint8_t* Bytes(const void* text, SInt16 first) {
+  return text ? static_cast<const uint8_t*>(text) + first : nullptr;
+}
+
+}  // namespace
+
+void TextFont(SInt16 font) {
+  if (GrafPtr port = qd::CurrentPort()) port->txFont = font;
+}
+void TextFace(StyleParameter face) {
+  if (GrafPtr port = qd::CurrentPort()) port->txFace = UInt8(face);
+}
+void TextMode(SInt16 mode) {
+  if (GrafPtr port = qd::CurrentPort()) port->txMode = mode;
+}
+void TextSize(SInt16 size) {
+  if (GrafPtr port = qd::CurrentPort()) port->txSize = size;
+}
+
+void DrawChar(CharParameter ch) {
+  const uint8_t c = uint8_t(ch);
+  DrawCharacters(&c, 1);
+}
+void DrawString(ConstStr255Param s) {
+  if (s) DrawCharacters(s + 1, s[0]);
+}
+void MacDrawText(const void* textBuf, SInt16 firstByte, SInt16 byteCount) {
+  DrawCharacters(Bytes(textBuf, firstByte), byteCount);
+}
+
+SInt16 CharWidth(CharParameter ch) {
+  const uint8_t c = uint8_t(ch);
+  return SInt16(MeasureText(CurrentTextState(), &c, 1));
+}
+SInt16 StringWidth(ConstStr255Param s) { return s ? SInt16(MeasureText(CurrentTextState(), s + 1, s[0])) : 0; }
+SInt16 TextWidth(const void* textBuf, SInt16 firstByte, SInt16 byteCount) {
+  if (!textBuf || byteCount <= 0) return 0;
+  return SInt16(MeasureText(CurrentTextState(), Bytes(textBuf, firstByte), byteCount));
+}
+
+void GetFontInfo(FontInfo* info) {
+  if (!info) return;
+  const Strike& strike = StrikeOf(CurrentTextState());
+  *info = FontInfo{strike.ascent, strike.descent, strike.widMax, strike.leading};
+}
