@@ -1,33 +1,17 @@
 // QuickDraw figures: PaintRect of 640x480 and FrameOval/PaintOval of 400x300 per second, against a plain
 // fill loop over the same pixels in the same run (the rectangle's target: at least half the loop's rate).
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 
 #include "macshim/memory/Memory.h"
 #include "macshim/quickdraw/Quickdraw.h"
 #include "macshim/quickdraw/Screen.h"
+#include "rate.h"
 
-using Clock = std::chrono::steady_clock;
+using bench::Rate;
 
 namespace {
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-// Calls `draw` until about half a second has passed; returns calls per second.
-template <class F>
-double Rate(F draw) {
-  int calls = 0;
-  const Clock::time_point start = Clock::now();
-  double elapsed = 0;
-  do {
-    for (int i = 0; i < 16; ++i) draw(i);
-    calls += 16;
-    elapsed = Seconds(start);
-  } while (elapsed < 0.5);
-  return calls / elapsed;
-}
 
 volatile uint32_t sink;
 

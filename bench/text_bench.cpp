@@ -5,33 +5,17 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "macshim/fonts/QuickDrawText.h"
 #include "macshim/quickdraw/Quickdraw.h"
+#include "rate.h"
 
-using Clock = std::chrono::steady_clock;
+using bench::Rate;
 
 namespace {
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
-
-// Calls `run` until about half a second has passed; returns calls per second.
-template <class F>
-double Rate(F run) {
-  int calls = 0;
-  const Clock::time_point start = Clock::now();
-  double elapsed = 0;
-  do {
-    for (int i = 0; i < 16; ++i) run(i);
-    calls += 16;
-    elapsed = Seconds(start);
-  } while (elapsed < 0.5);
-  return calls / elapsed;
-}
 
 const char kText[] = "The quick brown fox jumps over the lazy dog; PACK MY BOX WITH FIVE DOZEN JUGS 0123";
 static_assert(sizeof kText - 1 >= 80);

@@ -91,6 +91,5 @@ struct OutlineBox {
   Rect bounds{};  // top/bottom in pixels above/below the baseline as y up (bottom < top)
 };
 bool OutlineGlyphBox(const std::string& path, SInt16 size, uint32_t unicode, OutlineBox* box);
-void CloseOutlineFaces();
 
 }  // namespace macshim::text

@@ -15,7 +15,8 @@ namespace {
 constexpr const char* kFontFolder = "/usr/share/fonts/truetype/";
 
 FT_Library library = nullptr;
-std::map<std::string, FT_Face> faces;  // nil: the file is not a font
+// Faces stay open for the program's life: a handful of files, each opened once. Nil: not a font.
+std::map<std::string, FT_Face> faces;
 
 FT_Face FaceOf(const std::string& path, SInt16 size) {
   if (!library && FT_Init_FreeType(&library) != 0) return nullptr;
@@ -80,12 +81,6 @@ bool OutlineGlyphBox(const std::string& path, SInt16 size, uint32_t unicode, Out
   box->bounds = Rect{Pixels(m.horiBearingY), Pixels(m.horiBearingX), Pixels(m.horiBearingY - m.height),
                      Pixels(m.horiBearingX + m.width)};
   return true;
-}
-
-void CloseOutlineFaces() {
-  for (auto& [path, face] : faces)
-    if (face) FT_Done_Face(face);
-  faces.clear();
 }
 
 }  // namespace macshim::text
