@@ -5,13 +5,13 @@
 //   - ns per line of a full StepLines walk, forward across the gap and back to the first line.
 // Each move is checked against the bytes the gap shifted; the walks must count every line.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "macshim/memory/Memory.h"
+#include "rate.h"
 #include "runtime/data_lines.h"
 #include "runtime/line_buffer.h"
 #include "runtime/line_writers.h"
@@ -19,7 +19,8 @@
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Seconds;
 
 namespace {
 
@@ -27,7 +28,6 @@ constexpr uint32_t kLines = 1000000;
 constexpr uint32_t kMoves = 10000;
 constexpr uint32_t kBlockBytes = 120u << 20;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 uint32_t Get(uint32_t k) { return vm::GetShared32(k); }
 
 // One line of 3 to 12 fields of 1 to 20 bytes, now and then one of 300, at `at`; returns the next
