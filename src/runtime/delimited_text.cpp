@@ -1,7 +1,10 @@
 #include "runtime/delimited_text.h"
 
+#include <algorithm>
+
 #include "macshim/memory/Memory.h"
 #include "macshim/session/CodePages.h"
+#include "runtime/byte_search.h"
 #include "runtime/library_table.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
@@ -45,6 +48,40 @@ FieldRules FieldRules::Current() {
   return rules;
 }
 
+namespace {
+// Inlined into the field counter, which runs it for every field of a whole text.
+[[gnu::always_inline]] inline RawField ScanRaw(const FieldRules& rules, const uint8_t* p, const uint8_t* end) {
+  RawField field;
+  if (p < end && rules.OpensQuote(*p)) {
+    field.text = ++p;
+    for (;;) {
+      p = FindEither(p, end, kDoubleQuote, rules.closeQuote);
+      if (p == end) {  // unclosed: the field keeps every byte up to the limit
+        field.textEnd = p;
+        break;
+      }
+      if (p + 1 < end && rules.IsQuote(p[1])) {  // a doubled quote stays in the raw text
+        p += 2;
+        continue;
+      }
+      field.textEnd = p++;  // the closing quote
+      if (p < end) field.terminator = *p++;
+      break;
+    }
+  } else {
+    field.text = p;
+    p = FindEither(p, end, rules.separator, rules.recordTerminator);
+    field.textEnd = p;
+    if (p < end) field.terminator = *p++;
+  }
+  if (rules.separator == kSeparator18 && p < end && *p == kLineFeed) ++p;
+  field.next = p;
+  return field;
+}
+}  // namespace
+
+RawField ScanRawField(const FieldRules& rules, const uint8_t* p, const uint8_t* end) { return ScanRaw(rules, p, end); }
+
 ScannedField ScanField(const FieldRules& rules, uint32_t cursor, uint32_t limit) {
   ScannedField field;
   if (cursor >= limit) {
@@ -52,35 +89,34 @@ ScannedField ScanField(const FieldRules& rules, uint32_t cursor, uint32_t limit)
     return field;
   }
   const uint8_t* const base = vm::HostPtr(cursor);
-  const uint8_t* const end = base + (limit - cursor);
-  const uint8_t* p = base;
-  if (rules.OpensQuote(*p)) {
-    const uint8_t* text = ++p;
-    for (;;) {
-      while (p < end && !rules.IsQuote(*p)) ++p;
-      if (p == end) {  // unclosed: the field keeps every byte up to the limit
-        field.length = uint32_t(p - text);
-        break;
-      }
-      if (p + 1 < end && rules.IsQuote(p[1])) {  // a doubled quote stays in the raw text
-        p += 2;
-        continue;
-      }
-      field.length = uint32_t(p - text);
-      ++p;  // the closing quote
-      if (p < end) field.terminator = *p++;
-      break;
-    }
-    field.start = cursor + uint32_t(text - base);
-  } else {
-    while (p < end && *p != rules.separator && *p != rules.recordTerminator) ++p;
-    field.length = uint32_t(p - base);
-    field.start = cursor;
-    if (p < end) field.terminator = *p++;
-  }
-  if (rules.separator == kSeparator18 && p < end && *p == kLineFeed) ++p;
-  field.next = cursor + uint32_t(p - base);
+  const RawField raw = ScanRawField(rules, base, base + (limit - cursor));
+  field.start = cursor + uint32_t(raw.text - base);
+  field.length = uint32_t(raw.textEnd - raw.text);
+  field.next = cursor + uint32_t(raw.next - base);
+  field.terminator = raw.terminator;
   return field;
+}
+
+uint32_t WidestRecord(const FieldRules& rules, uint32_t start, uint32_t limit, uint32_t* end) {
+  uint32_t most = 0;
+  const uint8_t* const base = vm::HostPtr(start);
+  const uint8_t* const stop = start < limit ? base + (limit - start) : base;
+  const uint8_t* p = base;
+  for (;;) {
+    uint32_t count = 0;
+    RawField field;
+    do {
+      field = ScanRaw(rules, p, stop);
+      p = field.next;
+      ++count;
+    } while (!rules.EndsRecord(field.terminator));
+    most = std::max(most, count);
+    if (field.terminator == 0) break;
+    // As the import does: an LF after the record belongs to neither record (CR LF text).
+    if (p < stop && *p == kLineFeed) ++p;
+  }
+  *end = start + uint32_t(p - base);
+  return most;
 }
 
 const ScannerState& Scanner() { return scanner; }

@@ -50,6 +50,19 @@ struct ScannedField {
 // The field at `cursor`, read no further than `limit`.
 ScannedField ScanField(const FieldRules& rules, uint32_t cursor, uint32_t limit);
 
+// The same on host memory: the field at p, read no further than end.
+struct RawField {
+  const uint8_t* text = nullptr;
+  const uint8_t* textEnd = nullptr;
+  const uint8_t* next = nullptr;
+  uint8_t terminator = 0;
+};
+RawField ScanRawField(const FieldRules& rules, const uint8_t* p, const uint8_t* end);
+
+// The most fields a record of [start, limit) has; an LF after a record's terminator is passed over, as
+// the import does. *end is where the scan stopped.
+uint32_t WidestRecord(const FieldRules& rules, uint32_t start, uint32_t limit, uint32_t* end);
+
 // The scanner's state as the routines leave it: ScanCursor, and the field last scanned.
 struct ScannerState {
   uint32_t cursor = 0;

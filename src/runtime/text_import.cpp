@@ -1,5 +1,7 @@
 #include "runtime/text_import.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -38,10 +40,11 @@ struct FieldCopier {
   FieldRules rules;
   uint32_t charMapGeneration = 0;
   bool built = false;
-  bool endsPlain[256];   // ends an unquoted field
-  bool isQuote[256];     // may close a quoted field or double a quote
-  uint8_t plain[256];    // unquoted text: converted, VT as CR
-  uint8_t quoted[256];   // quoted text: converted
+  bool asciiSame = false;  // the table leaves 0-127 as they are, so runs of them are copied whole
+  bool endsPlain[256];     // ends an unquoted field
+  bool isQuote[256];       // may close a quoted field or double a quote
+  uint8_t plain[256];      // unquoted text: converted, VT as CR
+  uint8_t quoted[256];     // quoted text: converted
 };
 FieldCopier copier;
 
@@ -54,14 +57,49 @@ const FieldCopier& Copier() {
   const uint8_t* table = macshim::AnsiToMacTable();
   copier.rules = rules;
   copier.charMapGeneration = generation;
+  copier.asciiSame = true;
   for (int c = 0; c < 256; ++c) {
     copier.endsPlain[c] = c == rules.separator || c == rules.recordTerminator;
     copier.isQuote[c] = rules.IsQuote(uint8_t(c));
     copier.quoted[c] = table[c];
     copier.plain[c] = c == kVerticalTab ? kReturn : table[c];
+    if (c < 0x80 && table[c] != c) copier.asciiSame = false;
   }
   copier.built = true;
   return copier;
+}
+
+// Copies bytes from p to o, converted, up to the first stop byte (a separator or record terminator for
+// unquoted text, a quote for quoted text), the end of the input or the end of the output. Runs of ASCII
+// go 16 bytes at a time when the table keeps them and the output cannot overtake the unread input (the
+// whole 16 bytes are stored, the bytes after a run's end are written over later or lie in free room
+// below outEnd).
+template <bool kQuoted>
+void CopyRun(const FieldCopier& c, const uint8_t*& p, const uint8_t* inEnd, uint8_t*& o, uint8_t* outEnd) {
+  const bool* stops = kQuoted ? c.isQuote : c.endsPlain;
+  const uint8_t* table = kQuoted ? c.quoted : c.plain;
+  if (c.asciiSame && (o >= inEnd || outEnd <= p)) {
+    const __m128i a = _mm_set1_epi8(char(kQuoted ? kDoubleQuote : c.rules.separator));
+    const __m128i b = _mm_set1_epi8(char(kQuoted ? c.rules.closeQuote : c.rules.recordTerminator));
+    const __m128i vt = _mm_set1_epi8(kQuoted ? char(kDoubleQuote) : char(kVerticalTab));
+    while (inEnd - p >= 16 && outEnd - o >= 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b)), _mm_cmpeq_epi8(x, vt));
+      const unsigned m = unsigned(_mm_movemask_epi8(special) | _mm_movemask_epi8(x));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
+      if (m == 0) {
+        p += 16, o += 16;
+        continue;
+      }
+      const unsigned n = unsigned(__builtin_ctz(m));
+      p += n, o += n;
+      if (stops[*p]) return;
+      *o++ = table[*p++];
+    }
+  }
+  for (const uint8_t* stop = p + std::min<ptrdiff_t>(inEnd - p, std::max<ptrdiff_t>(outEnd - o, 0));
+       p < stop && !stops[*p];)
+    *o++ = table[*p++];
 }
 
 // Copies the field at `in` to `out`, converted, reading no further than `inEnd` and writing no further
@@ -72,11 +110,10 @@ bool CopyField(const FieldCopier& c, const uint8_t*& in, const uint8_t* inEnd, u
   const uint8_t* p = in;
   uint8_t* o = out;
   terminator = 0;
-  auto bound = [&] { return p + std::min<ptrdiff_t>(inEnd - p, std::max<ptrdiff_t>(outEnd - o, 0)); };
   if (p < inEnd && c.rules.OpensQuote(*p)) {
     ++p;
     for (;;) {
-      for (const uint8_t* stop = bound(); p < stop && !c.isQuote[*p];) *o++ = c.quoted[*p++];
+      CopyRun<true>(c, p, inEnd, o, outEnd);
       if (p == inEnd) break;  // unclosed: every byte up to the limit is kept
       if (!c.isQuote[*p]) return false;
       if (p + 1 < inEnd && c.isQuote[p[1]]) {  // a doubled quote: one quote
@@ -90,7 +127,7 @@ bool CopyField(const FieldCopier& c, const uint8_t*& in, const uint8_t* inEnd, u
       break;
     }
   } else {
-    for (const uint8_t* stop = bound(); p < stop && !c.endsPlain[*p];) *o++ = c.plain[*p++];
+    CopyRun<false>(c, p, inEnd, o, outEnd);
     if (p < inEnd) {
       if (!c.endsPlain[*p]) return false;
       terminator = *p++;
@@ -283,24 +320,9 @@ void CountImportFields() {
     vm::SetShared32(vm::kImportFieldCount, count);
     return;
   }
-  const uint32_t limit = vm::GetShared32(vm::kImportEnd);
-  const FieldRules rules = FieldRules::Current();
-  uint32_t most = 0;
-  uint32_t cursor = start;
-  for (;;) {
-    uint32_t count = 0;
-    ScannedField field;
-    do {
-      field = ScanField(rules, cursor, limit);
-      cursor = field.next;
-      ++count;
-    } while (!rules.EndsRecord(field.terminator));
-    most = std::max(most, count);
-    if (field.terminator == 0) break;
-    // As the import does: an LF after the record belongs to neither record (CR LF text).
-    if (cursor < limit && vm::Read8(cursor) == kLineFeed) ++cursor;
-  }
-  SetScanCursor(cursor);
+  uint32_t end = start;
+  const uint32_t most = WidestRecord(FieldRules::Current(), start, vm::GetShared32(vm::kImportEnd), &end);
+  SetScanCursor(end);
   vm::SetShared32(vm::kImportFieldCount, most);
 }
 
