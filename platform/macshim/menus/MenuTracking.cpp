@@ -174,20 +174,24 @@ Point GlobalMouse() {
   return mouse;
 }
 
-// Follows the mouse until the button goes up, or until nothing is left that could raise it.
+// Follows the mouse until the button goes up, or until nothing is left that could raise it. The mouse
+// is read before the button, so that input played by either is seen by both.
 void Track(Tracker& tracker) {
-  bool down = Button();
   for (;;) {
-    tracker.Follow(GlobalMouse());
-    if (!down || !InputScriptPending()) break;
+    const Point mouse = GlobalMouse();
+    const bool down = Button();
+    tracker.Follow(mouse);
+    if (!down) {
+      // The release belongs to the tracking, not to the object code's event loop.
+      WaitMouseUp();
+      return;
+    }
+    if (!InputScriptPending()) return;
     if (!VirtualClockOn()) {
       UInt32 ticks;
       Delay(1, &ticks);
     }
-    down = Button();
   }
-  // The release belongs to the tracking, not to the object code's event loop.
-  if (!down) WaitMouseUp();
 }
 
 bool TakeQueuedChoice(SInt32* choice) {

@@ -61,7 +61,7 @@ static_assert(sizeof(MCEntry) == 30);
 typedef GuestPtr<MenuInfo>* MenuHandle;
 typedef MenuHandle MenuRef;
 typedef Handle MenuBarHandle;
-typedef GuestPtr<GuestPtr<MCEntry>>* MCTableHandle;
+typedef GuestPtr<MCEntry>* MCTableHandle;
 
 enum : MenuID { hierMenu = -1, mctAllItems = -98, mctLastIDIndic = -99 };
 enum : CharParameter { noMark = 0, commandMark = 0x11, checkMark = 0x12, diamondMark = 0x13, appleMark = 0x14 };
