@@ -1,0 +1,45 @@
+// The menu bar's strip and the desk below it.
+#include "macshim/windows/Desk.h"
+
+#include "macshim/quickdraw/Screen.h"
+#include "macshim/windows/WindowsInternal.h"
+
+namespace macshim {
+namespace {
+SInt16 gMenuBarHeight = kDefaultMenuBarHeight;
+RgnHandle gGrayRgn = nullptr;
+}  // namespace
+
+Rect MenuBarRect() {
+  Rect bar = ScreenRect();
+  bar.bottom = SInt16(bar.top + gMenuBarHeight);
+  return bar;
+}
+
+Rect DeskRect() {
+  Rect desk = ScreenRect();
+  desk.top = SInt16(desk.top + gMenuBarHeight);
+  return desk;
+}
+
+}  // namespace macshim
+
+using namespace macshim;
+
+SInt16 LMGetMBarHeight() { return gMenuBarHeight; }
+
+void LMSetMBarHeight(SInt16 value) {
+  const SInt16 height = ScreenRect().bottom;
+  gMenuBarHeight = value < 0 ? SInt16(0) : value > height ? height : value;
+  if (wm::List().empty()) return;
+  wm::Rearrange();
+}
+
+SInt16 GetMBarHeight() { return gMenuBarHeight; }
+
+RgnHandle GetGrayRgn() {
+  if (!gGrayRgn) gGrayRgn = NewRgn();
+  const Rect desk = DeskRect();
+  RectRgn(gGrayRgn, &desk);
+  return gGrayRgn;
+}
