@@ -6,19 +6,19 @@
 
 namespace macshim {
 namespace {
-SInt16 gMenuBarHeight = kDefaultMenuBarHeight;
-RgnHandle gGrayRgn = nullptr;
+SInt16 menuBarHeight = kDefaultMenuBarHeight;
+RgnHandle grayRgn = nullptr;
 }  // namespace
 
 Rect MenuBarRect() {
   Rect bar = ScreenRect();
-  bar.bottom = SInt16(bar.top + gMenuBarHeight);
+  bar.bottom = SInt16(bar.top + menuBarHeight);
   return bar;
 }
 
 Rect DeskRect() {
   Rect desk = ScreenRect();
-  desk.top = SInt16(desk.top + gMenuBarHeight);
+  desk.top = SInt16(desk.top + menuBarHeight);
   return desk;
 }
 
@@ -26,20 +26,20 @@ Rect DeskRect() {
 
 using namespace macshim;
 
-SInt16 LMGetMBarHeight() { return gMenuBarHeight; }
+SInt16 LMGetMBarHeight() { return menuBarHeight; }
 
 void LMSetMBarHeight(SInt16 value) {
   const SInt16 height = ScreenRect().bottom;
-  gMenuBarHeight = value < 0 ? SInt16(0) : value > height ? height : value;
+  menuBarHeight = value < 0 ? SInt16(0) : value > height ? height : value;
   if (wm::List().empty()) return;
   wm::Rearrange();
 }
 
-SInt16 GetMBarHeight() { return gMenuBarHeight; }
+SInt16 GetMBarHeight() { return menuBarHeight; }
 
 RgnHandle GetGrayRgn() {
-  if (!gGrayRgn) gGrayRgn = NewRgn();
+  if (!grayRgn) grayRgn = NewRgn();
   const Rect desk = DeskRect();
-  RectRgn(gGrayRgn, &desk);
-  return gGrayRgn;
+  RectRgn(grayRgn, &desk);
+  return grayRgn;
 }

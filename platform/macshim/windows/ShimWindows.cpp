@@ -11,7 +11,7 @@ namespace macshim {
 namespace {
 
 constexpr const char* kOwnClass = "MacShimToolboxWindow";
-Point gMainWindowOffset{0, 0};
+Point mainWindowOffset{0, 0};
 
 // The window's structure in the main window's (the MDI client's) coordinates.
 RECT HostRect(const wm::WindowState& state) {
@@ -30,7 +30,7 @@ void TitleText(const wm::WindowState& state, char (&text)[256]) {
 
 }  // namespace
 
-void SetMainWindowOffset(SInt16 dh, SInt16 dv) { gMainWindowOffset = Point{dv, dh}; }
+void SetMainWindowOffset(SInt16 dh, SInt16 dv) { mainWindowOffset = Point{dv, dh}; }
 
 namespace wm {
 
@@ -95,5 +95,5 @@ WindowPtr Shim_GetwPtr(HWND hwnd) {
 }
 
 void Shim_GlobalToMainWnd(Rect* r) {
-  if (r) MacOffsetRect(r, gMainWindowOffset.h, gMainWindowOffset.v);
+  if (r) MacOffsetRect(r, mainWindowOffset.h, mainWindowOffset.v);
 }

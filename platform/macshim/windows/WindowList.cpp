@@ -14,29 +14,35 @@
 namespace macshim::wm {
 namespace {
 
-std::vector<WindowState*> gWindows;  // front to back
-std::vector<void (*)(WindowPtr)> gDisposalObservers;
+std::vector<WindowState*> windowList;  // front to back
+std::vector<void (*)(WindowPtr)> disposalObservers;
 
 const WindowPtr kInFront = reinterpret_cast<WindowPtr>(static_cast<uintptr_t>(0xFFFFFFFFu));
 
+// (WindowPtr)-1, as native code writes it or as it arrives from a 4-byte slot.
+bool InFront(WindowPtr behind) {
+  const uintptr_t bits = reinterpret_cast<uintptr_t>(behind);
+  return bits == 0xFFFFFFFFu || bits == ~uintptr_t(0);
+}
+
 void LinkRecords() {
-  for (size_t i = 0; i < gWindows.size(); ++i)
-    gWindows[i]->record->nextWindow = i + 1 < gWindows.size() ? gWindows[i + 1]->record : nullptr;
+  for (size_t i = 0; i < windowList.size(); ++i)
+    windowList[i]->record->nextWindow = i + 1 < windowList.size() ? windowList[i + 1]->record : nullptr;
 }
 
 void Insert(WindowState* state, WindowPtr behind) {
-  auto at = gWindows.end();
-  if (behind == kInFront) {
-    at = gWindows.begin();
+  auto at = windowList.end();
+  if (InFront(behind)) {
+    at = windowList.begin();
   } else if (WindowState* other = Find(behind)) {
-    at = std::find(gWindows.begin(), gWindows.end(), other) + 1;
+    at = std::find(windowList.begin(), windowList.end(), other) + 1;
   }
-  gWindows.insert(at, state);
+  windowList.insert(at, state);
   LinkRecords();
 }
 
 void Unlink(WindowState* state) {
-  gWindows.erase(std::remove(gWindows.begin(), gWindows.end(), state), gWindows.end());
+  windowList.erase(std::remove(windowList.begin(), windowList.end(), state), windowList.end());
   LinkRecords();
   state->record->nextWindow = nullptr;
 }
@@ -156,11 +162,11 @@ WindowPtr NewWindowOf(void* storage, const Rect* boundsRect, ConstStr255Param ti
 
 }  // namespace
 
-std::vector<WindowState*>& List() { return gWindows; }
+std::vector<WindowState*>& List() { return windowList; }
 
 WindowState* Find(const void* window) {
   if (!window) return nullptr;
-  for (WindowState* state : gWindows)
+  for (WindowState* state : windowList)
     if (state->record == window) return state;
   return nullptr;
 }
@@ -172,15 +178,15 @@ namespace macshim {
 bool IsLiveWindow(const void* window) { return wm::Find(window) != nullptr; }
 
 void AddWindowDisposalObserver(void (*observer)(WindowPtr window)) {
-  if (observer && std::find(wm::gDisposalObservers.begin(), wm::gDisposalObservers.end(), observer) ==
-                      wm::gDisposalObservers.end())
-    wm::gDisposalObservers.push_back(observer);
+  if (observer && std::find(wm::disposalObservers.begin(), wm::disposalObservers.end(), observer) ==
+                      wm::disposalObservers.end())
+    wm::disposalObservers.push_back(observer);
 }
 
-int WindowCount() { return int(wm::gWindows.size()); }
+int WindowCount() { return int(wm::windowList.size()); }
 
 void ResetWindowManager() {
-  while (!wm::gWindows.empty()) DisposeWindow(wm::AsWindow(wm::gWindows.front()));
+  while (!wm::windowList.empty()) DisposeWindow(wm::AsWindow(wm::windowList.front()));
   wm::ResetActivation();
   wm::ResetDrawing();
   LMSetMBarHeight(kDefaultMenuBarHeight);
@@ -232,7 +238,7 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, c
 void DisposeWindow(WindowPtr window) {
   WindowState* state = Find(window);
   if (!state) return;
-  for (auto observer : gDisposalObservers) observer(window);
+  for (auto observer : disposalObservers) observer(window);
   WindowPeek w = state->record;
   const bool wasVisible = w->visible;
   w->visible = false;
@@ -270,7 +276,7 @@ void HideWindow(WindowPtr window) { ShowHide(window, false); }
 
 void BringToFront(WindowPtr window) {
   WindowState* state = Find(window);
-  if (!state || gWindows.front() == state) return;
+  if (!state || windowList.front() == state) return;
   Unlink(state);
   Insert(state, kInFront);
   if (state->record->visible) Rearrange();
@@ -296,7 +302,7 @@ void HiliteWindow(WindowPtr window, Boolean fHilite) {
 }
 
 WindowPtr FrontWindow() {
-  for (WindowState* state : gWindows)
+  for (WindowState* state : windowList)
     if (state->record->visible) return AsWindow(state);
   return nullptr;
 }
@@ -306,7 +312,7 @@ WindowPtr MacGetNextWindow(WindowPtr window) {
   return state ? reinterpret_cast<WindowPtr>(state->record->nextWindow.get()) : nullptr;
 }
 
-WindowPtr GetWindowList() { return gWindows.empty() ? nullptr : AsWindow(gWindows.front()); }
+WindowPtr GetWindowList() { return windowList.empty() ? nullptr : AsWindow(windowList.front()); }
 
 Boolean MacIsWindowVisible(WindowPtr window) {
   WindowState* state = Find(window);

@@ -27,8 +27,8 @@ constexpr uint32_t kInactiveTextPixel = 0x00808080;
 constexpr SInt16 kTitleFont = 0;
 constexpr SInt16 kTitleSize = 12;
 
-BandRegion gDeskShown;          // the desk as last painted
-CGrafPtr gPort = nullptr;       // the Window Manager's port: the whole screen, global coordinates
+BandRegion deskShown;          // the desk as last painted
+CGrafPtr managerPort = nullptr;       // the Window Manager's port: the whole screen, global coordinates
 
 qd::Canvas ScreenCanvas() { return qd::BitsCanvas(reinterpret_cast<const BitMap*>(qd::ScreenPixMap()->get())); }
 
@@ -68,16 +68,16 @@ BandRegion Union(const BandRegion& a, const BandRegion& b) { return qd::Combine(
 GuestPtr<GrafPort> UsePort(const BandRegion& clip) {
   GuestPtr<GrafPort> saved;
   GetPort(&saved);
-  if (!gPort) {
-    gPort = reinterpret_cast<CGrafPtr>(NewPtrClear(sizeof(CGrafPort)));
-    if (!gPort) return saved;
-    OpenCPort(gPort);
+  if (!managerPort) {
+    managerPort = reinterpret_cast<CGrafPtr>(NewPtrClear(sizeof(CGrafPort)));
+    if (!managerPort) return saved;
+    OpenCPort(managerPort);
   }
-  if (PixMapHandle pm = gPort->portPixMap.get()) *pm->get() = *qd::ScreenPixMap()->get();
-  gPort->portRect = ScreenRect();
-  MacSetPort(reinterpret_cast<GrafPtr>(gPort));
-  qd::WriteRegion(gPort->visRgn.get(), OnScreen(clip));
-  ClipRect(&gPort->portRect);
+  if (PixMapHandle pm = managerPort->portPixMap.get()) *pm->get() = *qd::ScreenPixMap()->get();
+  managerPort->portRect = ScreenRect();
+  MacSetPort(reinterpret_cast<GrafPtr>(managerPort));
+  qd::WriteRegion(managerPort->visRgn.get(), OnScreen(clip));
+  ClipRect(&managerPort->portRect);
   return saved;
 }
 
@@ -243,8 +243,8 @@ void Rearrange(const Shift& move, const WindowState* noUpdateFor) {
     state.frameStale = false;
   }
   const BandRegion deskNow = Diff(desk, covered);
-  PaintDesk(Diff(deskNow, gDeskShown));
-  gDeskShown = deskNow;
+  PaintDesk(Diff(deskNow, deskShown));
+  deskShown = deskNow;
 }
 
 void RedrawFrame(WindowState& state) {
@@ -253,11 +253,11 @@ void RedrawFrame(WindowState& state) {
 }
 
 void ResetDrawing() {
-  gDeskShown = BandRegion{};
-  if (gPort) {
-    CloseCPort(gPort);
-    DisposePtr(reinterpret_cast<Ptr>(gPort));
-    gPort = nullptr;
+  deskShown = BandRegion{};
+  if (managerPort) {
+    CloseCPort(managerPort);
+    DisposePtr(reinterpret_cast<Ptr>(managerPort));
+    managerPort = nullptr;
   }
 }
 

@@ -22,8 +22,8 @@ struct PendingActivation {
   const WindowState* window;
   bool activate;
 };
-std::deque<PendingActivation> gPending;
-const WindowState* gActive = nullptr;
+std::deque<PendingActivation> pendingActivations;
+const WindowState* activeWindow = nullptr;
 
 void FillWindowEvent(EventRecord* event, EventKind kind, const WindowState* state, EventModifiers modifiers) {
   event->what = kind;
@@ -35,12 +35,12 @@ void FillWindowEvent(EventRecord* event, EventKind kind, const WindowState* stat
 
 bool TakeWindowEvent(WindowEventKind kind, EventMask mask, EventRecord* event, bool remove) {
   if (kind == WindowEventKind::Activate) {
-    if (!(mask & activMask) || gPending.empty()) return false;
-    const PendingActivation next = gPending.front();
+    if (!(mask & activMask) || pendingActivations.empty()) return false;
+    const PendingActivation next = pendingActivations.front();
     const EventModifiers modifiers = events::CurrentModifiers();
     FillWindowEvent(event, activateEvt, next.window,
                     next.activate ? EventModifiers(modifiers | activeFlag) : EventModifiers(modifiers & ~activeFlag));
-    if (remove) gPending.pop_front();
+    if (remove) pendingActivations.pop_front();
     return true;
   }
   if (!(mask & updateMask)) return false;
@@ -84,29 +84,29 @@ void UpdateActivation() {
       front = state;
       break;
     }
-  if (front && (front->attributes & kWindowNoActivatesAttribute)) front = gActive;
-  if (front == gActive) return;
-  if (WindowState* old = const_cast<WindowState*>(gActive)) {
+  if (front && (front->attributes & kWindowNoActivatesAttribute)) front = activeWindow;
+  if (front == activeWindow) return;
+  if (WindowState* old = const_cast<WindowState*>(activeWindow)) {
     HiliteWindow(AsWindow(old), false);
-    gPending.push_back({old, false});
+    pendingActivations.push_back({old, false});
   }
-  gActive = front;
+  activeWindow = front;
   if (front) {
     HiliteWindow(AsWindow(front), true);
-    gPending.push_back({front, true});
+    pendingActivations.push_back({front, true});
   }
 }
 
 void ForgetActivateEvents(const WindowState* state) {
-  gPending.erase(std::remove_if(gPending.begin(), gPending.end(),
+  pendingActivations.erase(std::remove_if(pendingActivations.begin(), pendingActivations.end(),
                                 [&](const PendingActivation& p) { return p.window == state; }),
-                 gPending.end());
-  if (gActive == state) gActive = nullptr;
+                 pendingActivations.end());
+  if (activeWindow == state) activeWindow = nullptr;
 }
 
 void ResetActivation() {
-  gPending.clear();
-  gActive = nullptr;
+  pendingActivations.clear();
+  activeWindow = nullptr;
 }
 
 }  // namespace macshim::wm
