@@ -5,6 +5,7 @@
 #include "macshim/files/Files.h"
 #include "macshim/fonts/Fonts.h"
 #include "macshim/memory/Memory.h"
+#include "macshim/menus/Menus.h"
 #include "macshim/navigation/Navigation.h"
 #include "macshim/osutils/LowMem.h"
 #include "macshim/osutils/OSUtils.h"
@@ -23,6 +24,7 @@ void ResetLayer() {
   ResetDialogs();
   ResetWindowManager();  // disposes of its windows while their ports and regions still work
   ResetEvents();
+  ResetMenus();
   ResetScrapManager();
   ResetQuickDraw();
   ResetFonts();

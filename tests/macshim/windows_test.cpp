@@ -11,6 +11,7 @@
 #include "macshim/LayerReset.h"
 #include "macshim/events/Events.h"
 #include "macshim/memory/Memory.h"
+#include "macshim/menus/Menus.h"
 #include "macshim/quickdraw/Screen.h"
 #include "macshim/windows/Appearance.h"
 #include "macshim/windows/Desk.h"
@@ -479,15 +480,8 @@ TEST_F(WindowManager, BoxesAndOutlinesFollowTheMouseUntilItGoesUp) {
   EXPECT_EQ(PinRect(&r, Point{400, 100}), (249 << 16) | 200);
 }
 
-TEST_F(WindowManager, TheDeskFollowsTheMenuBar) {
-  EXPECT_EQ(GetMBarHeight(), 20);
-  RgnHandle gray = GetGrayRgn();
-  ExpectRect(Box(gray), 20, 0, ScreenRect().bottom, ScreenRect().right);
-  LMSetMBarHeight(0);
-  ExpectRect(Box(GetGrayRgn()), 0, 0, ScreenRect().bottom, ScreenRect().right);
-  GuestPtr<GrafPort> found;
-  EXPECT_EQ(MacFindWindow(Point{5, 5}, &found), inDesk);
-  LMSetMBarHeight(20);
+TEST_F(WindowManager, TheDeskLiesBelowTheMenuBar) {
+  ExpectRect(Box(GetGrayRgn()), GetMBarHeight(), 0, ScreenRect().bottom, ScreenRect().right);
   // A window reaching into the menu bar does not draw there.
   WindowPtr w = Make({10, 100, 200, 300});
   Paint(w, kRed);

@@ -5,6 +5,7 @@
 // The title bar lies above the content: the frame's top line, 17 rows of bar, and a separator line just
 // above the content. The close box sits at its left end, the zoom box at its right end; the grow box takes
 // the content's bottom-right corner. Boxes answer only while the window is hilited.
+#include "macshim/menus/Menus.h"
 #include "macshim/windows/Desk.h"
 #include "macshim/windows/WindowsInternal.h"
 

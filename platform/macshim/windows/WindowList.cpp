@@ -189,7 +189,6 @@ void ResetWindowManager() {
   while (!wm::windowList.empty()) DisposeWindow(wm::AsWindow(wm::windowList.front()));
   wm::ResetActivation();
   wm::ResetDrawing();
-  LMSetMBarHeight(kDefaultMenuBarHeight);
 }
 
 }  // namespace macshim

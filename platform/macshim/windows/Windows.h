@@ -237,6 +237,6 @@ bool IsLiveWindow(const void* window);
 void AddWindowDisposalObserver(void (*observer)(WindowPtr window));
 // The windows in the list, visible or not.
 int WindowCount();
-// Back to no windows: every window disposed of, the desk repainted, the menu bar height 20.
+// Back to no windows: every window disposed of; the desk is painted again with the next window.
 void ResetWindowManager();
 }  // namespace macshim
