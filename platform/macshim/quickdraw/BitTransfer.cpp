@@ -15,6 +15,7 @@
 #include "macshim/quickdraw/BitTransfer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "macshim/memory/Arena.h"
@@ -69,6 +70,8 @@ inline uint32_t Blend(uint32_t moded, uint32_t d, uint32_t mask) {
   return out;
 }
 
+constexpr int32_t kOutside = INT32_MIN;
+
 int Width(const Rect& r) { return r.right - r.left; }
 int Height(const Rect& r) { return r.bottom - r.top; }
 
@@ -94,8 +97,9 @@ struct Job {
   Canvas canvas;
   Mode mode;
   Colours colours;
-  bool plainCopy;  // srcCopy, black on white, no mask, no scaling, 32-bit source
-  std::vector<int32_t> srcX;   // per destination column of the clip box: the source column
+  bool plainCopy;   // srcCopy, black on white, no mask, no scaling, 32-bit source
+  bool copyScaled;  // the same, scaled
+  std::vector<int32_t> srcX;   // per destination column of the clip box: the source column, or kOutside
   std::vector<int32_t> maskX;  // and the mask column
 };
 
@@ -120,9 +124,23 @@ void CopyRun(const Job& job, int y, int x0, int x1) {
                               size_t(x1 - x0) * 4);
     return;
   }
+  const int sourceLeft = t.source.bounds.left;
+  if (t.source.pixels && !t.mask) {
+    // 32-bit rows without a mask: straight from the source row, as a copy or through the mode.
+    const uint32_t* from = t.source.pixels + ptrdiff_t(sy - t.source.bounds.top) * t.source.stride - sourceLeft;
+    const int32_t* columns = job.srcX.data() - base;
+    if (job.copyScaled) {
+      for (int x = x0; x < x1; ++x)
+        if (columns[x] != kOutside) row[x] = from[columns[x]];
+      return;
+    }
+    for (int x = x0; x < x1; ++x)
+      if (columns[x] != kOutside) row[x] = Apply(job.mode, job.colours, from[columns[x]] & kRgbMask, row[x] & kRgbMask);
+    return;
+  }
   for (int x = x0; x < x1; ++x) {
     const int sx = job.srcX[size_t(x - base)];
-    if (sx < t.source.bounds.left || sx >= t.source.bounds.right) continue;
+    if (sx == kOutside) continue;
     uint32_t maskPixel = kBlackPixel;
     if (t.mask) {
       const int mx = job.maskX[size_t(x - base)];
@@ -238,12 +256,16 @@ void TransferBits(const BitTransfer& transfer, const BitMap* dstBits) {
     t.source = BufferSource(held, within);
   }
 
-  Job job{t, canvas, mode, colours, plainCopy, {}, {}};
+  const bool copyScaled = mode.op == Op::Copy && !mode.flip && colours.fore == kBlackPixel &&
+                          colours.back == kWhitePixel && !t.mask && t.source.pixels;
+  Job job{t, canvas, mode, colours, plainCopy, copyScaled, {}, {}};
   if (!plainCopy) {
     job.srcX.resize(size_t(Width(box)));
     if (t.mask) job.maskX.resize(size_t(Width(box)));
     for (int x = box.left; x < box.right; ++x) {
-      job.srcX[size_t(x - box.left)] = Scale(x, t.dstRect.left, Width(t.dstRect), t.srcRect.left, Width(t.srcRect));
+      const int sx = Scale(x, t.dstRect.left, Width(t.dstRect), t.srcRect.left, Width(t.srcRect));
+      const bool inside = sx >= t.source.bounds.left && sx < t.source.bounds.right;
+      job.srcX[size_t(x - box.left)] = inside ? sx : kOutside;
       if (t.mask)
         job.maskX[size_t(x - box.left)] =
             Scale(x, t.dstRect.left, Width(t.dstRect), t.maskRect.left, Width(t.maskRect));

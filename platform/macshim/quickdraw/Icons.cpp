@@ -60,8 +60,7 @@ PixelSource BitsAt(const char* rows, const BitMap& map) {
 }
 
 // The icon's pixel rows as 32-bit pixels; false when anything in them does not check out.
-bool DecodeIconPixels(const Bytes& bytes, const PixMap& map, Size tableAt, std::vector<uint32_t>* pixels,
-                      Size* end) {
+bool DecodeIconPixels(const Bytes& bytes, const PixMap& map, Size tableAt, std::vector<uint32_t>* pixels) {
   SInt16 lastEntry = -1;
   if (!bytes.Read(tableAt + 6, &lastEntry) || lastEntry < -1 || lastEntry > 255) return false;
   std::vector<uint32_t> colours;
@@ -93,7 +92,6 @@ bool DecodeIconPixels(const Bytes& bytes, const PixMap& map, Size tableAt, std::
       (*pixels)[size_t(y) * size_t(w) + size_t(x)] = value;
     }
   }
-  *end = dataAt + rowBytes * h;
   return true;
 }
 
@@ -231,9 +229,10 @@ CIconHandle GetCIcon(SInt16 iconID) {
   const Size maskBytes = BitMapBytes(header.iconMask), bitsBytes = BitMapBytes(header.iconBMap);
   if (maskBytes <= 0 || bitsBytes < 0 || !bytes.Holds(kRecordBytes, maskBytes + bitsBytes)) return nullptr;
   std::vector<uint32_t> pixels;
-  Size end = 0;
-  const bool hasPixels = Width(header.iconPMap.bounds) > 0 &&
-                         DecodeIconPixels(bytes, header.iconPMap, kRecordBytes + maskBytes + bitsBytes, &pixels, &end);
+  // An icon whose pixel map is empty is drawn from its bit map; pixels that are there must check out.
+  const bool hasPixels = Width(header.iconPMap.bounds) > 0 || Height(header.iconPMap.bounds) > 0;
+  if (hasPixels && !DecodeIconPixels(bytes, header.iconPMap, kRecordBytes + maskBytes + bitsBytes, &pixels))
+    return nullptr;
   if (!hasPixels && bitsBytes == 0) return nullptr;
 
   const Size recordBytes = kRecordBytes + maskBytes + bitsBytes;

@@ -379,12 +379,6 @@ bool ReservedLength(uint16_t op, Reader& r, size_t* length) {
     return counted(false);
   if (op >= 0x00B0 && op <= 0x00CF) return true;
   if (op >= 0x00D0 && op <= 0x00FE) return counted(true);
-  if (op >= 0x0100 && op <= 0x7FFF) {
-    *length = op == 0x0BFF ? 22 : op >= 0x7F00 ? 254 : size_t(op >> 8) * 2;
-    return true;
-  }
-  if (op >= 0x8000 && op <= 0x80FF) return true;
-  if (op >= 0x8100) return counted(true);
   return false;
 }
 

@@ -144,8 +144,10 @@ void WriteDirectBits(Writer& w, const Pixels& image, const Rect& srcRect, const 
 void PackRow(const uint8_t* row, size_t n, std::vector<uint8_t>* out);
 bool UnpackRow(const uint8_t* packed, size_t packedSize, size_t unit, std::vector<uint8_t>* out);
 
-// How many data bytes an opcode reserved by the format carries (the reader skips them); false for an
-// opcode the format does not define.
+// How many data bytes an opcode that the format reserves below 0x0100 carries (the player skips
+// them); false for every other opcode. The two-byte opcodes above are left to extensions (compressed
+// images among them) that no picture of this system holds: the player stops at them, as a stream
+// that went astray usually shows itself there.
 bool ReservedLength(uint16_t opcode, Reader& r, size_t* length);
 
 }  // namespace macshim::qd::pict

@@ -164,6 +164,7 @@ class Player {
 
   void StartState() {
     PenNormal();
+    PenSize(ScaleLength(1, true), ScaleLength(1, false));
     BackPat(&kWhitePattern);
     ForeColor(blackColor);
     BackColor(whiteColor);

@@ -53,8 +53,9 @@ struct Recording {
 
 std::map<const void*, Recording> gRecordings;
 
+// Outlines framed while a region or polygon is being defined make that shape; they are not drawing.
 Recording* RecordingOf(GrafPtr port) {
-  if (!port || !port->picSave) return nullptr;
+  if (!port || !port->picSave || IsRecordingRegion(port) || IsRecordingPoly(port)) return nullptr;
   auto it = gRecordings.find(port);
   if (it == gRecordings.end() || reinterpret_cast<Handle>(it->second.picture) != port->picSave.get()) return nullptr;
   return &it->second;
