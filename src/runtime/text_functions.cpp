@@ -1,5 +1,7 @@
 #include "runtime/text_functions.h"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "macshim/memory/Memory.h"
@@ -36,6 +38,46 @@ int64_t FindFolded(const uint8_t* haystack, uint32_t haystackLength, const uint8
   }
   return -1;
 }
+
+// One search text looked for in many places (the replacement's loop), 16 positions at a time: a
+// position is a candidate when its first and last bytes match the search text's, and only candidates
+// are compared whole. Nothing to set up per call, which matters when matches are close together.
+class RepeatedSearch {
+ public:
+  RepeatedSearch(const uint8_t* needle, uint32_t length) : needle_(needle), length_(length) {}
+
+  // The offset of the first occurrence in the `length` bytes at `text`, or -1.
+  int64_t Find(const uint8_t* text, uint32_t length) const {
+    if (length_ == 0 || length_ > length) return -1;
+    if (length_ == 1) {
+      const void* found = std::memchr(text, needle_[0], length);
+      return found ? static_cast<const uint8_t*>(found) - text : -1;
+    }
+    const uint32_t lastStart = length - length_;
+    const uint32_t lastIndex = length_ - 1;
+    const __m128i first = _mm_set1_epi8(char(needle_[0]));
+    const __m128i last = _mm_set1_epi8(char(needle_[lastIndex]));
+    uint32_t c = 0;
+    // Both loads stay inside the text: the block's last position is at most lastStart.
+    for (; c + 16 <= lastStart + 1; c += 16) {
+      const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + c));
+      const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + c + lastIndex));
+      uint32_t candidates =
+          uint32_t(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+      for (; candidates != 0; candidates &= candidates - 1) {
+        const uint32_t at = c + uint32_t(__builtin_ctz(candidates));
+        if (std::memcmp(text + at + 1, needle_ + 1, lastIndex - 1) == 0) return at;
+      }
+    }
+    for (; c <= lastStart; ++c)
+      if (text[c] == needle_[0] && std::memcmp(text + c + 1, needle_ + 1, lastIndex) == 0) return c;
+    return -1;
+  }
+
+ private:
+  const uint8_t* needle_;
+  uint32_t length_;
+};
 
 // Pops the needle and the haystack and gives the needle's offset in the haystack (-1: not there).
 uint32_t PopAndFind(bool ignoreCase, int64_t& offset) {
@@ -169,8 +211,8 @@ uint32_t ReplaceAllText() {
   uint32_t at = 0;  // subject bytes consumed
   if (search.length > 0) {
     const uint8_t* bytes = vm::HostPtr(subject.data);
-    const uint8_t* needle = vm::HostPtr(search.data);
-    for (int64_t hit; (hit = FindText(bytes + at, subject.length - at, needle, search.length, false)) >= 0;) {
+    const RepeatedSearch searcher(vm::HostPtr(search.data), search.length);
+    for (int64_t hit; (hit = searcher.Find(bytes + at, subject.length - at)) >= 0;) {
       if (!result.Write(subject.data + at, uint32_t(hit))) return FormulaErrStackFull;
       if (!result.Write(replacement.data, replacement.length)) return FormulaErrStackFull;
       at += uint32_t(hit) + search.length;

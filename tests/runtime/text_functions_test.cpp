@@ -233,7 +233,7 @@ std::string ReplaceModel(const std::string& subject, const std::string& search, 
 TEST_F(TextFunctionsTest, ReplaceAllAndFindAgreeWithStdString) {
   std::mt19937 random(26);
   for (int i = 0; i < 3000; ++i) {
-    const std::string subject = RandomText(random, 40, "abc");
+    const std::string subject = RandomText(random, 90, "abc");
     const std::string search = RandomText(random, 4, "abc");
     const std::string replacement = RandomText(random, 6, "abcXY");
     Restart();
