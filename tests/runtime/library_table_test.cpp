@@ -89,6 +89,11 @@ std::vector<uint32_t> HarmlessArguments(int number, uint32_t scratch) {
     default: return {};
   }
 }
+// Routines on the value stack find its top in the upper half of the scratch block (an empty text there),
+// with the scratch space below it.
+bool WorksOnValueStack(int number) {
+  return (number >= 56 && number <= 67) || (number >= 69 && number <= 72) || number == 134 || number == 136;
+}
 // The frame size of the procedure a routine calls.
 uint32_t ProcedureFrameBytes(int routine) {
   switch (routine) {
@@ -108,6 +113,7 @@ TEST_F(LibraryTableTest, EveryBuiltRoutineMovesSPByItsPop) {
   const uint32_t scratch = Alloc(4096);
   vm::SetShared32(vm::kProgressCursors, scratch);
   vm::SetShared32(vm::kFrameSize, 16);
+  vm::SetShared32(vm::kScratchStart, scratch);
   runtime::CallsIntoObjectCode.callVMHook = SkipHook;
   runtime::CallsIntoObjectCode.callVMCode = SkipProcedure;
   const uint32_t kCanary = 0xC0FFEE11;
@@ -128,6 +134,7 @@ TEST_F(LibraryTableTest, EveryBuiltRoutineMovesSPByItsPop) {
     std::memset(vm::HostPtr(scratch), 0, 4096);
     for (int r = 0; r < 6; ++r) vm::RegisterFile[r] = scratch;
     vm::RegisterFile[6] = 0;  // a routine number
+    if (WorksOnValueStack(row.number)) vm::RegisterFile[5] = scratch + 2048;
     vm::PC = Image(0);
     const uint32_t entry = vm::SP;
     call(row.number);
