@@ -152,7 +152,11 @@ class Tracker {
         title = spot.rect;
       }
     if (id == openTitle_) {
-      if (!panels_.empty()) CloseFrom(1), Hilite(panels_[0], 0);
+      // Back on the open title: its menu stays, without a hilited item or an open submenu.
+      if (!panels_.empty()) {
+        CloseFrom(1);
+        Hilite(panels_[0], 0);
+      }
       return;
     }
     CloseFrom(0);
