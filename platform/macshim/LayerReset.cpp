@@ -14,6 +14,7 @@
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
 #include "macshim/sound/Sound.h"
+#include "macshim/textedit/TextEdit.h"
 
 namespace macshim {
 void ResetLayer() {
@@ -22,6 +23,7 @@ void ResetLayer() {
   ResetDialogs();
   ResetEvents();
   ResetScrapManager();
+  ResetTextEdit();
   ResetQuickDraw();
   ResetFonts();
   ResetSound();
