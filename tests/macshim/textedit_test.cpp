@@ -281,6 +281,8 @@ TEST_F(TextEdit, CutAndPasteRoundTripThroughTheTextEditScrap) {
   // The record's own text inserted into itself.
   TEInsert(*R().hText.get(), 3, te);
   EXPECT_EQ(Text(), "the+thequick ");
+  TESetText(*R().hText.get() + 4, 3, te);
+  EXPECT_EQ(Text(), "the");
 }
 
 TEST_F(TextEdit, TheTextEditScrapGoesToAndComesFromTheScrapManager) {

@@ -7,6 +7,7 @@
 // cut where it reaches the edge. The handle grows and shrinks with the number of lines.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "macshim/events/Events.h"
@@ -33,9 +34,22 @@ SInt32 NextLineStart(const TERec& te, const UInt8* text, SInt32 start, SInt32 le
   const UInt8* cr = static_cast<const UInt8*>(std::memchr(text + start, kCR, size_t(length - start)));
   const SInt32 visibleEnd = cr ? SInt32(cr - text) : length;
   const SInt32 hardEnd = cr ? visibleEnd + 1 : length;
-  if (!wrap || Measure(te, start, visibleEnd - start) <= width) return hardEnd;
-  // The most characters that fit: the first `fits` do, the first `fails` do not.
-  SInt32 fits = 0, fails = visibleEnd - start;
+  if (!wrap) return hardEnd;
+  // The most characters that fit: the first `fits` do, the first `fails` do not. Doubling first keeps
+  // a long paragraph from being measured whole for each of its lines.
+  SInt32 fits = 0, fails = 0;
+  for (SInt32 probe = 16;; probe *= 2) {
+    if (probe >= visibleEnd - start) {
+      if (Measure(te, start, visibleEnd - start) <= width) return hardEnd;
+      fails = visibleEnd - start;
+      break;
+    }
+    if (Measure(te, start, probe) > width) {
+      fails = probe;
+      break;
+    }
+    fits = probe;
+  }
   while (fails - fits > 1) {
     const SInt32 middle = (fits + fails) / 2;
     (Measure(te, start, middle) <= width ? fits : fails) = middle;
@@ -151,14 +165,18 @@ SInt32 OffsetAt(const TERec& te, Point pt) {
   // On a line that goes on below, the last place is before its final CR or space: the offset after
   // it is the next line's start, and shows there.
   if (limit > start && line + 1 < lines && Text(te)[limit - 1] <= 0x20) --limit;
+  // The first character whose middle lies right of the point: the offset before it. Widths only
+  // grow with the count, so the search halves.
   const SInt32 x = pt.h - LineLeft(te, SInt16(line));
-  SInt32 before = 0;
-  for (SInt32 k = 0; start + k < limit; ++k) {
-    const SInt32 after = Measure(te, start, k + 1);
-    if (2 * x < before + after) return start + k;
-    before = after;
+  SInt32 low = 0, high = limit - start;
+  while (low < high) {
+    const SInt32 k = (low + high) / 2;
+    if (2 * x < Measure(te, start, k) + Measure(te, start, k + 1))
+      high = k;
+    else
+      low = k + 1;
   }
-  return limit;
+  return start + low;
 }
 
 void WordAround(const TERec& te, SInt32 offset, SInt32* start, SInt32* end) {
@@ -188,7 +206,10 @@ void NoteCaret(TERec& te) {
   const SInt16 top = LineTop(te, line);
   const SInt16 h = OffsetH(te, te.selStart, line);
   te.selPoint = Point{top, h};
-  te.selRect = Rect{top, SInt16(h - 1), SInt16(top + te.lineHeight), h};
+  // The caret stands just left of its offset, or just right at the view's left edge, where it would
+  // be clipped away.
+  const SInt16 left = h == te.viewRect.left ? h : SInt16(h - 1);
+  te.selRect = Rect{top, left, SInt16(top + te.lineHeight), SInt16(left + 1)};
 }
 
 }  // namespace macshim::te
@@ -254,13 +275,18 @@ void TESetText(const void* text, SInt32 length, TEHandle hTE) {
   if (!te) return;
   length = std::clamp<SInt32>(length, 0, kMaxTextEditLength);
   if (!text) length = 0;
+  // The text may be the record's own, which moves when its handle is resized.
+  const std::string copy(static_cast<const char*>(text), size_t(length));
+  // The text on the screen stays until the next update; the highlight follows the record at once.
+  HideHighlight(*te);
   Handle h = te->hText.get();
   SetHandleSize(h, length);
-  if (MemError() != noErr) return;
-  if (length > 0) std::memmove(*h, text, size_t(length));
+  if (MemError() != noErr) return ShowHighlight(*te);
+  std::memcpy(*h, copy.data(), copy.size());
   te->teLength = SInt16(length);
   te->selStart = te->selEnd = SInt16(length);
   LayOut(hTE);
+  ShowHighlight(*hTE->get());
 }
 
 Handle TEGetText(TEHandle hTE) {
@@ -268,11 +294,18 @@ Handle TEGetText(TEHandle hTE) {
   return te ? te->hText.get() : nullptr;
 }
 
-void TECalText(TEHandle hTE) { LayOut(hTE); }
+void TECalText(TEHandle hTE) {
+  TERec* te = Record(hTE);
+  if (!te) return;
+  HideHighlight(*te);
+  LayOut(hTE);
+  ShowHighlight(*hTE->get());
+}
 
 void TESetAlignment(SInt16 just, TEHandle hTE) {
-  if (TERec* te = Record(hTE)) {
-    te->just = just;
-    NoteCaret(*te);
-  }
+  TERec* te = Record(hTE);
+  if (!te) return;
+  HideHighlight(*te);
+  te->just = just;
+  ShowHighlight(*te);
 }
