@@ -15,6 +15,7 @@
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
 #include "macshim/sound/Sound.h"
+#include "macshim/textedit/TextEdit.h"
 #include "macshim/windows/Windows.h"
 
 namespace macshim {
@@ -26,6 +27,7 @@ void ResetLayer() {
   ResetEvents();
   ResetMenus();
   ResetScrapManager();
+  ResetTextEdit();
   ResetQuickDraw();
   ResetFonts();
   ResetSound();
