@@ -114,7 +114,16 @@ void LinkObjectCode(uint8_t* store) {
           case kConstantRecord:
           case kLocationRecord:
             if (depth == 10) break;
-            stack[depth++] = Get32(q + 2) + (q[0] == kLocationRecord ? base : 0);
+            value = Get32(q + 2) + (q[0] == kLocationRecord ? base : 0);
+            // A value written at once, the commonest pair of records, goes past the stack.
+            if (uint8_t next = q[6]; (next == kEmitWordRecord || next == kEmitByteRecord || next == kEmitLongRecord) &&
+                                     pos + 8 <= StorePos && NativeOrder && binaryPos + 4 <= kBinaryLimit) {
+              memcpy(image + binaryPos, &value, 4);
+              binaryPos += next == kEmitByteRecord ? 1 : next == kEmitWordRecord ? 2 : 4;
+              pos += 8;
+              continue;
+            }
+            stack[depth++] = value;
             pos += 6;
             continue;
           case kSymbolReferenceRecord: {
