@@ -94,34 +94,73 @@ void LinkObjectCode(uint8_t* store) {
   while (!FatalErrorCount) {
     uint8_t* r = store + pos;
     uint8_t tag = r[0];
-    // The commonest records inside a file, when they pass every check below, are done at once.
-    if (file && pos + 6 <= StorePos) {
-      if (tag == kNextLineRecord) {
-        LineNumber++;
-        pos += 2;
-        continue;
+    // The commonest records inside a file, when they pass every check below, are done here at
+    // once, with the image position, line count and stack depth in locals; any other record, or one
+    // that fails a check, leaves this loop for the general path below, which reports it.
+    if (file) {
+      const uint32_t base = file->base, fileLength = file->length;
+      const uint8_t* fileStart = reinterpret_cast<const uint8_t*>(file);
+      uint32_t binaryPos = BinaryFull ? kBinaryLimit : BinaryPos, lines = LineNumber;
+      uint8_t* image = BinaryBuffer;
+      const uint32_t end = StorePos >= 6 ? StorePos - 6 : 0;
+      while (pos <= end) {
+        const uint8_t* q = store + pos;
+        uint32_t value;
+        switch (q[0]) {
+          case kNextLineRecord:
+            lines++;
+            pos += 2;
+            continue;
+          case kConstantRecord:
+          case kLocationRecord:
+            if (depth == 10) break;
+            value = Get32(q + 2) + (q[0] == kLocationRecord ? base : 0);
+            // A value written at once, the commonest pair of records, goes past the stack.
+            if (uint8_t next = q[6]; (next == kEmitWordRecord || next == kEmitByteRecord || next == kEmitLongRecord) &&
+                                     pos + 8 <= StorePos && NativeOrder && binaryPos + 4 <= kBinaryLimit) {
+              memcpy(image + binaryPos, &value, 4);
+              binaryPos += next == kEmitByteRecord ? 1 : next == kEmitWordRecord ? 2 : 4;
+              pos += 8;
+              continue;
+            }
+            stack[depth++] = value;
+            pos += 6;
+            continue;
+          case kSymbolReferenceRecord: {
+            if (depth == 10) break;
+            uint32_t offset = Get32(q + 2);
+            if (offset >= fileLength) break;
+            const SymbolRecord* s = reinterpret_cast<const SymbolRecord*>(fileStart + offset);
+            if (s->tag != kSymbolRecord || !(s->flags & (kDefined | kImported))) break;
+            value = s->value;
+            if (s->flags & kRelocatable) value += BaseOfFile(s->fileIndex);
+            stack[depth++] = value;
+            pos += 6;
+            continue;
+          }
+          case kAddRecord:
+          case kSubtractRecord:
+            if (depth < 2) break;
+            value = stack[--depth];
+            stack[depth - 1] = q[0] == kAddRecord ? stack[depth - 1] + value : stack[depth - 1] - value;
+            pos += 2;
+            continue;
+          case kEmitByteRecord:
+          case kEmitWordRecord:
+          case kEmitLongRecord:
+            if (depth < 1 || !NativeOrder || binaryPos + 4 > kBinaryLimit) break;
+            value = stack[--depth];
+            memcpy(image + binaryPos, &value, 4);  // the bytes past the value's are written over next
+            binaryPos += q[0] == kEmitByteRecord ? 1 : q[0] == kEmitWordRecord ? 2 : 4;
+            pos += 2;
+            continue;
+        }
+        break;
       }
-      if (tag == kConstantRecord && depth < 10) {
-        stack[depth++] = Get32(r + 2);
-        pos += 6;
-        continue;
-      }
-      if (tag == kLocationRecord && depth < 10) {
-        stack[depth++] = Get32(r + 2) + file->base;
-        pos += 6;
-        continue;
-      }
-      if ((tag == kAddRecord || tag == kSubtractRecord) && depth >= 2) {
-        uint32_t b = stack[--depth];
-        stack[depth - 1] = tag == kAddRecord ? stack[depth - 1] + b : stack[depth - 1] - b;
-        pos += 2;
-        continue;
-      }
-      if ((tag == kEmitByteRecord || tag == kEmitWordRecord || tag == kEmitLongRecord) && depth >= 1) {
-        EmitImageBytes(stack[--depth], tag == kEmitByteRecord ? 1 : tag == kEmitWordRecord ? 2 : 4);
-        pos += 2;
-        continue;
-      }
+      if (!BinaryFull) BinaryPos = binaryPos;
+      LineNumber = lines;
+      r = store + pos;
+      tag = r[0];
     }
     if (tag == 0) {
       if (pos != StorePos) {

@@ -2,6 +2,9 @@
 // records (postfix code, symbols, macros of universal files). It is also the .prj format, so a
 // store read back from disk is checked record by record before anything walks it.
 #include <cstring>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -258,10 +261,41 @@ constexpr struct FixedRecordSizes {
   uint32_t operator[](uint8_t tag) const { return size[tag]; }
 } kFixedRecordSize;
 
+// The same sizes for the records that need no more checking than their size (every fixed record but
+// the symbol reference); 0 for the others.
+constexpr struct PlainRecordSizes {
+  uint8_t size[256];
+  constexpr PlainRecordSizes() : size() {
+    for (int tag = 0; tag < 256; ++tag) size[tag] = tag == kSymbolReferenceRecord ? 0 : uint8_t(FixedRecordSize(uint8_t(tag)));
+  }
+  uint32_t operator[](uint64_t tag) const { return size[tag]; }
+} kPlainRecordSize;
+
+// Steps over the plain records from r, two at a time, while 12 bytes remain before end. The walk is a
+// chain of loads (tag, size, next tag); the tags of both places the second record can start (2 or 6
+// bytes on) are in the first eight bytes, so their sizes are looked up beside the first's and each
+// step waits on one chain for two records. Returns where the first other record, or the tail, begins.
+uint32_t SkipPlainRecords(const uint8_t* s, uint32_t r, uint32_t end) {
+  while (end - r >= 12) {
+    uint64_t w;
+    memcpy(&w, s + r, 8);
+    uint32_t a = kPlainRecordSize[w & 0xFF];
+    uint32_t afterShort = kPlainRecordSize[(w >> 16) & 0xFF], afterLong = kPlainRecordSize[(w >> 48) & 0xFF];
+    uint32_t b = a == 2 ? afterShort : afterLong;
+    if (!a) break;
+    r += a;
+    if (!b) break;
+    r += b;
+  }
+  return r;
+}
+
+namespace {
+
 // CRC-32 (the reflected polynomial 0xEDB88320) by slicing: table k gives the CRC of a byte followed by
 // k zero bytes, so one step folds eight bytes and the loop's dependency chain is one round per eight
 // bytes instead of one per byte. The store is checked when it is read and summed when it is written,
-// on every build: the bytewise loop was a third of an incremental build.
+// on every build.
 constexpr struct CrcTables {
   uint32_t entry[8][256];
   constexpr CrcTables() : entry() {
@@ -275,9 +309,9 @@ constexpr struct CrcTables {
   }
 } kCrcTables;
 
-uint32_t Crc32(const uint8_t* bytes, uint32_t length) {
+// The running (inverted) CRC register over bytes, eight at a time.
+uint32_t CrcBySlices(uint32_t crc, const uint8_t* bytes, uint32_t length) {
   const auto& t = kCrcTables.entry;
-  uint32_t crc = 0xFFFFFFFFu;
   uint32_t i = 0;
   for (; length - i >= 8; i += 8) {
     uint32_t low = Get32(bytes + i) ^ crc, high = Get32(bytes + i + 4);
@@ -285,7 +319,76 @@ uint32_t Crc32(const uint8_t* bytes, uint32_t length) {
           t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
   }
   for (; i < length; i++) crc = t[0][(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  return crc;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same register by carry-less multiplication: four 128-bit lanes are folded forward 64 bytes a
+// step by multiplying with x^(512+-32) mod P, then folded into one lane, and reduced to 32 bits by a
+// Barrett step. Even the sliced tables run one byte per cycle at best; this runs several. The
+// constants are the bit-reflected residues of the polynomial, each shifted left by one bit.
+#define CRC_FOLDING_TARGET __attribute__((target("pclmul,sse4.1")))
+// One fold: x's two halves times the pair k (x^(n+32), x^(n-32)), then the next n bits added.
+CRC_FOLDING_TARGET inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+// length is a multiple of 16 and at least 64.
+CRC_FOLDING_TARGET uint32_t CrcByFolding(uint32_t crc, const uint8_t* bytes,
+                                                                uint32_t length) {
+  alignas(16) static const uint64_t kFold4[2] = {0x0154442bd4, 0x01c6e41596};  // x^(512+32), x^(512-32)
+  alignas(16) static const uint64_t kFold1[2] = {0x01751997d0, 0x00ccaa009e};  // x^(128+32), x^(128-32)
+  alignas(16) static const uint64_t kFold64[2] = {0x0163cd6124, 0};             // x^64
+  alignas(16) static const uint64_t kBarrett[2] = {0x01db710641, 0x01f7011641};  // P and x^64 / P
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  __m128i x1 = _mm_xor_si128(load(bytes), _mm_cvtsi32_si128(int(crc)));
+  __m128i x2 = load(bytes + 16), x3 = load(bytes + 32), x4 = load(bytes + 48);
+  bytes += 64;
+  length -= 64;
+  __m128i k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold4));
+  for (; length >= 64; bytes += 64, length -= 64) {
+    x1 = Fold(x1, k, load(bytes));
+    x2 = Fold(x2, k, load(bytes + 16));
+    x3 = Fold(x3, k, load(bytes + 32));
+    x4 = Fold(x4, k, load(bytes + 48));
+  }
+  k = _mm_load_si128(reinterpret_cast<const __m128i*>(kFold1));
+  x1 = Fold(x1, k, x2);
+  x1 = Fold(x1, k, x3);
+  x1 = Fold(x1, k, x4);
+  for (; length >= 16; bytes += 16, length -= 16) x1 = Fold(x1, k, load(bytes));
+  // 128 bits to 64, then the Barrett reduction to 32.
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  x2 = _mm_clmulepi64_si128(x1, k, 0x10);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), x2);
+  k = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kFold64));
+  x2 = _mm_srli_si128(x1, 4);
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x00), x2);
+  k = _mm_load_si128(reinterpret_cast<const __m128i*>(kBarrett));
+  x2 = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k, 0x10);
+  x2 = _mm_clmulepi64_si128(_mm_and_si128(x2, low32), k, 0x00);
+  return uint32_t(_mm_extract_epi32(_mm_xor_si128(x1, x2), 1));
+}
+
+bool CanFold() {
+  static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return can;
+}
+#endif
+
+}  // namespace
+
+uint32_t Crc32(const uint8_t* bytes, uint32_t length) {
+  uint32_t crc = 0xFFFFFFFFu;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (length >= 64 && CanFold()) {
+    uint32_t folded = length & ~15u;
+    crc = CrcByFolding(crc, bytes, folded);
+    bytes += folded;
+    length -= folded;
+  }
+#endif
+  return ~CrcBySlices(crc, bytes, length);
 }
 
 void AppendStoreChecksum() {
@@ -306,7 +409,11 @@ const char* ValidateStore(const uint8_t* s, uint32_t whole, std::vector<uint32_t
   if (Get32(s + length + 4) != Crc32(s, length)) return "checksum mismatch";
   uint32_t fileCount = Get16(s + 2);
   if (fileCount > kMaxFileIndex) return "file count above 1000";
-  std::vector<uint8_t> starts(length / 2 + 1, 0);  // record starts, by even offset
+  // Symbol record starts, a bit per even offset; kept, so that its room is reused from build to build.
+  static std::vector<uint64_t> symbolStarts;
+  symbolStarts.assign(length / 128 + 1, 0);
+  auto isSymbolStart = [](uint32_t at) { return (symbolStarts[at / 128] >> (at / 2 % 64)) & 1; };
+  static std::vector<uint32_t> references;  // offsets from the FileRecord that must name symbols
   std::vector<bool> indexUsed(kMaxFileIndex, false);
   uint32_t pos = sizeof(ProjectHeaderRecord);
   while (pos < length) {
@@ -319,9 +426,11 @@ const char* ValidateStore(const uint8_t* s, uint32_t whole, std::vector<uint32_t
     if (file->flags > kUniversalFile || (file->codeSize & 1)) return "bad file record";
     indexUsed[file->fileIndex] = true;
     uint32_t end = pos + file->length;
-    std::vector<uint32_t> references;  // offsets from the FileRecord that must name symbols
+    references.clear();
     if (file->symbolOffset) references.push_back(uint32_t(file->symbolOffset));
     for (uint32_t r = pos + headerSize; r < end;) {
+      r = SkipPlainRecords(s, r, end);
+      if (r >= end) break;
       const uint8_t* record = s + r;
       // Most records are the fixed code records of two or six bytes: checked first and quickly.
       if (uint32_t fixed = kFixedRecordSize[record[0]]; fixed && end - r >= fixed) {
@@ -352,11 +461,11 @@ const char* ValidateStore(const uint8_t* s, uint32_t whole, std::vector<uint32_t
       } else if (tag == kSymbolReferenceRecord) {
         references.push_back(Get32(record + 2));
       }
-      if (tag == kSymbolRecord) starts[r / 2] = 1;  // references may name symbol records only
+      if (tag == kSymbolRecord) symbolStarts[r / 128] |= uint64_t(1) << (r / 2 % 64);  // references name these only
       r += size;
     }
     for (uint32_t offset : references)
-      if ((offset & 1) || offset >= file->length || !starts[(pos + offset) / 2] || s[pos + offset] != kSymbolRecord)
+      if ((offset & 1) || offset >= file->length || !isSymbolStart(pos + offset) || s[pos + offset] != kSymbolRecord)
         return "reference to a missing symbol";
     pos = end;
   }

@@ -49,6 +49,96 @@ void ClearStopRequest() {
   if (StopRequestFlag) RequestStop();  // a request that came while the tables were restored
 }
 
+// ---- Pairs run without a dispatch between them ---------------------------------------------------------
+// Some instructions nearly always follow a given one in the code the machine runs (a byte summed, a loop's
+// count). After the first of such a pair the loop looks at the next opcode word; when it is the second,
+// that instruction runs at once, inline, so the pair costs one dispatch and the compiler carries the
+// registers the two share from one to the other. Everything else is as if each had been dispatched: the
+// same bodies run in the same order. Only instructions that call no native code are paired, so a stop
+// request, which takes effect at the next dispatch, is never made by the first for the second to ignore.
+
+namespace {
+
+struct RowText {
+  const char* mnemonic;
+  const char* operands;
+};
+constexpr RowText kRowTexts[] = {
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) {mnemonic, text},
+#include "vm/opcodes.def"
+};
+
+constexpr bool SameText(const char* a, const char* b) {
+  while (*a && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// The opcode of a row by its mnemonic and operand text (a generic row's text is its format code).
+constexpr int RowOf(const char* mnemonic, const char* operands) {
+  for (int n = 0; n < kOpcodeCount; ++n)
+    if (SameText(kRowTexts[n].mnemonic, mnemonic) && SameText(kRowTexts[n].operands, operands)) return n;
+  return -1;
+}
+
+struct Pair {
+  int first, second;
+};
+constexpr Pair kPairs[] = {
+    {RowOf("MOVB", "(R0)+,R1"), RowOf("ADD", "R1,R2")},  // a byte taken and summed
+    {RowOf("ADD", "R1,R2"), RowOf("SOB", "4")},          // ... and the loop's count
+    {RowOf("MOV", "R5,R0"), RowOf("ADD", "R6,R0")},      // an element's address from base and index
+};
+
+// The second of the pair that an opcode begins; -1 when it begins none.
+constexpr struct Followers {
+  int16_t of[kOpcodeCount];
+  constexpr Followers() : of() {
+    for (int16_t& f : of) f = -1;
+    for (const Pair& p : kPairs) of[p.first] = int16_t(p.second);
+  }
+} kFollowers;
+
+// The operations that may run native code (library routines, traps, callbacks, text-engine calls).
+template <class Op>
+constexpr bool kMayCallNative =
+    std::is_same_v<Op, OpCALL> || std::is_same_v<Op, OpJMP> || std::is_same_v<Op, OpCALLAT> ||
+    std::is_same_v<Op, OpJUMPTABLE> || std::is_same_v<Op, OpJUMPTABLERegister> || std::is_same_v<Op, OpOsFunction> ||
+    std::is_same_v<Op, Opcallback> || std::is_same_v<Op, OpStyler>;
+
+template <int N>
+struct Row;
+#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags)                                           \
+  template <>                                                                                                    \
+  struct Row<number> {                                                                                           \
+    static constexpr bool kPairable = !kSetsKnownCondition<op> && !kIsConditionalBranch<op> && !kMayCallNative<op>; \
+    static VM_INLINE Flow Run(uint32_t& pc) { return Execute<FastPolicy, number, kind, decoder, op, a, b>(pc); } \
+  };
+#include "vm/opcodes.def"
+
+constexpr bool PairsAreSound() {
+  for (const Pair& p : kPairs)
+    if (p.first < 0 || p.second < 0 || p.first == p.second) return false;
+  return true;
+}
+static_assert(PairsAreSound(), "a pair names a row that is not in opcodes.def");
+
+// Runs the instruction N, whose opcode word has been read, and then the chain of pairs that follows it.
+template <int N>
+VM_INLINE Flow RunPaired(uint32_t& pc) {
+  static_assert(Row<N>::kPairable, "only instructions that leave the condition to be read are paired");
+  Flow flow = Row<N>::Run(pc);
+  constexpr int next = kFollowers.of[N];
+  if constexpr (next >= 0) {
+    if (flow == kNext && Read16(pc) == next) {
+      pc += 2;
+      return RunPaired<next>(pc);
+    }
+  }
+  return flow;
+}
+
+}  // namespace
+
 void RunInterpreter() {
   if (!ready) [[unlikely]] {
     for (void*& entry : normalTable) entry = &&past_table;
@@ -87,6 +177,15 @@ void RunInterpreter() {
     if constexpr (kSetsKnownCondition<op>) {                              \
       known = KnownConditionValue<op>();                                  \
       DISPATCH_THROUGH(afterKnownCondition);                              \
+    }                                                                     \
+    static_assert(kFollowers.of[number] < 0 || Row<number>::kPairable);   \
+    if constexpr (kFollowers.of[number] >= 0) {                           \
+      if (flow == kNext && Read16(pc) == uint32_t(kFollowers.of[number])) { \
+        pc += 2;                                                          \
+        flow = RunPaired<kFollowers.of[number]>(pc);                      \
+        if (flow == kStop) goto stop;                                     \
+        if (flow == kCheckPC && pc == 0) goto stop;                       \
+      }                                                                   \
     }                                                                     \
   }                                                                       \
   DISPATCH();                                                             \

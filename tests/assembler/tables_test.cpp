@@ -57,14 +57,14 @@ TEST(Tables, OutOfOpcodeSpaceIsFatalAndWritesNothingPastTheEnd) {
   ResetAssembler();
 }
 
-// The store's checksum folds eight bytes a step; every length and alignment must give the bytewise CRC-32.
+// The store's checksum folds 64 or eight bytes a step; every length and alignment must give the bytewise CRC-32.
 TEST(Tables, StoreChecksumIsTheStandardCrc32) {
   EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
   EXPECT_EQ(Crc32(nullptr, 0), 0u);
-  uint8_t bytes[64];
-  for (int i = 0; i < 64; i++) bytes[i] = uint8_t(i * 37 + 11);
+  uint8_t bytes[400];
+  for (int i = 0; i < 400; i++) bytes[i] = uint8_t(i * 37 + 11 + (i >> 5));
   for (uint32_t from = 0; from < 8; from++)
-    for (uint32_t length = 0; from + length <= 64; length++) {
+    for (uint32_t length = 0; from + length <= 400; length++) {
       uint32_t crc = 0xFFFFFFFFu;
       for (uint32_t i = 0; i < length; i++) {
         crc ^= bytes[from + i];

@@ -200,6 +200,49 @@ TEST_F(LoopTest, RandomProgramsEndAlikeUnderBothLoops) {
   }
 }
 
+// The fast loop runs some pairs of instructions without a dispatch between them: each pair, its first
+// followed by something else, its second after something else, and a chain of two pairs, with counters
+// in registers and in memory, end as under the handlers.
+TEST_F(LoopTest, PairedInstructionsEndAlikeUnderBothLoops) {
+  CodeBuilder code;
+  auto sum = code.NewLabel(), memoryCount = code.NewLabel(), apart = code.NewLabel();
+  code.Fixed("MOV", "R5,R0").Fixed("ADD", "R6,R0");             // a pair
+  code.Bind(sum).Fixed("MOVB", "(R0)+,R1").Fixed("ADD", "R1,R2").Sob(R(3), sum);  // a chain of two
+  code.Fixed("MOV", "R5,R0").Emit("MOV", Imm(5), R(3));
+  code.Bind(memoryCount).Fixed("MOVB", "(R0)+,R1").Fixed("ADD", "R1,R2").Sob(Ind(5), memoryCount);
+  code.Bind(apart).Fixed("MOVB", "(R0)+,R1").Emit("ADD", R(1), R(4)).Fixed("ADD", "R1,R2");
+  code.Emit("DEC", R(4)).Fixed("MOV", "R5,R0").Emit("INC", R(0)).Sob(R(3), apart);
+  code.Fixed("ADD", "R6,R0").Emit("RTN");
+  EndState ends[2] = {};
+  for (int loop = 0; loop < 2; ++loop) {
+    ResetMachine();
+    for (uint32_t i = 0; i < 0x400; ++i) DataArea()[0x800 + i] = uint8_t(i * 37 + 11);
+    Write32(Data(0x800), 3);  // the memory counter, R5's first word
+    RegisterFile[2] = 0x12345678;
+    RegisterFile[3] = 40;
+    RegisterFile[4] = 7;
+    RegisterFile[5] = Data(0x800);
+    RegisterFile[6] = 0x20;
+    SP = StackTop();
+    ConditionPtr = HostAddress(&ConditionCell);
+    Start(code);
+    if (loop == 0)
+      RunInterpreter();
+    else
+      HandlerLoop();
+    EndState& e = ends[loop];
+    std::memcpy(e.registers, RegisterFile, sizeof e.registers);
+    e.pc = PC;
+    e.conditionPtr = ConditionPtr;
+    e.conditionWidth = ConditionWidth;
+    e.conditionCell = ConditionCell;
+    e.sandbox.assign(DataArea() + 0x800, DataArea() + 0xC00);
+  }
+  EXPECT_EQ(ends[0].pc, 0u);
+  EXPECT_NE(ends[0].registers[2], 0x12345678u);
+  EXPECT_TRUE(ends[0] == ends[1]);
+}
+
 // ---- The listed differences ---------------------------------------------------------------------------------
 
 TEST_F(LoopTest, FastLoopWithPcZeroRunsNothing) {

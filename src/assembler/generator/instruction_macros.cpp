@@ -5,6 +5,12 @@
 // byte; EX.n, whether an extension word follows), so no arithmetic on modes is needed at assembly
 // time. A dispatching call ends its parameter value with a comma, as a value must end, so the
 // mode groups take an empty first argument.
+//
+// A group knows the mode it was dispatched on, so it writes out what would follow from it: a form
+// whose operands are fixed by their modes alone (registers, register-indirect forms, absolute words)
+// always matches, and the group emits its encoding without an ALTERNATE line; the generic encoding is
+// written with the mode bytes and extension words of the known modes. Every instruction then takes
+// fewer expansion lines, and each of them less work, than a call of the generic macro would.
 #include "assembler/generator/instruction_macros.h"
 #include <cstdio>
 #include <cstring>
@@ -71,6 +77,22 @@ void Line(std::string& out, const std::string& text) {
   out += '\r';
 }
 
+constexpr int kPlainMode = 56, kImmediateMode = 60;
+
+// The mode byte's value and whether an extension word follows, for an operand mode: the values of the
+// MB.n and EX.n symbols below.
+int ModeByte(int mode) {
+  if (mode == kPlainMode) return 5;
+  if (mode == kImmediateMode) return 6;
+  return ((mode & 7) << 5) | ((mode >> 3) - 1);
+}
+bool HasExtensionWord(int mode) { return mode >= 40; }
+
+// Whether an operand of the descriptor's mode always matches its pattern: the mode names the operand
+// whole (a register form), or the pattern is any plain operand. Immediates and displacements must be
+// compared by value, so their ALTERNATE lines stay.
+bool MatchesByMode(const std::string& d) { return Pattern(d) != "" && d.rfind("Imm<", 0) != 0 && d.rfind("DISP(", 0) != 0; }
+
 // The generic encoding. When a dispatching macro has already named the first operand's mode
 // (..MS of two operands, ..MD of one), it is not named again.
 void GenericBody(std::string& out, const Row& g, bool firstModeKnown = false) {
@@ -123,27 +145,60 @@ const char* Parameters(const std::string& format) {
   return "";
 }
 
-constexpr size_t kSplitAbove = 4;
-
-// One group of forms as a macro: its ALTERNATE lines, then the generic encoding (NAME.G); a group
-// without forms is only a call of the generic encoding.
-void Group(std::string& out, const std::string& macro, const std::string& name, const std::string& format,
-           const std::string& arguments, const std::vector<const Row*>& rows) {
-  bool two = format == "6" || format == "8";
-  std::string header = "DEFINE " + macro + ", E" + Parameters(format);
-  if (rows.empty()) {
-    Line(out, header + " = " + name + ".G " + arguments);
+// The generic encoding for operands whose modes are known (-1: not known, named at assembly time).
+void KnownModeBody(std::string& out, const Row& g, int first, int second) {
+  std::string f = g.text;
+  if (f != "4" && f != "5" && f != "6" && f != "7" && f != "8") {  // no operand modes: the generic macro
+    Line(out, Upper(g.mnemonic) + ".G " + std::string(Parameters(f)).substr(2));
     return;
   }
-  Line(out, header);
+  bool two = f == "6" || f == "8";
+  int destination = two ? second : first;
+  if (destination < 0) Line(out, "NTYPE ..MD, D");
+  Line(out, "WORD " + Decimal(g.number));
+  std::string destinationByte = destination < 0 ? "MB.\\..MD" : Decimal(ModeByte(destination));
+  if (two) {
+    Line(out, "BYTE " + Decimal(ModeByte(first)) + ", " + destinationByte);
+    if (HasExtensionWord(first)) Line(out, "LWORD S");
+  } else {
+    Line(out, "BYTE " + destinationByte + ", 0");
+  }
+  if (destination < 0)
+    Line(out, "IF NE, EX.\\..MD, LWORD D");
+  else if (HasExtensionWord(destination))
+    Line(out, "LWORD D");
+  if (f == "4") Line(out, "WORD <L-.>-2");
+}
+
+constexpr size_t kSplitAbove = 4;
+
+// One group of forms as a macro, for the first operand's mode (and the second's, when the group is
+// split again; -1 when not): its ALTERNATE lines in table order up to the first form that matches by
+// mode alone, whose encoding is then written out; or, when none does, the generic encoding.
+void Group(std::string& out, const std::string& macro, const Row& g, const std::string& format, int first,
+           int second, const std::vector<const Row*>& rows) {
+  bool two = format == "6" || format == "8";
+  Line(out, "DEFINE " + macro + ", E" + Parameters(format));
+  bool alternates = false, written = false;
   for (const Row* f : rows) {
+    bool byMode = MatchesByMode(f->first) && (!two || (second >= 0 && MatchesByMode(f->second)));
+    if (byMode) {
+      Line(out, "WORD " + Decimal(f->number));
+      bool firstPlain = ModeOf(f->first) == kPlainMode;
+      bool secondPlain = two && ModeOf(f->second) == kPlainMode;
+      if (two && firstPlain) Line(out, "LWORD S");
+      if (two ? secondPlain : firstPlain) Line(out, "LWORD D");
+      written = true;
+      break;
+    }
     std::string line = "ALTERNATE " + Decimal(f->number) + ", " + Pattern(f->first);
     if (two) line += ", " + Pattern(f->second) + ", S";
     line += ", D";
     Line(out, line);
+    alternates = true;
   }
-  Line(out, name + ".G " + arguments);
-  Line(out, "ENDALTERNATES");
+  if (!written) KnownModeBody(out, g, first, second);
+  if (alternates) Line(out, "ENDALTERNATES");
   Line(out, "ENDM");
 }
 
@@ -215,11 +270,11 @@ std::string InstructionMacroText() {
           std::vector<const Row*> part;
           for (const Row* f : group)
             if (ModeOf(f->second) == second) part.push_back(f);
-          Group(out, sub + "." + std::to_string(second), name, format, arguments, part);
+          Group(out, sub + "." + std::to_string(second), *g, format, mode, second, part);
         }
         continue;
       }
-      Group(out, sub, name, format, arguments, group);
+      Group(out, sub, *g, format, mode, -1, group);
     }
   }
   return out;
