@@ -64,13 +64,11 @@ double TimeCommand(const std::string& command) {
 }
 
 // Lays out a frame as the caller's pushes would, SP+0 first, with one move of SP.
-void PushFrame(std::initializer_list<uint32_t> words) {
-  vm::SP -= uint32_t(4 * words.size());
+template <class... Words>
+inline void PushFrame(Words... words) {
+  vm::SP -= uint32_t(4 * sizeof...(words));
   uint32_t at = vm::SP;
-  for (uint32_t word : words) {
-    vm::Write32(at, word);
-    at += 4;
-  }
+  ((vm::Write32(at, uint32_t(words)), at += 4), ...);
 }
 
 bool Leap(uint32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -88,7 +86,7 @@ int DayNumbers() {
     for (uint32_t y = 1583; y <= 9999; ++y)
       for (uint32_t m = 1; m <= 12; ++m)
         for (uint32_t d = 1, n = DaysIn(m, y); d <= n; ++d) {
-          PushFrame({d, m, y, 0});
+          PushFrame(d, m, y, 0);
           vm::CallLibraryRoutine(123);
           sum += vm::Pop32();
           ++count;
@@ -166,7 +164,7 @@ int SortNames() {
   // The comparison as the object code makes it: the frame of lib 40 in mode 0, the condition after.
   auto less = [](const NameRef& a, const NameRef& b) {
     vm::SP -= 2;
-    PushFrame({0, b.length, b.address, a.length, a.address});
+    PushFrame(0, b.length, b.address, a.length, a.address);
     vm::CallLibraryRoutine(40);
     vm::SP += 2;
     return vm::ConditionCell < 0;
