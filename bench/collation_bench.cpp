@@ -93,15 +93,19 @@ int DayNumbers() {
         }
     best = std::min(best, Seconds(start));
   }
+  // Python's figure is its best of 3 as well.
   const std::string python = Run(
       "python3 -c \"\n"
       "import calendar, datetime, time\n"
-      "start = time.perf_counter(); s = 0; n = 0\n"
-      "for y in range(1583, 10000):\n"
-      "    for m in range(1, 13):\n"
-      "        for d in range(1, calendar.monthrange(y, m)[1] + 1):\n"
-      "            s += datetime.date(y, m, d).toordinal(); n += 1\n"
-      "print(time.perf_counter() - start, s + 1721425 * n, n)\n\"");
+      "best = 1e9\n"
+      "for run in range(3):\n"
+      "    start = time.perf_counter(); s = 0; n = 0\n"
+      "    for y in range(1583, 10000):\n"
+      "        for m in range(1, 13):\n"
+      "            for d in range(1, calendar.monthrange(y, m)[1] + 1):\n"
+      "                s += datetime.date(y, m, d).toordinal(); n += 1\n"
+      "    best = min(best, time.perf_counter() - start)\n"
+      "print(best, s + 1721425 * n, n)\n\"");
   double pythonSeconds = 0;
   unsigned long long pythonSum = 0, pythonCount = 0;
   if (std::sscanf(python.c_str(), "%lf %llu %llu", &pythonSeconds, &pythonSum, &pythonCount) != 3) {
@@ -110,7 +114,8 @@ int DayNumbers() {
   }
   std::printf("DateToDayNumber over %llu dates 1583-01-01..9999-12-31 (lib 123 through its frame, best of 3)\n",
               (unsigned long long)count);
-  std::printf("  library %.4f s (%.1f ns a date), Python toordinal %.3f s: %.0fx faster (goal: at least 50x)\n",
+  std::printf("  library %.4f s (%.1f ns a date), Python toordinal %.3f s (best of 3): %.0fx faster "
+              "(goal: at least 50x)\n",
               best, best * 1e9 / double(count), pythonSeconds, pythonSeconds / best);
   if (pythonSum != sum || pythonCount != count) {
     std::fprintf(stderr, "collation_bench: day numbers differ from Python's (sum %llu against %llu)\n",
@@ -169,13 +174,28 @@ int SortNames() {
     vm::SP += 2;
     return vm::ConditionCell < 0;
   };
-  double best = 1e9;
+  char folder[] = "/tmp/collation-bench-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  const std::string file = std::string(folder) + "/names.txt";
+  FILE* out = std::fopen(file.c_str(), "wb");
+  for (const auto& n : names) std::fprintf(out, "%s\n", n.c_str());
+  std::fclose(out);
+  // sqlite3: the import alone, then the import and the ordered select; the difference is the sort.
+  const std::string import = "sqlite3 :memory: -cmd 'CREATE TABLE t(name TEXT)' -cmd '.import " + file + " t'";
+
+  // Rounds of every contender in turn, so that a burst of other work on the machine falls on all of
+  // them alike; the best of each counts.
+  double best = 1e9, gnuSort = 1e9, gnuSortOneThread = 1e9, importOnly = 1e9, importAndOrder = 1e9;
   std::vector<NameRef> sorted;
-  for (int run = 0; run < 3; ++run) {
+  for (int round = 0; round < 3; ++round) {
     sorted = refs;
     auto start = Clock::now();
     std::sort(sorted.begin(), sorted.end(), less);
     best = std::min(best, Seconds(start));
+    gnuSort = std::min(gnuSort, TimeCommand("LC_ALL=C sort " + file + " -o /dev/null"));
+    gnuSortOneThread = std::min(gnuSortOneThread, TimeCommand("LC_ALL=C sort --parallel=1 " + file + " -o /dev/null"));
+    importOnly = std::min(importOnly, TimeCommand(import + " 'SELECT 1' >/dev/null"));
+    importAndOrder = std::min(importAndOrder, TimeCommand(import + " 'SELECT name FROM t ORDER BY name' >/dev/null"));
   }
   const runtime::CollationWeights weights = runtime::CurrentCollation();
   for (size_t i = 1; i < sorted.size(); ++i) {
@@ -186,30 +206,11 @@ int SortNames() {
     }
   }
   DisposePtr(arena);
-
-  char folder[] = "/tmp/collation-bench-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  const std::string file = std::string(folder) + "/names.txt";
-  FILE* out = std::fopen(file.c_str(), "wb");
-  for (const auto& n : names) std::fprintf(out, "%s\n", n.c_str());
-  std::fclose(out);
-  double gnuSort = 1e9, gnuSortOneThread = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    gnuSort = std::min(gnuSort, TimeCommand("LC_ALL=C sort " + file + " -o /dev/null"));
-    gnuSortOneThread = std::min(gnuSortOneThread, TimeCommand("LC_ALL=C sort --parallel=1 " + file + " -o /dev/null"));
-  }
-  // sqlite3: the import alone, then the import and the ordered select; the difference is the sort.
-  const std::string import = "sqlite3 :memory: -cmd 'CREATE TABLE t(name TEXT)' -cmd '.import " + file + " t'";
-  double importOnly = 1e9, importAndOrder = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    importOnly = std::min(importOnly, TimeCommand(import + " 'SELECT 1' >/dev/null"));
-    importAndOrder = std::min(importAndOrder, TimeCommand(import + " 'SELECT name FROM t ORDER BY name' >/dev/null"));
-  }
   const double sqlite = importAndOrder - importOnly;
   Run("rm -rf " + std::string(folder));
 
-  std::printf("Sort of %zu names (%zu bytes) with std::sort calling lib 40 through its frame (best of 3)\n", kNames,
-              bytes);
+  std::printf("Sort of %zu names (%zu bytes) with std::sort calling lib 40 through its frame (best of 3 rounds)\n",
+              kNames, bytes);
   std::printf("  library %.3f s\n", best);
   if (gnuSort > 0)
     std::printf("  GNU sort (LC_ALL=C, whole run, its own threads) %.3f s: library/sort ratio %.2f\n", gnuSort,
