@@ -1,9 +1,9 @@
 // Line buffer figures over 1,000,000 data lines (about 100 MB) in the arena, written with the library's
 // own closers and opened with InitLineBuffer:
 //   - 10,000 random gap moves of 1 to 10,000 lines either way (MoveCurrentLine's core): MB/s moved, against
-//     memmove of the same blocks, replayed in the same run;
+//     memmove of the same blocks, replayed in the same run; best of three rounds;
 //   - ns per line of a full StepLines walk, forward across the gap and back to the first line.
-// Each move is checked against the bytes the gap shifted; the walks must count every line.
+// Each move's block is read from the buffer's variables before and after it; the walks must count every line.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
