@@ -5,6 +5,7 @@
 #include "macshim/files/Files.h"
 #include "macshim/fonts/Fonts.h"
 #include "macshim/memory/Memory.h"
+#include "macshim/menus/Menus.h"
 #include "macshim/navigation/Navigation.h"
 #include "macshim/osutils/LowMem.h"
 #include "macshim/osutils/OSUtils.h"
@@ -21,6 +22,7 @@ void ResetLayer() {
   ResetFileManager();
   ResetDialogs();
   ResetEvents();
+  ResetMenus();
   ResetScrapManager();
   ResetQuickDraw();
   ResetFonts();

@@ -119,6 +119,60 @@ TEST(Regions, AlgebraMatchesABitmapOracleOnRandomRectangleSets) {
   }
 }
 
+// A rectangle added to, cut from or laid over a larger region: bands above and below are kept as
+// stored, and the bands at both seams join up again where they hold the same spans.
+TEST(Regions, RectangleEditsKeepBandsTight) {
+  struct Case {
+    const char* what;
+    void (*call)(RgnHandle, RgnHandle, RgnHandle);
+    Rect rect;
+    Rect box;
+    bool rectangle;  // the result is stored as its header alone
+  };
+  const Case cases[] = {
+      {"union fills the notch", MacUnionRgn, R(5, 10, 10, 20), R(0, 0, 10, 30), true},
+      {"union below the bottom", MacUnionRgn, R(0, 30, 10, 40), R(0, 0, 10, 40), false},
+      {"diff takes the notch's rows", DiffRgn, R(0, 10, 10, 20), R(0, 0, 10, 30), false},
+      {"diff of everything", DiffRgn, R(-5, -5, 20, 40), R(0, 0, 0, 0), true},
+      {"sect with the middle", SectRgn, R(0, 5, 10, 25), R(0, 5, 10, 25), false},
+      {"sect with the top", SectRgn, R(0, 0, 10, 10), R(0, 0, 10, 10), true},
+      {"xor over the notch", MacXorRgn, R(5, 10, 10, 20), R(0, 0, 10, 30), true},
+  };
+  for (const Case& c : cases) {
+    // A 10x30 column with a notch cut from the right of rows 10 to 20.
+    const Rect column = R(0, 0, 10, 30), notch = R(5, 10, 10, 20);
+    RgnHandle region = NewRgn(), rect = NewRgn(), cut = NewRgn();
+    RectRgn(region, &column);
+    RectRgn(cut, &notch);
+    DiffRgn(region, cut, region);
+    RectRgn(rect, &c.rect);
+    Bitmap oracle;
+    for (int v = kLow; v < kHigh; ++v)
+      for (int h = kLow; h < kHigh; ++h) {
+        const bool inRegion = PtInRgn(Point{SInt16(v), SInt16(h)}, region);
+        const bool inRect = h >= c.rect.left && h < c.rect.right && v >= c.rect.top && v < c.rect.bottom;
+        oracle.Set(h, v, c.call == MacUnionRgn ? inRegion || inRect
+                         : c.call == DiffRgn  ? inRegion && !inRect
+                         : c.call == SectRgn  ? inRegion && inRect
+                                              : inRegion != inRect);
+      }
+    c.call(region, rect, region);
+    ExpectRegion(region, oracle, c.what);
+    EXPECT_TRUE(SameRect(region->get()->rgnBBox, c.box)) << c.what;
+    EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(region)) == Size(sizeof(Region)), c.rectangle) << c.what;
+    if (!c.rectangle) {
+      // Tight bands: a copy through the general path stores the same words.
+      RgnHandle copy = NewRgn();
+      MacCopyRgn(region, copy);
+      MacUnionRgn(copy, region, copy);
+      EXPECT_EQ(GetHandleSize(reinterpret_cast<Handle>(copy)), GetHandleSize(reinterpret_cast<Handle>(region))) << c.what;
+      EXPECT_TRUE(MacEqualRgn(copy, region)) << c.what;
+      DisposeRgn(copy);
+    }
+    for (RgnHandle r : {region, rect, cut}) DisposeRgn(r);
+  }
+}
+
 TEST(Regions, PointRectangleEqualityAndEmptinessTests) {
   RgnHandle ell = RegionOf({R(0, 0, 10, 30), R(0, 20, 30, 30)});  // an L
   RgnHandle same = RegionOf({R(0, 20, 30, 30), R(0, 0, 10, 20)});

@@ -24,26 +24,23 @@ bool IsRegionHandle(RgnHandle rgn) {
 // not a sound region. Stored bands are kept in their tight form, so they are taken as they stand once
 // their order checks out.
 bool ReadBands(const SInt16* words, size_t count, BandRegion* out) {
-  out->edges.resize(count);
+  out->edges.reserve(count);
   out->bands.reserve(count / 5);
-  int32_t* edges = out->edges.data();
-  uint32_t used = 0;
   int32_t lastBottom = INT32_MIN;
   for (size_t i = 0; i < count;) {
     if (count - i < 3) return false;
     const int32_t top = words[i], bottom = words[i + 1], number = words[i + 2];
     i += 3;
     if (top >= bottom || top < lastBottom || number <= 0 || number % 2 || size_t(number) > count - i) return false;
+    const SInt16* xs = words + i;
     bool rising = true;
-    for (int32_t k = 0; k < number; ++k) edges[used + k] = words[i + size_t(k)];
-    for (int32_t k = 1; k < number; ++k) rising &= edges[used + k] > edges[used + k - 1];
+    for (int32_t k = 1; k < number; ++k) rising &= xs[k] > xs[k - 1];
     if (!rising) return false;
-    out->bands.push_back(Band{top, bottom, used, uint32_t(number)});
-    used += uint32_t(number);
+    out->bands.push_back(Band{top, bottom, uint32_t(out->edges.size()), uint32_t(number)});
+    out->edges.insert(out->edges.end(), xs, xs + number);
     i += size_t(number);
     lastBottom = bottom;
   }
-  out->edges.resize(used);
   return true;
 }
 
@@ -99,8 +96,132 @@ using namespace macshim::qd;
 
 namespace {
 
+// Where a stored band starts in the words after the header, and its rows.
+struct StoredBand {
+  size_t at;
+  int32_t top;
+  int32_t bottom;
+};
+
+// The stored bands of a region handle that has any, checked as ReadBands checks them; false for a
+// rectangle, an empty region or unsound bands.
+bool IndexStoredBands(RgnHandle rgn, const SInt16** words, size_t* count, std::vector<StoredBand>* index) {
+  if (!IsRegionHandle(rgn) || IsRectRegion(rgn)) return false;
+  *words = reinterpret_cast<const SInt16*>(reinterpret_cast<const char*>(rgn->get()) + kHeaderBytes);
+  *count = size_t(GetHandleSize(reinterpret_cast<Handle>(rgn)) - kHeaderBytes) / 2;
+  const SInt16* w = *words;
+  int32_t lastBottom = INT32_MIN;
+  for (size_t i = 0; i < *count;) {
+    if (*count - i < 3) return false;
+    const int32_t top = w[i], bottom = w[i + 1], number = w[i + 2];
+    if (top >= bottom || top < lastBottom || number <= 0 || number % 2 || size_t(number) > *count - i - 3) return false;
+    const SInt16* xs = w + i + 3;
+    bool rising = true;
+    for (int32_t k = 1; k < number; ++k) rising &= xs[k] > xs[k - 1];
+    if (!rising) return false;
+    index->push_back(StoredBand{i, top, bottom});
+    i += 3 + size_t(number);
+    lastBottom = bottom;
+  }
+  return true;
+}
+
+// Stored words being built band by band; a band that touches the last one and holds the same edges
+// extends it instead, which keeps the bands tight.
+struct StoredWords {
+  std::vector<SInt16> words;
+  size_t lastBand = SIZE_MAX;
+
+  void AppendStored(const SInt16* from, size_t count, size_t lastBandAt) {
+    if (count == 0) return;
+    lastBand = words.size() + lastBandAt;
+    words.insert(words.end(), from, from + count);
+  }
+  void AppendBand(int32_t top, int32_t bottom, const int32_t* xs, uint32_t count) {
+    if (lastBand != SIZE_MAX) {
+      SInt16* last = words.data() + lastBand;
+      if (last[1] == top && uint32_t(last[2]) == count && std::equal(xs, xs + count, last + 3)) {
+        last[1] = SInt16(bottom);
+        return;
+      }
+    }
+    lastBand = words.size();
+    words.push_back(SInt16(top));
+    words.push_back(SInt16(bottom));
+    words.push_back(SInt16(count));
+    for (uint32_t k = 0; k < count; ++k) words.push_back(SInt16(xs[k]));
+  }
+};
+
+// Combines a region with a rectangle by working only on the bands in the rectangle's rows: the bands
+// above and below are copied as stored words (sect drops them). Adding a small rectangle to a large
+// region, or clipping one to a rectangle, then costs a copy instead of a read and write of every band.
+// False when the shapes don't suit it (the caller then takes the general path).
+bool CombineWithRect(RgnHandle region, const Rect& r, RgnHandle dstRgn, SetOp op) {
+  const SInt16* words = nullptr;
+  size_t count = 0;
+  std::vector<StoredBand> index;
+  if (r.top >= r.bottom || r.left >= r.right || !IndexStoredBands(region, &words, &count, &index)) return false;
+  size_t first = 0;
+  while (first < index.size() && index[first].bottom <= r.top) ++first;
+  size_t last = first;
+  while (last < index.size() && index[last].top < r.bottom) ++last;
+
+  std::vector<int32_t> xs;
+  auto edgesOf = [&xs](const SInt16* band) {
+    xs.assign(band + 3, band + 3 + band[2]);
+    return xs.data();
+  };
+  BandRegion middle;
+  for (size_t i = first; i < last; ++i) {
+    const SInt16* band = words + index[i].at;
+    middle.Append(band[0], band[1], edgesOf(band), uint32_t(band[2]));
+  }
+  const BandRegion combined = macshim::qd::Combine(middle, BandRegion::FromRect(r), op);
+
+  StoredWords out;
+  out.words.reserve(count + combined.edges.size() + 3 * combined.bands.size());
+  const size_t middleAt = first < index.size() ? index[first].at : count;
+  const size_t suffixAt = last < index.size() ? index[last].at : count;
+  if (op != SetOp::Sect && first > 0) out.AppendStored(words, middleAt, index[first - 1].at);
+  for (const Band& band : combined.bands) out.AppendBand(band.top, band.bottom, combined.Edges(band), band.count);
+  if (op != SetOp::Sect && last < index.size()) {
+    const SInt16* band = words + suffixAt;
+    out.AppendBand(band[0], band[1], edgesOf(band), uint32_t(band[2]));
+    const size_t restAt = suffixAt + 3 + size_t(band[2]);
+    out.AppendStored(words + restAt, count - restAt, last + 1 < index.size() ? index.back().at - restAt : 0);
+  }
+
+  // The box, and the header-only form for a rectangle or nothing.
+  int32_t left = INT32_MAX, right = INT32_MIN, top = 0, bottom = 0, bands = 0;
+  for (size_t i = 0; i < out.words.size(); i += 3 + size_t(out.words[i + 2]), ++bands) {
+    if (bands == 0) top = out.words[i];
+    bottom = out.words[i + 1];
+    left = std::min<int32_t>(left, out.words[i + 3]);
+    right = std::max<int32_t>(right, out.words[i + 2 + size_t(out.words[i + 2])]);
+  }
+  const Handle handle = reinterpret_cast<Handle>(dstRgn);
+  const bool plain = bands == 0 || (bands == 1 && out.words[2] == 2);
+  Size bytes = kHeaderBytes + (plain ? 0 : Size(2 * out.words.size()));
+  SetHandleSize(handle, bytes);
+  if (GetHandleSize(handle) != bytes) {
+    bytes = kHeaderBytes;
+    SetHandleSize(handle, bytes);
+  }
+  Region* header = dstRgn->get();
+  header->rgnSize = UInt16(std::min<Size>(bytes, 0xFFFF));
+  header->rgnBBox = bands ? Rect{SInt16(top), SInt16(left), SInt16(bottom), SInt16(right)} : Rect{0, 0, 0, 0};
+  if (bytes > kHeaderBytes) std::memcpy(reinterpret_cast<char*>(header) + kHeaderBytes, out.words.data(), 2 * out.words.size());
+  return true;
+}
+
 void Combine(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn, SetOp op) {
   if (!IsRegionHandle(dstRgn)) return;
+  const bool symmetric = op != SetOp::Diff;
+  if (IsRegionHandle(srcRgnB) && IsRectRegion(srcRgnB) && CombineWithRect(srcRgnA, RegionBox(srcRgnB), dstRgn, op)) return;
+  if (symmetric && IsRegionHandle(srcRgnA) && IsRectRegion(srcRgnA) &&
+      CombineWithRect(srcRgnB, RegionBox(srcRgnA), dstRgn, op))
+    return;
   WriteRegion(dstRgn, macshim::qd::Combine(ReadRegion(srcRgnA), ReadRegion(srcRgnB), op));
 }
 

@@ -1,0 +1,11 @@
+// The Menu Manager back to the program's start, for tests.
+#include "macshim/menus/MenusInternal.h"
+
+namespace macshim {
+void ResetMenus() {
+  menus::ResetMenuBar();
+  menus::ResetMenuFonts();
+  menus::ResetMenuColors();
+  menus::ResetMenuTracking();
+}
+}  // namespace macshim
