@@ -15,12 +15,14 @@
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
 #include "macshim/sound/Sound.h"
+#include "macshim/windows/Windows.h"
 
 namespace macshim {
 void ResetLayer() {
   ResetResourceManager();  // closes its files before the File Manager forgets them
   ResetFileManager();
   ResetDialogs();
+  ResetWindowManager();  // disposes of its windows while their ports and regions still work
   ResetEvents();
   ResetMenus();
   ResetScrapManager();

@@ -1,17 +1,21 @@
 #include "runtime/layer_reset.h"
 
+#include "runtime/delimited_text.h"
 #include "runtime/library_table.h"
 #include "runtime/object_code_calls.h"
 #include "runtime/progress_cursor.h"
 #include "runtime/string_lists.h"
+#include "runtime/text_import.h"
 
 namespace runtime {
 // The placeholders' one-time traces, the progress cursor's frame and step counter, the resource
-// cache's last type and id, and the machine's own calls back in the seam.
+// cache's last type and id, the text scanner and importer, and the machine's own calls back in the seam.
 void ResetLayer() {
   ResetPlaceholderTraces();
   ResetProgress();
   ResetStringLists();
+  ResetDelimitedText();
+  ResetTextImport();
   UseMachineCalls();
 }
 }  // namespace runtime

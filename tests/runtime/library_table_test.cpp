@@ -77,6 +77,7 @@ std::vector<uint32_t> HarmlessArguments(int number, uint32_t scratch) {
     case 92: return {0, 4, scratch, 0};
     case 94: return {0x80000000u | 96, ',', 4, scratch};     // lib 96 as the piece procedure
     case 125: return {0};                                    // no entry
+    case 132: return {4, scratch};                           // SplitTrailingDigits: length, text
     case 135: return {',', 1, 4, scratch};
     default: return {};
   }

@@ -20,6 +20,7 @@ constexpr UInt32 kLongestWaitTicks = 60 * 60;
 EventRecord queue[kEventQueueCapacity];
 int queued = 0;
 EventMask systemEventMask = kStartEventMask;
+WindowEventSource windowEvents = nullptr;
 
 void FillEvent(EventRecord* event, EventKind kind, UInt32 message) {
   event->what = kind;
@@ -29,14 +30,17 @@ void FillEvent(EventRecord* event, EventKind kind, UInt32 message) {
   event->modifiers = events::CurrentModifiers();
 }
 
-// The oldest event of the mask into `event`, taken off the queue unless only peeked at; else the held
-// key's repeat when it is due; else a null event.
+// A pending activate or deactivate event; else the oldest event of the mask into `event`, taken off the
+// queue unless only peeked at; else the held key's repeat when it is due; else an update event; else a
+// null event.
 bool TakeEvent(EventMask mask, EventRecord* event, bool remove) {
   events::PlayDueInput();
+  if (windowEvents && windowEvents(WindowEventKind::Activate, mask, event, remove)) return true;
   const int index = events::FindQueuedEvent(mask);
   if (index < 0) {
     UInt32 message = 0;
     const bool repeat = (mask & autoKeyMask) && events::AutoKeyDue(&message);
+    if (!repeat && windowEvents && windowEvents(WindowEventKind::Update, mask, event, remove)) return true;
     FillEvent(event, repeat ? autoKey : nullEvent, message);
     if (repeat && remove) events::AutoKeyTaken();
     return repeat;
@@ -86,6 +90,8 @@ void ResetQueue() {
 }  // namespace events
 
 EventMask CurrentEventMask() { return systemEventMask; }
+
+void SetWindowEventSource(WindowEventSource source) { windowEvents = source; }
 
 void ResetEvents() {
   events::ResetQueue();

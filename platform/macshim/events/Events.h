@@ -8,8 +8,7 @@
 // A held key repeats as auto-key events (after LMGetKeyThresh ticks, then every LMGetKeyRepThresh), made
 // when the queue holds nothing for the caller.
 //
-// Honest limits: WaitNextEvent does not read its mouse region, so it makes no mouse-moved events; update
-// and activate events come only from whoever posts them.
+// Honest limits: WaitNextEvent does not read its mouse region, so it makes no mouse-moved events.
 #pragma once
 #include <string>
 
@@ -162,6 +161,14 @@ void ReleaseKey(UInt8 keyCode, UInt8 charCode);
 bool SetInputScript(const std::string& text, std::string* error);
 bool LoadInputScript(const char* path, std::string* error);
 bool InputScriptPending();  // lines not yet played
+
+// ---- The Window Manager's events ------------------------------------------------------------------------------
+// Activate, deactivate and update events are not queued: the Window Manager keeps them and hands them out
+// when asked. Activate and deactivate events come before every queued event, update events after all of
+// them (and after a due auto-key), as on the Macintosh. `remove` false only peeks.
+enum class WindowEventKind { Activate, Update };
+using WindowEventSource = bool (*)(WindowEventKind kind, EventMask mask, EventRecord* event, bool remove);
+void SetWindowEventSource(WindowEventSource source);
 
 // Back to the start: empty queue, mouse at 0,0 and up, no key held, no script, the start-up event mask.
 void ResetEvents();

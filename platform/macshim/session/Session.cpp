@@ -16,6 +16,7 @@ std::map<SInt32, SInt32> systemValues;
 UInt32 flags1 = 0, flags2 = 0;
 UInt8 charMap[256];
 bool charMapReady = false;
+UInt32 charMapGeneration = 0;  // changes whenever the map may have
 const FileTypeEntry* fileTypes = nullptr;
 SInt32 forcedInitGlobals = 0;
 
@@ -30,6 +31,7 @@ bool SessionRunning() { return running; }
 const SessionParameters* CurrentSession() { return running ? &session : nullptr; }
 const ToolboxGlobalsRecord* CurrentToolboxGlobals() { return globals; }
 UInt32 SessionFlags(int which) { return which == 1 ? flags1 : flags2; }
+UInt32 CharMapGeneration() { return charMapGeneration; }
 UInt8 MappedWindowsChar(UInt8 macChar) {
   EnsureCharMap();
   return charMap[macChar];
@@ -44,6 +46,7 @@ void ResetSession() {
   systemValues.clear();
   flags1 = flags2 = 0;
   charMapReady = false;
+  ++charMapGeneration;
   fileTypes = nullptr;
   forcedInitGlobals = 0;
 }
@@ -101,6 +104,7 @@ Rect Shim_GetAppWinRect() {
 void Shim_ChangeMappedChar(UInt8 macChar, UInt8 windowsChar) {
   EnsureCharMap();
   charMap[macChar] = windowsChar;
+  ++charMapGeneration;
 }
 
 void Shim_MakeAppPathName(char* out, const char* name) {

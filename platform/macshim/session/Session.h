@@ -118,6 +118,8 @@ const SessionParameters* CurrentSession();
 const ToolboxGlobalsRecord* CurrentToolboxGlobals();
 UInt32 SessionFlags(int which);  // 1 or 2
 UInt8 MappedWindowsChar(UInt8 macChar);
+// Changes each time the host's character mapping may have changed, so converters can keep tables.
+UInt32 CharMapGeneration();
 const FileTypeEntry* SessionFileTypes();
 // Tests: the result the next Shim_InitGlobals gives (0: its own checks decide).
 void SetInitGlobalsResult(SInt32 code);
