@@ -1,6 +1,7 @@
 #include "win/layer_reset.h"
 
 #include "win/clipboard.h"
+#include "win/device_context.h"
 #include "win/event_wait.h"
 #include "win/instance_channel.h"
 #include "win/message_box.h"
@@ -10,6 +11,7 @@
 namespace win {
 void ResetLayer() {
   ResetWindowManager();
+  ResetDeviceContexts();
   ResetClipboard();
   ResetInstanceChannel();
   ClearRecordedMessageBoxes();

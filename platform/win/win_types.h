@@ -33,6 +33,7 @@ struct HICON__;
 struct HBRUSH__;
 struct HACCEL__;
 struct HDROP__;
+struct HDC__;
 typedef HWND__* HWND;
 typedef HINSTANCE__* HINSTANCE;
 typedef HINSTANCE HMODULE;
@@ -43,6 +44,7 @@ typedef HBRUSH__* HBRUSH;
 typedef void* HGDIOBJ;
 typedef HACCEL__* HACCEL;
 typedef HDROP__* HDROP;
+typedef HDC__* HDC;
 
 #ifndef TRUE
 #define TRUE 1

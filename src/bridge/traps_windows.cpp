@@ -20,12 +20,16 @@ void traps::NewCWindow() {
   auto [storage, bounds, title, visible, procID, behind, goAway, refCon] = Frame::Arguments();
   Rect origin = ::Shim_GetAppWinRect();
   ::Shim_GlobalToMainWnd(&origin);
-  Rect local = *HostPointer<Rect>(bounds);
-  local.top = SInt16(local.top - origin.top);
-  local.bottom = SInt16(local.bottom - origin.top);
-  local.left = SInt16(local.left - origin.left);
-  local.right = SInt16(local.right - origin.left);
-  WindowPtr window = ::NewCWindow(HostPointer<void>(storage), &local, HostPointer<const unsigned char>(title), visible,
+  Rect local{};
+  if (bounds) {  // nil goes on as nil, which makes no window, rather than being read
+    local = *HostPointer<Rect>(bounds);
+    local.top = SInt16(local.top - origin.top);
+    local.bottom = SInt16(local.bottom - origin.top);
+    local.left = SInt16(local.left - origin.left);
+    local.right = SInt16(local.right - origin.left);
+  }
+  WindowPtr window = ::NewCWindow(HostPointer<void>(storage), bounds ? &local : nullptr,
+                                  HostPointer<const unsigned char>(title), visible,
                                   SInt16(procID), HostPointer<GrafPort>(behind), goAway, SInt32(refCon));
   Frame::Return(window);
 }

@@ -19,6 +19,7 @@
 #include "macshim/windows/Windows.h"
 #include "support/event_input.h"
 #include "support/temporary_folder.h"
+#include "win/device_context.h"
 #include "win/window_manager.h"
 
 namespace {
@@ -423,6 +424,11 @@ TEST_F(WindowManager, EachWindowHasAWindowsWindowThatFollowsIt) {
   Rect structure = Box(Peek(w)->strucRgn);
   EXPECT_EQ(r.left, structure.left);
   EXPECT_EQ(r.top, structure.top);
+  SetPortWindowPort(w);
+  EXPECT_EQ(WindowFromDC(Shim_GetCurrentDC()), hwnd) << "the current port's device context";
+  MacSetPort(nullptr);
+  EXPECT_EQ(WindowFromDC(Shim_GetCurrentDC()), nullptr) << "the screen's";
+  EXPECT_NE(Shim_GetCurrentDC(), nullptr);
   HideWindow(w);
   EXPECT_FALSE(IsWindowVisible(hwnd));
   DisposeWindow(w);

@@ -5,6 +5,7 @@
 
 #include "macshim/session/Session.h"
 #include "macshim/windows/WindowsInternal.h"
+#include "win/device_context.h"
 #include "win/window_manager.h"
 
 namespace macshim {
@@ -92,6 +93,12 @@ WindowPtr Shim_GetwPtr(HWND hwnd) {
   for (wm::WindowState* state : wm::List())
     if (state->hwnd == hwnd) return wm::AsWindow(state);
   return nullptr;
+}
+
+HDC Shim_GetCurrentDC() {
+  GuestPtr<GrafPort> port;
+  GetPort(&port);
+  return GetDC(Shim_GethWnd(port.get()));
 }
 
 void Shim_GlobalToMainWnd(Rect* r) {

@@ -13,6 +13,8 @@
 HWND Shim_GethWnd(WindowPtr window);
 // The Toolbox window of a Windows window, nil when it is none.
 WindowPtr Shim_GetwPtr(HWND hwnd);
+// The device context of the current port: its window's when the port is a window's, else the screen's.
+HDC Shim_GetCurrentDC();
 // A global rectangle in the main window's coordinates.
 void Shim_GlobalToMainWnd(Rect* r);
 
