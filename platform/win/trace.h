@@ -8,7 +8,8 @@
 // The channels, one per manager that traces. A manager that starts to trace adds its name here.
 #define TEMBREL_TRACE_CHANNELS(X)                                                                        \
   X(general) X(machine) X(memory) X(files) X(resources) X(dialogs) X(windows) X(console) X(debuglog)   \
-  X(startup) X(traps) X(callbacks) X(network) X(http) X(textengine) X(assembler) X(runtime)
+  X(startup) X(traps) X(callbacks) X(network) X(http) X(textengine) X(assembler) X(runtime)   \
+  X(quickdraw)
 
 enum class TraceChannel : unsigned char {
 #define TEMBREL_TRACE_ENUM(name) name,

@@ -1,10 +1,13 @@
 // The QuickDraw core traps: ports, origin and clip, devices, cursors, the pen and lines, colours,
-// rectangles, ovals, round rectangles and arcs, regions, coordinates, pixel maps and pixel patterns, the port
-// and pixel-map accessors and the QuickDraw low-memory bytes. Wrappers pass their slots to the
-// QuickDraw stand-in unchanged; five handlers do more (a nil port, or a byte placed by hand).
+// rectangles, ovals, round rectangles and arcs, regions, bit transfer, pictures, polygons, icons,
+// coordinates, pixel maps and pixel patterns, the port and pixel-map accessors and the QuickDraw
+// low-memory bytes. Wrappers pass their slots to the QuickDraw stand-in unchanged; six handlers do more
+// (a nil port, a byte placed by hand, or pictures switched off from the console).
 #include "bridge/trap_table.h"
 #include "guest/GuestPtr.h"
+#include "host/console.h"
 #include "macshim/fonts/Fonts.h"
+#include "macshim/quickdraw/Icons.h"
 #include "macshim/quickdraw/Quickdraw.h"
 
 // Ports, origin and clip
@@ -114,6 +117,42 @@ DEFINE_WRAPPER_TRAP(GetPortClipRegion, ::GetPortClipRegion)
 DEFINE_WRAPPER_TRAP(SetPortVisibleRegion, ::SetPortVisibleRegion)
 DEFINE_WRAPPER_TRAP(SetPortClipRegion, ::SetPortClipRegion)
 DEFINE_WRAPPER_TRAP(GetRegionBounds, ::GetRegionBounds)
+
+// Bit transfer
+DEFINE_WRAPPER_TRAP(ScrollRect, ::ScrollRect)
+DEFINE_WRAPPER_TRAP(CopyBits, ::CopyBits)
+DEFINE_WRAPPER_TRAP(CopyMask, ::CopyMask)
+
+// Pictures. While the console's "pictdisable" holds, a picture's place shows as a frame in the pen.
+DEFINE_WRAPPER_TRAP(OpenPicture, ::OpenPicture)
+DEFINE_WRAPPER_TRAP(ClosePicture, ::ClosePicture)
+DEFINE_WRAPPER_TRAP(PicComment, ::PicComment)
+void traps::DrawPicture() {
+  using Frame = traps::frames::DrawPicture;
+  auto [picture, dstRect] = Frame::Arguments();
+  if (host::PicturesDisabled) {
+    ::MacFrameRect(HostPointer<Rect>(dstRect));
+  } else {
+    ::DrawPicture(HostPointer<GuestPtr<Picture>>(picture), HostPointer<Rect>(dstRect));
+  }
+  Frame::Return();
+}
+DEFINE_WRAPPER_TRAP(KillPicture, ::KillPicture)
+
+// Polygons
+DEFINE_WRAPPER_TRAP(OpenPoly, ::OpenPoly)
+DEFINE_WRAPPER_TRAP(ClosePoly, ::ClosePoly)
+DEFINE_WRAPPER_TRAP(KillPoly, ::KillPoly)
+DEFINE_WRAPPER_TRAP(PaintPoly, ::PaintPoly)
+DEFINE_WRAPPER_TRAP(FillPoly, ::FillPoly)
+
+// Icons. PlotIconID's status is dropped: its frame has no result slot.
+DEFINE_WRAPPER_TRAP(PlotIcon, ::PlotIcon)
+DEFINE_WRAPPER_TRAP(PlotIconID, ::PlotIconID)
+DEFINE_WRAPPER_TRAP(GetCIcon, ::GetCIcon)
+DEFINE_WRAPPER_TRAP(PlotCIcon, ::PlotCIcon)
+DEFINE_WRAPPER_TRAP(DisposeCIcon, ::DisposeCIcon)
+DEFINE_WRAPPER_TRAP(PlotCIconHandle, ::PlotCIconHandle)
 
 // Coordinates
 DEFINE_WRAPPER_TRAP(LocalToGlobal, ::LocalToGlobal)

@@ -6,7 +6,7 @@
 #include "macshim/fonts/Glyphs.h"
 #include "macshim/fonts/QuickDrawText.h"
 #include "macshim/fonts/TextState.h"
-#include "macshim/quickdraw/QuickDrawInternal.h"
+#include "macshim/quickdraw/PictureRecorder.h"
 
 namespace macshim::text {
 
@@ -88,8 +88,9 @@ void DrawCharacters(const uint8_t* text, SInt32 count) {
   if (!port || !text || count <= 0) return;
   const TextState state = CurrentTextState();
   Strike& strike = StrikeOf(state);
+  const bool recorded = qd::RecordText(port, text, count);
   const TextPainters painters = PaintersFor(port);
-  const bool visible = painters.ink.canvas.Usable() && port->pnVis >= 0;
+  const bool visible = painters.ink.canvas.Usable() && port->pnVis >= 0 && !recorded;
   const bool blanks = ModeTouchesBlank(state.mode);
   const bool fractional = LMGetFractEnable();
   const int start = port->pnLoc.h;

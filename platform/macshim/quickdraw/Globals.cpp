@@ -1,6 +1,6 @@
 // The QuickDraw globals read by call, the random numbers and the hilite low-memory byte, and the
 // reset that tests use.
-#include "macshim/quickdraw/QuickDrawInternal.h"
+#include "macshim/quickdraw/PictureRecorder.h"
 #include "macshim/quickdraw/Screen.h"
 
 namespace macshim::qd {
@@ -51,6 +51,8 @@ void ResetQuickDraw() {
   ResetScreen();
   ResetCursors();
   ResetColorPicker();
+  ResetPictures();
+  ResetPolygons();
   gHiliteMode = 0xFF;
 }
 

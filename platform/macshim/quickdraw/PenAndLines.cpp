@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "macshim/quickdraw/QuickDrawInternal.h"
+#include "macshim/quickdraw/PictureRecorder.h"
 
 namespace macshim::qd {
 namespace {
@@ -37,7 +37,9 @@ std::vector<RowExtent> PointRows(Point from, Point to) {
   return rows;
 }
 
-void DrawLine(GrafPtr port, Point from, Point to) {
+}  // namespace
+
+void StrokeLine(GrafPtr port, Point from, Point to) {
   const int pw = port->pnSize.h, ph = port->pnSize.v;
   if (pw <= 0 || ph <= 0 || port->pnVis < 0) return;
   Painter painter{PortCanvas(port), PenInk(port)};
@@ -55,6 +57,8 @@ void DrawLine(GrafPtr port, Point from, Point to) {
                  std::max(points[size_t(a)].hi, points[size_t(b)].hi) + pw);
   }
 }
+
+namespace {
 
 constexpr Pattern kBlack{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 
@@ -123,8 +127,10 @@ void Move(SInt16 dh, SInt16 dv) {
 void MacLineTo(SInt16 h, SInt16 v) {
   GrafPtr port = CurrentPort();
   if (!port) return;
-  DrawLine(port, port->pnLoc, Point{v, h});
-  port->pnLoc = Point{v, h};
+  const Point to{v, h};
+  AddPolyLine(port, port->pnLoc, to);
+  if (!RecordLine(port, port->pnLoc, to)) StrokeLine(port, port->pnLoc, to);
+  port->pnLoc = to;
 }
 
 void Line(SInt16 dh, SInt16 dv) {

@@ -95,6 +95,9 @@ struct Painter {
 enum class Verb { Frame, Paint, Erase, Invert, Fill };
 bool ShapeInk(GrafPtr port, Verb verb, const Pattern* pattern, Ink* ink);
 
+// A line drawn with the port's pen, both ends included (nothing recorded).
+void StrokeLine(GrafPtr port, Point from, Point to);
+
 // Inks for the port's pen, its background, a given pattern, and inversion.
 Ink PenInk(GrafPtr port);
 Ink BackgroundInk(GrafPtr port);

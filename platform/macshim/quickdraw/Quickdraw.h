@@ -8,7 +8,8 @@
 // shape covers the pixels whose top-left corner lies inside it, the pen hangs below and to the right
 // of its point, nothing is anti-aliased.
 //
-// Honest limits: every pixel map is 32 bits deep whatever depth is asked for; the arithmetic transfer modes (blend, addPin, ...) draw as patCopy;
+// Honest limits: every pixel map is 32 bits deep whatever depth is asked for; the arithmetic transfer modes (blend, addPin, ...) draw as patCopy
+// (srcCopy for the bit transfer, which knows transparent);
 // cursors are state only (nothing is shown); GetColor answers from a scripted queue (default:
 // cancelled).
 #pragma once
@@ -447,3 +448,74 @@ BitMap* GetQDGlobalsScreenBits(BitMap* screenBits);
 // colour take the hilite colour and the other way round. The bit is set again after that call.
 UInt8 LMGetHiliteMode();
 void LMSetHiliteMode(UInt8 value);
+
+// ---- Bit transfer ----
+// CopyBits, CopyMask and CopyDeepMask read a 32-bit pixel map, or a 1-bit bit map whose rows are too
+// short to hold 32-bit pixels, and write a 32-bit pixel map. srcRect is scaled onto dstRect pixel by
+// pixel (nearest pixel, so 2x doubles each one); only the part of srcRect inside the source's bounds is
+// copied. A copy into the current port's bits is clipped by its visible and clip regions as well, and
+// by maskRgn (destination coordinates) when given. Modes: srcCopy .. notSrcBic treat black source
+// pixels as the pattern's set bits (srcCopy colours them with the port's foreground and background),
+// transparent leaves the destination where the source has the background colour, the other modes copy.
+enum : SInt16 { transparent = 36, ditherCopy = 64 };
+void CopyBits(const BitMap* srcBits, const BitMap* dstBits, const Rect* srcRect, const Rect* dstRect, SInt16 mode,
+              RgnHandle maskRgn);
+// The source is copied where the mask (maskRect scaled onto dstRect) is black.
+void CopyMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBits, const Rect* srcRect,
+              const Rect* maskRect, const Rect* dstRect);
+// As CopyMask, with a mode and a mask region; a 32-bit mask blends each colour component by its
+// darkness (black: the source, white: the destination).
+void CopyDeepMask(const BitMap* srcBits, const BitMap* maskBits, const BitMap* dstBits, const Rect* srcRect,
+                  const Rect* maskRect, const Rect* dstRect, SInt16 mode, RgnHandle maskRgn);
+// Moves the pixels of r (within the visible and clip regions) by dh, dv; what is left uncovered is
+// erased, and becomes updateRgn.
+void ScrollRect(const Rect* r, SInt16 dh, SInt16 dv, RgnHandle updateRgn);
+
+// ---- Pictures ----
+// A picture's handle holds this header in host byte order, then a version 2 opcode stream in the
+// picture format's own big-endian byte order. Pictures made elsewhere (resources, files, the
+// clipboard) may carry a big-endian header: DrawPicture tells the two apart. Everything in a picture
+// is outside input: each opcode's data is checked against the handle before it is read.
+#pragma pack(push, 2)
+struct Picture {
+  SInt16 picSize;  // the low 16 bits of the picture's size
+  Rect picFrame;
+};
+#pragma pack(pop)
+static_assert(sizeof(Picture) == 10);
+typedef GuestPtr<Picture>* PicHandle;
+
+// Records the drawing calls on the current port until ClosePicture; the pen is hidden meanwhile, so
+// nothing shows. Nil when the handle cannot be had.
+PicHandle OpenPicture(const Rect* picFrame);
+void ClosePicture();
+void PicComment(SInt16 kind, SInt16 dataSize, Handle dataHandle);
+// Replays the picture in the current port, picFrame scaled onto dstRect. Drawing stops at the first
+// opcode that is damaged, cut short or unknown (a debug trace says which); the port's pen, text,
+// colours and clip are as before afterwards.
+void DrawPicture(PicHandle myPicture, const Rect* dstRect);
+void KillPicture(PicHandle myPicture);
+// The 'PICT' resource of that id, or nil.
+PicHandle GetPicture(SInt16 picID);
+
+// ---- Polygons ----
+#pragma pack(push, 2)
+struct MacPolygon {
+  SInt16 polySize;  // bytes: the header and the points
+  Rect polyBBox;
+  Point polyPoints[1];
+};
+#pragma pack(pop)
+static_assert(sizeof(MacPolygon) == 14);
+typedef GuestPtr<MacPolygon>* PolyHandle;
+
+// Between OpenPoly and ClosePoly (pen hidden) each LineTo and Line adds its end point; the first one
+// adds the pen's place before it too.
+PolyHandle OpenPoly();
+void ClosePoly();
+void KillPoly(PolyHandle poly);
+// The outline drawn with the pen from point to point, as given (not closed).
+void FramePoly(PolyHandle poly);
+// Paint and fill cover the pixels whose centres lie inside the polygon by the even-odd rule.
+void PaintPoly(PolyHandle poly);
+void FillPoly(PolyHandle poly, const Pattern* pat);

@@ -4,7 +4,7 @@
 // hole. The pen is hidden while recording, as nothing is drawn.
 #include <algorithm>
 
-#include "macshim/quickdraw/QuickDrawInternal.h"
+#include "macshim/quickdraw/PictureRecorder.h"
 
 namespace macshim::qd {
 namespace {
@@ -28,6 +28,7 @@ void DrawRegion(Verb verb, RgnHandle rgn, const Pattern* pattern) {
   GrafPtr port = CurrentPort();
   if (!port || !rgn) return;
   if (verb == Verb::Frame) RecordOutline(port, ReadRegion(rgn));
+  if (RecordRegion(port, verb, rgn, pattern)) return;
   Painter painter{PortCanvas(port), {}};
   if (!painter.canvas.Usable() || !ShapeInk(port, verb, pattern, &painter.ink)) return;
   const BandRegion region = ReadRegion(rgn);

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "macshim/quickdraw/QuickDrawInternal.h"
+#include "macshim/quickdraw/PictureRecorder.h"
 
 namespace macshim::qd {
 namespace {
@@ -132,12 +132,20 @@ BandRegion ShapeRegion(const Shape& shape) {
   return region;
 }
 
+// What a shape call was, as a picture records it.
+struct ShapeCall {
+  ShapeKind kind = ShapeKind::Rect;
+  int startAngle = 0;
+  int arcAngle = 0;
+};
+
 void Draw(Verb verb, const Rect* r, int ovalWidth, int ovalHeight, const Pattern* pattern,
-          const ArcRange* arc = nullptr) {
+          const ArcRange* arc = nullptr, ShapeCall call = {}) {
   GrafPtr port = CurrentPort();
   if (!port || !r || EmptyRect(r)) return;
   const Shape shape{*r, ovalWidth, ovalHeight};
   if (verb == Verb::Frame && !arc && IsRecordingRegion(port)) RecordOutline(port, ShapeRegion(shape));
+  if (RecordShape(port, verb, call.kind, *r, ovalWidth, ovalHeight, call.startAngle, call.arcAngle, pattern)) return;
   Painter painter{PortCanvas(port), {}};
   if (!painter.canvas.Usable() || !ShapeInk(port, verb, pattern, &painter.ink)) return;
   if (verb == Verb::Frame) {
@@ -150,13 +158,17 @@ void Draw(Verb verb, const Rect* r, int ovalWidth, int ovalHeight, const Pattern
 int Whole(const Rect* r, bool across) { return r ? (across ? r->right - r->left : r->bottom - r->top) : 0; }
 
 void DrawOval(Verb verb, const Rect* r, const Pattern* pattern = nullptr) {
-  Draw(verb, r, Whole(r, true), Whole(r, false), pattern);
+  Draw(verb, r, Whole(r, true), Whole(r, false), pattern, nullptr, ShapeCall{ShapeKind::Oval});
+}
+
+void DrawRoundRect(Verb verb, const Rect* r, SInt16 w, SInt16 h, const Pattern* pattern = nullptr) {
+  Draw(verb, r, w, h, pattern, nullptr, ShapeCall{ShapeKind::RoundRect});
 }
 
 void DrawArc(Verb verb, const Rect* r, SInt16 startAngle, SInt16 arcAngle, const Pattern* pattern = nullptr) {
   if (!r || arcAngle == 0) return;
   const ArcRange arc(*r, startAngle, arcAngle);
-  Draw(verb, r, Whole(r, true), Whole(r, false), pattern, &arc);
+  Draw(verb, r, Whole(r, true), Whole(r, false), pattern, &arc, ShapeCall{ShapeKind::Arc, startAngle, arcAngle});
 }
 
 }  // namespace
@@ -193,11 +205,11 @@ void EraseOval(const Rect* r) { DrawOval(Verb::Erase, r); }
 void InvertOval(const Rect* r) { DrawOval(Verb::Invert, r); }
 void FillOval(const Rect* r, const Pattern* pat) { DrawOval(Verb::Fill, r, pat); }
 
-void FrameRoundRect(const Rect* r, SInt16 w, SInt16 h) { Draw(Verb::Frame, r, w, h, nullptr); }
-void PaintRoundRect(const Rect* r, SInt16 w, SInt16 h) { Draw(Verb::Paint, r, w, h, nullptr); }
-void EraseRoundRect(const Rect* r, SInt16 w, SInt16 h) { Draw(Verb::Erase, r, w, h, nullptr); }
-void InvertRoundRect(const Rect* r, SInt16 w, SInt16 h) { Draw(Verb::Invert, r, w, h, nullptr); }
-void FillRoundRect(const Rect* r, SInt16 w, SInt16 h, const Pattern* pat) { Draw(Verb::Fill, r, w, h, pat); }
+void FrameRoundRect(const Rect* r, SInt16 w, SInt16 h) { DrawRoundRect(Verb::Frame, r, w, h); }
+void PaintRoundRect(const Rect* r, SInt16 w, SInt16 h) { DrawRoundRect(Verb::Paint, r, w, h); }
+void EraseRoundRect(const Rect* r, SInt16 w, SInt16 h) { DrawRoundRect(Verb::Erase, r, w, h); }
+void InvertRoundRect(const Rect* r, SInt16 w, SInt16 h) { DrawRoundRect(Verb::Invert, r, w, h); }
+void FillRoundRect(const Rect* r, SInt16 w, SInt16 h, const Pattern* pat) { DrawRoundRect(Verb::Fill, r, w, h, pat); }
 
 void FrameArc(const Rect* r, SInt16 start, SInt16 arc) { DrawArc(Verb::Frame, r, start, arc); }
 void PaintArc(const Rect* r, SInt16 start, SInt16 arc) { DrawArc(Verb::Paint, r, start, arc); }
