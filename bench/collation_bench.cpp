@@ -64,13 +64,11 @@ double TimeCommand(const std::string& command) {
 }
 
 // Lays out a frame as the caller's pushes would, SP+0 first, with one move of SP.
-void PushFrame(std::initializer_list<uint32_t> words) {
-  vm::SP -= uint32_t(4 * words.size());
+template <class... Words>
+inline void PushFrame(Words... words) {
+  vm::SP -= uint32_t(4 * sizeof...(words));
   uint32_t at = vm::SP;
-  for (uint32_t word : words) {
-    vm::Write32(at, word);
-    at += 4;
-  }
+  ((vm::Write32(at, uint32_t(words)), at += 4), ...);
 }
 
 bool Leap(uint32_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -88,22 +86,26 @@ int DayNumbers() {
     for (uint32_t y = 1583; y <= 9999; ++y)
       for (uint32_t m = 1; m <= 12; ++m)
         for (uint32_t d = 1, n = DaysIn(m, y); d <= n; ++d) {
-          PushFrame({d, m, y, 0});
+          PushFrame(d, m, y, 0);
           vm::CallLibraryRoutine(123);
           sum += vm::Pop32();
           ++count;
         }
     best = std::min(best, Seconds(start));
   }
+  // Python's figure is its best of 3 as well.
   const std::string python = Run(
       "python3 -c \"\n"
       "import calendar, datetime, time\n"
-      "start = time.perf_counter(); s = 0; n = 0\n"
-      "for y in range(1583, 10000):\n"
-      "    for m in range(1, 13):\n"
-      "        for d in range(1, calendar.monthrange(y, m)[1] + 1):\n"
-      "            s += datetime.date(y, m, d).toordinal(); n += 1\n"
-      "print(time.perf_counter() - start, s + 1721425 * n, n)\n\"");
+      "best = 1e9\n"
+      "for run in range(3):\n"
+      "    start = time.perf_counter(); s = 0; n = 0\n"
+      "    for y in range(1583, 10000):\n"
+      "        for m in range(1, 13):\n"
+      "            for d in range(1, calendar.monthrange(y, m)[1] + 1):\n"
+      "                s += datetime.date(y, m, d).toordinal(); n += 1\n"
+      "    best = min(best, time.perf_counter() - start)\n"
+      "print(best, s + 1721425 * n, n)\n\"");
   double pythonSeconds = 0;
   unsigned long long pythonSum = 0, pythonCount = 0;
   if (std::sscanf(python.c_str(), "%lf %llu %llu", &pythonSeconds, &pythonSum, &pythonCount) != 3) {
@@ -112,7 +114,8 @@ int DayNumbers() {
   }
   std::printf("DateToDayNumber over %llu dates 1583-01-01..9999-12-31 (lib 123 through its frame, best of 3)\n",
               (unsigned long long)count);
-  std::printf("  library %.4f s (%.1f ns a date), Python toordinal %.3f s: %.0fx faster (goal: at least 50x)\n",
+  std::printf("  library %.4f s (%.1f ns a date), Python toordinal %.3f s (best of 3): %.0fx faster "
+              "(goal: at least 50x)\n",
               best, best * 1e9 / double(count), pythonSeconds, pythonSeconds / best);
   if (pythonSum != sum || pythonCount != count) {
     std::fprintf(stderr, "collation_bench: day numbers differ from Python's (sum %llu against %llu)\n",
@@ -166,18 +169,33 @@ int SortNames() {
   // The comparison as the object code makes it: the frame of lib 40 in mode 0, the condition after.
   auto less = [](const NameRef& a, const NameRef& b) {
     vm::SP -= 2;
-    PushFrame({0, b.length, b.address, a.length, a.address});
+    PushFrame(0, b.length, b.address, a.length, a.address);
     vm::CallLibraryRoutine(40);
     vm::SP += 2;
     return vm::ConditionCell < 0;
   };
-  double best = 1e9;
+  char folder[] = "/tmp/collation-bench-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  const std::string file = std::string(folder) + "/names.txt";
+  FILE* out = std::fopen(file.c_str(), "wb");
+  for (const auto& n : names) std::fprintf(out, "%s\n", n.c_str());
+  std::fclose(out);
+  // sqlite3: the import alone, then the import and the ordered select; the difference is the sort.
+  const std::string import = "sqlite3 :memory: -cmd 'CREATE TABLE t(name TEXT)' -cmd '.import " + file + " t'";
+
+  // Rounds of every contender in turn, so that a burst of other work on the machine falls on all of
+  // them alike; the best of each counts.
+  double best = 1e9, gnuSort = 1e9, gnuSortOneThread = 1e9, importOnly = 1e9, importAndOrder = 1e9;
   std::vector<NameRef> sorted;
-  for (int run = 0; run < 3; ++run) {
+  for (int round = 0; round < 3; ++round) {
     sorted = refs;
     auto start = Clock::now();
     std::sort(sorted.begin(), sorted.end(), less);
     best = std::min(best, Seconds(start));
+    gnuSort = std::min(gnuSort, TimeCommand("LC_ALL=C sort " + file + " -o /dev/null"));
+    gnuSortOneThread = std::min(gnuSortOneThread, TimeCommand("LC_ALL=C sort --parallel=1 " + file + " -o /dev/null"));
+    importOnly = std::min(importOnly, TimeCommand(import + " 'SELECT 1' >/dev/null"));
+    importAndOrder = std::min(importAndOrder, TimeCommand(import + " 'SELECT name FROM t ORDER BY name' >/dev/null"));
   }
   const runtime::CollationWeights weights = runtime::CurrentCollation();
   for (size_t i = 1; i < sorted.size(); ++i) {
@@ -188,30 +206,11 @@ int SortNames() {
     }
   }
   DisposePtr(arena);
-
-  char folder[] = "/tmp/collation-bench-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  const std::string file = std::string(folder) + "/names.txt";
-  FILE* out = std::fopen(file.c_str(), "wb");
-  for (const auto& n : names) std::fprintf(out, "%s\n", n.c_str());
-  std::fclose(out);
-  double gnuSort = 1e9, gnuSortOneThread = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    gnuSort = std::min(gnuSort, TimeCommand("LC_ALL=C sort " + file + " -o /dev/null"));
-    gnuSortOneThread = std::min(gnuSortOneThread, TimeCommand("LC_ALL=C sort --parallel=1 " + file + " -o /dev/null"));
-  }
-  // sqlite3: the import alone, then the import and the ordered select; the difference is the sort.
-  const std::string import = "sqlite3 :memory: -cmd 'CREATE TABLE t(name TEXT)' -cmd '.import " + file + " t'";
-  double importOnly = 1e9, importAndOrder = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    importOnly = std::min(importOnly, TimeCommand(import + " 'SELECT 1' >/dev/null"));
-    importAndOrder = std::min(importAndOrder, TimeCommand(import + " 'SELECT name FROM t ORDER BY name' >/dev/null"));
-  }
   const double sqlite = importAndOrder - importOnly;
   Run("rm -rf " + std::string(folder));
 
-  std::printf("Sort of %zu names (%zu bytes) with std::sort calling lib 40 through its frame (best of 3)\n", kNames,
-              bytes);
+  std::printf("Sort of %zu names (%zu bytes) with std::sort calling lib 40 through its frame (best of 3 rounds)\n",
+              kNames, bytes);
   std::printf("  library %.3f s\n", best);
   if (gnuSort > 0)
     std::printf("  GNU sort (LC_ALL=C, whole run, its own threads) %.3f s: library/sort ratio %.2f\n", gnuSort,

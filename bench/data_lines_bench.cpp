@@ -1,9 +1,9 @@
 // Line buffer figures over 1,000,000 data lines (about 100 MB) in the arena, written with the library's
 // own closers and opened with InitLineBuffer:
 //   - 10,000 random gap moves of 1 to 10,000 lines either way (MoveCurrentLine's core): MB/s moved, against
-//     memmove of the same blocks, replayed in the same run;
+//     memmove of the same blocks, replayed in the same run; best of three rounds;
 //   - ns per line of a full StepLines walk, forward across the gap and back to the first line.
-// Each move is checked against the bytes the gap shifted; the walks must count every line.
+// Each move's block is read from the buffer's variables before and after it; the walks must count every line.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +62,15 @@ Move MadeMove(uint32_t afterGapBefore, uint32_t gapBefore) {
 
 uint32_t GapStart() { return Get(vm::kCurrentLine) + runtime::LineLength(Get(vm::kCurrentLine)); }
 
+// Writes the lines afresh from the same seed and opens the buffer on them; returns the end of the last line.
+uint32_t LayOutLines(uint32_t start) {
+  std::mt19937 random(24);
+  uint32_t at = start + 1;
+  for (uint32_t tag = 0; tag < kLines; ++tag) at = WriteLine(at, tag, random);
+  runtime::InitLineBuffer(start, start + 1, start + kBlockBytes);
+  return at;
+}
+
 }  // namespace
 
 int main() {
@@ -73,42 +82,47 @@ int main() {
     return 1;
   }
   const uint32_t start = vm::HostAddress(block);
-  std::mt19937 random(24);
-  uint32_t at = start + 1;
-  for (uint32_t tag = 0; tag < kLines; ++tag) at = WriteLine(at, tag, random);
   const uint32_t first = start + 1;
-  runtime::InitLineBuffer(start, first, start + kBlockBytes);
+  uint32_t at = LayOutLines(start);
   std::printf("%u lines, %.1f MB of line data, in a %u MB block\n", kLines, (at - first) / 1e6, kBlockBytes >> 20);
 
+  // Rounds of the same moves on the same lines, each the library's moves and then memmove's replay of
+  // them (which scrambles the block, so each round lays the lines out again); the best of each counts,
+  // since other work on the machine only ever slows a round down.
+  constexpr int kRounds = 3;
   std::vector<Move> moves;
   uint64_t bytes = 0;
-  auto t0 = Clock::now();
-  for (uint32_t i = 0; i < kMoves; ++i) {
-    const int32_t lines = int32_t(1 + random() % 10000);
-    const int32_t n = random() % 2 ? lines : -lines;
-    const uint32_t afterGap = Get(vm::kAfterGapLine), gap = GapStart();
-    runtime::ShiftLineGap(n, false);
-    moves.push_back(MadeMove(afterGap, gap));
-    bytes += moves.back().count;
+  double library = 1e9, baseline = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    if (round > 0) LayOutLines(start);
+    std::mt19937 random(2400);
+    moves.clear();
+    bytes = 0;
+    auto t0 = Clock::now();
+    for (uint32_t i = 0; i < kMoves; ++i) {
+      const int32_t lines = int32_t(1 + random() % 10000);
+      const int32_t n = random() % 2 ? lines : -lines;
+      const uint32_t afterGap = Get(vm::kAfterGapLine), gap = GapStart();
+      runtime::ShiftLineGap(n, false);
+      moves.push_back(MadeMove(afterGap, gap));
+      bytes += moves.back().count;
+    }
+    library = std::min(library, Seconds(t0));
+    t0 = Clock::now();
+    for (const Move& m : moves) std::memmove(vm::HostPtr(m.to), vm::HostPtr(m.from), m.count);
+    baseline = std::min(baseline, Seconds(t0));
   }
-  const double library = Seconds(t0);
-  t0 = Clock::now();
-  for (const Move& m : moves) std::memmove(vm::HostPtr(m.to), vm::HostPtr(m.from), m.count);
-  const double baseline = Seconds(t0);
   const double libraryRate = bytes / library / 1e6, memmoveRate = bytes / baseline / 1e6;
-  std::printf("%u gap moves of 1-10,000 lines: %.1f MB moved\n", kMoves, bytes / 1e6);
+  std::printf("%u gap moves of 1-10,000 lines: %.1f MB moved (best of %d rounds)\n", kMoves, bytes / 1e6, kRounds);
   std::printf("  MoveCurrentLine %9.0f MB/s   memmove %9.0f MB/s   ratio %.2f (goal: at least 0.5)\n", libraryRate,
               memmoveRate, libraryRate / memmoveRate);
 
   // The memmove replay scrambled the block: lay the lines out afresh for the walks.
-  std::mt19937 again(24);
-  at = start + 1;
-  for (uint32_t tag = 0; tag < kLines; ++tag) at = WriteLine(at, tag, again);
-  runtime::InitLineBuffer(start, first, start + kBlockBytes);
+  LayOutLines(start);
   runtime::ShiftLineGap(int32_t(kLines / 2), false);
   double forward = 1e9, backward = 1e9;
   for (int run = 0; run < 5; ++run) {
-    t0 = Clock::now();
+    auto t0 = Clock::now();
     const runtime::LineStep all = runtime::StepLines(false, 0x7FFFFFFF, first);
     forward = std::min(forward, Seconds(t0));
     t0 = Clock::now();

@@ -41,20 +41,29 @@ double ReadBigEndianDouble(uint32_t pointer) {
   return value;
 }
 
-}  // namespace
-
-CollationWeights CurrentCollation() {
-  const uint8_t* table = vm::HostPtr(vm::GetShared32(vm::kCollationTable));
-  return {table, table + kCollationWeightCount};
-}
-
-int CompareCollated(CollationWeights weights, uint32_t mode, const uint8_t* text1, uint32_t length1,
-                    const uint8_t* text2, uint32_t length2) {
+// Kept inline so that lib 40, which a sort calls once for every comparison, runs as one routine.
+inline int CollatedOrder(CollationWeights weights, uint32_t mode, const uint8_t* text1, uint32_t length1,
+                         const uint8_t* text2, uint32_t length2) {
   if (mode == 1 && length1 != length2) return Order(length1, length2);
   const uint32_t common = std::min(length1, length2);
   if (int order = FirstWeightOrder(weights.primary, text1, text2, common)) return order;
   if (length1 != length2) return Order(length1, length2);
   return FirstWeightOrder(weights.tieBreak, text1, text2, common);
+}
+
+// The table's variable is always in range, so its cell is read without the range check's call.
+inline CollationWeights CollationInUse() {
+  const uint8_t* table = vm::HostPtr(vm::Read32(vm::SharedVariableTable[vm::kCollationTable]));
+  return {table, table + kCollationWeightCount};
+}
+
+}  // namespace
+
+CollationWeights CurrentCollation() { return CollationInUse(); }
+
+int CompareCollated(CollationWeights weights, uint32_t mode, const uint8_t* text1, uint32_t length1,
+                    const uint8_t* text2, uint32_t length2) {
+  return CollatedOrder(weights, mode, text1, length1, text2, length2);
 }
 
 int CompareTextBinary(const uint8_t* text1, uint32_t length1, const uint8_t* text2, uint32_t length2) {
@@ -96,7 +105,7 @@ int CompareBigEndianDoubles(uint32_t pointer1, uint32_t present1, uint32_t point
 
 uint16_t SetCompareCondition(int result) {
   vm::ConditionCell = result;
-  vm::ConditionPtr = vm::HostAddress(&vm::ConditionCell);
+  vm::ConditionPtr = vm::CellAddress(&vm::ConditionCell);
   vm::ConditionWidth = vm::kWidthLong;
   return vm::SaveCondition();
 }
@@ -105,8 +114,8 @@ uint16_t SetCompareCondition(int result) {
 
 void lib::CompareCollated() {
   auto [mode, length2, text2, length1, text1] = lib::frames::CompareCollated::Arguments();
-  const int order = runtime::CompareCollated(runtime::CurrentCollation(), mode, vm::HostPtr(text1), length1,
-                                             vm::HostPtr(text2), length2);
+  const int order = runtime::CollatedOrder(runtime::CollationInUse(), mode, vm::HostPtr(text1), length1,
+                                           vm::HostPtr(text2), length2);
   lib::frames::CompareCollated::Return(runtime::SetCompareCondition(order));
 }
 

@@ -1,6 +1,9 @@
 #include "runtime/line_buffer.h"
 
+#include <cstring>
+
 #include "runtime/block_moves.h"
+#include "runtime/data_line_walks.h"
 #include "runtime/data_lines.h"
 #include "runtime/library_table.h"
 #include "runtime/object_code_calls.h"
@@ -14,6 +17,9 @@ namespace {
 
 constexpr uint32_t kBeforeGapMoveHook = 14;
 constexpr uint32_t kAfterGapMoveHook = 30;
+// Blocks carried during a walk: large enough that the copying runs at full speed, small enough to
+// be carried while the walk's latest lines are still in the first-level cache.
+constexpr size_t kCarryBlock = 16384;
 
 uint32_t Get(uint32_t k) { return vm::GetShared32(k); }
 void Set(uint32_t k, uint32_t value) { vm::SetShared32(k, value); }
@@ -26,12 +32,56 @@ uint32_t GapStart() {
 
 void MoveBytes(uint32_t from, uint32_t to, uint32_t count) { CopyBlockTo(from, from + count, to, 0); }
 
+// Lines a forward move has passed go down behind the current line while the walk goes on, once the move
+// is certain (two lines counted: the walk's first is the current line itself), a block of at least
+// kCarryBlock bytes at a time. Down means the bytes can go in walking order.
+class CarryDown {
+ public:
+  CarryDown(uint32_t afterGap, uint32_t gap) : from_(vm::HostPtr(afterGap)), to_(vm::HostPtr(gap)) {}
+  void Counted(int64_t count, uint32_t end) {
+    const uint8_t* const until = vm::HostPtr(end);
+    if (count < 2 || until < from_ + carried_ + kCarryBlock) return;
+    const size_t bytes = size_t(until - (from_ + carried_));
+    std::memmove(to_ + carried_, from_ + carried_, bytes);
+    carried_ += bytes;
+  }
+  uint32_t carried() const { return uint32_t(carried_); }
+
+ private:
+  const uint8_t* from_;
+  uint8_t* to_;
+  size_t carried_ = 0;
+};
+
+// Lines a backward move has passed go up in front of the lines after the gap while the walk goes on:
+// everything after the end of the line counted last (each counted line makes the move certain), top
+// first, a block of at least kCarryBlock bytes at a time.
+class CarryUp {
+ public:
+  CarryUp(uint32_t gap, uint32_t afterGap) : top_(vm::HostPtr(gap)), shift_(afterGap - gap) {}
+  void Counted(int64_t, uint32_t line) {
+    const uint8_t* const start = vm::HostPtr(line);
+    const uint8_t* const bottom = top_ - carried_;
+    if (start + kCarryBlock > bottom) return;
+    const uint8_t* const end = start + walks::ReadFrontHeader(start).length;
+    if (end >= bottom) return;
+    const size_t bytes = size_t(bottom - end);
+    std::memmove(const_cast<uint8_t*>(end) + shift_, end, bytes);
+    carried_ += bytes;
+  }
+  uint32_t carried() const { return uint32_t(carried_); }
+
+ private:
+  const uint8_t* top_;
+  uint32_t shift_;
+  size_t carried_ = 0;
+};
+
 // The lines from after the gap up to `end` go down behind the current line; the last of them becomes
-// the current line.
-void ShiftForward(uint32_t end) {
+// the current line. The first `carried` bytes are there already.
+void ShiftForward(uint32_t end, uint32_t gap, uint32_t carried) {
   const uint32_t afterGap = Get(vm::kAfterGapLine);
-  uint32_t gap = GapStart();
-  MoveBytes(afterGap, gap, end - afterGap);
+  MoveBytes(afterGap + carried, gap + carried, end - afterGap - carried);
   gap += end - afterGap;
   vm::Write8(gap, 0);
   Set(vm::kAfterGapLine, end);
@@ -39,12 +89,12 @@ void ShiftForward(uint32_t end) {
 }
 
 // The lines from `end` (the end of the new current line) up to the gap go up in front of the lines after
-// the gap.
-void ShiftBackward(uint32_t line, uint32_t end, uint32_t gap) {
+// the gap. The top `carried` bytes are there already.
+void ShiftBackward(uint32_t line, uint32_t end, uint32_t gap, uint32_t carried) {
   const uint32_t count = gap - end;
   Set(vm::kCurrentLine, line);
   const uint32_t afterGap = Get(vm::kAfterGapLine) - count;
-  MoveBytes(end, afterGap, count);
+  MoveBytes(end, afterGap, count - carried);
   Set(vm::kAfterGapLine, afterGap);
   vm::Write8(end, 0);
 }
@@ -64,13 +114,31 @@ int32_t ShiftLineGap(int32_t n, bool skip) {
     Set(vm::kLinesMoved, 0);
     return 0;
   }
-  const LineStep step = StepLines(skip, n, Get(vm::kCurrentLine));
+  // StepLines' walk, with the passed lines carried along.
+  const uint32_t current = Get(vm::kCurrentLine);
+  LineStep step;
+  uint32_t carried = 0;
+  if (current == 0) {
+    step = StepLines(skip, n, current);  // reports the null line
+  } else {
+    const uint8_t mask = skip ? vm::GetShared8(vm::kLineSkipMask) : 0;
+    if (n > 0) {
+      CarryDown carry(Get(vm::kAfterGapLine), gap);
+      step = walks::StepForward(mask, n, current, carry);
+      carried = carry.carried();
+    } else {
+      CarryUp carry(gap, Get(vm::kAfterGapLine));
+      step = walks::StepBackward(mask, n, current, carry);
+      carried = carry.carried();
+    }
+    vm::SetShared8(vm::kLineSkipMask, kStepSkipMask);
+  }
   Set(vm::kLinesMoved, uint32_t(step.moved));
   if (step.moved == 0) return 0;
   if (n > 0)
-    ShiftForward(step.end);
+    ShiftForward(step.end, gap, carried);
   else
-    ShiftBackward(step.line, step.end, gap);
+    ShiftBackward(step.line, step.end, gap, carried);
   Set(vm::kLastMoveLine, Get(vm::kCurrentLine));
   CallVMHook(kAfterGapMoveHook);
   return step.moved;

@@ -201,5 +201,60 @@ TEST_F(LineBufferTest, RandomMovesKeepTheLineOrder) {
   }
 }
 
+// A skipped current line, then one long unskipped line and the data end: the walk counts that line but
+// the move passes none, so nothing may have been carried down while it walked.
+TEST_F(LineBufferTest, AWalkThatEndsWithoutAMoveCarriesNothing) {
+  const LineBlock block = Block({0x80, 0}, {10, 40000}, 50);
+  InitLineBuffer(block);
+  const uint32_t afterGap = Get(vm::kAfterGapLine);
+  const Bytes before = Read(afterGap, Get(vm::kDataEnd) - afterGap);
+  vm::SetShared8(vm::kLineSkipMask, 0xC0);
+  EXPECT_EQ(MoveCurrentLine(1, 1), 0);
+  EXPECT_EQ(Get(vm::kAfterGapLine), afterGap);
+  EXPECT_EQ(Read(afterGap, Get(vm::kDataEnd) - afterGap), before);
+  EXPECT_EQ(ForwardTags(block.first), (std::vector<uint16_t>{0, 1}));
+}
+
+// Moves long enough that the lines are carried along during the walk, through gaps from a single byte
+// (every block overlaps its destination) to more than a block: every byte of every line comes through in
+// order, and the current line is the one the model counts to.
+TEST_F(LineBufferTest, LongMovesThroughNarrowGapsKeepEveryByte) {
+  constexpr size_t kLines = 3000;
+  for (const uint32_t spare : {1u, 7u, 64u, 20000u}) {
+    SCOPED_TRACE(spare);
+    std::mt19937 random(spare);
+    std::vector<uint8_t> flags(kLines);
+    std::vector<Bytes> lines;
+    Bytes expected;
+    uint32_t bytes = 1 + 4 + spare;
+    for (size_t i = 0; i < kLines; ++i) {
+      flags[i] = random() % 4 == 0 ? 0x80 : 0;
+      std::string item(random() % 20 == 0 ? 300 + random() % 400 : random() % 200, ' ');
+      for (char& c : item) c = char(random());
+      lines.push_back(EncodeLine(flags[i], uint16_t(i), {item}));
+      expected.insert(expected.end(), lines.back().begin(), lines.back().end());
+      bytes += uint32_t(lines.back().size());
+    }
+    const LineBlock block = WriteLineBlock(Alloc(bytes), bytes, lines);
+    InitLineBuffer(block);
+    size_t current = 0;
+    for (int move = 0; move < 300; ++move) {
+      const int32_t n = int32_t(random() % 1001) - 500;
+      const uint32_t skip = random() % 2;
+      vm::SetShared8(vm::kLineSkipMask, 0xC0);
+      const int32_t moved = MoveCurrentLine(n, skip);
+      ASSERT_EQ(moved, n == 0 ? 0 : ModelMove(flags, skip ? 0xC0 : 0, current, n)) << "move " << move;
+      const uint32_t line = Get(vm::kCurrentLine), gap = line + runtime::LineLength(line);
+      const uint32_t afterGap = Get(vm::kAfterGapLine), dataEnd = Get(vm::kDataEnd);
+      ASSERT_EQ(vm::Read8(gap), 0) << "move " << move;
+      Bytes buffer = Read(block.first, gap - block.first);
+      const Bytes after = Read(afterGap, dataEnd - afterGap);
+      buffer.insert(buffer.end(), after.begin(), after.end());
+      ASSERT_EQ(buffer, expected) << "move " << move;
+      ASSERT_EQ(runtime::LineTag(line), current) << "move " << move;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace test
