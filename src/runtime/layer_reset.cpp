@@ -2,6 +2,7 @@
 
 #include "runtime/delimited_text.h"
 #include "runtime/library_table.h"
+#include "runtime/line_procedures.h"
 #include "runtime/object_code_calls.h"
 #include "runtime/progress_cursor.h"
 #include "runtime/string_lists.h"
@@ -9,13 +10,14 @@
 
 namespace runtime {
 // The placeholders' one-time traces, the progress cursor's frame and step counter, the resource
-// cache's last type and id, the text scanner and importer, and the machine's own calls back in the seam.
+// cache's last type and id, the text scanner and importer, lib 82's key counter, and the machine's own calls back in the seam.
 void ResetLayer() {
   ResetPlaceholderTraces();
   ResetProgress();
   ResetStringLists();
   ResetDelimitedText();
   ResetTextImport();
+  ResetLineProcedures();
   UseMachineCalls();
 }
 }  // namespace runtime

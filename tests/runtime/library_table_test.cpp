@@ -70,13 +70,20 @@ std::vector<uint32_t> HarmlessArguments(int number, uint32_t scratch) {
     case 41: return {4, scratch, 4, scratch};
     case 42: return {4, scratch};                            // width, pointer
     case 43: return {0, 4, scratch, 4, scratch};
+    case 74: return {0x1000, 0, scratch + 1};                // ForEachLineField: procedure, field, line
     case 78: return {scratch + 4096, scratch + 1, scratch};  // InitLineBuffer: end, first, start
+    case 79: case 80: return {scratch + 1};                  // a line
+    case 81: return {0x1000, scratch + 1};                   // ForEachLine: procedure, line
+    case 82: case 133: return {0, scratch, 4, 0, 0};         // -, data, length
+    case 83: case 85: case 88: return {scratch + 1, scratch, 4, 0, 0};  // line, data, length (85: no tested line)
+    case 87: return {4, scratch};                            // AppendOutputText: length, text
     case 89: return {4, scratch, 0};                         // length, name, an empty list
     case 90: return {4, scratch};
     case 91: return {scratch, 2, scratch};                   // ForEachItem: procedure, count, line
     case 92: return {0, 4, scratch, 0};
     case 94: return {0x80000000u | 96, ',', 4, scratch};     // lib 96 as the piece procedure
     case 125: return {0};                                    // no entry
+    case 130: return {0, scratch, 0, 0, 0};                  // an empty value
     case 132: return {4, scratch};                           // SplitTrailingDigits: length, text
     case 135: return {',', 1, 4, scratch};
     default: return {};
@@ -85,7 +92,9 @@ std::vector<uint32_t> HarmlessArguments(int number, uint32_t scratch) {
 // The frame size of the procedure a routine calls.
 uint32_t ProcedureFrameBytes(int routine) {
   switch (routine) {
-    case 73: case 75: case 76: return 8;  // the line test
+    case 73: case 75: case 76: case 79: return 8;  // the line test
+    case 74: return 20;                   // the line-field procedure
+    case 81: return 4;                    // the line procedure
     case 91: return 16;                   // the item procedure
     default: return 0;
   }

@@ -1,0 +1,187 @@
+// Line walk figures on data lines made by the importer (lib 34 and 33) from the generated export of
+// 1,000,000 rows (tools/make-import-csv.py, the file import_bench keeps beside this program):
+//   - finding every line whose city is "Paris": lib 74 with lib 83 as its procedure, started again after
+//     each line found, against sqlite3's SELECT count(*) ... WHERE city='Paris' (no index) on the same
+//     rows, timed by sqlite3 itself (.timer) in the same run;
+//   - lib 74 with lib 130 collecting the distinct values of columns of 100,000 lines holding 10, 1,000,
+//     10,000 and 50,000 distinct values, against Python's set() of the same values (timed inside Python):
+//     lib 130 keeps a linear table, so its cost grows with the number of distinct values.
+//
+//   line_walks_bench [rows]      (default 1000000)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "macshim/memory/Memory.h"
+#include "rate.h"
+#include "runtime/layer_reset.h"
+#include "runtime/library_table.h"
+#include "vm/layer_reset.h"
+#include "vm/machine_state.h"
+#include "vm/shared_variables.h"
+
+using bench::Clock;
+using bench::Seconds;
+
+namespace {
+
+constexpr uint32_t kLib = 0x80000000u;
+constexpr uint32_t kCityColumn = 3;
+
+std::string Run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+void PushFrame(std::initializer_list<uint32_t> words) {
+  vm::SP -= uint32_t(4 * words.size());
+  uint32_t at = vm::SP;
+  for (uint32_t word : words) {
+    vm::Write32(at, word);
+    at += 4;
+  }
+}
+
+uint32_t Arena(uint32_t bytes) {
+  Ptr p = NewPtrClear(Size(bytes));
+  if (!p) {
+    std::printf("no room in the arena for %u bytes\n", bytes);
+    std::exit(1);
+  }
+  return vm::HostAddress(p);
+}
+
+// Imports the text [text, text + size) as CSV into a fresh block and opens it as the line buffer
+// (lib 78); returns the number of lines.
+uint32_t ImportAsLineBuffer(uint32_t text, uint32_t size) {
+  const uint32_t blockSize = size + size / 4 + (1u << 20);
+  const uint32_t block = Arena(blockSize);
+  vm::SetShared32(vm::kLineBufferStart, block);
+  vm::SetShared32(vm::kAfterGapLine, block + blockSize - 4);
+  vm::SetShared32(vm::kImportStart, text);
+  vm::SetShared32(vm::kImportEnd, text + size);
+  runtime::LibHandlers[34]();
+  uint32_t in = text, out = block + 1, more = 1, lines = 0;
+  while (more != 0) {
+    PushFrame({out, in, 0, 0, 0});
+    runtime::LibHandlers[33]();
+    in = vm::Pop32();
+    more = vm::Pop32();
+    const uint32_t next = vm::Pop32();
+    if (next != out) ++lines;
+    out = next;
+  }
+  PushFrame({block + blockSize, block + 1, block});
+  runtime::LibHandlers[78]();
+  return lines;
+}
+
+void Walk(uint32_t procedure, uint32_t field, uint32_t line) {
+  PushFrame({procedure, field, line});
+  runtime::LibHandlers[74]();
+}
+
+// The line after `line` (lib 5), or 0.
+uint32_t Next(uint32_t line) {
+  PushFrame({0, 1, line, 0, 0, 0});
+  runtime::LibHandlers[5]();
+  const uint32_t reached = vm::Pop32();
+  vm::Pop32();  // its end
+  const uint32_t moved = vm::Pop32();
+  return moved != 0 ? reached : 0;
+}
+
+uint32_t Text(const std::string& s) {
+  const uint32_t at = Arena(uint32_t(s.size()) + 1);
+  std::memcpy(vm::HostPtr(at), s.data(), s.size());
+  return at;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path();
+  const fs::path file = dir / ("import-" + std::to_string(rows) + "-seed1.csv");
+  if (!fs::exists(file)) {
+    const std::string tools = std::string(TEMBREL_BENCH_DIR) + "/../tools/";
+    if (std::system(("python3 " + tools + "make-import-csv.py " + std::to_string(rows) + " 1 " + file.string()).c_str()))
+      return 1;
+  }
+  vm::ResetLayer();
+  runtime::ResetLayer();
+  runtime::InstallLibraryRoutines();
+  vm::SP = Arena(1u << 20) + (1u << 20) - 64;
+  vm::SetShared32(vm::kLineStatistics, Arena(9 * 12));
+  vm::SetShared8(vm::kFieldSeparator, ',');
+  vm::SetShared8(vm::kRecordTerminator, 13);
+  vm::SetShared8(vm::kOpenQuoteChar, '"');
+  vm::SetShared8(vm::kCloseQuoteChar, '"');
+
+  const uint32_t size = uint32_t(fs::file_size(file));
+  const uint32_t text = Arena(size + 16);
+  std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(vm::HostPtr(text)), size);
+  const uint32_t lines = ImportAsLineBuffer(text, size);
+  std::printf("line walks over %u imported lines\n", lines);
+
+  // Every Paris: lib 74 + lib 83 from the first line, again from the line after each one found.
+  vm::SetShared32(vm::kFindKey, Text("Paris"));
+  vm::SetShared32(vm::kFindKeyLength, 5);
+  double best = 1e300;
+  uint32_t found = 0;
+  for (int run = 0; run < 3; ++run) {
+    found = 0;
+    const Clock::time_point start = Clock::now();
+    for (uint32_t line = vm::GetShared32(vm::kCurrentLine); line != 0;) {
+      vm::SetShared32(vm::kFoundLine, 0);
+      Walk(kLib | 83, kCityColumn, line);
+      const uint32_t hit = vm::GetShared32(vm::kFoundLine);
+      if (hit == 0) break;
+      ++found;
+      line = Next(hit);
+    }
+    best = std::min(best, Seconds(start));
+  }
+  const std::string sql = Run("sqlite3 :memory: -cmd 'CREATE TABLE t(a,b,c,d,e,f,g,h);' '.import --csv " + file.string() +
+                              " t' '.timer on' \"SELECT count(*) FROM t WHERE d='Paris';\" 2>&1");
+  double sqlTime = -1;
+  long sqlCount = -1;
+  if (const size_t at = sql.find("Run Time: real "); at != std::string::npos) sqlTime = std::atof(sql.c_str() + at + 15);
+  sqlCount = std::atol(sql.c_str());
+  std::printf("  city = Paris: lib 74 + lib 83 %7.3f s (%u lines)   sqlite3 %7.3f s (%ld)   library %.1fx %s\n", best,
+              found, sqlTime, sqlCount, sqlTime / best, sqlTime > best ? "faster" : "SLOWER");
+
+  // Distinct values with lib 130.
+  constexpr uint32_t kLines = 100000;
+  for (uint32_t distinct : {10u, 1000u, 10000u, 50000u}) {
+    std::string csv;
+    for (uint32_t i = 0; i < kLines; ++i) csv += "value" + std::to_string((i * 7919u) % distinct) + "\r\n";
+    const uint32_t column = Text(csv);
+    ImportAsLineBuffer(column, uint32_t(csv.size()));
+    const uint32_t table = Arena(distinct * 16 + 64);
+    vm::SetShared32(vm::kScratchStart, table);
+    vm::SetShared32(vm::kValueStackLimit, table + distinct * 16 + 64);
+    vm::SetShared8(vm::kListSeparator, ';');
+    const Clock::time_point start = Clock::now();
+    Walk(kLib | 130, 0, vm::GetShared32(vm::kCurrentLine));
+    const double ours = Seconds(start);
+    uint32_t kept = 0;
+    for (uint32_t p = table; vm::Read8(p) != 0; p += 1 + vm::Read8(p)) ++kept;
+    const std::string py = Run("python3 -c 'import time\nv=[\"value%d\" % ((i * 7919) % " + std::to_string(distinct) +
+                               ") for i in range(" + std::to_string(kLines) +
+                               ")]\nt=time.perf_counter()\ns=set(v)\nprint(time.perf_counter()-t, len(s))'");
+    const double pyTime = std::atof(py.c_str());
+    std::printf("  lib 130, %6u distinct of %u lines: %8.4f s (%u kept, %6.0f ns/line)   Python set %8.4f s   ratio %.0fx\n",
+                distinct, kLines, ours, kept, ours * 1e9 / kLines, pyTime, ours / pyTime);
+  }
+  return 0;
+}
