@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "commands.h"
 #include "macshim/memory/Memory.h"
 #include "runtime/compares.h"
 #include "runtime/layer_reset.h"
@@ -26,6 +27,9 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using bench::Run;
+using bench::TimeCommand;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -43,24 +47,6 @@ bool StartMachine() {
   std::memcpy(table, weights.data(), weights.size());
   vm::SetShared32(vm::kCollationTable, vm::HostAddress(table));
   return true;
-}
-
-// Runs a shell command and returns its standard output.
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-// Seconds the command takes, or a negative number when it fails.
-double TimeCommand(const std::string& command) {
-  auto start = Clock::now();
-  const int status = std::system(command.c_str());
-  return status == 0 ? Seconds(start) : -1;
 }
 
 // Lays out a frame as the caller's pushes would, SP+0 first, with one move of SP.

@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "commands.h"
 #include "macshim/memory/Memory.h"
 #include "runtime/layer_reset.h"
 #include "runtime/library_table.h"
@@ -25,6 +26,8 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+using bench::Run;
 
 constexpr uint32_t kSubjectBytes = 4u << 20;
 constexpr uint32_t kAreaBytes = 24u << 20;  // the stack half holds the subject and the result
@@ -100,16 +103,6 @@ std::string MakeSubject() {
   text += kNeedle;
   text.resize(kSubjectBytes, '.');
   return text;
-}
-
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "commands.h"
 #include "macshim/memory/Memory.h"
 #include "rate.h"
 #include "runtime/data_lines.h"
@@ -34,25 +35,13 @@ using bench::Seconds;
 
 namespace {
 
+using bench::Run;
+using bench::TimeCommand;
+
 constexpr uint32_t kColumns = 8;
 constexpr int kSeed = 1;
 
 std::string Tools() { return std::string(TEMBREL_BENCH_DIR) + "/../tools/"; }
-
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-double TimeCommand(const std::string& command) {
-  const Clock::time_point start = Clock::now();
-  return std::system(command.c_str()) == 0 ? Seconds(start) : -1;
-}
 
 uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t length) {
   static const std::array<uint32_t, 256> table = [] {

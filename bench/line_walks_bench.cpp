@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "commands.h"
 #include "macshim/memory/Memory.h"
 #include "rate.h"
 #include "runtime/layer_reset.h"
@@ -28,18 +29,10 @@ using bench::Seconds;
 
 namespace {
 
+using bench::Run;
+
 constexpr uint32_t kLib = 0x80000000u;
 constexpr uint32_t kCityColumn = 3;
-
-std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 void PushFrame(std::initializer_list<uint32_t> words) {
   vm::SP -= uint32_t(4 * words.size());
