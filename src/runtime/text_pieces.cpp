@@ -70,7 +70,7 @@ uint32_t BumpItemCounter() {
   return 0;
 }
 
-// Records the span from piece PieceCounter to piece LastPieceIndex and answers 1 at the last one.
+// Records the span from field PieceCounter to field LastPieceIndex and answers 1 at the last one.
 uint32_t MarkCountedRange(uint32_t n, uint32_t start, uint32_t length) {
   if (MarkCountedItem(n, start, length)) return 0;
   const uint32_t spanStart = vm::GetShared32(vm::kPieceStart);

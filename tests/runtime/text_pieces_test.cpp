@@ -1,4 +1,4 @@
-// Pieces of a text (lib 135) and the piece walk (lib 94) with the library's piece procedures (lib 95,
+// Fields of a text (lib 135) and the field walk (lib 94) with the library's field procedures (lib 95,
 // 96, 97) handed to it as procedures, the distinct-string table (lib 129), and the small tests and the
 // name parser (lib 68, 90, 92, 98).
 #include <cstring>
@@ -71,9 +71,9 @@ TEST_F(TextPiecesTest, NthPiece) {
     EXPECT_EQ(p.length, c.length) << c.n;
   }
   const uint32_t trailing = Text("ab;");
-  EXPECT_EQ(Nth(trailing, 3, 1, ';').start, trailing + 3) << "a separator at the end leaves an empty last piece";
+  EXPECT_EQ(Nth(trailing, 3, 1, ';').start, trailing + 3) << "a separator at the end leaves an empty last field";
   EXPECT_EQ(Nth(trailing, 3, 1, ';').length, 0u);
-  EXPECT_EQ(Nth(trailing, 0, 0, ';').start, trailing) << "an empty text is one empty piece";
+  EXPECT_EQ(Nth(trailing, 0, 0, ';').start, trailing) << "an empty text is one empty field";
   EXPECT_EQ(Nth(trailing, 0, 1, ';').start, 0u);
 }
 
@@ -97,7 +97,7 @@ TEST_F(TextPiecesTest, MarkCountedItemStopsTheWalkAtItsPiece) {
   ForEach(Procedure(95), "red;green;blue;cyan", ';', &text);
   EXPECT_EQ(vm::GetShared32(vm::kPieceStart), text + 10);
   EXPECT_EQ(vm::GetShared32(vm::kPieceLength), 4u);
-  EXPECT_EQ(calls.size(), 3u) << "pieces 0, 1 and 2";
+  EXPECT_EQ(calls.size(), 3u) << "fields 0, 1 and 2";
 }
 
 TEST_F(TextPiecesTest, MarkCountedRangeMeasuresASpanOfPieces) {
@@ -110,10 +110,10 @@ TEST_F(TextPiecesTest, MarkCountedRangeMeasuresASpanOfPieces) {
   ForEach(Procedure(97), "a;bb;ccc;dddd;e", ';', &text);
   EXPECT_EQ(vm::GetShared32(vm::kPieceStart), text + 2);
   EXPECT_EQ(vm::GetShared32(vm::kPieceLength), 11u) << "bb;ccc;dddd";
-  EXPECT_EQ(calls.size(), 4u) << "ends at piece 3";
+  EXPECT_EQ(calls.size(), 4u) << "ends at field 3";
 }
 
-// A procedure of the object code: sees the frame and, for the last piece, R0, R2, R3.
+// A procedure of the object code: sees the frame and, for the last field, R0, R2, R3.
 TEST_F(TextPiecesTest, TheLastPieceIsAlsoInRegistersAndAStopEndsTheWalk) {
   RecordCalls();
   struct Seen {
