@@ -134,7 +134,9 @@ TEST_F(IconsTest, PlotIconIDAlignsTheFamilyIconThroughItsMask) {
       for (int h = 0; h < 64; ++h) {
         const bool in = h >= c.left && h < c.left + 32 && v >= c.top && v < c.top + 16;
         inked += At(h, v) == kBlack;
-        if (in) ASSERT_EQ(At(h, v), kBlack) << "align " << c.align << " at " << h << ", " << v;
+        if (in) {
+          ASSERT_EQ(At(h, v), kBlack) << "align " << c.align << " at " << h << ", " << v;
+        }
       }
     EXPECT_EQ(inked, 32 * 16);
   }

@@ -12,6 +12,7 @@
 #include "macshim/memory/Memory.h"
 #include "macshim/quickdraw/Quickdraw.h"
 #include "macshim/quickdraw/Screen.h"
+#include "support/offscreen_world.h"
 
 namespace {
 
@@ -22,26 +23,8 @@ constexpr Pattern kStripes{{0xF0, 0x0F, 0xCC, 0x33, 0x81, 0x42, 0x24, 0x18}};
 
 Rect R(SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) { return Rect{top, left, bottom, right}; }
 
-// A 64x64 offscreen world, current while the test runs.
-struct QuickDrawTest : ::testing::Test {
-  GWorldPtr world = nullptr;
-  GrafPtr port = nullptr;
+struct QuickDrawTest : test::OffscreenWorldTest {
 
-  void SetUp() override {
-    macshim::ResetQuickDraw();
-    GuestPtr<CGrafPort> made = nullptr;
-    Rect bounds = R(0, 0, 64, 64);
-    ASSERT_EQ(NewGWorld(&made, 32, &bounds, nullptr, nullptr, 0), noErr);
-    world = made.get();
-    port = reinterpret_cast<GrafPtr>(world);
-    SetGWorld(world, nullptr);
-  }
-  void TearDown() override {
-    DisposeGWorld(world);
-    macshim::ResetQuickDraw();
-  }
-
-  UInt32 Pixel(int h, int v) const { return macshim::PortPixel(port, SInt16(h), SInt16(v)); }
 
   // Every pixel of the port's rectangle against `expected(h, v)`; reports the first few misses.
   void ExpectPixels(const std::function<UInt32(int, int)>& expected, const char* what) const {

@@ -10,6 +10,7 @@
 #include "macshim/memory/Memory.h"
 #include "macshim/quickdraw/Quickdraw.h"
 #include "macshim/quickdraw/Screen.h"
+#include "support/offscreen_world.h"
 
 namespace {
 
@@ -263,24 +264,7 @@ TEST(Regions, AHandleWithBrokenBandsCountsAsItsBox) {
   DisposeRgn(rgn);
 }
 
-// A 64x64 offscreen world, current while the test runs.
-struct RegionDrawingTest : ::testing::Test {
-  GWorldPtr world = nullptr;
-  GrafPtr port = nullptr;
-
-  void SetUp() override {
-    macshim::ResetQuickDraw();
-    GuestPtr<CGrafPort> made = nullptr;
-    Rect bounds = R(0, 0, 64, 64);
-    ASSERT_EQ(NewGWorld(&made, 32, &bounds, nullptr, nullptr, 0), noErr);
-    world = made.get();
-    port = reinterpret_cast<GrafPtr>(world);
-    SetGWorld(world, nullptr);
-  }
-  void TearDown() override {
-    DisposeGWorld(world);
-    macshim::ResetQuickDraw();
-  }
+struct RegionDrawingTest : test::OffscreenWorldTest {
 
   void ExpectPixels(const std::function<bool(int, int)>& inked, const char* what) const {
     int misses = 0;

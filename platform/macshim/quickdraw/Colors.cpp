@@ -1,6 +1,7 @@
 // Colours: the classic eight, RGB colours of colour ports, the colour picker's scripted answers and
 // the HSV conversions (16-bit fractions throughout, a hue being a fraction of a full turn).
 #include <algorithm>
+#include <cstring>
 #include <deque>
 
 #include "macshim/quickdraw/QuickDrawInternal.h"
@@ -18,6 +19,28 @@ std::deque<PickerAnswer> gPickerAnswers;
 }  // namespace
 
 void ResetColorPicker() { gPickerAnswers.clear(); }
+
+bool UnpackPixelRows(const uint8_t* rows, Size rowBytes, int width, int height, int depth,
+                     const std::vector<uint32_t>& colours, std::vector<uint32_t>* pixels) {
+  pixels->resize(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = rows + ptrdiff_t(y) * rowBytes;
+    for (int x = 0; x < width; ++x) {
+      uint32_t value;
+      if (depth == 32) {
+        std::memcpy(&value, row + x * 4, 4);
+        value &= kRgbMask;
+      } else {
+        const int bit = x * depth;
+        const unsigned index = (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+        if (index >= colours.size()) return false;
+        value = colours[index];
+      }
+      (*pixels)[size_t(y) * size_t(width) + size_t(x)] = value;
+    }
+  }
+  return true;
+}
 
 }  // namespace macshim::qd
 

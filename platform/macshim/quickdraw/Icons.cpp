@@ -75,24 +75,7 @@ bool DecodeIconPixels(const Bytes& bytes, const PixMap& map, Size tableAt, std::
   if (w <= 0 || h <= 0 || w > kLargestColorIcon || h > kLargestColorIcon || rowBytes * 8 < Size(w) * depth) return false;
   if ((depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 32) || !bytes.Holds(dataAt, rowBytes * h))
     return false;
-  pixels->resize(size_t(w) * size_t(h));
-  for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const uint8_t*>(bytes.base + dataAt + y * rowBytes);
-    for (int x = 0; x < w; ++x) {
-      uint32_t value;
-      if (depth == 32) {
-        std::memcpy(&value, row + x * 4, 4);
-        value &= kRgbMask;
-      } else {
-        const int bit = x * depth;
-        const unsigned index = (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
-        if (index >= colours.size()) return false;
-        value = colours[index];
-      }
-      (*pixels)[size_t(y) * size_t(w) + size_t(x)] = value;
-    }
-  }
-  return true;
+  return UnpackPixelRows(reinterpret_cast<const uint8_t*>(bytes.base + dataAt), rowBytes, w, h, depth, colours, pixels);
 }
 
 // A colour icon's parts, checked: the record, the mask's and bit map's rows, the 32-bit pixels.

@@ -82,23 +82,8 @@ bool DecodePatternPixels(const ResourceBytes& bytes, std::vector<uint32_t>* pixe
   } else if (depth != 32) {
     return false;
   }
-  pixels->resize(size_t(w) * size_t(h));
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* row = reinterpret_cast<const uint8_t*>(bytes.base + dataAt + y * rowBytes);
-    for (int x = 0; x < w; ++x) {
-      uint32_t value;
-      if (depth == 32) {
-        std::memcpy(&value, row + x * 4, 4);
-        value &= kRgbMask;
-      } else {
-        const int bit = x * depth;
-        const unsigned index = (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
-        if (index >= colours.size()) return false;
-        value = colours[index];
-      }
-      (*pixels)[size_t(y) * size_t(w) + size_t(x)] = value;
-    }
-  }
+  if (!UnpackPixelRows(reinterpret_cast<const uint8_t*>(bytes.base + dataAt), rowBytes, w, h, depth, colours, pixels))
+    return false;
   *width = w;
   *height = h;
   return true;

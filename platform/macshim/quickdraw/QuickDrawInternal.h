@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "macshim/memory/Memory.h"
 #include "macshim/quickdraw/Quickdraw.h"
@@ -32,6 +33,10 @@ inline RGBColor ColorOf(uint32_t pixel) {
   auto wide = [](uint32_t byte) { return uint16_t(byte * 0x101); };
   return RGBColor{wide((pixel >> 16) & 0xFF), wide((pixel >> 8) & 0xFF), wide(pixel & 0xFF)};
 }
+// Pixel rows of 1, 2, 4 or 8 bits (indexes into colours) or 32 bits (direct RGB) unpacked into
+// width x height 32-bit pixels; false when an index lies past the colour table.
+bool UnpackPixelRows(const uint8_t* rows, Size rowBytes, int width, int height, int depth,
+                     const std::vector<uint32_t>& colours, std::vector<uint32_t>* pixels);
 // The RGB colour of one of the eight classic colours (anything else is black).
 RGBColor ClassicColor(SInt32 color);
 
