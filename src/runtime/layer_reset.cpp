@@ -1,8 +1,10 @@
 #include "runtime/layer_reset.h"
 
 #include "runtime/delimited_text.h"
+#include "runtime/formula_lexer.h"
 #include "runtime/library_table.h"
 #include "runtime/line_procedures.h"
+#include "runtime/node_tree.h"
 #include "runtime/object_code_calls.h"
 #include "runtime/progress_cursor.h"
 #include "runtime/string_lists.h"
@@ -10,7 +12,8 @@
 
 namespace runtime {
 // The placeholders' one-time traces, the progress cursor's frame and step counter, the resource
-// cache's last type and id, the text scanner and importer, lib 82's key counter, and the machine's own calls back in the seam.
+// cache's last type and id, the text scanner and importer, lib 82's key counter, the keyword index, the
+// STR# 2000 handle, and the machine's own calls back in the seam.
 void ResetLayer() {
   ResetPlaceholderTraces();
   ResetProgress();
@@ -18,6 +21,8 @@ void ResetLayer() {
   ResetDelimitedText();
   ResetTextImport();
   ResetLineProcedures();
+  ResetFormulaLexer();
+  ResetNodeTree();
   UseMachineCalls();
 }
 }  // namespace runtime

@@ -114,6 +114,11 @@ TEST_F(LibraryTableTest, EveryBuiltRoutineMovesSPByItsPop) {
   vm::SetShared32(vm::kProgressCursors, scratch);
   vm::SetShared32(vm::kFrameSize, 16);
   vm::SetShared32(vm::kScratchStart, scratch);
+  // The emitters write into the block's last kilobyte; the operator stack is empty at its middle.
+  vm::SetShared32(vm::kCompileArea, scratch + 3072);
+  vm::SetShared32(vm::kCompileAreaSize, 1024);
+  vm::SetShared32(vm::kCompileCursor, scratch + 3072);
+  vm::SetShared32(vm::kOperatorStackBase, scratch + 2048);
   runtime::CallsIntoObjectCode.callVMHook = SkipHook;
   runtime::CallsIntoObjectCode.callVMCode = SkipProcedure;
   const uint32_t kCanary = 0xC0FFEE11;
@@ -135,6 +140,8 @@ TEST_F(LibraryTableTest, EveryBuiltRoutineMovesSPByItsPop) {
     for (int r = 0; r < 6; ++r) vm::RegisterFile[r] = scratch;
     vm::RegisterFile[6] = 0;  // a routine number
     if (WorksOnValueStack(row.number)) vm::RegisterFile[5] = scratch + 2048;
+    if (row.number == 116) vm::RegisterFile[5] = scratch + 2048;  // PushOperator: R5 the operator stack
+    if (row.number == 118) vm::RegisterFile[4] = scratch + 8;     // EmitReversedBytes: the 8 bytes below
     vm::PC = Image(0);
     const uint32_t entry = vm::SP;
     call(row.number);
