@@ -172,6 +172,23 @@ TEST_F(LibraryTableTest, PlaceholderTracesItsNameOnceAndLeavesTheMachineAlone) {
   EXPECT_NE(lines[0].find("unknown address"), std::string::npos) << lines[0];
 }
 
+// No placeholder is left: every row is built, and the machine calls that row's own adapter.
+#define RUNTIME_ROW_HANDLER_BUILT(handler) &lib::handler
+#define RUNTIME_ROW_HANDLER_LATER(handler) nullptr
+TEST_F(LibraryTableTest, EveryRowHasItsHandler) {
+  const vm::NativeHandler adapters[runtime::kLibraryRoutineCount] = {
+#define LIBRARY(number, name, handler, state, arguments, results, pops) RUNTIME_ROW_HANDLER_##state(handler),
+#define LIBRARY_VARIABLE(number, name, handler, state) RUNTIME_ROW_HANDLER_##state(handler),
+#include "runtime/library.def"
+  };
+  for (int n = 0; n < runtime::kLibraryRoutineCount; ++n) {
+    EXPECT_TRUE(LibraryTable[n].built) << n << " " << LibraryTable[n].name << " is still a placeholder";
+    EXPECT_NE(adapters[n], nullptr) << n;
+    EXPECT_EQ(runtime::LibHandlers[n], adapters[n]) << n << " " << LibraryTable[n].name;
+    EXPECT_EQ(vm::LibHandlers[n], adapters[n]) << n << " " << LibraryTable[n].name;
+  }
+}
+
 TEST_F(LibraryTableTest, NamesByNumber) {
   EXPECT_STREQ(runtime::FindLibraryRoutineName(0), "SkipItems");
   EXPECT_STREQ(runtime::FindLibraryRoutineName(13), "hmscontent");
