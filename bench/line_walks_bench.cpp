@@ -2,7 +2,8 @@
 // 1,000,000 rows (tools/make-import-csv.py, the file import_bench keeps beside this program):
 //   - finding every line whose city is "Paris": lib 74 with lib 83 as its procedure, started again after
 //     each line found, against sqlite3's SELECT count(*) ... WHERE city='Paris' (no index) on the same
-//     rows, timed by sqlite3 itself (.timer) in the same run;
+//     rows: the rows are imported once into a database file kept beside the export, and sqlite3 times
+//     the query alone (.timer, the best of three in one process) in the same run;
 //   - lib 74 with lib 130 collecting the distinct values of columns of 100,000 lines holding 10, 1,000,
 //     10,000 and 50,000 distinct values, against Python's set() of the same values (timed inside Python):
 //     lib 130 keeps a linear table, so its cost grows with the number of distinct values.
@@ -98,6 +99,44 @@ uint32_t Text(const std::string& s) {
   return at;
 }
 
+struct SqliteFigure {
+  double seconds = -1;  // the best "Run Time: real" of three runs; -1 when sqlite3 gave none
+  long count = -1;
+};
+
+// The export imported once into a database file beside it (again only when the export is newer; made
+// under another name and renamed, so a failed import leaves nothing to be taken for a database), then
+// the query run three times in one sqlite3 process that times each run itself: what is timed is the
+// scan, not the import or the program's start.
+SqliteFigure TimeSqliteParisCount(const std::filesystem::path& csv) {
+  namespace fs = std::filesystem;
+  fs::path db = csv;
+  db.replace_extension(".db");
+  if (!fs::exists(db) || fs::last_write_time(db) < fs::last_write_time(csv)) {
+    const fs::path partial = db.string() + ".partial";
+    fs::remove(partial);
+    const std::string import = "sqlite3 " + partial.string() + " -cmd 'CREATE TABLE t(a,b,c,d,e,f,g,h);' '.import --csv " +
+                               csv.string() + " t'";
+    if (std::system(import.c_str()) != 0) {
+      std::printf("  sqlite3 could not import %s\n", csv.string().c_str());
+      return {};
+    }
+    fs::rename(partial, db);
+  }
+  // .timer reports only for statements read from standard input.
+  const std::string query = "SELECT count(*) FROM t WHERE d='Paris';";
+  const std::string out = Run("printf '%s\\n%s\\n%s\\n' \"" + query + "\" \"" + query + "\" \"" + query +
+                              "\" | sqlite3 -readonly -cmd '.timer on' " + db.string() + " 2>&1");
+  SqliteFigure figure;
+  figure.count = std::atol(out.c_str());
+  for (size_t at = 0; (at = out.find("Run Time: real ", at)) != std::string::npos; at += 15) {
+    const double seconds = std::atof(out.c_str() + at + 15);
+    if (figure.seconds < 0 || seconds < figure.seconds) figure.seconds = seconds;
+  }
+  if (figure.seconds < 0) std::printf("  sqlite3 gave no timing: %s\n", out.c_str());
+  return figure;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,14 +183,16 @@ int main(int argc, char** argv) {
     }
     best = std::min(best, Seconds(start));
   }
-  const std::string sql = Run("sqlite3 :memory: -cmd 'CREATE TABLE t(a,b,c,d,e,f,g,h);' '.import --csv " + file.string() +
-                              " t' '.timer on' \"SELECT count(*) FROM t WHERE d='Paris';\" 2>&1");
-  double sqlTime = -1;
-  long sqlCount = -1;
-  if (const size_t at = sql.find("Run Time: real "); at != std::string::npos) sqlTime = std::atof(sql.c_str() + at + 15);
-  sqlCount = std::atol(sql.c_str());
-  std::printf("  city = Paris: lib 74 + lib 83 %7.3f s (%u lines)   sqlite3 %7.3f s (%ld)   library %.1fx %s\n", best,
-              found, sqlTime, sqlCount, sqlTime / best, sqlTime > best ? "faster" : "SLOWER");
+  const SqliteFigure sql = TimeSqliteParisCount(file);
+  const double sqlTime = sql.seconds;
+  const long sqlCount = sql.count;
+  std::printf("  city = Paris: lib 74 + lib 83 %7.3f s (%u lines)   sqlite3 query %7.3f s (%ld)", best, found, sqlTime,
+              sqlCount);
+  if (sqlTime > 0)
+    std::printf("   library %.1fx %s\n", sqlTime > best ? sqlTime / best : best / sqlTime,
+                sqlTime > best ? "faster" : "SLOWER");
+  else
+    std::printf("   no sqlite3 figure\n");
 
   // Distinct values with lib 130.
   constexpr uint32_t kLines = 100000;
