@@ -346,7 +346,7 @@ TEST_F(WindowManager, RecordFieldsTitleKindAndStates) {
   ZoomWindow(w, inZoomIn, false);
   ExpectRect(Box(Peek(w)->contRgn), 100, 100, 200, 300);
 
-  GuestPtr<ControlRecord> root = reinterpret_cast<ControlRecord*>(0x10);
+  auto root = GuestPtr<GuestPtr<ControlRecord>>::FromBits(0x10);
   EXPECT_EQ(GetRootControl(w, &root), errNoRootControl);
   EXPECT_EQ(root.get(), nullptr);
   EXPECT_EQ(GetWindowPort(w), reinterpret_cast<CGrafPtr>(w));

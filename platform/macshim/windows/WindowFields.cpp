@@ -61,12 +61,6 @@ void SetWindowUserState(WindowRef window, const Rect* rect) {
   if (rect && states) states->get()->userState = *rect;
 }
 
-// Controls belong to the Control Manager, which has no root controls: every window answers that it has none.
-OSErr GetRootControl(WindowRef window, GuestPtr<ControlRecord>* outControl) {
-  if (outControl) *outControl = nullptr;
-  return Find(window) ? OSErr(errNoRootControl) : OSErr(errInvalidWindowPtr);
-}
-
 OSStatus GetWindowClass(WindowRef window, WindowClass* outClass) {
   WindowState* state = Find(window);
   if (!state) return errInvalidWindowPtr;

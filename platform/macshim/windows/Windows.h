@@ -78,7 +78,7 @@ static_assert(sizeof(WStateData) == 16);
 typedef WindowRecord* WindowPeek;
 typedef GrafPort* WindowPtr;
 typedef WindowPtr WindowRef;
-typedef struct ControlRecord* ControlRef;
+struct ControlRecord;
 typedef UInt32 WindowClass;
 typedef UInt32 WindowAttributes;
 typedef UInt16 WindowRegionCode;
@@ -220,7 +220,8 @@ Rect* GetWindowStandardState(WindowRef window, Rect* rect);
 Rect* GetWindowUserState(WindowRef window, Rect* rect);
 void SetWindowStandardState(WindowRef window, const Rect* rect);
 void SetWindowUserState(WindowRef window, const Rect* rect);
-OSErr GetRootControl(WindowRef window, GuestPtr<ControlRecord>* outControl);
+// Answered by the Control Manager (Controls.h).
+OSErr GetRootControl(WindowRef window, GuestPtr<GuestPtr<ControlRecord>>* outControl);
 OSStatus GetWindowClass(WindowRef window, WindowClass* outClass);
 OSStatus GetWindowAttributes(WindowRef window, WindowAttributes* outAttributes);
 OSStatus ChangeWindowAttributes(WindowRef window, WindowAttributes setTheseAttributes,
