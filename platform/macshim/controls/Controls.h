@@ -14,11 +14,10 @@
 // keeps minimum <= value <= maximum: a maximum below the minimum becomes the minimum, a minimum above the
 // maximum raises the maximum with it.
 //
-// Action procedures: TrackControl calls the action procedure while the mouse is down in an arrow or page
-// part. A native procedure is called only when it was registered with RegisterControlActionProc; any
-// other address belongs to the object code and goes to the runner the bridge installs
-// (SetForeignControlActionRunner), and without a runner it is not called at all. An address is never
-// called as native code on a guess.
+// Action procedures: TrackControl calls the action procedure while the mouse is down in a part other than
+// the thumb. Only native procedures registered with RegisterControlActionProc are called (the bridge
+// registers the trampoline through which the object code's procedures run); any other address is never
+// called as native code, and tracking goes on without it.
 //
 // Every call takes only controls it made and has not disposed of: any other handle is ignored (a getter
 // answers nil or 0), so a stale or foreign handle never reaches the screen.
@@ -168,16 +167,18 @@ Rect* GetControlBounds(ControlHandle control, Rect* bounds);  // returns `bounds
 void SetControlBounds(ControlHandle control, const Rect* bounds);
 
 // ---- Hit-testing and tracking ----
-// The part of the frontmost visible, active control of the window under the local point, and that
-// control (nil and kControlNoPart when there is none; an inactive control gives its handle and 0).
+// The part of the frontmost visible control of the window under the local point, and that control;
+// kControlNoPart and nil when there is none or when that control is inactive or disabled.
 ControlPartCode FindControl(Point testPoint, WindowPtr theWindow, GuestControlHandle* theControl);
 // The part of the control under the local point; 0 when it is hidden or inactive.
 ControlPartCode TestControl(ControlHandle theControl, Point testPoint);
 // Follows the mouse from startPoint while the button is down, highlighting the part while the mouse is
-// in it. Arrows and page parts call the action procedure (nil: none; (ControlActionUPP)-1: the control's
-// own) on every tick the mouse stays in the part; the thumb follows the mouse and sets the value where
-// it is released. Check boxes and radio buttons do not change their own values. The part the mouse was
-// released in, or 0.
+// in it, and calls the action procedure (nil: none; (ControlActionUPP)-1: the control's own) with the
+// part on every tick the button stays down with the mouse in the part. The thumb follows the mouse and
+// sets the value where it is released (a live scroll bar: as it moves, calling the action procedure with
+// kControlIndicatorPart). Arrows and page parts leave the value to the action procedure; check boxes
+// and radio buttons do not change their own values. The part the mouse was released in, or 0. Without
+// anything left that could release the button (no input script pending) tracking ends where the mouse is.
 ControlPartCode TrackControl(ControlHandle theControl, Point startPoint, ControlActionUPP actionProc);
 
 // Appearance: the Control Manager keeps no embedding hierarchy, so no window has a root control.
@@ -190,12 +191,8 @@ bool IsLiveControl(ControlHandle control);
 SInt16 ControlProcID(ControlHandle control);
 // The number of controls in the window's list.
 int CountControls(WindowPtr window);
-// Makes a native action procedure callable by TrackControl.
+// Makes a native action procedure callable by TrackControl (for the whole run).
 void RegisterControlActionProc(ControlActionProcPtr proc);
-// Runs an action procedure that is not a registered native one (the object code's): the bridge installs
-// one; nil uninstalls it.
-typedef void (*ForeignControlActionRunner)(uint32_t procAddress, ControlHandle control, ControlPartCode part);
-void SetForeignControlActionRunner(ForeignControlActionRunner runner);
-// Every control disposed of. Registered procedures and the runner stay.
+// Every control disposed of. Registered action procedures stay.
 void ResetControlManager();
 }  // namespace macshim
