@@ -1,5 +1,6 @@
 #include "macshim/LayerReset.h"
 
+#include "macshim/controls/Controls.h"
 #include "macshim/dialogs/DialogsTest.h"
 #include "macshim/events/Events.h"
 #include "macshim/files/Files.h"
@@ -23,6 +24,7 @@ void ResetLayer() {
   ResetResourceManager();  // closes its files before the File Manager forgets them
   ResetFileManager();
   ResetDialogs();
+  ResetControlManager();  // gives back the controls while their windows still stand
   ResetWindowManager();  // disposes of its windows while their ports and regions still work
   ResetEvents();
   ResetMenus();

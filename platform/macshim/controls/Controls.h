@@ -103,7 +103,7 @@ enum : ControlPartCode {
 // Check box and radio button values.
 enum : SInt16 { kControlCheckBoxUncheckedValue = 0, kControlCheckBoxCheckedValue = 1, kControlCheckBoxMixedValue = 2 };
 
-enum : OSErr { errControlNotFound = -30584 };
+enum : OSErr { errUnknownControl = -30584 };
 
 // ---- Creation and disposal ----
 // A new control at the front of the window's list, drawn at once when it and its window are visible.
@@ -126,7 +126,7 @@ void ShowControl(ControlHandle theControl);
 void HideControl(ControlHandle theControl);  // erases it and invalidates its rectangle
 Boolean IsControlVisible(ControlHandle inControl);
 // Changes visibility, drawing or erasing only when inDoDraw.
-OSErr SetControlVisibility(ControlHandle inControl, Boolean inIsVisible, Boolean inDoDraw);
+OSErr SetControlVisibility(ControlHandle inControl, Boolean inIsVisible, Boolean inDoDraw);  // errUnknownControl
 // Draws one visible control in its owner's port.
 void Draw1Control(ControlHandle theControl);
 // Every visible control of the window, oldest first.
