@@ -467,6 +467,11 @@ TEST_F(WindowManager, BoxesAndOutlinesFollowTheMouseUntilItGoesUp) {
   EXPECT_EQ(PortPixel(nullptr, close.left + 3, close.top + 3), before) << "the box's hilite is gone again";
   ScriptRelease(inClose, Point{150, 150});
   EXPECT_FALSE(TrackGoAway(w, inClose)) << "let go outside the box";
+  macshim::MoveMouseTo(inClose);
+  macshim::PressButton();  // held, with nothing left that could let it go: tracking ends there, no hang
+  EXPECT_TRUE(TrackGoAway(w, inClose));
+  macshim::ReleaseButton();
+  FlushEvents(mUpMask, 0);
   ScriptRelease(inZoom, inZoom);
   EXPECT_TRUE(TrackBox(w, inZoom, inZoomOut));
   EXPECT_FALSE(TrackBox(w, inZoom, inContent));

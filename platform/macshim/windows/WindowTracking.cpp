@@ -2,10 +2,12 @@
 // dragging a window or a gray outline, growing a window, and the close and zoom boxes.
 //
 // The mouse comes from the Event Manager: a display back end or the input script moves it and lets the
-// button go. A tracking call that finds the button already up ends at once where it started.
+// button go. A tracking call that finds the button already up ends at once where it started, and one
+// with nothing left that could let the button go (no input script line to play) ends where the mouse is.
 #include <algorithm>
 
 #include "macshim/events/EventsInternal.h"
+#include "macshim/osutils/OSUtils.h"
 #include "macshim/quickdraw/Screen.h"
 #include "macshim/windows/Desk.h"
 #include "macshim/windows/WindowsInternal.h"
@@ -22,6 +24,11 @@ Point TrackMouseWith(Point start, void (*moved)(Point, void*), void* context) {
     if (now.h != last.h || now.v != last.v) {
       last = now;
       moved(now, context);
+    }
+    if (!InputScriptPending()) return last;
+    if (!VirtualClockOn()) {
+      UInt32 ticks;
+      Delay(1, &ticks);
     }
   }
 }
