@@ -1,6 +1,8 @@
 #include "macshim/LayerReset.h"
 
+#include "macshim/appleevents/AppleEvents.h"
 #include "macshim/dialogs/DialogsTest.h"
+#include "macshim/drag/Drag.h"
 #include "macshim/events/Events.h"
 #include "macshim/files/Files.h"
 #include "macshim/fonts/Fonts.h"
@@ -15,6 +17,7 @@
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
 #include "macshim/sound/Sound.h"
+#include "macshim/speech/Speech.h"
 #include "macshim/textedit/TextEdit.h"
 #include "macshim/windows/Windows.h"
 
@@ -23,6 +26,7 @@ void ResetLayer() {
   ResetResourceManager();  // closes its files before the File Manager forgets them
   ResetFileManager();
   ResetDialogs();
+  ResetDrag();  // forgets the windows' drag handlers before the windows go
   ResetWindowManager();  // disposes of its windows while their ports and regions still work
   ResetEvents();
   ResetMenus();
@@ -31,6 +35,8 @@ void ResetLayer() {
   ResetQuickDraw();
   ResetFonts();
   ResetSound();
+  ResetSpeech();
+  ResetAppleEvents();
   ResetOSUtils();
   ResetLowMem();
   ResetNavigation();
