@@ -327,6 +327,7 @@ OSErr AEResumeTheCurrentEvent(const AppleEvent* theAppleEvent, const AppleEvent*
   if (found == suspended.end()) return paramErr;
   Dispatch* dispatch = *found;
   suspended.erase(found);
+  dispatch->suspended = false;
   const UInt32 bits = UInt32(reinterpret_cast<uintptr_t>(dispatcher));
   OSErr status = noErr;
   running.push_back(dispatch);
@@ -341,9 +342,8 @@ OSErr AEResumeTheCurrentEvent(const AppleEvent* theAppleEvent, const AppleEvent*
     status = DispatchThroughTables(&dispatch->records->event, &dispatch->records->reply);
   }
   running.pop_back();
-  if (dispatch->suspended && std::find(suspended.begin(), suspended.end(), dispatch) == suspended.end()) {
+  if (dispatch->suspended) {
     // Suspended again while resumed: it waits once more.
-    dispatch->suspended = true;
     suspended.push_back(dispatch);
     return status;
   }
