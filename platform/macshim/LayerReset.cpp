@@ -1,7 +1,9 @@
 #include "macshim/LayerReset.h"
 
+#include "macshim/appleevents/AppleEvents.h"
 #include "macshim/controls/Controls.h"
 #include "macshim/dialogs/DialogsTest.h"
+#include "macshim/drag/Drag.h"
 #include "macshim/events/Events.h"
 #include "macshim/files/Files.h"
 #include "macshim/fonts/Fonts.h"
@@ -16,6 +18,7 @@
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
 #include "macshim/sound/Sound.h"
+#include "macshim/speech/Speech.h"
 #include "macshim/textedit/TextEdit.h"
 #include "macshim/windows/Windows.h"
 
@@ -25,6 +28,7 @@ void ResetLayer() {
   ResetFileManager();
   ResetDialogs();
   ResetControlManager();  // gives back the controls while their windows still stand
+  ResetDrag();  // forgets the windows' drag handlers before the windows go
   ResetWindowManager();  // disposes of its windows while their ports and regions still work
   ResetEvents();
   ResetMenus();
@@ -33,6 +37,8 @@ void ResetLayer() {
   ResetQuickDraw();
   ResetFonts();
   ResetSound();
+  ResetSpeech();
+  ResetAppleEvents();
   ResetOSUtils();
   ResetLowMem();
   ResetNavigation();

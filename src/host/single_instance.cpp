@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/startup.h"
 #include "host/winmain.h"
+#include "macshim/appleevents/AppleEvents.h"
 #include "win/instance_channel.h"
 
 namespace host {
@@ -46,6 +48,16 @@ bool ForwardedPath(const char* data, DWORD length, char* out, int size) {
   std::memcpy(out, line.data() + begin, n);
   out[n] = 0;
   return true;
+}
+
+void PostOpenDocument(const char* path) {
+  if (path && *path) macshim::PostOpenDocumentsEvent({path});
+}
+
+void PostCommandLineDocuments() {
+  const std::string line = AbsoluteForwardedCommandLine(CommandLine, StartDirectory);
+  char path[kHostPathMax];
+  if (ForwardedPath(line.c_str(), DWORD(line.size() + 1), path, sizeof path)) PostOpenDocument(path);
 }
 
 }  // namespace host

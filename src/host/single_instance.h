@@ -15,4 +15,7 @@ std::string AbsoluteForwardedCommandLine(const char* commandLine, const char* di
 // a leading pair of double quotes, or else the whole text; cut to fit `size` bytes with its NUL.
 // false for an empty command line.
 bool ForwardedPath(const char* data, DWORD length, char* out, int size);
+// A path handed over by a second start reaches the application as an open-documents Apple event; a
+// path that names no file is left out.
+void PostOpenDocument(const char* path);
 }  // namespace host

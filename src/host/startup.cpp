@@ -33,6 +33,7 @@ const std::string& PendingForwardedPath() { return ForwardedPath; }
 void HostMain() {
   InitializeHost();
   InstallQuitHandler();
+  PostCommandLineDocuments();
   while (DoConsoleEvent()) {
   }
   ExitHost();

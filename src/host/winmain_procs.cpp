@@ -30,6 +30,7 @@ void ReceiveSingleInstanceMessage(const COPYDATASTRUCT* data) {
   DWORD n = GetLongPathNameA(path, longPath, sizeof longPath);
   if (n == 0 || n >= sizeof longPath) std::strcpy(longPath, path);
   KeepForwardedPath(longPath);
+  PostOpenDocument(longPath);
 }
 }  // namespace
 

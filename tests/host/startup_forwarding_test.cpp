@@ -15,6 +15,8 @@
 #include "host/single_instance.h"
 #include "host/startup.h"
 #include "host/winmain.h"
+#include "macshim/appleevents/AppleEvents.h"
+#include "macshim/events/Events.h"
 #include "macshim/session/Session.h"
 #include "win/instance_channel.h"
 #include "win/winapi.h"
@@ -80,6 +82,63 @@ TEST(StartupForwarding, FrameKeepsTheLongFormOfAForwardedPath) {
   COPYDATASTRUCT other{7, DWORD(line.size()), line.data()};
   host::FrameWindowProc(nullptr, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other));
   EXPECT_EQ(host::PendingForwardedPath(), missing);
+  host::ResetStartup();
+}
+
+namespace {
+// The files of the 'odoc' events waiting, by name, each event's taken off.
+std::vector<std::vector<std::string>> OpenDocumentsEvents() {
+  std::vector<std::vector<std::string>> events;
+  static std::vector<std::string>* names;
+  AEEventHandlerUPP collect = [](const AppleEvent* event, AppleEvent*, SRefCon) -> OSErr {
+    AEDescList files;
+    SInt32 count = 0;
+    if (AEGetParamDesc(event, keyDirectObject, typeAEList, &files) == noErr) AECountItems(&files, &count);
+    for (SInt32 i = 1; i <= count; ++i) {
+      FSSpec spec;
+      if (AEGetNthPtr(&files, i, typeFSS, nullptr, nullptr, &spec, sizeof spec, nullptr) == noErr)
+        names->push_back(std::string(reinterpret_cast<char*>(spec.name + 1), spec.name[0]));
+    }
+    AEDisposeDesc(&files);
+    return noErr;
+  };
+  AEInstallEventHandler(kCoreEventClass, kAEOpenDocuments, collect, 0, false);
+  EventRecord event;
+  while (GetNextEvent(highLevelEventMask, &event)) {
+    names = &events.emplace_back();
+    AEProcessAppleEvent(&event);
+  }
+  return events;
+}
+}  // namespace
+
+TEST(StartupForwarding, ForwardedAndCommandLineFilesArriveAsOpenDocuments) {
+  host::ResetStartup();
+  macshim::ResetAppleEvents();
+  macshim::ResetEvents();
+  testsupport::TemporaryFolder temporary;
+  const std::string folder = temporary.path().string();
+  temporary.Write("sales.dvx", "S");
+  std::string line = "\"" + folder + "/sales.dvx\" -x";
+  COPYDATASTRUCT data{host::kSingleInstanceTag, DWORD(line.size()), line.data()};
+  host::FrameWindowProc(nullptr, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+  std::string missing = folder + "/missing.dvx";
+  COPYDATASTRUCT absent{host::kSingleInstanceTag, DWORD(missing.size() + 1), missing.data()};
+  host::FrameWindowProc(nullptr, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&absent));
+  EXPECT_EQ(OpenDocumentsEvents(), (std::vector<std::vector<std::string>>{{"sales.dvx"}}))
+      << "a path that names no file posts nothing";
+
+  // This start's own command line, relative to the folder it started in.
+  const char* savedLine = host::CommandLine;
+  std::snprintf(host::StartDirectory, sizeof host::StartDirectory, "%s", folder.c_str());
+  host::CommandLine = "sales.dvx";
+  host::PostCommandLineDocuments();
+  host::CommandLine = "";
+  host::PostCommandLineDocuments();
+  host::CommandLine = savedLine;
+  EXPECT_EQ(OpenDocumentsEvents(), (std::vector<std::vector<std::string>>{{"sales.dvx"}}));
+  macshim::ResetAppleEvents();
+  macshim::ResetEvents();
   host::ResetStartup();
 }
 

@@ -89,8 +89,9 @@ TEST_F(StartupHost, NoScriptAndTheQuitHandler) {
   Start();
   EXPECT_EQ(host::ConsoleScript, nullptr);
   EXPECT_EQ(host::InstallQuitHandler(), noErr);
-  EXPECT_EQ(macshim::InstalledAppleEventHandler(FourCharCode("aevt"), FourCharCode("quit")),
-            host::HandleQuitAppleEvent);
+  AEEventHandlerUPP installed = nullptr;
+  EXPECT_EQ(AEGetEventHandler(kCoreEventClass, kAEQuitApplication, &installed, nullptr, false), noErr);
+  EXPECT_EQ(installed, host::HandleQuitAppleEvent);
 }
 
 TEST_F(StartupHost, AcceptedQuitWritesTheFrameSettings) {

@@ -6,6 +6,7 @@
 // ends the wait early. While a quit request is pending (the console turns it into Command-Q) the wait
 // sleeps instead, so that object code polling for events does not spin.
 #include <algorithm>
+#include <cstring>
 
 #include "macshim/events/EventsInternal.h"
 #include "macshim/osutils/OSUtils.h"
@@ -92,6 +93,12 @@ void ResetQueue() {
 EventMask CurrentEventMask() { return systemEventMask; }
 
 void SetWindowEventSource(WindowEventSource source) { windowEvents = source; }
+
+OSErr PostHighLevelEvent(UInt32 eventClass, UInt32 eventID) {
+  if (OSErr status = PostEvent(kHighLevelEvent, eventClass)) return status;
+  std::memcpy(&queue[queued - 1].where, &eventID, sizeof eventID);
+  return noErr;
+}
 
 void ResetEvents() {
   events::ResetQueue();

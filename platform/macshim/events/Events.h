@@ -132,6 +132,11 @@ constexpr SInt16 kKeyRepeatTicks = 6;
 
 EventMask CurrentEventMask();
 
+// Queues a high-level event (kind 23) as the Apple Event Manager posts one: the event class in the
+// message and the event id in the where field, where the application hands them back. evtNotEnb when the
+// event mask leaves high-level events out.
+OSErr PostHighLevelEvent(UInt32 eventClass, UInt32 eventID);
+
 // ---- Raw input: what the display back end and the input script report --------------------------------------
 // Each change posts its event (a key-up only while the event mask takes them) and moves the state that
 // Button, GetMouse, GetKeys and the modifiers read.

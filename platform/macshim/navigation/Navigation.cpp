@@ -84,13 +84,15 @@ OSStatus NavDialogGetReply(NavDialogRef inDialog, NavReplyRecord* outReply) {
   std::memset(outReply, 0, sizeof *outReply);
   outReply->selection.descriptorType = typeNull;
   if (!inDialog->ran || inDialog->choice.empty()) return noErr;  // cancelled: no valid record
-  Size bytes = Size(inDialog->choice.size() * sizeof(FSSpec));
-  Handle list = NewHandle(bytes);
-  if (!list) return memFullErr;
-  std::memcpy(*list, inDialog->choice.data(), size_t(bytes));
+  AEDescList list;
+  if (OSErr status = AECreateList(nullptr, 0, false, &list)) return status;
+  for (const FSSpec& spec : inDialog->choice)
+    if (OSErr status = AEPutPtr(&list, 0, typeFSS, &spec, sizeof spec)) {
+      AEDisposeDesc(&list);
+      return status;
+    }
   outReply->validRecord = TRUE;
-  outReply->selection.descriptorType = typeAEList;
-  outReply->selection.dataHandle = list;
+  outReply->selection = list;
   return noErr;
 }
 
@@ -102,38 +104,6 @@ OSStatus NavDisposeReply(NavReplyRecord* inReply) {
 }
 
 void NavDialogDispose(NavDialogRef inDialog) { delete inDialog; }
-
-OSErr AECountItems(const AEDescList* theAEDescList, SInt32* theCount) {
-  if (!theAEDescList || !theCount) return paramErr;
-  if (theAEDescList->descriptorType != typeAEList || !theAEDescList->dataHandle) return errAEWrongDataType;
-  *theCount = GetHandleSize(theAEDescList->dataHandle) / SInt32(sizeof(FSSpec));
-  return noErr;
-}
-
-OSErr AEGetNthPtr(const AEDescList* theAEDescList, SInt32 index, DescType desiredType, AEKeyword* theAEKeyword,
-                  DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize) {
-  SInt32 count = 0;
-  OSErr err = AECountItems(theAEDescList, &count);
-  if (err != noErr) return err;
-  if (index < 1 || index > count) return errAEBadListItem;
-  if (desiredType != typeFSS && desiredType != typeWildCard) return errAEWrongDataType;
-  if (theAEKeyword) *theAEKeyword = 0;
-  if (typeCode) *typeCode = typeFSS;
-  if (actualSize) *actualSize = Size(sizeof(FSSpec));
-  if (dataPtr && maximumSize > 0) {
-    Size n = maximumSize < Size(sizeof(FSSpec)) ? maximumSize : Size(sizeof(FSSpec));
-    std::memcpy(dataPtr, *theAEDescList->dataHandle + (index - 1) * sizeof(FSSpec), size_t(n));
-  }
-  return noErr;
-}
-
-OSErr AEDisposeDesc(AEDesc* theAEDesc) {
-  if (!theAEDesc) return paramErr;
-  if (theAEDesc->dataHandle) DisposeHandle(theAEDesc->dataHandle);
-  theAEDesc->dataHandle = nullptr;
-  theAEDesc->descriptorType = typeNull;
-  return noErr;
-}
 
 // Strings handed to the dialogs are the caller's own; nothing here is reference-counted.
 void CFRelease(CFTypeRef cf) {}

@@ -3,25 +3,17 @@
 // run ever waits for a person. The chosen files come back as file specifications in the reply's
 // selection, read with AECountItems and AEGetNthPtr as on the Toolbox.
 //
-// The selection list is a small descriptor list of this stand-in's own; only the calls below read it.
 #pragma once
 #include <vector>
 
 #include "macshim/MacTypes.h"
+#include "macshim/appleevents/AppleEvents.h"
 #include "macshim/files/Files.h"
 
-typedef UInt32 DescType;
-typedef UInt32 AEKeyword;
 typedef const void* CFStringRef;
 typedef const void* CFTypeRef;
 
 #pragma pack(push, 2)
-struct AEDesc {
-  DescType descriptorType;
-  Handle dataHandle;
-};
-typedef AEDesc AEDescList;
-
 typedef UInt32 NavDialogOptionFlags;
 typedef UInt32 WindowModality;
 enum : WindowModality {
@@ -81,19 +73,10 @@ enum : NavUserAction {
 };
 
 enum : OSErr {
-  errAEWrongDataType = -1703,
-  errAEBadListItem = -1705,
-  errAENotAEDesc = -1704,
   kNavInvalidSystemConfigErr = -5696,
   kNavInvalidCustomControlMessageErr = -5697,
   kNavMissingKindStringErr = -5699,
 };
-
-constexpr DescType typeFSS = FourCharCode("fss ");
-constexpr DescType typeAEList = FourCharCode("list");
-constexpr DescType typeNull = FourCharCode("null");
-constexpr DescType typeWildCard = FourCharCode("****");
-constexpr AEKeyword keyDirectObject = FourCharCode("----");
 
 OSStatus NavGetDefaultDialogCreationOptions(NavDialogCreationOptions* outOptions);
 OSStatus NavCreateGetFileDialog(const NavDialogCreationOptions* inOptions, NavTypeListHandle inTypeList,
@@ -108,10 +91,6 @@ OSStatus NavDialogGetReply(NavDialogRef inDialog, NavReplyRecord* outReply);
 OSStatus NavDisposeReply(NavReplyRecord* inReply);
 void NavDialogDispose(NavDialogRef inDialog);
 
-OSErr AECountItems(const AEDescList* theAEDescList, SInt32* theCount);
-OSErr AEGetNthPtr(const AEDescList* theAEDescList, SInt32 index, DescType desiredType, AEKeyword* theAEKeyword,
-                  DescType* typeCode, void* dataPtr, Size maximumSize, Size* actualSize);
-OSErr AEDisposeDesc(AEDesc* theAEDesc);
 void CFRelease(CFTypeRef cf);
 
 namespace macshim {

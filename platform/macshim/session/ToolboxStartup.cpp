@@ -1,6 +1,5 @@
 #include "macshim/session/ToolboxStartup.h"
 
-#include <map>
 #include <string>
 
 #include "win/kernel.h"
@@ -9,21 +8,14 @@ namespace macshim {
 namespace {
 std::vector<std::string> calls;
 void* grafGlobals = nullptr;
-std::map<std::pair<AEEventClass, AEEventID>, AEEventHandlerUPP> handlers;
 }  // namespace
 
 const std::vector<std::string>& ToolboxStartupCalls() { return calls; }
 void* InitGrafGlobals() { return grafGlobals; }
 
-AEEventHandlerUPP InstalledAppleEventHandler(AEEventClass eventClass, AEEventID eventID) {
-  auto it = handlers.find({eventClass, eventID});
-  return it == handlers.end() ? nullptr : it->second;
-}
-
 void ResetToolboxStartup() {
   calls.clear();
   grafGlobals = nullptr;
-  handlers.clear();
 }
 }  // namespace macshim
 
@@ -45,12 +37,6 @@ WEAK SInt16 InitResources() {
 WEAK void InitCursor() { macshim::calls.push_back("InitCursor"); }
 WEAK OSStatus RegisterAppearanceClient() {
   macshim::calls.push_back("RegisterAppearanceClient");
-  return noErr;
-}
-WEAK OSErr AEInstallEventHandler(AEEventClass eventClass, AEEventID eventID, AEEventHandlerUPP handler, SRefCon,
-                                 Boolean) {
-  if (!handler) return paramErr;
-  macshim::handlers[{eventClass, eventID}] = handler;
   return noErr;
 }
 WEAK void ExitToShell() { ExitProcess(0); }
