@@ -10,6 +10,7 @@
 #include "macshim/navigation/Navigation.h"
 #include "macshim/osutils/LowMem.h"
 #include "macshim/osutils/OSUtils.h"
+#include "macshim/printing/Printing.h"
 #include "macshim/quickdraw/Screen.h"
 #include "macshim/resources/Resources.h"
 #include "macshim/scrap/Scrap.h"
@@ -30,6 +31,7 @@ void ResetLayer() {
   ResetMenus();
   ResetScrapManager();
   ResetTextEdit();
+  ResetPrinting();  // closes its pages' ports while QuickDraw still knows them
   ResetQuickDraw();
   ResetFonts();
   ResetSound();

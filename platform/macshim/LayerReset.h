@@ -3,6 +3,6 @@
 
 namespace macshim {
 // Memory Manager settings (blocks already handed out stay), files and volumes, resource files,
-// dialogs and alerts, controls, windows, events, menus, the scrap and the TextEdit scrap, QuickDraw, fonts, sound, the clock, the application name, navigation, the session and the Toolbox start-up record.
+// dialogs and alerts, controls, windows, events, menus, the scrap and the TextEdit scrap, printing, QuickDraw, fonts, sound, the clock, the application name, navigation, the session and the Toolbox start-up record.
 void ResetLayer();
 }  // namespace macshim
