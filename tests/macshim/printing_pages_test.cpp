@@ -191,14 +191,24 @@ TEST_F(PrintPages, DrawingThatNeedsThePagesPixelsPrintsAsPixels) {
                      const Rect to = R(100, 100, 180, 180);
                      CopyBits(GetPortBitMapForCopyBits(tile), GetPortBitMapForCopyBits(page.get()), &bounds, &to, srcCopy,
                               nullptr);
+                   },
+                   [] {
+                     // The object code closes the page's recording: what follows is only in the pixels.
+                     const Rect before = R(0, 0, 20, 20), after = R(40, 0, 60, 20);
+                     PaintRect(&before);
+                     ClosePicture();
+                     PaintRect(&after);
                    }}),
             noErr);
   DisposeGWorld(tile);
   const macshim::PrintedDocument& doc = LastDocument();
   EXPECT_FALSE(doc.pages[0].vector);
   EXPECT_TRUE(doc.pages[1].vector);
+  EXPECT_FALSE(doc.pages[2].vector);
   const std::vector<macshim::PngImage> pages = Render(doc.path);
-  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[2].At(18 + 10, 18 + 10), 0x000000u);
+  EXPECT_EQ(pages[2].At(18 + 50, 18 + 10), 0x000000u);
   EXPECT_EQ(pages[0].At(18 + 25, 18 + 25), 0x000000u);
   EXPECT_EQ(pages[0].At(18 + 75, 18 + 75), 0xFFFFFFu) << "black inverted to white";
   EXPECT_EQ(pages[0].At(18 + 125, 18 + 125), 0x000000u) << "white inverted to black";

@@ -203,6 +203,9 @@ void ClosePage(Document& document, std::vector<uint8_t>* picture) {
   GetGWorld(&current, &device);
   SetGWorld(document.port, nullptr);
   if (document.picture) {
+    // A picture the object code closed itself holds only what came before: no record of the page.
+    const bool ours = document.port->picSave.get() == reinterpret_cast<Handle>(document.picture);
+    if (!ours) picture = nullptr;
     ClosePicture();
     Handle h = reinterpret_cast<Handle>(document.picture);
     if (picture && h->get()) {
@@ -256,8 +259,10 @@ Document* OpenDocument(PMPrintSession printSession, OSStatus* status) {
 
 }  // namespace
 
+// Documents are discarded by PMRelease and ResetPrinting, never by a destructor: at the program's exit
+// QuickDraw may be gone already.
 PrintObject::PrintObject() = default;
-PrintObject::~PrintObject() { DiscardDocument(document); }
+PrintObject::~PrintObject() = default;
 
 void DiscardDocument(std::unique_ptr<Document>& document) {
   if (!document) return;
