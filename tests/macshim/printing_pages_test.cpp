@@ -42,7 +42,6 @@ bool RunProgram(std::vector<std::string> command) {
 
 int Red(UInt32 p) { return int(p >> 16) & 0xFF; }
 int Green(UInt32 p) { return int(p >> 8) & 0xFF; }
-int Blue(UInt32 p) { return int(p) & 0xFF; }
 
 class PrintPages : public ::testing::Test {
  protected:
