@@ -203,8 +203,9 @@ namespace macshim {
 // Where finished documents go. A path naming a folder (existing, or ending in '/') receives each
 // document as "<job name>.pdf" ("<job name> 2.pdf" and on when taken); any other path is the file each
 // document replaces. Empty: the current folder. With a spooler (the program, "lp"), documents are
-// handed to it instead (to `printer`, or its default destination) and not kept. Print settings that
-// name an output file of their own (SetPrintSettingsOutputFile) win over all of this.
+// handed to it instead, for `printer` (empty: its default) with the settings' number of copies, and
+// not kept; a file holds one copy. Print settings that name an output file of their own
+// (SetPrintSettingsOutputFile) win over all of this.
 struct PrintOutput {
   std::string path;
   std::string spooler;
