@@ -12,6 +12,7 @@
 #include "macshim/navigation/Navigation.h"
 #include "macshim/osutils/LowMem.h"
 #include "macshim/osutils/OSUtils.h"
+#include "macshim/printing/Printing.h"
 #include "macshim/quickdraw/Screen.h"
 #include "macshim/resources/Resources.h"
 #include "macshim/scrap/Scrap.h"
@@ -34,6 +35,7 @@ void ResetLayer() {
   ResetMenus();
   ResetScrapManager();
   ResetTextEdit();
+  ResetPrinting();  // closes its pages' ports while QuickDraw still knows them
   ResetQuickDraw();
   ResetFonts();
   ResetSound();

@@ -4,7 +4,7 @@
 namespace macshim {
 // Memory Manager settings (blocks already handed out stay), files and volumes, resource files,
 // dialogs and alerts, controls, drags, windows, events, Apple events, menus, the scrap and the TextEdit scrap,
-// QuickDraw, fonts, sound, speech, the clock, the application name, navigation, the session and the Toolbox
-// start-up record.
+// printing, QuickDraw, fonts, sound, speech, the clock, the application name, navigation, the session and the
+// Toolbox start-up record.
 void ResetLayer();
 }  // namespace macshim

@@ -8,6 +8,7 @@
 #include "host/startup.h"
 #include "macshim/memory/Arena.h"
 #include "macshim/osutils/Debugging.h"
+#include "macshim/printing/Printing.h"
 #include "macshim/quickdraw/Screen.h"
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
@@ -228,6 +229,12 @@ BOOL CreateHostWindows(const char* title, int showCommand) {
   // The screen image QuickDraw draws into; sizes out of range take the default.
   macshim::SetScreenSize(int32_t(GetPrivateProfileIntA("SCREEN", "Width", macshim::kDefaultScreenWidth, SettingsFilePath)),
                          int32_t(GetPrivateProfileIntA("SCREEN", "Height", macshim::kDefaultScreenHeight, SettingsFilePath)));
+  // Where printed documents go: a folder or a file, or a spooler program and its printer.
+  char output[kHostPathMax], spooler[kHostPathMax], printer[kHostPathMax];
+  GetPrivateProfileStringA("PRINT", "Output", "", output, sizeof output, SettingsFilePath);
+  GetPrivateProfileStringA("PRINT", "Spooler", "", spooler, sizeof spooler, SettingsFilePath);
+  GetPrivateProfileStringA("PRINT", "Printer", "", printer, sizeof printer, SettingsFilePath);
+  macshim::SetPrintOutput({output, spooler, printer});
 
   RECT work;
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
