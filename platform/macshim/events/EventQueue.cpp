@@ -6,6 +6,7 @@
 // ends the wait early. While a quit request is pending (the console turns it into Command-Q) the wait
 // sleeps instead, so that object code polling for events does not spin.
 #include <algorithm>
+#include <cstring>
 
 #include "macshim/events/EventsInternal.h"
 #include "macshim/osutils/OSUtils.h"
@@ -107,6 +108,15 @@ OSErr PostEvent(EventKind eventNum, UInt32 eventMsg) {
   if (!(EventMaskOf(eventNum) & systemEventMask)) return evtNotEnb;
   if (queued == kEventQueueCapacity) events::RemoveQueuedEvent(0);
   FillEvent(&queue[queued++], eventNum, eventMsg);
+  return noErr;
+}
+
+OSErr macshim::QueueHighLevelEvent(UInt32 eventClass, UInt32 eventID) {
+  if (!(highLevelEventMask & systemEventMask)) return evtNotEnb;
+  if (queued == kEventQueueCapacity) events::RemoveQueuedEvent(0);
+  EventRecord& event = queue[queued++];
+  FillEvent(&event, kHighLevelEvent, eventClass);
+  std::memcpy(&event.where, &eventID, sizeof eventID);
   return noErr;
 }
 
