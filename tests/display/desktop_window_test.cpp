@@ -17,6 +17,7 @@
 #include "macshim/LayerReset.h"
 #include "macshim/events/Events.h"
 #include "macshim/memory/Memory.h"
+#include "macshim/menus/Menus.h"
 #include "macshim/quickdraw/Screen.h"
 #include "macshim/scrap/Scrap.h"
 #include "macshim/windows/ShimWindows.h"
@@ -419,6 +420,27 @@ TEST_F(DesktopWindow, DroppedFilesArriveAsAnOpenDocumentsEvent) {
   UInt32 id;
   std::memcpy(&id, &event.where, 4);
   EXPECT_EQ(id, FourCharCode("odoc"));
+}
+
+// A menu follows the desktop's mouse while its button is held, and chooses where the button goes up.
+TEST_F(DesktopWindow, AMenuFollowsTheDesktopsMouse) {
+  MenuRef menu = NewMenu(128, reinterpret_cast<const unsigned char*>("\x04" "File"));
+  MacAppendMenu(menu, reinterpret_cast<const unsigned char*>("\x0B" "Open;Quit/Q"));
+  MacInsertMenu(menu, 0);
+  MacDrawMenuBar();
+  Mouse(SDL_MOUSEMOTION, 20, 10);
+  Mouse(SDL_MOUSEBUTTONDOWN, 20, 10);
+  EventRecord down;
+  ASSERT_TRUE(WaitNextEvent(mDownMask, &down, 60, nullptr));
+  std::thread person([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Mouse(SDL_MOUSEMOTION, 30, 50);  // down to the second item
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Mouse(SDL_MOUSEBUTTONUP, 30, 50);
+  });
+  const SInt32 choice = MenuSelect(down.where);
+  person.join();
+  EXPECT_EQ(choice, 128 << 16 | 2);
 }
 
 // A wait for events ends when the desktop's input arrives during it, not at the end of its sleep.

@@ -169,6 +169,9 @@ void SetInputPoll(void (*poll)());
 bool SetInputScript(const std::string& text, std::string* error);
 bool LoadInputScript(const char* path, std::string* error);
 bool InputScriptPending();  // lines not yet played
+// True while input may still come from outside: lines of the input script are left, or a display back
+// end reports the desktop's (SetInputPoll). A loop that waits for the button to go up ends when false.
+bool InputMayArrive();
 
 // ---- The Window Manager's events ------------------------------------------------------------------------------
 // Activate, deactivate and update events are not queued: the Window Manager keeps them and hands them out

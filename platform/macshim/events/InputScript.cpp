@@ -192,6 +192,8 @@ void SetInputPoll(void (*poll)()) { inputPoll = poll; }
 
 bool InputScriptPending() { return nextStep < steps.size(); }
 
+bool InputMayArrive() { return InputScriptPending() || inputPoll != nullptr; }
+
 namespace events {
 
 void PlayDueInput() {
