@@ -271,7 +271,7 @@ TEST_F(DesktopWindow, KeysArriveWithMacKeyCodesTheirCharactersAndModifiers) {
     c.type();
     std::vector<std::pair<UInt32, EventModifiers>> got;
     for (const EventRecord& e : TakeEvents())
-      if (e.what == keyDown) got.push_back({e.message, EventModifiers(e.modifiers & ~(btnState | activeFlag))});
+      if (e.what == keyDown) got.push_back({+e.message, EventModifiers(e.modifiers & ~(btnState | activeFlag))});
     EXPECT_EQ(got, c.expected);
     for (UInt8 code : {0x00, 0x0C, 0x37, 0x38, 0x3A, 0x3B}) EXPECT_FALSE(Held(code)) << int(code);
   }
@@ -416,7 +416,7 @@ TEST_F(DesktopWindow, DroppedFilesArriveAsAnOpenDocumentsEvent) {
   EventRecord event;
   ASSERT_TRUE(GetNextEvent(highLevelEventMask, &event));
   EXPECT_EQ(event.what, kHighLevelEvent);
-  EXPECT_EQ(event.message, FourCharCode("aevt"));
+  EXPECT_EQ(+event.message, FourCharCode("aevt"));
   UInt32 id;
   std::memcpy(&id, &event.where, 4);
   EXPECT_EQ(id, FourCharCode("odoc"));
@@ -453,7 +453,7 @@ TEST_F(DesktopWindow, AWaitForEventsTakesTheDesktopsInput) {
   const bool got = WaitNextEvent(keyDownMask, &event, 60 * 60, nullptr);  // a minute at most
   person.join();
   ASSERT_TRUE(got);
-  EXPECT_EQ(event.message, 0x240Du);
+  EXPECT_EQ(+event.message, 0x240Du);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class DisplayFrame : public test::StartupFolderTest {
   static std::vector<std::pair<UInt32, EventModifiers>> KeyDowns() {
     std::vector<std::pair<UInt32, EventModifiers>> downs;
     EventRecord e;
-    while (GetNextEvent(keyDownMask, &e)) downs.push_back({e.message, EventModifiers(e.modifiers & cmdKey)});
+    while (GetNextEvent(keyDownMask, &e)) downs.push_back({+e.message, EventModifiers(e.modifiers & cmdKey)});
     return downs;
   }
 };
