@@ -1,11 +1,18 @@
 // The Linux entry point of Tembrel: puts the upper layers' parts into the lower ones (the bridge's trap
-// and callback handlers, the run-time library's routines, the assembler's console words), builds the Windows-style command line and hands
+// and callback handlers, the run-time library's routines, the assembler's console words), decides
+// whether the screen image shows in a desktop window, builds the Windows-style command line and hands
 // it to WinMain.
+//
+// The desktop window opens when a desktop session is there (DISPLAY or WAYLAND_DISPLAY is set) unless
+// the option --headless (taken out of the command line) or the settings file says otherwise.
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "assembler/assembler.h"
 #include "bridge/callback_table.h"
 #include "bridge/trap_table.h"
+#include "host/desktop_display.h"
 #include "host/winmain.h"
 #include "runtime/library_table.h"
 #include "vm/run_guard.h"
@@ -25,6 +32,26 @@ std::string WindowsCommandLine(int argc, char** argv) {
   }
   return line;
 }
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// Takes --headless out of the arguments; true when it was there.
+bool TakeHeadlessOption(int* argc, char** argv) {
+  bool found = false;
+  int kept = 1;
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strcmp(argv[i], "--headless") == 0)
+      found = true;
+    else
+      argv[kept++] = argv[i];
+  }
+  *argc = kept;
+  argv[kept] = nullptr;
+  return found;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -34,6 +61,8 @@ int main(int argc, char** argv) {
   bridge::InstallCallbackHandlers();
   runtime::InstallLibraryRoutines();
   assembler::InstallConsoleWords();
+  const bool headless = TakeHeadlessOption(&argc, argv);
+  host::DesktopDisplayRequested = !headless && (Set("DISPLAY") || Set("WAYLAND_DISPLAY"));
   std::string commandLine = WindowsCommandLine(argc, argv);
   return host::WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.c_str(), SW_SHOWNORMAL);
 }

@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <vector>
 
@@ -17,6 +19,7 @@ int signalPipe[2] = {-1, -1};  // the handler writes a byte so that a wait in pr
 const char kWakeByte = 1;       // not on the handler's stack, which some checkers cannot place
 
 void (*volatile quitSignalHook)() = nullptr;
+const EventSource* eventSource = nullptr;
 
 void OnQuitSignal(int signal) {
   int saved = errno;
@@ -46,20 +49,39 @@ bool QuitSignalReceived() { return quitSignal != 0; }
 int QuitSignalNumber() { return quitSignal; }
 void ClearQuitSignal() { quitSignal = 0; }
 
+void SetEventSource(const EventSource* source) { eventSource = source; }
+
 bool WaitForEvents(int timeoutMs) {
   if (quitSignal) return true;
-  std::vector<pollfd> fds;
-  if (signalPipe[0] >= 0) fds.push_back({signalPipe[0], POLLIN, 0});
-  AddInstancePollFds(fds);
-  int ready = poll(fds.data(), nfds_t(fds.size()), timeoutMs < 0 ? -1 : timeoutMs);
-  if (ready <= 0) return quitSignal != 0;
-  bool handled = false;
-  if (signalPipe[0] >= 0 && (fds[0].revents & POLLIN)) {
-    char drain[64];
-    while (read(signalPipe[0], drain, sizeof drain) > 0) {
+  const EventSource* source = eventSource;
+  // What the source already holds is handled before any wait.
+  if (source && source->service({})) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+  for (;;) {
+    std::vector<pollfd> fds;
+    if (signalPipe[0] >= 0) fds.push_back({signalPipe[0], POLLIN, 0});
+    AddInstancePollFds(fds);
+    const size_t sourceFds = fds.size();
+    if (source && source->addPollFds) source->addPollFds(fds);
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      wait = int(std::max<int64_t>(left.count(), 0));
     }
+    if (source && source->longestPollMs >= 0) wait = wait < 0 ? source->longestPollMs : std::min(wait, source->longestPollMs);
+    const int ready = poll(fds.data(), nfds_t(fds.size()), wait);
+    bool handled = false;
+    if (ready > 0) {
+      if (signalPipe[0] >= 0 && (fds[0].revents & POLLIN)) {
+        char drain[64];
+        while (read(signalPipe[0], drain, sizeof drain) > 0) {
+        }
+      }
+      handled = ServiceInstancePollFds(fds);
+    }
+    if (source) handled = source->service(std::vector<pollfd>(fds.begin() + ptrdiff_t(sourceFds), fds.end())) || handled;
+    if (handled || quitSignal) return true;
+    if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline) return false;
   }
-  handled = ServiceInstancePollFds(fds) || handled;
-  return handled || quitSignal != 0;
 }
 }  // namespace win

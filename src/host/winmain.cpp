@@ -1,9 +1,12 @@
 #include "host/winmain.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "display/display.h"
+#include "host/desktop_display.h"
 #include "host/single_instance.h"
 #include "host/startup.h"
 #include "macshim/memory/Arena.h"
@@ -213,6 +216,20 @@ BOOL InitHostInstance(HINSTANCE instance, int showCommand) {
   return CreateHostWindows(title, showCommand);
 }
 
+bool SavedFrameRect(RECT* r) {
+  constexpr int kMissing = INT32_MIN;
+  const char* keys[] = {"left", "top", "right", "bottom"};
+  LONG values[4];
+  for (int i = 0; i < 4; ++i) {
+    values[i] = LONG(int32_t(GetPrivateProfileIntA("FRAME", keys[i], kMissing, SettingsFilePath)));
+    if (values[i] == kMissing || values[i] < -kLargestFrameSide || values[i] > kLargestFrameSide) return false;
+  }
+  const LONG width = values[2] - values[0], height = values[3] - values[1];
+  if (width < kSmallestFrameSide || height < kSmallestFrameSide) return false;
+  *r = RECT{values[0], values[1], values[2], values[3]};
+  return true;
+}
+
 BOOL CreateHostWindows(const char* title, int showCommand) {
   char helpName[64];
   LoadStringA(HostInstance, 2177, helpName, sizeof helpName);
@@ -236,10 +253,12 @@ BOOL CreateHostWindows(const char* title, int showCommand) {
   GetPrivateProfileStringA("PRINT", "Printer", "", printer, sizeof printer, SettingsFilePath);
   macshim::SetPrintOutput({output, spooler, printer});
 
-  RECT work;
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  // The frame goes where it was when the program last ended, else on the work area.
+  RECT place;
+  const bool framePlaced = SavedFrameRect(&place);
+  if (!framePlaced) SystemParametersInfoA(SPI_GETWORKAREA, 0, &place, 0);
   FrameWindow = CreateWindowExA(0, kFrameWindowClass, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                                work.left, work.top, work.right - work.left, work.bottom - work.top, nullptr,
+                                place.left, place.top, place.right - place.left, place.bottom - place.top, nullptr,
                                 nullptr, HostInstance, nullptr);
   if (!FrameWindow) return FALSE;
 
@@ -297,6 +316,7 @@ BOOL CreateHostWindows(const char* title, int showCommand) {
   FrameShown = true;
   win::AddProcessExitHook(SaveFrameSettings);
   NextClipboardViewer = SetClipboardViewer(FrameWindow);
+  StartDesktopDisplay(framePlaced);
   return TRUE;
 }
 
@@ -392,6 +412,7 @@ void SaveFrameSettings() {
 }
 
 void ResetWinMain() {
+  display::CloseDisplay();
   win::RemoveProcessExitHook(SaveFrameSettings);
   if (IsWindow(FrameWindow)) DestroyWindow(FrameWindow);
   HostInstance = nullptr;

@@ -41,6 +41,11 @@ BOOL RegisterWindowClasses(HINSTANCE instance, UINT extraClassStyle);
 BOOL InitHostInstance(HINSTANCE instance, int showCommand);
 BOOL CreateHostWindows(const char* title, int showCommand);
 BOOL InitToolboxGlobals();
+// The frame's rectangle as [FRAME] of the settings file keeps it ("left", "top", "right", "bottom");
+// false when a key is missing or the rectangle is smaller than kSmallestFrameSide or lies beyond
+// kLargestFrameSide.
+constexpr LONG kSmallestFrameSide = 100, kLargestFrameSide = 32000;
+bool SavedFrameRect(RECT* r);
 // The full path of `name` in the program folder, in out (kHostPathMax bytes); empty when it does
 // not fit. A name that begins with "." replaces the program's extension.
 char* MakeProgramFilePath(char* out, const char* name);
@@ -51,6 +56,9 @@ int InitMouseWheel();
 LRESULT FrameWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT MacWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool mdiChild);
 BOOL EndHostSession();
+// A wheel message's notch for the console's wheel counter: the delta in the high word of wParam, the
+// mouse position in lParam, the lines of one notch as the system gives them.
+BOOL ForwardWheelMessage(HWND hwnd, WPARAM wParam, LPARAM lParam);
 // Writes the frame's placement to [FRAME] of the settings file; runs when a quit is accepted (the
 // process exit), and only once the frame has been shown.
 void SaveFrameSettings();

@@ -1,8 +1,11 @@
 // The window procedures of the host's classes in their first form: what the frame and the MDI
-// client need to live, and the receiving end of the single-instance hand-over. Every other message
-// gets the default processing of its window kind.
+// client need to live, the frame's close button (the application is asked to quit), the wheel of the
+// Mac windows, and the receiving end of the single-instance hand-over. Every other message gets the
+// default processing of its window kind.
 #include <cstring>
 
+#include "host/console.h"
+#include "host/desktop_display.h"
 #include "host/single_instance.h"
 #include "host/startup.h"
 #include "host/winmain.h"
@@ -34,6 +37,12 @@ void ReceiveSingleInstanceMessage(const COPYDATASTRUCT* data) {
 }
 }  // namespace
 
+BOOL ForwardWheelMessage(HWND, WPARAM wParam, LPARAM lParam) {
+  AddWheelDelta(int16_t(HIWORD(wParam)), int16_t(LOWORD(lParam)), int16_t(HIWORD(lParam)), int32_t(WheelScrollLines),
+                LOWORD(wParam));
+  return TRUE;
+}
+
 LRESULT FrameWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   bool isFrame = hwnd == FrameWindow;
   switch (msg) {
@@ -58,7 +67,10 @@ LRESULT FrameWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       // The frame does not close itself: it asks the application to quit.
       if (isFrame) {
-        if (QueryChildrenEndSession()) vm::SetShared8(vm::kFrameCloseRequested, 1);
+        if (QueryChildrenEndSession()) {
+          vm::SetShared8(vm::kFrameCloseRequested, 1);
+          PostQuitRequest();
+        }
         return 0;
       }
       break;
@@ -85,6 +97,13 @@ LRESULT MacWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool md
       break;
     case WM_QUERYENDSESSION:
       return 1;
+    case WM_MOUSEWHEEL:
+      ForwardWheelMessage(hwnd, wParam, lParam);
+      return 0;
+  }
+  if (RegisteredWheelMessage && msg == RegisteredWheelMessage) {
+    ForwardWheelMessage(hwnd, wParam, lParam);
+    return 0;
   }
   return mdiChild ? DefMDIChildProcA(hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
 }

@@ -145,6 +145,14 @@ void PressButton();
 void ReleaseButton();
 void PressKey(UInt8 keyCode, UInt8 charCode);
 void ReleaseKey(UInt8 keyCode, UInt8 charCode);
+// Queues a high-level event of an event class (the message) and event ID (the where field's four bytes,
+// read as one 32-bit value), as a posting program's events arrive; evtNotEnb while the event mask
+// leaves high-level events out. A full queue drops its oldest event.
+OSErr QueueHighLevelEvent(UInt32 eventClass, UInt32 eventID);
+// A display back end's poll, called wherever the Event Manager reads input (the event calls, Button,
+// StillDown, WaitMouseUp, GetMouse, GetKeys) before the input script plays, so that what waits at the
+// desktop arrives also in loops that never wait; it reports through the calls above. nil: none.
+void SetInputPoll(void (*poll)());
 
 // ---- The input script -----------------------------------------------------------------------------------------
 // One event per line, after a delay in ticks from the line before (the first line: from loading):
@@ -166,6 +174,9 @@ void ReleaseKey(UInt8 keyCode, UInt8 charCode);
 bool SetInputScript(const std::string& text, std::string* error);
 bool LoadInputScript(const char* path, std::string* error);
 bool InputScriptPending();  // lines not yet played
+// True while input may still come from outside: lines of the input script are left, or a display back
+// end reports the desktop's (SetInputPoll). A loop that waits for the button to go up ends when false.
+bool InputMayArrive();
 
 // ---- The Window Manager's events ------------------------------------------------------------------------------
 // Activate, deactivate and update events are not queued: the Window Manager keeps them and hands them out

@@ -38,6 +38,8 @@ struct Step {
 
 std::vector<Step> steps;
 size_t nextStep = 0;
+void (*inputPoll)() = nullptr;
+bool polling = false;
 
 // Key codes by the character their key types unshifted (code 0 types "a"); DEL marks codes without one.
 constexpr char kUnshiftedByKeyCode[] = "asdfhgzxcv" "\x7f" "bqweryt123465=97-80]ou[ip" "\x7f" "lj'k;\\,/nm."
@@ -186,11 +188,20 @@ bool LoadInputScript(const char* path, std::string* error) {
   return SetInputScript(text, error);
 }
 
+void SetInputPoll(void (*poll)()) { inputPoll = poll; }
+
 bool InputScriptPending() { return nextStep < steps.size(); }
+
+bool InputMayArrive() { return InputScriptPending() || inputPoll != nullptr; }
 
 namespace events {
 
 void PlayDueInput() {
+  if (inputPoll && !polling) {
+    polling = true;  // what the poll reports may reach code that reads input again
+    inputPoll();
+    polling = false;
+  }
   while (nextStep < steps.size() && SInt32(TickCount() - steps[nextStep].due) >= 0) Play(steps[nextStep++]);
 }
 

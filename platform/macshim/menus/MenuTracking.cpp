@@ -190,7 +190,7 @@ void Track(Tracker& tracker) {
       WaitMouseUp();
       return;
     }
-    if (!InputScriptPending()) return;
+    if (!InputMayArrive()) return;
     if (!VirtualClockOn()) {
       UInt32 ticks;
       Delay(1, &ticks);

@@ -88,6 +88,12 @@ void SetScreenSize(int32_t width, int32_t height) {
 
 Rect ScreenRect() { return ScreenPixMap()->get()->bounds; }
 
+ScreenPixels CurrentScreenPixels() {
+  const PixMap* pm = ScreenPixMap()->get();
+  return ScreenPixels{reinterpret_cast<const UInt32*>(pm->baseAddr.get()), pm->bounds.right - pm->bounds.left,
+                      pm->bounds.bottom - pm->bounds.top, (pm->rowBytes & 0x3FFF) / 4};
+}
+
 }  // namespace macshim
 
 GDHandle GetMainDevice() { return MainDevice(); }

@@ -19,6 +19,15 @@ constexpr SInt16 kMaxScreenSide = 4095;
 // default. Calling it later makes a new, white screen (ports already open keep the old pixels).
 void SetScreenSize(int32_t width, int32_t height);
 Rect ScreenRect();
+// The screen's pixels as they are now, for a display back end that shows them: 0x00RRGGBB (in memory
+// blue, green, red, unused), `stride` pixels a row. Valid until the screen's size changes.
+struct ScreenPixels {
+  const UInt32* pixels;
+  int width;
+  int height;
+  int stride;
+};
+ScreenPixels CurrentScreenPixels();
 
 // The pixel (0x00RRGGBB) at a local point of a port, or of the screen for a nil port; 0xFFFFFFFF
 // outside its pixels.
