@@ -12,6 +12,7 @@
 
 #include "display/display_internal.h"
 #include "display/key_map.h"
+#include "macshim/drag/Drag.h"
 #include "macshim/events/Events.h"
 #include "macshim/files/MacRoman.h"
 #include "macshim/windows/ShimWindows.h"
@@ -262,7 +263,7 @@ bool Dropped(const SDL_DropEvent& event) {
       return false;
   }
   if (dropping.empty()) return false;
-  DeliverDroppedFiles(dropping);
+  macshim::DeliverDroppedFiles(dropping);
   dropping.clear();
   return true;
 }

@@ -14,7 +14,8 @@
 //   window. A key held down repeats through the Event Manager's own auto-key events.
 // - The desktop clipboard's text is exchanged with the Windows stand-in's clipboard, which the scrap
 //   reads and writes (win/clipboard.h).
-// - Files dropped on the window arrive as an open-documents event (DeliverDroppedFiles).
+// - Files dropped on the window go to the Toolbox's drag and drop (macshim::DeliverDroppedFiles): the
+//   window under the drop through its drag handlers, or the application as an open-documents event.
 //
 // The window draws and reads the desktop only while the program asks the Event Manager for input or
 // waits for events, as a program of the classic Toolbox does: object code busy elsewhere leaves it
@@ -40,11 +41,6 @@ bool OpenDisplay(const DisplayOptions& options, std::string* error);
 void CloseDisplay();
 bool DisplayIsOpen();
 
-// Files dropped on the window: keeps their paths (UTF-8, as the desktop gives them) and queues an
-// open-documents event, the high-level event of class 'aevt' and ID 'odoc'. The list stays until the
-// next drop.
-void DeliverDroppedFiles(const std::vector<std::string>& paths);
-const std::vector<std::string>& DroppedFiles();
 
 // ---- Tests and diagnostics ---------------------------------------------------------------------------
 struct PresentReport {

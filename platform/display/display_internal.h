@@ -45,6 +45,5 @@ void ConnectClipboard();
 void DisconnectClipboard();
 void ResetInput();
 // Dropped files (dropped_files.cpp): the last drop forgotten.
-void ForgetDroppedFiles();
 
 }  // namespace display::detail

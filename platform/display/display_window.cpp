@@ -308,7 +308,6 @@ bool WindowGeometry(int* x, int* y, int* width, int* height) {
 
 void ResetLayer() {
   CloseDisplay();
-  ForgetDroppedFiles();
 }
 
 }  // namespace display

@@ -15,6 +15,7 @@
 #include "display/layer_reset.h"
 #include "display/screen_damage.h"
 #include "macshim/LayerReset.h"
+#include "macshim/appleevents/AppleEvents.h"
 #include "macshim/events/Events.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/menus/Menus.h"
@@ -25,6 +26,7 @@
 #include "win/clipboard.h"
 #include "win/layer_reset.h"
 #include "win/window_manager.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
@@ -396,15 +398,19 @@ TEST_F(DesktopWindow, TheDesktopClipboardAndTheScrapShareTheirText) {
 }
 
 TEST_F(DesktopWindow, DroppedFilesArriveAsAnOpenDocumentsEvent) {
+  testsupport::TemporaryFolder folder;
+  folder.Write("one.dvx", "1");
+  folder.Write("two words.txt", "2");
+  const std::vector<std::string> paths{folder.File("one.dvx"), folder.File("two words.txt")};
   SDL_Event begin{};
   begin.drop.type = SDL_DROPBEGIN;
   begin.drop.windowID = WindowId();
   Push(begin);
-  for (const char* path : {"/tmp/one.dvx", "/tmp/two words.txt"}) {
+  for (const std::string& path : paths) {
     SDL_Event file{};
     file.drop.type = SDL_DROPFILE;
     file.drop.windowID = WindowId();
-    file.drop.file = SDL_strdup(path);
+    file.drop.file = SDL_strdup(path.c_str());
     Push(file);
   }
   SDL_Event complete{};
@@ -412,7 +418,8 @@ TEST_F(DesktopWindow, DroppedFilesArriveAsAnOpenDocumentsEvent) {
   complete.drop.windowID = WindowId();
   Push(complete);
   display::PollNow();
-  EXPECT_EQ(display::DroppedFiles(), (std::vector<std::string>{"/tmp/one.dvx", "/tmp/two words.txt"}));
+  // No window takes drops, so the application gets the files as one 'odoc' Apple event.
+  EXPECT_EQ(macshim::QueuedAppleEventCount(), 1);
   EventRecord event;
   ASSERT_TRUE(GetNextEvent(highLevelEventMask, &event));
   EXPECT_EQ(event.what, kHighLevelEvent);

@@ -117,15 +117,6 @@ OSErr PostEvent(EventKind eventNum, UInt32 eventMsg) {
   return noErr;
 }
 
-OSErr macshim::QueueHighLevelEvent(UInt32 eventClass, UInt32 eventID) {
-  if (!(highLevelEventMask & systemEventMask)) return evtNotEnb;
-  if (queued == kEventQueueCapacity) events::RemoveQueuedEvent(0);
-  EventRecord& event = queue[queued++];
-  FillEvent(&event, kHighLevelEvent, eventClass);
-  std::memcpy(&event.where, &eventID, sizeof eventID);
-  return noErr;
-}
-
 void FlushEvents(EventMask whichMask, EventMask stopMask) {
   events::PlayDueInput();
   int i = 0;

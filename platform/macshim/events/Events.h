@@ -145,10 +145,6 @@ void PressButton();
 void ReleaseButton();
 void PressKey(UInt8 keyCode, UInt8 charCode);
 void ReleaseKey(UInt8 keyCode, UInt8 charCode);
-// Queues a high-level event of an event class (the message) and event ID (the where field's four bytes,
-// read as one 32-bit value), as a posting program's events arrive; evtNotEnb while the event mask
-// leaves high-level events out. A full queue drops its oldest event.
-OSErr QueueHighLevelEvent(UInt32 eventClass, UInt32 eventID);
 // A display back end's poll, called wherever the Event Manager reads input (the event calls, Button,
 // StillDown, WaitMouseUp, GetMouse, GetKeys) before the input script plays, so that what waits at the
 // desktop arrives also in loops that never wait; it reports through the calls above. nil: none.

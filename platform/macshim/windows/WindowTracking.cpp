@@ -3,7 +3,8 @@
 //
 // The mouse comes from the Event Manager: a display back end or the input script moves it and lets the
 // button go. A tracking call that finds the button already up ends at once where it started, and one
-// with nothing left that could let the button go (no input script line to play) ends where the mouse is.
+// with nothing left that could let the button go (no input script line to play, no desktop) ends where
+// the mouse is.
 #include <algorithm>
 
 #include "macshim/events/EventsInternal.h"
@@ -25,7 +26,7 @@ Point TrackMouseWith(Point start, void (*moved)(Point, void*), void* context) {
       last = now;
       moved(now, context);
     }
-    if (!InputScriptPending()) return last;
+    if (!InputMayArrive()) return last;
     if (!VirtualClockOn()) {
       UInt32 ticks;
       Delay(1, &ticks);
