@@ -5,6 +5,7 @@
 #include "macshim/dialogs/DialogsTest.h"
 #include "macshim/drag/Drag.h"
 #include "macshim/events/Events.h"
+#include "macshim/extensions/ShimExtensions.h"
 #include "macshim/files/Files.h"
 #include "macshim/fonts/Fonts.h"
 #include "macshim/memory/Memory.h"
@@ -44,6 +45,7 @@ void ResetLayer() {
   ResetOSUtils();
   ResetLowMem();
   ResetNavigation();
+  ResetExtensions();
   ResetSession();
   ResetToolboxStartup();
   ResetMemoryManager();

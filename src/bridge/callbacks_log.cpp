@@ -1,5 +1,5 @@
 // The callbacks whose bodies are the host's own small services: the debug log (Log family), the
-// TypeLine builder (Type family), the alert of a string, and the 64-bit arithmetic.
+// TypeLine builder (Type family), the alert of a string, the 64-bit arithmetic and base64.
 #include "bridge/callback_table.h"
 #include "host/debug_log.h"
 #include "host/text_kit.h"
@@ -23,3 +23,6 @@ DEFINE_WRAPPER_CALLBACK(TypeChar, host::AppendTypeChar)
 DEFINE_WRAPPER_CALLBACK(TypeHex, host::AppendTypeHex)
 DEFINE_WRAPPER_CALLBACK(TypeDecimal, host::AppendTypeDecimal)
 DEFINE_WRAPPER_CALLBACK(TypeAlert, host::ShowTypeLineAlert)
+
+DEFINE_WRAPPER_CALLBACK(encodebase64, host::Base64EncodeText)
+DEFINE_WRAPPER_CALLBACK(decodebase64, host::Base64DecodeText)

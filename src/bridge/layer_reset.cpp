@@ -1,12 +1,12 @@
 #include "bridge/layer_reset.h"
 
-#include "bridge/callback_table.h"
+#include "bridge/callback_bodies.h"
 #include "bridge/trap_table.h"
 
 namespace bridge {
-// The one-time traces of traps and callbacks, and the no-op stop switch.
+// The one-time traces of the traps, the no-op stop switch, and the callbacks' own state.
 void ResetLayer() {
   ResetBridge();
-  ResetCallbackTraces();
+  ResetCallbackBodies();
 }
 }  // namespace bridge

@@ -87,6 +87,24 @@ const UInt8* AnsiToMacTable() {
   return table.data();
 }
 
+const UInt8* MacToAnsiTable() {
+  static Table inverse;
+  static const UInt8* builtFrom = nullptr;
+  static UInt32 builtFor = 0;
+  const UInt8* table = AnsiToMacTable();
+  const UInt32 generation = CharMapGeneration();
+  if (builtFrom != table || builtFor != generation) {
+    for (int c = 0; c < 256; ++c) inverse[c] = UInt8(c);
+    for (int windows = 0; windows < 256; ++windows) inverse[table[windows]] = UInt8(windows);
+    // The host's own pairs win where the table lets two Windows codes meet.
+    for (int mac = 0x80; mac < 256; ++mac)
+      if (MappedWindowsChar(UInt8(mac)) != mac) inverse[mac] = MappedWindowsChar(UInt8(mac));
+    builtFrom = table;
+    builtFor = generation;
+  }
+  return inverse.data();
+}
+
 void AnsiToMacBytes(const void* source, void* destination, size_t length) {
   const UInt8* table = AnsiToMacTable();
   const UInt8* in = static_cast<const UInt8*>(source);
@@ -104,5 +122,14 @@ bool AnsiToMacFromIconv() {
 UInt16 Shim_AnsiToMacBuf(const void* source, void* destination, UInt16 length) {
   if (!source || !destination) return 0;
   macshim::AnsiToMacBytes(source, destination, length);
+  return length;
+}
+
+UInt16 Shim_MacToAnsiBuf(const void* source, void* destination, UInt16 length, SInt32) {
+  if (!source || !destination) return 0;
+  const UInt8* table = macshim::MacToAnsiTable();
+  const UInt8* in = static_cast<const UInt8*>(source);
+  UInt8* out = static_cast<UInt8*>(destination);
+  for (UInt16 i = 0; i < length; ++i) out[i] = table[in[i]];
   return length;
 }

@@ -17,12 +17,18 @@
 // Converts `length` bytes at `source` to Mac Roman at `destination` (the two may be the same place);
 // returns the number of bytes written, which is `length`.
 UInt16 Shim_AnsiToMacBuf(const void* source, void* destination, UInt16 length);
+// The way back: `length` Mac Roman bytes to Windows-1252, one for one through the inverse of the same
+// table (so a Mac character the host mapped takes its Windows character). `flags` is accepted for the
+// callers that pass it (1, plain conversion) and changes nothing. Returns the bytes written, `length`.
+UInt16 Shim_MacToAnsiBuf(const void* source, void* destination, UInt16 length, SInt32 flags);
 
 namespace macshim {
 
 // The table in use: entry c is the Mac Roman code of Windows code c. Valid until the host changes its
 // character mapping; callers that convert in bulk take it once per run of text.
 const UInt8* AnsiToMacTable();
+// Its inverse: entry c is the Windows code of Mac Roman code c.
+const UInt8* MacToAnsiTable();
 
 // Shim_AnsiToMacBuf for text of any length.
 void AnsiToMacBytes(const void* source, void* destination, size_t length);

@@ -1,0 +1,261 @@
+// The first forms of the host services that are not built yet: each notes its call and answers the
+// failure value of its contract (see each service's header), writing nothing into the caller's buffers.
+// A service's own file replaces its first forms here when it is built.
+#include "services/combo_box.h"
+#include "services/dns_sd.h"
+#include "services/file_dialogs.h"
+#include "services/http_transfers.h"
+#include "services/list_control.h"
+#include "services/movies.h"
+#include "services/pending_calls.h"
+#include "services/picture_buttons.h"
+#include "services/quicktime_images.h"
+#include "services/raster_images.h"
+#include "services/registry.h"
+#include "services/smtp_mail.h"
+#include "services/system_information.h"
+
+using services::NotePending;
+
+// ---- Registry -----------------------------------------------------------------------------------------
+int32_t ReadRegistryValue(const char* path, int32_t length, char* buffer, int32_t capacity) {
+  NotePending("ReadRegistryValue", path, length, buffer, capacity);
+  return -1;
+}
+int32_t WriteRegistryValue(const char* path, int32_t length, const void* data, int32_t size, int32_t type) {
+  NotePending("WriteRegistryValue", path, length, data, size, type);
+  return -1;
+}
+int32_t DeleteRegistryEntry(const char* path, int32_t length) {
+  NotePending("DeleteRegistryEntry", path, length);
+  return -1;
+}
+
+// ---- File dialogs and the shell ------------------------------------------------------------------------
+int32_t ShowOpenDatabaseDialog(uint32_t ignored, char* path, uint8_t* append, uint8_t* replace, uint8_t* match) {
+  NotePending("ShowOpenDatabaseDialog", ignored, path, append, replace, match);
+  return 0;
+}
+int32_t ShowSaveDatabaseDialog(uint32_t ignored, char* path, const uint8_t* databaseOnly, uint8_t* autoSave,
+                               char* minutes, uint8_t* keepBackup, int32_t* windowPositions, int32_t* noWindows) {
+  NotePending("ShowSaveDatabaseDialog", ignored, path, databaseOnly, autoSave, minutes, keepBackup, windowPositions,
+              noWindows);
+  return 0;
+}
+int32_t ShowOpenFileDialog(char* path, const char* filter) {
+  NotePending("ShowOpenFileDialog", path, filter);
+  return 0;
+}
+int32_t ShowSaveFileDialog(char* path, const char* title, const char* filter) {
+  NotePending("ShowSaveFileDialog", path, title, filter);
+  return 0;
+}
+int32_t ShellOpenDocument(HWND owner, const char* file) {
+  NotePending("ShellOpenDocument", owner, file);
+  return 31;  // the shell's "no program is associated with the file"
+}
+int32_t NavOpenFileDialog(FSSpec* spec, FInfo* finderInfo, uint32_t ignored, const OSType* types, int32_t count) {
+  NotePending("NavOpenFileDialog", spec, finderInfo, ignored, types, count);
+  return 0;
+}
+int32_t NavSaveDatabaseDialog(FSSpec* spec, const uint8_t* databaseOnly, uint8_t* autoSave, int32_t minutes,
+                              uint8_t* keepBackup, int32_t* windowPositions, int32_t* noWindows) {
+  NotePending("NavSaveDatabaseDialog", spec, databaseOnly, autoSave, minutes, keepBackup, windowPositions, noWindows);
+  return 0;
+}
+int32_t NavSaveTextFileDialog(FSSpec* spec) {
+  NotePending("NavSaveTextFileDialog", spec);
+  return 0;
+}
+int32_t NavOpenFlashDialog(FSSpec* spec, FInfo* finderInfo, uint32_t ignored, const OSType* types, int32_t count) {
+  NotePending("NavOpenFlashDialog", spec, finderInfo, ignored, types, count);
+  return 0;
+}
+
+// ---- Processes, speech and system information ------------------------------------------------------------
+int32_t RunHiddenProcess(const char* command, int32_t timeout, char* buffer, int32_t capacity) {
+  NotePending("RunHiddenProcess", command, timeout, buffer, capacity);
+  return 0;
+}
+int32_t SpeakWithSystemVoice(const char* text) {
+  NotePending("SpeakWithSystemVoice", text);
+  return -1;
+}
+int32_t GetSpecialFolderPath(int32_t folder, char* path) {
+  NotePending("GetSpecialFolderPath", folder, path);
+  return 0;
+}
+int32_t GetEnvironmentText(char* buffer, int32_t capacity) {
+  NotePending("GetEnvironmentText", buffer, capacity);
+  return 0;
+}
+int32_t GetWindowsFolderPath(char* buffer, int32_t size) {
+  NotePending("GetWindowsFolderPath", buffer, size);
+  return 0;
+}
+int32_t GetWindowsGestalt(const char* selector, int32_t length, void* destination) {
+  NotePending("GetWindowsGestalt", selector, length, destination);
+  return 0;
+}
+uint8_t FindCDROMDriveLetter() {
+  NotePending("FindCDROMDriveLetter");
+  return 0;
+}
+int32_t ChangeFontResource(const char* path) {
+  NotePending("ChangeFontResource", path);
+  return 0;
+}
+void SetFrameWindowTitle(const char* title) { NotePending("SetFrameWindowTitle", title); }
+void GetFrameWindowRect(Rect* rect) { NotePending("GetFrameWindowRect", rect); }
+
+// ---- DNS-SD, HTTP and mail ---------------------------------------------------------------------------------
+void BrowseDnsServices(const char* type, int32_t seconds) { NotePending("BrowseDnsServices", type, seconds); }
+void ResolveDnsService(const char* type, const char* name, int32_t seconds) {
+  NotePending("ResolveDnsService", type, name, seconds);
+}
+void SetCurlOption(int32_t option, uint32_t value) { NotePending("SetCurlOption", option, value); }
+int32_t PerformCurlTransfer(uint8_t* buffer, int32_t capacity) {
+  NotePending("PerformCurlTransfer", buffer, capacity);
+  return 0;
+}
+int32_t SendSmtpMail(const char* server, const char* sender, uint32_t connectArgument, const char* user,
+                     const char* password, int32_t authentication, int32_t port, const char* to, const char* cc,
+                     const char* bcc, const char* subject, const char* message, uint32_t unused,
+                     const char* attachments) {
+  // The password's address is noted, never its text.
+  NotePending("SendSmtpMail", server, sender, connectArgument, user, password, authentication, port, to, cc, bcc,
+              subject, message, unused, attachments);
+  return -1;
+}
+const unsigned char* GetSmtpErrorText() {
+  static const unsigned char empty[1] = {0};  // static: the object code reads it
+  NotePending("GetSmtpErrorText");
+  return empty;
+}
+
+// ---- Picture buttons, nine-part pictures, window grow, combo boxes --------------------------------------------
+int16_t HandlePictureButton(uint16_t message, const Rect* rect, uint16_t value, uint16_t pictureId,
+                            const unsigned char* title) {
+  NotePending("HandlePictureButton", message, rect, value, pictureId, title);
+  return 0;
+}
+int16_t HandleIconButton(uint16_t message, const Rect* rect, uint16_t value, uint16_t kind, uint16_t iconId,
+                         uint16_t markId, const unsigned char* title) {
+  NotePending("HandleIconButton", message, rect, value, kind, iconId, markId, title);
+  return 0;
+}
+void DrawNinePartPicture(Handle picture, Rect* inner, const Rect* destination) {
+  NotePending("DrawNinePartPicture", picture, inner, destination);
+}
+void TrackWindowGrow(WindowPtr window, int32_t part, Rect* limits) { NotePending("TrackWindowGrow", window, part, limits); }
+int32_t TrackWindowResize(WindowPtr window, uint32_t point, const Rect* limits) {
+  NotePending("TrackWindowResize", window, point, limits);
+  return 0;
+}
+uint16_t RunComboBoxPopup(MenuRef menu, const Rect* rect, uint16_t current) {
+  NotePending("RunComboBoxPopup", menu, rect, current);
+  return 0;
+}
+void DrawComboBoxFrame(const Rect* rect, const char* text, uint16_t length) {
+  NotePending("DrawComboBoxFrame", rect, text, length);
+}
+void DrawPopUpButtonFrame(const Rect* rect) { NotePending("DrawPopUpButtonFrame", rect); }
+void Draw3DLines(const Rect* rect, const uint8_t* lines) { NotePending("Draw3DLines", rect, lines); }
+
+// ---- The list control ----------------------------------------------------------------------------------------
+ListControlHandle NewListControl(const Rect* view, const Rect* bounds, Point cellSize, int16_t procId,
+                                 WindowPtr window, uint8_t drawIt, uint8_t hasGrow, uint8_t scrollHoriz,
+                                 uint8_t scrollVert) {
+  NotePending("NewListControl", view, bounds, cellSize, procId, window, drawIt, hasGrow, scrollHoriz, scrollVert);
+  return nullptr;
+}
+void DisposeListControl(ListControlHandle list) { NotePending("DisposeListControl", list); }
+void SetListDrawing(uint8_t drawIt, ListControlHandle list) { NotePending("SetListDrawing", drawIt, list); }
+int16_t InsertListRows(int16_t count, int16_t row, ListControlHandle list) {
+  NotePending("InsertListRows", count, row, list);
+  return 0;
+}
+void DeleteListRows(int16_t count, int16_t row, ListControlHandle list) { NotePending("DeleteListRows", count, row, list); }
+void SetListCell(const void* data, int16_t length, Point cell, ListControlHandle list) {
+  NotePending("SetListCell", data, length, cell, list);
+}
+void SelectListRow(uint8_t select, Point cell, ListControlHandle list) { NotePending("SelectListRow", select, cell, list); }
+void SetListViewHeight(int16_t width, int16_t height, ListControlHandle list) {
+  NotePending("SetListViewHeight", width, height, list);
+}
+void UpdateListControl(RgnHandle region, ListControlHandle list) { NotePending("UpdateListControl", region, list); }
+void AutoScrollList(ListControlHandle list) { NotePending("AutoScrollList", list); }
+int16_t ClickListControl(Point point, uint16_t modifiers, ListControlHandle list) {
+  NotePending("ClickListControl", point, modifiers, list);
+  return 0;
+}
+void GetListCellRect(Rect* rect, Point cell, ListControlHandle list) { NotePending("GetListCellRect", rect, cell, list); }
+int16_t SearchListRows(const void* data, int16_t length, uint32_t searchProc, Point* cell, ListControlHandle list) {
+  NotePending("SearchListRows", data, length, searchProc, cell, list);
+  return 0;
+}
+int16_t GetListSelection(uint8_t next, Point* cell, ListControlHandle list) {
+  NotePending("GetListSelection", next, cell, list);
+  return 0;
+}
+const void* GetListCellData(ListControlHandle list, int16_t row, int16_t* length) {
+  NotePending("GetListCellData", list, row, length);
+  return nullptr;
+}
+void LockListData(ListControlHandle list) { NotePending("LockListData", list); }
+void UnlockListData(ListControlHandle list) { NotePending("UnlockListData", list); }
+void ScrollListPart(ListControlHandle list, int16_t part) { NotePending("ScrollListPart", list, part); }
+
+// ---- Movies and images ----------------------------------------------------------------------------------------
+int32_t MovieCommand(int32_t kind, WindowPtr window, int32_t slot, uint32_t argument4, uint32_t argument5) {
+  NotePending("MovieCommand", kind, window, slot, argument4, argument5);
+  return 0;
+}
+RasterImageHandle RasterLoadImage(const char* path) {
+  NotePending("RasterLoadImage", path);
+  return 0;
+}
+void RasterImageInfo(RasterImageHandle image, int32_t* height, int32_t* width, int32_t* depth) {
+  NotePending("RasterImageInfo", image, height, width, depth);
+}
+void RasterDisplayImage(RasterImageHandle image, uint32_t ignored, int16_t top, int16_t left, int16_t bottom,
+                        int16_t right, uint32_t gamma, uint32_t lut1, uint32_t lut2) {
+  NotePending("RasterDisplayImage", image, ignored, top, left, bottom, right, gamma, lut1, lut2);
+}
+void RasterFreeImage(RasterImageHandle image) { NotePending("RasterFreeImage", image); }
+int32_t RasterSaveImage(RasterImageHandle image, const char* path, int32_t format) {
+  NotePending("RasterSaveImage", image, path, format);
+  return -1;
+}
+int32_t RasterResizeImage(RasterImageHandle image, int32_t first, int32_t second) {
+  NotePending("RasterResizeImage", image, first, second);
+  return -1;
+}
+int32_t RasterSetSaveQuality(int32_t quality) {
+  NotePending("RasterSetSaveQuality", quality);
+  return -1;
+}
+QuickTimeImageRef QuickTimeLoadImage(const unsigned char* path) {
+  NotePending("QuickTimeLoadImage", path);
+  return 0;
+}
+void QuickTimeImageInfo(QuickTimeImageRef image, int32_t* height, int32_t* width, int32_t* depth) {
+  NotePending("QuickTimeImageInfo", image, height, width, depth);
+}
+void QuickTimeDisplayImage(QuickTimeImageRef image, WindowPtr window, int16_t top, int16_t left, int16_t bottom,
+                           int16_t right, uint32_t gamma, uint32_t lut1, uint32_t lut2) {
+  NotePending("QuickTimeDisplayImage", image, window, top, left, bottom, right, gamma, lut1, lut2);
+}
+void QuickTimeFreeImage(QuickTimeImageRef image) { NotePending("QuickTimeFreeImage", image); }
+int32_t QuickTimeSaveImage(QuickTimeImageRef image, const unsigned char* path, int32_t format) {
+  NotePending("QuickTimeSaveImage", image, path, format);
+  return 0;
+}
+int32_t QuickTimeResizeImage(QuickTimeImageRef image, int32_t width, int32_t height) {
+  NotePending("QuickTimeResizeImage", image, width, height);
+  return 0;
+}
+int32_t QuickTimeSetSaveQuality(int32_t quality) {
+  NotePending("QuickTimeSetSaveQuality", quality);
+  return 0;
+}
