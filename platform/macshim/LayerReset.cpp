@@ -8,6 +8,7 @@
 #include "macshim/extensions/ShimExtensions.h"
 #include "macshim/files/Files.h"
 #include "macshim/fonts/Fonts.h"
+#include "macshim/lists/Lists.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/menus/Menus.h"
 #include "macshim/navigation/Navigation.h"
@@ -29,6 +30,7 @@ void ResetLayer() {
   ResetResourceManager();  // closes its files before the File Manager forgets them
   ResetFileManager();
   ResetDialogs();
+  ResetListManager();  // gives back its scroll bars while the Control Manager knows them
   ResetControlManager();  // gives back the controls while their windows still stand
   ResetDrag();  // forgets the windows' drag handlers before the windows go
   ResetWindowManager();  // disposes of its windows while their ports and regions still work
