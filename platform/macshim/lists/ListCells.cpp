@@ -115,8 +115,9 @@ void PutCellData(ListHandle list, Cell cell, const void* dataPtr, SInt16 dataLen
   if (delta < 0) SetHandleSize(cells, size + delta);
   ListRec& r = RecordOf(list);
   const int count = CellCount(r);
-  for (int i = index + 1; i <= count; ++i) {
-    const int moved = std::clamp(OffsetOf(r, i) + delta, 0, kMaxDataBytes);
+  const int end = size + delta;
+  for (int i = index + 1; i <= count; ++i) {  // in order and inside the data, whatever they said before
+    const int moved = i == count ? end : std::clamp(OffsetOf(r, i) + delta, OffsetOf(r, i - 1), end);
     r.cellArray[i] = UInt16((r.cellArray[i] & kSelectedBit) | moved);
   }
   if (CanDraw(list)) DrawCell(list, cell);
