@@ -177,6 +177,11 @@ TEST_F(ListDrawing, UpdatesDrawWhatTheRegionMeetsAndEraseBelowTheRows) {
   const Rect empty{SInt16(kView.top + 2 * kRowHeight), kView.left, kView.bottom, kView.right};
   EXPECT_EQ(DarkPixels(empty), 0) << "the view below the last row is erased";
   DisposeRgn(area);
+
+  (**list).visible = Rect{-32768, -32768, 32767, 32767};  // written over by the object code
+  LUpdate(nullptr, list);
+  EXPECT_EQ((**list).visible.top, 0) << "recomputed before drawing";
+  EXPECT_EQ((**list).visible.bottom, 5);
 }
 
 TEST_F(ListDrawing, ScrollingMovesTheBitsAsAFullRedrawWouldDrawThem) {

@@ -108,35 +108,49 @@ bool CellInView(const ListRec& r, Cell c, Rect* area) {
 
 void SendDefinition(ListHandle list, SInt16 message) {
   const ListState* state = Find(list);
-  if (!state || (state->portGone && message != lCloseMsg)) return;
-  const ListRec& r = RecordOf(list);
-  if (!r.port) return;
-  InListPort scope(r);
-  scope.ClipTo(r.rView);
+  if (!state) return;
   const ListDefProcPtr definition = state->definition ? state->definition : TextDefinition;
   definitionRect = Rect{0, 0, 0, 0};
+  const ListRec& r = RecordOf(list);
+  if (state->portGone || !r.port) {  // a list without a port is only told it is closing
+    if (message == lCloseMsg) definition(message, false, &definitionRect, Cell{0, 0}, 0, 0, list);
+    return;
+  }
+  InListPort scope(r);
+  scope.ClipTo(r.rView);
   definition(message, false, &definitionRect, Cell{0, 0}, 0, 0, list);
 }
 
 void DrawCells(ListHandle list, RgnHandle area) {
   if (!CanDraw(list)) return;
+  FixVisible(RecordOf(list));
   InListPort scope(RecordOf(list));
-  const ListBounds visible = RecordOf(list).visible;
-  for (SInt16 v = visible.top; v < visible.bottom; ++v)
-    for (SInt16 h = visible.left; h < visible.right; ++h) {
+  const ListRec& start = RecordOf(list);
+  const ListBounds visible = start.visible;
+  const Rect view = start.rView;
+  const Point size = start.cellSize;
+  // Only the cells inside the data bounds are drawn one by one; the rest of the view is erased whole.
+  const int lastRow = std::max<int>(visible.top, std::min(visible.bottom, start.dataBounds.bottom));
+  const int lastColumn = std::max<int>(visible.left, std::min(visible.right, start.dataBounds.right));
+  for (int v = visible.top; v < lastRow; ++v)
+    for (int h = visible.left; h < lastColumn; ++h) {
       if (!Find(list)) return;  // a definition disposed of it
-      const ListRec& r = RecordOf(list);
-      const Cell cell{v, h};
-      const int top = r.rView.top + (v - r.visible.top) * r.cellSize.v;
-      const int left = r.rView.left + (h - r.visible.left) * r.cellSize.h;
-      Rect slot{SInt16(std::min(top, 32767)), SInt16(std::min(left, 32767)),
-                SInt16(std::min(top + r.cellSize.v, 32767)), SInt16(std::min(left + r.cellSize.h, 32767))};
+      const Cell cell{SInt16(v), SInt16(h)};
+      const Rect slot = CellRect(RecordOf(list), cell);
       Rect shown;
-      if (!SectRect(&slot, &r.rView, &shown) || (area && !RectInRgn(&shown, area))) continue;
+      if (!SectRect(&slot, &view, &shown) || (area && !RectInRgn(&shown, area))) continue;
       scope.ClipTo(shown);
-      if (InBounds(r, cell)) Send(list, lDrawMsg, cell, slot);
-      else EraseRect(&shown);
+      Send(list, lDrawMsg, cell, slot);
     }
+  auto edge = [](int x) { return SInt16(std::clamp(x, -32768, 32767)); };
+  const SInt16 usedBottom = edge(std::min<int>(view.bottom, view.top + (lastRow - visible.top) * size.v));
+  const SInt16 usedRight = edge(std::min<int>(view.right, view.left + (lastColumn - visible.left) * size.h));
+  const Rect beyond[] = {{usedBottom, view.left, view.bottom, view.right}, {view.top, usedRight, usedBottom, view.right}};
+  for (const Rect& empty : beyond) {
+    if (EmptyRect(&empty) || (area && !RectInRgn(&empty, area))) continue;
+    scope.ClipTo(empty);
+    EraseRect(&empty);
+  }
 }
 
 void DrawCell(ListHandle list, Cell cell) {
@@ -246,10 +260,13 @@ void LActivate(Boolean act, ListHandle lHandle) {
   if (bool(r.lActive) == bool(act)) return;
   // The highlighting goes while still active, and comes once active again.
   auto showSelection = [lHandle] {
+    FixVisible(RecordOf(lHandle));
     const ListRec& now = RecordOf(lHandle);
     const ListBounds visible = now.visible;
-    for (SInt16 v = visible.top; v < visible.bottom; ++v)
-      for (SInt16 h = visible.left; h < visible.right; ++h) {
+    const SInt16 lastRow = std::min(visible.bottom, now.dataBounds.bottom);
+    const SInt16 lastColumn = std::min(visible.right, now.dataBounds.right);
+    for (SInt16 v = visible.top; v < lastRow; ++v)
+      for (SInt16 h = visible.left; h < lastColumn; ++h) {
         if (!Find(lHandle)) return;
         const int index = IndexOf(RecordOf(lHandle), Cell{v, h});
         if (index >= 0 && IsSelected(RecordOf(lHandle), index)) HiliteCell(lHandle, Cell{v, h});
