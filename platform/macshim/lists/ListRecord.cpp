@@ -259,7 +259,7 @@ bool StillTracking() {
     WaitMouseUp();
     return false;
   }
-  if (!InputScriptPending()) return false;
+  if (!InputMayArrive()) return false;
   if (!VirtualClockOn()) {
     UInt32 ticks;
     Delay(1, &ticks);

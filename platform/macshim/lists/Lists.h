@@ -173,7 +173,7 @@ Boolean LSearch(const void* dataPtr, SInt16 dataLen, ListSearchUPP searchProc, C
 // axis, and answers true when this was the second click in the same cell within the double-click time
 // (GetDblTime) of the end of the last one. The registered native click loop runs each turn; its false
 // ends the tracking and the answer is false. Without anything left that could release the button (no
-// input script pending), tracking ends where the mouse is.
+// input script pending and no display back end), tracking ends where the mouse is.
 Boolean LClick(Point pt, EventModifiers modifiers, ListHandle lHandle);
 
 // ---- Drawing, scrolling and size ----
