@@ -149,8 +149,9 @@ void DisposeItems(DialogState& state) {
 }
 
 bool FindItemWithHandle(Handle handle, DialogState** state, DialogItemIndex* n) {
-  if (!handle) return false;
-  const uint32_t bits = GuestAddress(handle);
+  const uintptr_t address = reinterpret_cast<uintptr_t>(handle);
+  if (!handle || address >= kGuestWindowEnd) return false;  // no item holds what lies outside the window
+  const uint32_t bits = uint32_t(address);
   for (DialogState* candidate : Dialogs()) {
     for (DialogItemIndex i = 1; i <= ItemCount(*candidate); ++i) {
       const ItemEntry* entry = Item(*candidate, i);
