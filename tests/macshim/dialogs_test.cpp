@@ -550,7 +550,7 @@ TEST_F(DialogManager, ModalDialogAnswersTheDefaultForReturnAndWhenNoInputIsLeft)
   EXPECT_EQ(hit, kCancel);
   EventRecord event;
   ASSERT_TRUE(GetNextEvent(updateMask, &event));
-  EXPECT_EQ(event.message, GuestAddress(plain));
+  EXPECT_EQ(+event.message, GuestAddress(plain));
 
   // Without a dialog shown there is nothing to answer.
   DisposeDialog(dialog);
