@@ -1,7 +1,7 @@
 // Alerts and the parameter texts. Each alert goes through its stages, beeps its stage's sound count
 // and is recorded with its text for tests; a stage that draws nothing answers -1 at once. A drawn alert
-// answers from the scripted queue, or else, shown as a dialog (a display runs, or a test asks), through
-// ModalDialog, or else at once with its default item. Its text also goes to standard error.
+// answers from the scripted queue, or else, shown as a dialog (a desktop window is open, or a test asks),
+// through ModalDialog, or else at once with its default item. Its text also goes to standard error.
 //
 // An alert's text is the static text of its item list (ALRT and DITL resources from the open resource
 // files, ^0..^3 replaced by the parameter texts). Without those resources the text is the parameter

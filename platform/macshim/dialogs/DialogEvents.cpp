@@ -3,9 +3,8 @@
 //
 // ModalDialog takes only mouse and key events from the queue, so that update and activate events of the
 // application's other windows wait for the application; the dialog's own updates it draws itself. It
-// never waits for input that cannot come: without a person at a display (SetDialogsWaitForInput) and
-// without an input script still playing, an empty queue answers the default item, as a person pressing
-// Return would.
+// never waits for input that cannot come: without a desktop window and without an input script still
+// playing, an empty queue answers the default item, as a person pressing Return would.
 #include "macshim/controls/Controls.h"
 #include "macshim/dialogs/DialogsInternal.h"
 #include "macshim/dialogs/DialogsTest.h"
@@ -14,8 +13,6 @@
 
 namespace macshim::dialogs {
 namespace {
-
-bool waitForInput = false;
 
 constexpr UInt8 kTabCharCode = 0x09;
 constexpr UInt8 kEnterCharCode = 0x03;
@@ -131,13 +128,7 @@ DialogItemIndex DefaultItem(const DialogState& state) {
   return count > 0 ? 1 : 0;
 }
 
-bool InputMayCome() { return waitForInput || InputScriptPending(); }
-
 }  // namespace macshim::dialogs
-
-namespace macshim {
-void SetDialogsWaitForInput(bool on) { dialogs::waitForInput = on; }
-}  // namespace macshim
 
 using namespace macshim;
 using namespace macshim::dialogs;
@@ -198,8 +189,7 @@ void ModalDialog(ModalFilterUPP filterProc, DialogItemIndex* itemHit) {
     return;
   }
   const DialogPtr dialog = AsDialog(*state);
-  // A held key repeats only for a person: a script that ends with a key held must not type for ever.
-  const EventMask mask = EventMask(mDownMask | mUpMask | keyDownMask | (waitForInput ? autoKeyMask : 0));
+  const EventMask mask = mDownMask | mUpMask | keyDownMask | autoKeyMask;
   for (;;) {
     state = Find(dialog);
     if (!state) return;  // disposed of by a user item's procedure
@@ -208,7 +198,7 @@ void ModalDialog(ModalFilterUPP filterProc, DialogItemIndex* itemHit) {
     if (TEHandle te = EditRecord(*state)) TEIdle(te);
     EventRecord event;
     if (!GetNextEvent(mask, &event)) {
-      if (!InputMayCome()) {
+      if (!InputMayArrive()) {
         if (itemHit) *itemHit = DefaultItem(*state);
         return;
       }

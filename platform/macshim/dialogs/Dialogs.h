@@ -18,10 +18,10 @@
 // into that item's handle after every edit through the Dialog Manager and before the item's text or
 // handle is read. Static texts show ^0..^3 replaced by the parameter texts.
 //
-// Modality without a person: ModalDialog reads the mouse and keyboard from the Event Manager (a display
-// back end, the input script or posted events); when nothing is left that could answer it, it answers
-// the default item. Alerts answer at once from a scripted queue (or their stage's default item) unless
-// they are shown as dialogs (macshim::SetAlertsAsDialogs, which a display back end turns on).
+// Modality without a person: ModalDialog reads the mouse and keyboard from the Event Manager (the
+// desktop's, the input script's or posted events); when no input can arrive any more, it answers the
+// default item. Alerts answer at once from a scripted queue (or their stage's default item) unless they
+// are shown as dialogs (macshim::SetAlertsAsDialogs, which the display back end turns on).
 //
 // Procedures: a user item's procedure is called (with the dialog and the item number, the dialog's
 // port current) only when it is a native procedure registered with RegisterUserItemProc, such as the
@@ -180,4 +180,7 @@ namespace macshim {
 bool IsLiveDialog(const void* dialog);
 // Makes a native user item procedure callable by the Dialog Manager (for the whole run).
 void RegisterUserItemProc(UserItemProcPtr proc);
+// Whether an alert without a queued answer is made as a dialog, drawn and answered through ModalDialog
+// from the mouse and keyboard. Off at start; the display back end turns it on while its window is open.
+void SetAlertsAsDialogs(bool on);
 }  // namespace macshim

@@ -86,8 +86,6 @@ bool IsUserItemProc(uint32_t bits);
 // ---- Events (DialogEvents.cpp) ----
 // The item the default answers: aDefItem when the dialog has it, else 1, else 0.
 DialogItemIndex DefaultItem(const DialogState& state);
-// Whether ModalDialog may wait for more input.
-bool InputMayCome();
 
 void ResetAlerts();
 

@@ -1,5 +1,5 @@
 // Test control of the Dialog Manager stand-in: the record of alerts, the scripted answers, the alert
-// text templates, the echo to standard error, and whether alerts are shown as dialogs.
+// text templates and the echo to standard error.
 #pragma once
 #include <string>
 #include <vector>
@@ -35,20 +35,12 @@ void SetAlertText(SInt16 alertID, const std::string& text);
 // Whether alerts are printed to standard error (on by default).
 void SetAlertEcho(bool on);
 
-// Whether an alert without a queued answer is made as a dialog, drawn and answered through ModalDialog
-// from the mouse and keyboard (off by default; a display back end turns it on).
-void SetAlertsAsDialogs(bool on);
-
-// Whether ModalDialog waits for a person when no scripted input is pending (a display back end turns
-// it on; off, it answers the default item).
-void SetDialogsWaitForInput(bool on);
-
 // The current parameter text n (0..3), as ParamText last set it.
 std::string CurrentParamText(int n);
 
 // Back to the start-up state: every dialog disposed of, no parameter texts, records, queued answers or
-// templates, the alert stage at its start, echo on, alerts answered at once. Registered user item
-// procedures stay.
+// templates, the alert stage at its start, echo on, alerts answered at once (not as dialogs).
+// Registered user item procedures stay.
 void ResetDialogs();
 
 }  // namespace macshim
