@@ -10,6 +10,7 @@
 
 #include "display/display_internal.h"
 #include "display/layer_reset.h"
+#include "macshim/dialogs/Dialogs.h"
 #include "macshim/events/Events.h"
 #include "macshim/quickdraw/Screen.h"
 #include "win/clipboard.h"
@@ -257,6 +258,7 @@ bool OpenDisplay(const DisplayOptions& options, std::string* error) {
   ConnectClipboard();
   win::SetEventSource(&source);
   macshim::SetInputPoll(PollInput);
+  macshim::SetAlertsAsDialogs(true);
   win::AddProcessExitHook(CloseDisplay);
   FrameFollowsWindow();
   Present(true);
@@ -269,6 +271,7 @@ void CloseDisplay() {
     DisconnectClipboard();
     win::SetEventSource(nullptr);
     macshim::SetInputPoll(nullptr);
+    macshim::SetAlertsAsDialogs(false);
     win::RemoveProcessExitHook(CloseDisplay);
     SDL_DestroyWindow(state.window);
   }

@@ -1,4 +1,5 @@
-// The Dialog Manager stand-in's alerts: parameter texts, recording, scripted answers, never waiting.
+// The Dialog Manager's alerts: parameter texts, recording, scripted answers, never waiting; their stages;
+// alerts shown as dialogs and answered through ModalDialog from the input script.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -8,6 +9,11 @@
 
 #include "macshim/dialogs/Dialogs.h"
 #include "macshim/dialogs/DialogsTest.h"
+#include "macshim/events/Events.h"
+#include "macshim/osutils/OSUtils.h"
+#include "macshim/quickdraw/Screen.h"
+#include "macshim/sound/Sound.h"
+#include "macshim/windows/Windows.h"
 #include "macshim/files/Files.h"
 #include "macshim/resources/ResourceCompiler.h"
 #include "macshim/resources/Resources.h"
@@ -129,13 +135,14 @@ TEST_F(AlertFromResources, TextComesFromTheStaticItemsAndDefaultFromTheFirstStag
       statictext 10 60 60 350 "The call ^0 is not available."
       statictext 60 60 70 350 disabled "(^1)"
     } }
-    resource 'ALRT' 501 { alert 40 40 150 400 ditl 501 stages 0x8888 }
+    resource 'ALRT' 501 { alert 40 40 150 400 ditl 501 stages 0xCCCC }
     resource 'DITL' 501 { items { button 80 300 100 360 "OK" button 80 200 100 260 "Cancel" } }
   )rsrc");
   ParamText((const unsigned char*)"\x08OpenPort", (const unsigned char*)"\x03" "abc", nullptr, nullptr);
   EXPECT_EQ(Alert(500, nullptr), 1);
   EXPECT_EQ(macshim::RecordedAlerts().back().text, "The call OpenPort is not available. (abc)");
-  // A bold second item makes Cancel the default; an alert without static text shows its parameters.
+  // A bold second item (with the drawn bit) makes Cancel the default; an alert without static text shows
+  // its parameters.
   EXPECT_EQ(CautionAlert(501, nullptr), 2);
   EXPECT_EQ(macshim::RecordedAlerts().back().text, "OpenPort abc");
   // A queued answer still wins.
@@ -161,6 +168,120 @@ TEST_F(AlertFromResources, DamagedTemplatesAndItemListsAreReadOnlyAsFarAsTheyAre
   EXPECT_EQ(macshim::RecordedAlerts().back().text, "Hello");
   Alert(602, nullptr);
   EXPECT_EQ(macshim::RecordedAlerts().back().text, "x");
+}
+
+TEST_F(AlertFromResources, StagesAdvanceWithTheSameAlertAndDecideSoundDrawingAndDefault) {
+  // Stage 1 drawn and silent, 2 drawn with a beep, 3 drawn with two beeps and Cancel the default, 4 not
+  // drawn with three beeps.
+  OpenResources(R"rsrc(
+    resource 'ALRT' 700 { alert 40 40 150 400 ditl 700 stages 0x3E54 }
+    resource 'ALRT' 701 { alert 40 40 150 400 ditl 700 stages 0x4444 }
+    resource 'DITL' 700 { items { button 80 300 100 360 "OK" button 80 200 100 260 "Cancel" } }
+  )rsrc");
+  macshim::ResetSound();
+  struct Step {
+    SInt16 alert;
+    SInt16 stage;
+    SInt16 answer;
+    int beeps;
+  };
+  const Step steps[] = {{700, 1, 1, 0}, {700, 2, 1, 1}, {700, 3, 2, 2}, {700, 4, -1, 3}, {700, 4, -1, 3},
+                        {701, 1, 1, 0}, {700, 1, 1, 0}, {700, 2, 1, 1}};
+  for (const Step& step : steps) {
+    const int before = macshim::SysBeepCount();
+    EXPECT_EQ(Alert(step.alert, nullptr), step.answer) << "alert " << step.alert << " stage " << step.stage;
+    EXPECT_EQ(macshim::SysBeepCount() - before, step.beeps) << "stage " << step.stage;
+    const macshim::ShownAlert& shown = macshim::RecordedAlerts().back();
+    EXPECT_EQ(shown.stage, step.stage);
+    EXPECT_EQ(shown.drawn, step.answer != -1);
+  }
+  // A stage that draws nothing leaves the queued answer to the next drawn alert.
+  Alert(700, nullptr);
+  Alert(700, nullptr);
+  macshim::QueueAlertAnswer(2);
+  EXPECT_EQ(Alert(700, nullptr), -1);
+  EXPECT_EQ(Alert(701, nullptr), 2);
+  // The alert stage starts over after a reset.
+  macshim::ResetDialogs();
+  macshim::SetAlertEcho(false);
+  EXPECT_EQ(Alert(700, nullptr), 1);
+  EXPECT_EQ(macshim::RecordedAlerts().back().stage, 1);
+}
+
+// ---- Alerts shown as dialogs --------------------------------------------------------------------------------
+
+class AlertDialogs : public AlertFromResources {
+ protected:
+  void SetUp() override {
+    AlertFromResources::SetUp();
+    macshim::ResetWindowManager();
+    macshim::ResetEvents();
+    macshim::SetVirtualClock(true);
+    macshim::SetVirtualTicks(100);
+    macshim::SetAlertsAsDialogs(true);
+  }
+  void TearDown() override {
+    macshim::ResetWindowManager();
+    macshim::ResetEvents();
+    macshim::ResetOSUtils();
+    AlertFromResources::TearDown();
+  }
+  void Script(const std::string& text) {
+    std::string error;
+    ASSERT_TRUE(macshim::SetInputScript(text, &error)) << error;
+  }
+  // A click at a point local to a dialog whose content starts at the global top-left `origin`.
+  static std::string ClickAt(Point origin, SInt16 h, SInt16 v) {
+    const std::string at = std::to_string(origin.h + h) + " " + std::to_string(origin.v + v);
+    return "2 down " + at + "\n2 up " + at + "\n";
+  }
+};
+
+TEST_F(AlertDialogs, AnAlertIsADialogAnsweredByItsItemsAndDisposedOfAfterwards) {
+  OpenResources(R"rsrc(
+    resource 'ALRT' 128 { alert 40 40 150 400 ditl 128 stages 0x4444 }
+    resource 'ALRT' 129 { alert 40 40 150 400 ditl 128 stages 0xCCCC }
+    resource 'DITL' 128 { items {
+      button 80 300 100 360 "OK"
+      button 80 200 100 260 "Cancel"
+      statictext 10 60 60 350 "Really ^0?"
+    } }
+  )rsrc");
+  const Rect plainBounds{300, 300, 400, 500};
+  WindowPtr plain = NewCWindow(nullptr, &plainBounds, nullptr, true, documentProc, nullptr, false, 0);
+  ParamText((const unsigned char*)"\x04quit", nullptr, nullptr, nullptr);
+
+  // A click on Cancel answers 2; the alert's window goes and the screen is the application's again.
+  Script(ClickAt(Point{40, 40}, 230, 90) + "50 key x\n");
+  EXPECT_EQ(StopAlert(128, nullptr), 2);
+  EXPECT_TRUE(macshim::InputScriptPending()) << "it ended on the click, not for want of input";
+  EXPECT_EQ(macshim::WindowCount(), 1);
+  EXPECT_EQ(FrontWindow(), plain);
+  EXPECT_EQ(macshim::RecordedAlerts().back().text, "Really quit?");
+  EXPECT_EQ(macshim::RecordedAlerts().back().itemHit, 2);
+
+  // Return answers the stage's default item; so does an alert that no input can answer.
+  Script("2 key return\n");
+  EXPECT_EQ(CautionAlert(129, nullptr), 2);
+  macshim::ResetEvents();
+  EXPECT_EQ(NoteAlert(128, nullptr), 1);
+  EXPECT_EQ(CautionAlert(129, nullptr), 2);
+  // A queued answer still answers at once.
+  macshim::QueueAlertAnswer(3);
+  EXPECT_EQ(Alert(128, nullptr), 3);
+  EXPECT_EQ(macshim::WindowCount(), 1);
+}
+
+TEST_F(AlertDialogs, AnAlertWithoutResourcesShowsItsTextAndAnOKButton) {
+  ParamText((const unsigned char*)"\x08OpenPort", nullptr, nullptr, nullptr);
+  // The built-in alert is 400 by 120, centred across and a third of the way down; OK at 300..380, 86..106.
+  const Rect screen = macshim::ScreenRect();
+  const Point origin{SInt16((screen.bottom - 120) / 3), SInt16((screen.right - 400) / 2)};
+  Script(ClickAt(origin, 340, 96) + "50 key x\n");
+  EXPECT_EQ(Alert(500, nullptr), 1);
+  EXPECT_TRUE(macshim::InputScriptPending()) << "the click on OK answered it";
+  EXPECT_EQ(macshim::RecordedAlerts().back().text, "OpenPort");
+  EXPECT_EQ(macshim::WindowCount(), 0);
 }
 
 }  // namespace
