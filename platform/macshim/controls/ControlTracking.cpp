@@ -37,46 +37,20 @@ ControlActionProcPtr ActionFor(ControlHandle control, ControlActionUPP proc) {
   return reinterpret_cast<ControlActionProcPtr>(bits);
 }
 
-// The mouse in the owner's local coordinates.
-Point LocalMouse(WindowPtr owner) {
-  GuestPtr<GrafPort> saved;
-  GetPort(&saved);
-  MacSetPort(owner);
-  Point where;
-  GetMouse(&where);
-  MacSetPort(saved.get());
-  return where;
-}
-
-// One tick of tracking: whether the button is still down. Ends tracking when nothing is left that could
-// release it; takes the mouse-up off the queue when it came, since it belongs to the tracking.
-bool StillTracking() {
-  if (!Button()) {
-    WaitMouseUp();
-    return false;
-  }
-  if (!InputMayArrive()) return false;
-  if (!VirtualClockOn()) {
-    UInt32 ticks;
-    Delay(1, &ticks);
-  }
-  return true;
-}
-
 ControlPartCode TrackPart(ControlHandle control, ControlPartCode part, ControlActionProcPtr action) {
   WindowPtr owner = Find(control)->owner;
   bool inside = true;
   HiliteControl(control, part);
-  while (StillTracking()) {
+  while (StillTrackingMouse()) {
     ControlState* state = Find(control);
     if (!state) return kControlNoPart;  // the action procedure disposed of it
-    inside = PartAt(control, *state, LocalMouse(owner)) == part;
+    inside = PartAt(control, *state, MouseInPort(owner)) == part;
     HiliteControl(control, inside ? part : 0);
     if (inside && action) action(control, part);
   }
   ControlState* state = Find(control);
   if (!state) return kControlNoPart;
-  inside = PartAt(control, *state, LocalMouse(owner)) == part;
+  inside = PartAt(control, *state, MouseInPort(owner)) == part;
   HiliteControl(control, 0);
   return inside ? part : ControlPartCode(kControlNoPart);
 }
@@ -101,7 +75,7 @@ ControlPartCode TrackThumb(ControlHandle control, Point start, ControlActionProc
   for (;;) {
     state = Find(control);
     if (!state) return kControlNoPart;
-    const Point where = LocalMouse(owner);
+    const Point where = MouseInPort(owner);
     const int offset = MacPtInRect(where, &slop) ? offsetAt(where) : startOffset;
     if (offset != shown) {
       shown = offset;
@@ -113,9 +87,9 @@ ControlPartCode TrackThumb(ControlHandle control, Point start, ControlActionProc
       }
     }
     if (!down) break;
-    down = StillTracking();
+    down = StillTrackingMouse();
   }
-  const Point end = LocalMouse(owner);
+  const Point end = MouseInPort(owner);
   RecordOf(control)->contrlHilite = 0;
   if (!MacPtInRect(end, &slop)) {
     if (state->value == startValue)

@@ -173,6 +173,12 @@ bool InputScriptPending();  // lines not yet played
 // True while input may still come from outside: lines of the input script are left, or a display back
 // end reports the desktop's (SetInputPoll). A loop that waits for the button to go up ends when false.
 bool InputMayArrive();
+// One step of a loop that follows the mouse while its button is held (a control's part, a list's cells):
+// false once the button is up (its mouse-up taken off the queue: it belongs to the tracking) or nothing is
+// left that could let it go; true after a tick has passed on the real clock.
+bool StillTrackingMouse();
+// The mouse in a port's local coordinates (nil: the current port's), the current port left as it was.
+Point MouseInPort(GrafPtr port);
 
 // ---- The Window Manager's events ------------------------------------------------------------------------------
 // Activate, deactivate and update events are not queued: the Window Manager keeps them and hands them out

@@ -140,6 +140,29 @@ void GetMouse(Point* mouseLoc) {
   *mouseLoc = where;
 }
 
+bool macshim::StillTrackingMouse() {
+  if (!Button()) {
+    WaitMouseUp();
+    return false;
+  }
+  if (!InputMayArrive()) return false;
+  if (!VirtualClockOn()) {
+    UInt32 ticks;
+    Delay(1, &ticks);
+  }
+  return true;
+}
+
+Point macshim::MouseInPort(GrafPtr port) {
+  GuestPtr<GrafPort> saved;
+  GetPort(&saved);
+  if (port) MacSetPort(port);
+  Point where;
+  GetMouse(&where);
+  MacSetPort(saved.get());
+  return where;
+}
+
 void GetKeys(KeyMap theKeys) {
   if (!theKeys) return;
   events::PlayDueInput();

@@ -161,7 +161,7 @@ Boolean LClick(Point pt, EventModifiers modifiers, ListHandle lHandle) {
       break;
     }
     if (!Find(lHandle)) return false;
-    const Point mouse = LocalMouse(RecordOf(lHandle));
+    const Point mouse = MouseInPort(RecordOf(lHandle).port.get());
     RecordOf(lHandle).mouseLoc = mouse;
     if (down) AutoScroll(lHandle, mouse);
     const Cell cell = CellUnder(RecordOf(lHandle), mouse);
@@ -170,7 +170,7 @@ Boolean LClick(Point pt, EventModifiers modifiers, ListHandle lHandle) {
       last = cell;
     }
     if (!down) break;
-    down = StillTracking();
+    down = StillTrackingMouse();
   }
   if (!Find(lHandle)) return false;
   RecordOf(lHandle).lastClick = last;

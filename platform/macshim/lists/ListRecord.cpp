@@ -244,29 +244,6 @@ void TrackScrollBar(ListHandle list, ControlHandle bar, Point where) {
   if (released && scrollActions == 0 && IsLiveControl(bar)) ScrollAction(bar, released);
 }
 
-Point LocalMouse(const ListRec& r) {
-  GuestPtr<GrafPort> saved;
-  GetPort(&saved);
-  if (r.port) MacSetPort(r.port.get());
-  Point where;
-  GetMouse(&where);
-  MacSetPort(saved.get());
-  return where;
-}
-
-bool StillTracking() {
-  if (!Button()) {
-    WaitMouseUp();
-    return false;
-  }
-  if (!InputMayArrive()) return false;
-  if (!VirtualClockOn()) {
-    UInt32 ticks;
-    Delay(1, &ticks);
-  }
-  return true;
-}
-
 }  // namespace macshim::lists
 
 using namespace macshim;

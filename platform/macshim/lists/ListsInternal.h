@@ -99,10 +99,6 @@ void SendDefinition(ListHandle list, SInt16 message);
 // ---- Scroll bars and the mouse ----
 // Tracks a click in one of the list's scroll bars, scrolling as it goes.
 void TrackScrollBar(ListHandle list, ControlHandle bar, Point where);
-// The mouse in the list port's local coordinates.
-Point LocalMouse(const ListRec& r);
-// One turn of tracking: whether the button is still down (see LClick).
-bool StillTracking();
 
 // ---- Procedures from the object code ----
 bool IsNativeClickLoop(uintptr_t proc);
