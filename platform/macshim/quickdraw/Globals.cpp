@@ -34,6 +34,25 @@ BitMap* GetQDGlobalsScreenBits(BitMap* screenBits) {
   return screenBits;
 }
 
+Cursor* GetQDGlobalsArrow(Cursor* arrow) {
+  if (arrow) *arrow = Globals().arrow;
+  return arrow;
+}
+
+namespace {
+Pattern* CopyPattern(const Pattern& from, Pattern* to) {
+  if (to) *to = from;
+  return to;
+}
+}  // namespace
+
+Pattern* GetQDGlobalsDarkGray(Pattern* dkGray) { return CopyPattern(Globals().dkGray, dkGray); }
+Pattern* GetQDGlobalsLightGray(Pattern* ltGray) { return CopyPattern(Globals().ltGray, ltGray); }
+Pattern* GetQDGlobalsGray(Pattern* gray) { return CopyPattern(Globals().gray, gray); }
+Pattern* GetQDGlobalsBlack(Pattern* black) { return CopyPattern(Globals().black, black); }
+Pattern* GetQDGlobalsWhite(Pattern* white) { return CopyPattern(Globals().white, white); }
+GrafPtr GetQDGlobalsThePort() { return Globals().thePort.get(); }
+
 UInt8 LMGetHiliteMode() { return gHiliteMode; }
 void LMSetHiliteMode(UInt8 value) { gHiliteMode = value; }
 

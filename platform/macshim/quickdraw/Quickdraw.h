@@ -444,6 +444,13 @@ Boolean IsWindowUpdatePending(GrafPtr window);
 SInt16 Random();
 SInt32 GetQDGlobalsRandomSeed();
 BitMap* GetQDGlobalsScreenBits(BitMap* screenBits);
+Cursor* GetQDGlobalsArrow(Cursor* arrow);
+Pattern* GetQDGlobalsDarkGray(Pattern* dkGray);
+Pattern* GetQDGlobalsLightGray(Pattern* ltGray);
+Pattern* GetQDGlobalsGray(Pattern* gray);
+Pattern* GetQDGlobalsBlack(Pattern* black);
+Pattern* GetQDGlobalsWhite(Pattern* white);
+GrafPtr GetQDGlobalsThePort();
 // Clearing bit 7 of HiliteMode makes the next invert call hilite instead: pixels of the background
 // colour take the hilite colour and the other way round. The bit is set again after that call.
 UInt8 LMGetHiliteMode();
