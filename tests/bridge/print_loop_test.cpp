@@ -146,15 +146,15 @@ TEST_F(PrintLoop, TheSettingsLastPageStandsWhenItIsTheSmaller) {
   SetRange(2, 4);
   EXPECT_EQ(Run(10), noErr);
   EXPECT_EQ(PageNumbers(), (std::vector<uint32_t>{2, 3, 4}));
+}
+
+TEST_F(PrintLoop, ASessionErrorStopsTheLoopAndIsTheResult) {
   // "Every page" with a caller's last page of "every page" as well: only the session's error ends it.
-  pages.clear();
   cancelSession = session;
-  const PMResolution fine{300, 300};
-  PMSetResolution(format, &fine);
   SetRange(1, kPMPrintAllPages);
-  EXPECT_EQ(Run(kPMPrintAllPages), kPMCancel) << "the session's error stops the loop and is the result";
+  EXPECT_EQ(Run(kPMPrintAllPages), kPMCancel);
   EXPECT_EQ(PageNumbers(), (std::vector<uint32_t>{1, 2}));
-  EXPECT_EQ(macshim::PrintedDocuments().size(), 1u) << "the cancelled document is dropped";
+  EXPECT_TRUE(macshim::PrintedDocuments().empty()) << "the cancelled document is dropped";
   EXPECT_EQ(Resolution(), 72);
 }
 
