@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bridge/callback_logic.h"
+#include "bridge/callback_bodies.h"
 #include "host/debugger.h"
 
 namespace bridge {

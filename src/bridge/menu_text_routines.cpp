@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bridge/callback_logic.h"
+#include "bridge/callback_bodies.h"
 #include "macshim/memory/Memory.h"
 
 namespace bridge {

@@ -19,36 +19,4 @@ void* BindTrackControlProc(uint32_t procedure) {
   return nullptr;
 }
 
-// ---- Routines over the object code's records -----------------------------------------------------------------
-void FillQDGlobals(uint8_t* record) { NotePending("FillQDGlobals", record); }
-void* LowMemoryGlobalAddress(uint32_t address) {
-  NotePending("LowMemoryGlobalAddress", address);
-  return nullptr;  // an unknown global
-}
-void SuspendStackCrawl() { NotePending("SuspendStackCrawl"); }
-void RestoreStackCrawl() { NotePending("RestoreStackCrawl"); }
-const char* TypeCreatorForExtension(const unsigned char* name) {
-  static const char unknown[9] = "        ";  // static: the object code reads it
-  NotePending("TypeCreatorForExtension", name);
-  return unknown;
-}
-uint16_t ValidateCardNumber(const char* digits) {
-  NotePending("ValidateCardNumber", digits);
-  return 1;  // fails
-}
-int32_t RunPrintLoop(void* session, void* settings, void* format, uint32_t lastPage) {
-  NotePending("RunPrintLoop", session, settings, format, lastPage);
-  return -4;  // unimpErr: nothing was printed
-}
-void ScanMarksIntoMenu(TEHandle text, int16_t menuID, int16_t* offsets, int32_t count) {
-  NotePending("ScanMarksIntoMenu", text, menuID, offsets, count);
-}
-void DrawTextBox(const Rect* box, const char* text, int32_t length, uint32_t ignored1, uint16_t ignored2) {
-  NotePending("DrawTextBox", box, text, length, ignored1, ignored2);
-}
-void SetItemSubMenuID(MenuRef menu, uint16_t item, uint16_t subMenuID) {
-  NotePending("SetItemSubMenuID", menu, item, subMenuID);
-}
-void UnionRectsPlain(const Rect* a, const Rect* b, Rect* out) { NotePending("UnionRectsPlain", a, b, out); }
-
 }  // namespace bridge

@@ -1,5 +1,5 @@
 // The print loop: the object code's hook 27 draws each page of a print session in turn.
-#include "bridge/callback_logic.h"
+#include "bridge/callback_bodies.h"
 #include "host/window_notifications.h"
 #include "macshim/printing/Printing.h"
 #include "vm/machine_state.h"

@@ -2,9 +2,10 @@
 #include <cstddef>
 #include <cstring>
 
-#include "bridge/callback_logic.h"
+#include "bridge/callback_bodies.h"
 #include "host/winmain.h"
 #include "macshim/osutils/OSUtils.h"
+#include "macshim/quickdraw/Quickdraw.h"
 
 namespace bridge {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "bridge/callback_logic.h"
+#include "bridge/callback_bodies.h"
 #include "host/debugger.h"
 #include "host/layer_reset.h"
 #include "host/winmain.h"

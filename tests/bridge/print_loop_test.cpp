@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/callback_logic.h"
+#include "bridge/callback_bodies.h"
 #include "host/layer_reset.h"
 #include "macshim/LayerReset.h"
 #include "macshim/printing/Printing.h"
