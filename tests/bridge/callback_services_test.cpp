@@ -1,4 +1,4 @@
-// The callbacks whose bodies are still first forms (host services and the bridge's routines to come):
+// The callbacks whose bodies are still first forms (host services, font menus and trampolines to come):
 // each notes its call with the arguments its frame read, writes one trace naming itself, and answers its
 // contract's failure value.
 #include <gtest/gtest.h>
@@ -21,14 +21,13 @@ class CallbackFirstForms : public bridge_test::CallbackTest {};
 
 // The callbacks whose body is a first form.
 const int kFirstForms[] = {
-    1,   6,   7,   12,  13,  15,  17,  24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  34,  35,  36,
-    37,  38,  39,  40,  41,  42,  43,  44,  45,  46,  53,  54,  56,  57,  61,  62,  63,  64,  69,  71,
-    72,  73,  75,  78,  81,  83,  84,  85,  86,  87,  88,  89,  99,  100, 101, 102, 113, 114, 115, 116,
-    117, 118, 119, 120, 121, 131, 132, 133, 141, 142, 143, 145, 146, 150, 151, 152, 153, 154, 156, 158,
-    162, 165};
+    1, 15, 17, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
+    41, 42, 43, 44, 45, 46, 53, 54, 56, 57, 61, 62, 63, 64, 69, 71, 72, 73, 75, 78,
+    83, 84, 85, 86, 87, 88, 89, 99, 100, 101, 102, 114, 115, 116, 117, 121, 131, 132, 141, 142,
+    143, 145, 146, 150, 151, 152, 153, 154, 156, 158, 162, 165};
 // Their failure values where not 0 (nil, nothing chosen, no bytes, no drive).
-const std::map<int, int32_t> kFailures = {{42, -1}, {43, -1},  {44, -1},  {71, -1}, {72, -1},
-                                          {73, -1}, {81, 1},   {113, -4}, {143, -1}, {153, -1}};
+const std::map<int, int32_t> kFailures = {{42, -1}, {43, -1}, {44, -1},  {71, -1},
+                                          {72, -1}, {73, -1}, {143, -1}, {153, -1}};
 
 // Values the first forms never dereference: they only note them.
 uint32_t SlotValue(SlotKind kind, int i) { return kind == SlotKind::L ? 0x01020300u + uint32_t(i) : 0x8000u + uint32_t(i); }
@@ -76,12 +75,8 @@ TEST_F(CallbackFirstForms, NoteTheirCallTraceOnceAndAnswerFailure) {
   }
 }
 
-// Two first forms answer an address the object code reads: eight blanks, and an empty string.
+// A first form answers an address the object code reads: an empty string.
 TEST_F(CallbackFirstForms, AnswersThatAreTexts) {
-  static const unsigned char name[] = "\x05x.dvx";
-  const uint32_t typeCreator = Call(19, {bridge_test::Pointer(name)});
-  ASSERT_NE(typeCreator, 0u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(vm::HostPtr(typeCreator)), 8), "        ");
   const uint32_t mailError = Call(144, {});
   ASSERT_NE(mailError, 0u);
   EXPECT_EQ(*vm::HostPtr(mailError), 0);  // length 0
