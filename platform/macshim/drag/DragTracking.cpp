@@ -134,21 +134,6 @@ struct Tracker {
   }
 };
 
-// Follows the mouse until its button goes up; where it went up.
-Point FollowMouse(Point start, Tracker& tracker) {
-  Point last = start;
-  for (;;) {
-    EventRecord up;
-    if (GetNextEvent(mUpMask, &up)) return up.where;
-    if (!Button()) return last;
-    const Point now = events::MouseLocation();
-    if (now.h != last.h || now.v != last.v) {
-      last = now;
-      tracker.Move(now);
-    }
-  }
-}
-
 }  // namespace
 
 OSErr InstallTrackingHandler(DragTrackingHandlerUPP trackingHandler, WindowPtr theWindow, void* handlerRefCon) {
@@ -175,7 +160,7 @@ OSErr TrackDrag(DragRef theDrag, const EventRecord* theEvent, RgnHandle) {
   if (!Button() && !EventAvail(mUpMask, &up)) return userCanceledErr;
   Tracker tracker{theDrag, nullptr, {}};
   tracker.Move(start);
-  const Point end = FollowMouse(start, tracker);
+  const Point end = FollowMouse(start, [&](Point now) { tracker.Move(now); });
   tracker.Move(end);
   return tracker.Drop();
 }

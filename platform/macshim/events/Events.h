@@ -11,6 +11,7 @@
 // Honest limits: WaitNextEvent does not read its mouse region, so it makes no mouse-moved events.
 #pragma once
 #include <string>
+#include <type_traits>
 
 #include "macshim/MacTypes.h"
 #include "macshim/quickdraw/Quickdraw.h"
@@ -177,6 +178,14 @@ bool InputMayArrive();
 // false once the button is up (its mouse-up taken off the queue: it belongs to the tracking) or nothing is
 // left that could let it go; true after a tick has passed on the real clock.
 bool StillTrackingMouse();
+// Follows the mouse while its button is held, calling `moved` with each new global position; where the
+// button went up (the start when it was already up; where the mouse is once nothing is left that could
+// let it go).
+Point FollowMouseWith(Point start, void (*moved)(Point global, void* context), void* context);
+template <class F>
+Point FollowMouse(Point start, F&& moved) {
+  return FollowMouseWith(start, [](Point p, void* c) { (*static_cast<std::remove_reference_t<F>*>(c))(p); }, &moved);
+}
 // The mouse in a port's local coordinates (nil: the current port's), the current port left as it was.
 Point MouseInPort(GrafPtr port);
 

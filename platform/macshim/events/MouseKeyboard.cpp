@@ -153,6 +153,25 @@ bool macshim::StillTrackingMouse() {
   return true;
 }
 
+Point macshim::FollowMouseWith(Point start, void (*moved)(Point, void*), void* context) {
+  Point last = start;
+  for (;;) {
+    EventRecord up;
+    if (GetNextEvent(mUpMask, &up)) return up.where;
+    if (!Button()) return last;
+    const Point now = events::MouseLocation();
+    if (now.h != last.h || now.v != last.v) {
+      last = now;
+      moved(now, context);
+    }
+    if (!InputMayArrive()) return last;
+    if (!VirtualClockOn()) {
+      UInt32 ticks;
+      Delay(1, &ticks);
+    }
+  }
+}
+
 Point macshim::MouseInPort(GrafPtr port) {
   GuestPtr<GrafPort> saved;
   GetPort(&saved);

@@ -1,38 +1,16 @@
 // Moving, sizing and zooming windows, and the calls that follow the mouse while its button is down:
 // dragging a window or a gray outline, growing a window, and the close and zoom boxes.
 //
-// The mouse comes from the Event Manager: a display back end or the input script moves it and lets the
-// button go. A tracking call that finds the button already up ends at once where it started, and one
-// with nothing left that could let the button go (no input script line to play, no desktop) ends where
-// the mouse is.
+// The mouse comes from the Event Manager (FollowMouse): a display back end or the input script moves it
+// and lets the button go.
 #include <algorithm>
 
 #include "macshim/events/EventsInternal.h"
-#include "macshim/osutils/OSUtils.h"
 #include "macshim/quickdraw/Screen.h"
 #include "macshim/windows/Desk.h"
 #include "macshim/windows/WindowsInternal.h"
 
 namespace macshim::wm {
-
-Point TrackMouseWith(Point start, void (*moved)(Point, void*), void* context) {
-  Point last = start;
-  for (;;) {
-    EventRecord up;
-    if (GetNextEvent(mUpMask, &up)) return up.where;
-    if (!Button()) return last;
-    const Point now = events::MouseLocation();
-    if (now.h != last.h || now.v != last.v) {
-      last = now;
-      moved(now, context);
-    }
-    if (!InputMayArrive()) return last;
-    if (!VirtualClockOn()) {
-      UInt32 ticks;
-      Delay(1, &ticks);
-    }
-  }
-}
 
 namespace {
 
@@ -64,7 +42,7 @@ bool TrackBoxRect(WindowState& state, const Rect& box, Point start) {
     (void)in;
   };
   if (inside) show(true);
-  const Point end = TrackMouse(start, [&](Point now) {
+  const Point end = FollowMouse(start, [&](Point now) {
     const bool nowInside = MacPtInRect(now, &box);
     if (nowInside != inside) show(nowInside);
     inside = nowInside;
@@ -130,7 +108,7 @@ SInt32 DragGrayRgn(RgnHandle theRgn, Point startPt, const Rect* limitRect, const
   };
   BandRegion outline = shape;
   ToggleOutline(outline);
-  const Point end = TrackMouse(startPt, [&](Point now) {
+  const Point end = FollowMouse(startPt, [&](Point now) {
     ToggleOutline(outline);
     outline = shape;
     const Point d = MacPtInRect(now, &slop) ? offsetFor(now) : Point{0, 0};
@@ -175,7 +153,7 @@ SInt32 GrowWindow(WindowPtr window, Point startPt, const Rect* sizeRect) {
   };
   BandRegion outline = BandRegion::FromRect(StructureRect(state->look, content));
   ToggleOutline(outline);
-  const Point end = TrackMouse(startPt, [&](Point now) {
+  const Point end = FollowMouse(startPt, [&](Point now) {
     ToggleOutline(outline);
     outline = BandRegion::FromRect(StructureRect(state->look, sizeAt(now)));
     ToggleOutline(outline);

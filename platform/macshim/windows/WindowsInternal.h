@@ -111,14 +111,5 @@ BandRegion LocalToGlobalRegion(const WindowState& state, RgnHandle local);
 void AddToUpdate(WindowState& state, const BandRegion& global);
 void RemoveFromUpdate(WindowState& state, const BandRegion& global);
 
-// The mouse while the button is down: calls `moved` with each new global position and returns where the
-// button went up (the start point when it was not down).
-template <class F>
-Point TrackMouse(Point start, F&& moved);
-Point TrackMouseWith(Point start, void (*moved)(Point, void*), void* context);
-template <class F>
-Point TrackMouse(Point start, F&& moved) {
-  return TrackMouseWith(start, [](Point p, void* c) { (*static_cast<F*>(c))(p); }, &moved);
-}
 
 }  // namespace macshim::wm
