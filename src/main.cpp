@@ -1,7 +1,7 @@
 // The Linux entry point of Tembrel: puts the upper layers' parts into the lower ones (the bridge's trap
-// and callback handlers, the run-time library's routines, the assembler's console words), decides
-// whether the screen image shows in a desktop window, builds the Windows-style command line and hands
-// it to WinMain.
+// and callback handlers and its trampolines, the run-time library's routines, the assembler's console
+// words), decides whether the screen image shows in a desktop window, builds the Windows-style command
+// line and hands it to WinMain.
 //
 // The desktop window opens when a desktop session is there (DISPLAY or WAYLAND_DISPLAY is set) unless
 // the option --headless (taken out of the command line) or the settings file says otherwise.
@@ -11,6 +11,7 @@
 
 #include "assembler/assembler.h"
 #include "bridge/callback_table.h"
+#include "bridge/trampolines.h"
 #include "bridge/trap_table.h"
 #include "host/desktop_display.h"
 #include "host/winmain.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   win::InstallQuitSignals(vm::RequestStop);
   bridge::InstallTrapHandlers();
   bridge::InstallCallbackHandlers();
+  bridge::InitCallbackThunks();
   runtime::InstallLibraryRoutines();
   assembler::InstallConsoleWords();
   const bool headless = TakeHeadlessOption(&argc, argv);

@@ -1,6 +1,7 @@
-// The bindings that only keep their procedure. The trampoline pools come with the Dialog and Control
-// Managers (their first forms are in pending_bodies.cpp).
+// The bindings that only keep their procedure; the ones that hand out trampolines are in trampolines.cpp.
 #include "bridge/procedure_bindings.h"
+
+#include "bridge/trampolines.h"
 
 namespace bridge {
 namespace {
@@ -24,6 +25,9 @@ uint32_t KeptDialogHookProc() { return dialogHookProc; }
 uint32_t KeptFileFilterProc() { return fileFilterProc; }
 uint32_t KeptPrintIdleProc() { return printIdleProc; }
 
-void ResetProcedureBindings() { dialogHookProc = fileFilterProc = printIdleProc = 0; }
+void ResetProcedureBindings() {
+  dialogHookProc = fileFilterProc = printIdleProc = 0;
+  ResetTrampolines();
+}
 
 }  // namespace bridge

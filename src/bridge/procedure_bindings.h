@@ -6,11 +6,13 @@
 
 namespace bridge {
 
-// A dialog user-item procedure pointer for an object-code procedure (a ring of 8 trampolines).
+// A dialog user-item procedure pointer for an object-code procedure: the trampoline of the slot that
+// already holds it, or else of the next slot of a ring of 8 (a ninth distinct procedure takes slot 0
+// again, replacing what was bound there).
 void* BindDialogItemProc(uint32_t procedure);
-// The dialog user-item bindings are released at the next bind.
+// The next user-item binding clears every slot first.
 void ResetDialogItemProcs();
-// The control-tracking action procedure pointer for an object-code procedure, replacing the last one.
+// The control-tracking trampoline, now running `procedure` (replacing any earlier one).
 void* BindTrackControlProc(uint32_t procedure);
 
 // Each keeps the procedure in a slot of its own and answers nil, so that the Toolbox calls no dialog
@@ -24,6 +26,7 @@ uint32_t KeptDialogHookProc();
 uint32_t KeptFileFilterProc();
 uint32_t KeptPrintIdleProc();
 
+// Every binding forgotten and every trampoline's slot empty, as at the program's start.
 void ResetProcedureBindings();
 
 }  // namespace bridge
