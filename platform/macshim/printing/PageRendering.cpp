@@ -25,7 +25,7 @@
 #include "macshim/fonts/Fonts.h"
 #include "macshim/fonts/Glyphs.h"
 #include "macshim/fonts/QuickDrawText.h"
-#include "macshim/quickdraw/PictureFormat.h"
+#include "macshim/quickdraw/PictureInterpreter.h"
 
 namespace macshim::printing {
 namespace {
@@ -33,9 +33,6 @@ namespace {
 using namespace macshim::qd;
 using namespace macshim::qd::pict;
 
-constexpr Pattern kBlackPattern{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
-constexpr Pattern kWhitePattern{{0, 0, 0, 0, 0, 0, 0, 0}};
-constexpr Rect kWideOpen{-32767, -32767, 32767, 32767};
 constexpr const char* kFontFolder = "/usr/share/fonts/truetype/";
 
 // ---- Fonts: each font file opened once for the program's life, as the text calls do ----
@@ -245,59 +242,32 @@ void PenStrokePath(cairo_t* cr, Point from, Point to, Point pen) {
 
 // ---- The player ----
 
-enum class ShapeKind { Rect, RoundRect, Oval, Arc };
-
-class VectorPlayer {
+// Version 2 only, as the printing port records; false at the first opcode that cannot be drawn in
+// vector form or read.
+class VectorPlayer : public Interpreter {
  public:
-  VectorPlayer(cairo_t* cr, const std::vector<uint8_t>& bytes) : cr_(cr) {
-    r_.data = bytes.data();
-    r_.size = bytes.size();
-    r_.at = sizeof(Picture);
-  }
-
-  // False at the first opcode that cannot be drawn in vector form or read.
-  bool Play() {
-    if (r_.U16() != opVersion || r_.U16() != 0x02FF) return false;
-    for (;;) {
-      if (r_.at & 1) r_.Skip(1);
-      const uint16_t op = r_.U16();
-      if (r_.failed) return false;
-      if (op == opEndPic) return true;
-      if (!Step(op) || r_.failed) return false;
-    }
-  }
+  VectorPlayer(cairo_t* cr, const std::vector<uint8_t>& bytes) : Interpreter(bytes, false), cr_(cr) {}
 
  private:
   cairo_t* cr_;
-  Reader r_;
   Point origin_{0, 0};
-  Point pen_{0, 0};
-  Point textAt_{0, 0};
-  Point pnSize_{1, 1};
-  SInt16 pnMode_ = patCopy;
-  Pattern pnPat_ = kBlackPattern;
-  Pattern fillPat_ = kBlackPattern;
-  Pattern bkPat_ = kWhitePattern;
-  Point ovSize_{0, 0};
-  SInt16 txFont_ = 0;
-  UInt8 txFace_ = 0;
-  SInt16 txMode_ = srcOr;
-  SInt16 txSize_ = 0;
-  uint32_t fore_ = kBlackPixel;
-  uint32_t back_ = kWhitePixel;
-  BandRegion clip_ = BandRegion::FromRect(kWideOpen);
-  Rect lastRect_{};
-  BandRegion lastRgn_;
-  std::vector<Point> lastPoly_;
+
+  uint32_t Fore() const { return PixelOf(state_.fore); }
+  uint32_t Back() const { return PixelOf(state_.back); }
+
+  void OnOrigin(SInt16 dh, SInt16 dv) override {
+    origin_.h = SInt16(origin_.h + dh);
+    origin_.v = SInt16(origin_.v + dv);
+  }
 
   // Runs `draw` in the port's local coordinates at this point of the stream, within its clip.
   template <class Draw>
   bool InPort(Draw draw) {
     cairo_save(cr_);
     cairo_translate(cr_, -origin_.h, -origin_.v);
-    if (!(clip_ == BandRegion::FromRect(kWideOpen))) {
+    if (!(state_.clip == BandRegion::FromRect(kWideOpen))) {
       cairo_new_path(cr_);
-      RegionPath(cr_, clip_);
+      RegionPath(cr_, state_.clip);
       cairo_clip(cr_);
     }
     cairo_new_path(cr_);
@@ -313,9 +283,9 @@ class VectorPlayer {
     bool visible = true, usable = true;
     switch (verb) {
       case Verb::Frame:
-      case Verb::Paint: usable = SetInk(cr_, pnPat_, fore_, back_, pnMode_, &visible); break;
-      case Verb::Erase: usable = SetInk(cr_, bkPat_, fore_, back_, patCopy, &visible); break;
-      case Verb::Fill: usable = SetInk(cr_, fillPat_, fore_, back_, patCopy, &visible); break;
+      case Verb::Paint: usable = SetInk(cr_, state_.pnPat, Fore(), Back(), state_.pnMode, &visible); break;
+      case Verb::Erase: usable = SetInk(cr_, state_.bkPat, Fore(), Back(), patCopy, &visible); break;
+      case Verb::Fill: usable = SetInk(cr_, state_.fillPat, Fore(), Back(), patCopy, &visible); break;
       case Verb::Invert: return false;
     }
     if (!usable) return false;
@@ -325,94 +295,91 @@ class VectorPlayer {
     return true;
   }
 
-  void ShapePath(ShapeKind kind, const Rect& r, int dh, int dv, int start, int arc) {
+  void ShapePath(uint16_t kind, const Rect& r, int dh, int dv, int start, int arc) {
     const double left = r.left + dh, top = r.top + dv, right = r.right - dh, bottom = r.bottom - dv;
     switch (kind) {
-      case ShapeKind::Rect: RoundedPath(cr_, left, top, right, bottom, 0, 0); break;
-      case ShapeKind::Oval: RoundedPath(cr_, left, top, right, bottom, right - left, bottom - top); break;
-      case ShapeKind::RoundRect:
-        RoundedPath(cr_, left, top, right, bottom, std::max(0, ovSize_.h - 2 * dh), std::max(0, ovSize_.v - 2 * dv));
+      case opRect: RoundedPath(cr_, left, top, right, bottom, 0, 0); break;
+      case opOval: RoundedPath(cr_, left, top, right, bottom, right - left, bottom - top); break;
+      case opRRect:
+        RoundedPath(cr_, left, top, right, bottom, std::max(0, state_.ovSize.h - 2 * dh), std::max(0, state_.ovSize.v - 2 * dv));
         break;
-      case ShapeKind::Arc: WedgePath(cr_, left, top, right, bottom, start, arc); break;
+      default: WedgePath(cr_, left, top, right, bottom, start, arc); break;
     }
   }
 
-  bool DrawShape(ShapeKind kind, Verb verb, const Rect& r, int start, int arc) {
-    lastRect_ = r;
+  bool DrawShape(uint16_t kind, Verb verb, const Rect& r, SInt16 start, SInt16 arc) override {
     return InPort([&] {
       ShapePath(kind, r, 0, 0, start, arc);
       if (verb == Verb::Frame) {
         // The shape less the shape inset by the pen.
-        if (pnSize_.h <= 0 || pnSize_.v <= 0) return true;
-        ShapePath(kind, r, pnSize_.h, pnSize_.v, start, arc);
+        if (state_.pnSize.h <= 0 || state_.pnSize.v <= 0) return true;
+        ShapePath(kind, r, state_.pnSize.h, state_.pnSize.v, start, arc);
         return FillWith(verb, CAIRO_FILL_RULE_EVEN_ODD);
       }
       return FillWith(verb, CAIRO_FILL_RULE_WINDING);
     });
   }
 
-  bool DrawRegion(Verb verb, const BandRegion& region) {
+  bool DrawRegion(Verb verb, const BandRegion& region) override {
     return InPort([&] {
-      RegionPath(cr_, verb == Verb::Frame ? Combine(region, Inset(region, pnSize_.h, pnSize_.v), SetOp::Diff) : region);
+      RegionPath(cr_, verb == Verb::Frame ? Combine(region, Inset(region, state_.pnSize.h, state_.pnSize.v), SetOp::Diff) : region);
       return FillWith(verb, CAIRO_FILL_RULE_WINDING);
     });
   }
 
-  bool DrawPoly(Verb verb) {
-    if (lastPoly_.empty() || verb == Verb::Erase) return true;  // polygons are not erased
+  bool DrawPoly(Verb verb, const std::vector<Point>& points, const Rect&) override {
+    if (points.empty() || verb == Verb::Erase) return true;  // polygons are not erased
     return InPort([&] {
       if (verb == Verb::Frame) {
-        for (size_t i = 0; i + 1 < lastPoly_.size(); ++i) PenStrokePath(cr_, lastPoly_[i], lastPoly_[i + 1], pnSize_);
+        for (size_t i = 0; i + 1 < points.size(); ++i) PenStrokePath(cr_, points[i], points[i + 1], state_.pnSize);
         return FillWith(verb, CAIRO_FILL_RULE_WINDING);
       }
       // The pixels whose centres lie inside the polygon cover the polygon itself.
-      cairo_move_to(cr_, lastPoly_[0].h, lastPoly_[0].v);
-      for (size_t i = 1; i < lastPoly_.size(); ++i) cairo_line_to(cr_, lastPoly_[i].h, lastPoly_[i].v);
+      cairo_move_to(cr_, points[0].h, points[0].v);
+      for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].h, points[i].v);
       cairo_close_path(cr_);
       return FillWith(verb, CAIRO_FILL_RULE_EVEN_ODD);
     });
   }
 
-  bool DrawLine(Point from, Point to) {
-    pen_ = to;
+  bool DrawLine(Point from, Point to) override {
     return InPort([&] {
-      PenStrokePath(cr_, from, to, pnSize_);
+      PenStrokePath(cr_, from, to, state_.pnSize);
       return FillWith(Verb::Frame, CAIRO_FILL_RULE_WINDING);
     });
   }
 
   // Text at textAt_: glyphs from the font file (styles the font can make are synthesised), or, for
   // the bitmap font and the outline and shadow styles, the glyph images' spans as rectangles.
-  bool DrawText(const uint8_t* text, size_t count) {
-    if (!text) return false;
-    const Reduced mode = Reduce(txMode_);
+  bool DrawText(const uint8_t* text, size_t count) override {
+    const Reduced mode = Reduce(state_.txMode);
     if (mode.flip || mode.action == Action::Xor || mode.action == Action::Hilite) return false;
-    const SInt16 size = txSize_ > 0 ? txSize_ : text::kDefaultTextSize;
-    text::Strike& strike = text::StrikeFor(txFont_, size, txFace_);
+    const SInt16 size = state_.txSize > 0 ? state_.txSize : text::kDefaultTextSize;
+    text::Strike& strike = text::StrikeFor(state_.txFont, size, state_.txFace);
     const bool fractional = LMGetFractEnable();
     std::vector<int> xs;
     int width = 0;
     Fixed sum = 0;
     for (size_t i = 0; i < count; ++i) {
       xs.push_back(textAt_.h + width);
-      const text::Glyph& glyph = text::GlyphOf(strike, txFont_, size, txFace_, text[i]);
+      const text::Glyph& glyph = text::GlyphOf(strike, state_.txFont, size, state_.txFace, text[i]);
       sum += glyph.fixedAdvance;
       width = fractional ? (sum + 0x8000) >> 16 : width + glyph.advance;
     }
     const int h = textAt_.h, v = textAt_.v;
-    const std::string file = strike.fromOutlines ? FontFile(txFont_) : std::string();
-    const bool asGlyphs = !file.empty() && !(txFace_ & (outline | shadow)) && FreeTypeFace(file);
+    const std::string file = strike.fromOutlines ? FontFile(state_.txFont) : std::string();
+    const bool asGlyphs = !file.empty() && !(state_.txFace & (outline | shadow)) && FreeTypeFace(file);
     return InPort([&] {
       if (mode.action == Action::Copy) {
-        SetColor(cr_, back_);
+        SetColor(cr_, Back());
         cairo_rectangle(cr_, h, v - strike.ascent, width, strike.ascent + strike.descent);
         cairo_fill(cr_);
       }
-      SetColor(cr_, mode.action == Action::Bic ? back_ : fore_);
+      SetColor(cr_, mode.action == Action::Bic ? Back() : Fore());
       if (asGlyphs) {
         unsigned synthesize = 0;
-        if (txFace_ & bold) synthesize |= CAIRO_FT_SYNTHESIZE_BOLD;
-        if (txFace_ & italic) synthesize |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
+        if (state_.txFace & bold) synthesize |= CAIRO_FT_SYNTHESIZE_BOLD;
+        if (state_.txFace & italic) synthesize |= CAIRO_FT_SYNTHESIZE_OBLIQUE;
         FT_Face face = FreeTypeFace(file);
         std::vector<cairo_glyph_t> glyphs;
         for (size_t i = 0; i < count; ++i)
@@ -422,11 +389,11 @@ class VectorPlayer {
         cairo_show_glyphs(cr_, glyphs.data(), int(glyphs.size()));
       } else {
         for (size_t i = 0; i < count; ++i)
-          for (const text::InkSpan& span : text::GlyphOf(strike, txFont_, size, txFace_, text[i]).spans)
+          for (const text::InkSpan& span : text::GlyphOf(strike, state_.txFont, size, state_.txFace, text[i]).spans)
             cairo_rectangle(cr_, xs[i] + span.x0, v + span.dy, span.x1 - span.x0, 1);
         cairo_fill(cr_);
       }
-      if (txFace_ & underline) {
+      if (state_.txFace & underline) {
         cairo_rectangle(cr_, h, v + 1, width, 1);
         cairo_fill(cr_);
       }
@@ -434,18 +401,9 @@ class VectorPlayer {
     });
   }
 
-  bool ReadText() {
-    const uint8_t count = r_.U8();
-    return DrawText(r_.Take(count), count);
-  }
-
   // Copied pixels as an image: the copy modes and "transparent" always; the "or" and "bic" modes when
   // the pixels are black and white only (they then say where to paint).
-  bool DrawBits(uint16_t op) {
-    BitsOp bits;
-    std::string why;
-    const bool direct = op == opDirectBitsRect || op == opDirectBitsRgn;
-    if (!ReadBitsOp(r_, direct, op & 1, op != opBitsRect && op != opBitsRgn, &bits, &why)) return false;
+  bool DrawBits(const BitsOp& bits) override {
     const Rect& held = bits.image.bounds;
     const int width = held.right - held.left, height = held.bottom - held.top;
     const int srcW = bits.srcRect.right - bits.srcRect.left, srcH = bits.srcRect.bottom - bits.srcRect.top;
@@ -454,6 +412,7 @@ class VectorPlayer {
     const SInt16 mode = SInt16(bits.mode & ~ditherCopy);
     const Reduced reduced = mode == transparent ? Reduced{Action::Copy, false} : Reduce(mode);
     if (reduced.action == Action::Xor || reduced.action == Action::Hilite) return false;
+    const uint32_t fore = Fore(), back = Back();
     cairo_surface_t* image = NewImage(width, height);
     bool drawable = true;
     for (int y = 0; y < height && drawable; ++y)
@@ -461,19 +420,19 @@ class VectorPlayer {
         const uint32_t s = bits.image.pixels[size_t(y) * width + x] & kRgbMask;
         uint32_t& out = ImageRow(image, y)[x];
         if (mode == transparent) {
-          out = s == back_ ? 0 : Opaque(s);
+          out = s == back ? 0 : Opaque(s);
           continue;
         }
         const uint32_t ink = reduced.flip ? s : ~s & kRgbMask;
         if (reduced.action == Action::Copy) {
-          out = Opaque((fore_ & ink) | (back_ & ~ink & kRgbMask));
+          out = Opaque((fore & ink) | (back & ~ink & kRgbMask));
           continue;
         }
         if (ink != 0 && ink != kRgbMask) {
           drawable = false;
           break;
         }
-        out = ink ? Opaque(reduced.action == Action::Or ? fore_ : back_) : 0;
+        out = ink ? Opaque(reduced.action == Action::Or ? fore : back) : 0;
       }
     cairo_surface_mark_dirty(image);
     if (drawable)
@@ -495,144 +454,6 @@ class VectorPlayer {
       });
     cairo_surface_destroy(image);
     return drawable;
-  }
-
-  bool ReadPoly() {
-    const uint16_t size = r_.U16();
-    r_.Rectangle();
-    if (r_.failed || size < 10 || (size - 10) % 4 || !r_.Has(size - 10u)) return false;
-    lastPoly_.clear();
-    for (size_t i = 0; i < (size - 10u) / 4; ++i) lastPoly_.push_back(r_.Pt());
-    return true;
-  }
-
-  Pattern ReadPattern() {
-    Pattern p = kBlackPattern;
-    if (const uint8_t* bytes = r_.Take(8)) std::memcpy(p.pat, bytes, 8);
-    return p;
-  }
-
-  uint32_t ReadColor() {
-    RGBColor c;
-    c.red = r_.U16();
-    c.green = r_.U16();
-    c.blue = r_.U16();
-    return PixelOf(c);
-  }
-
-  bool Step(uint16_t op) {
-    if (op >= opRect && op <= opArc + 0x0C) {
-      const int group = op & 0xF0, inGroup = op & 0x0F;
-      if (inGroup < 5 || (inGroup >= 8 && inGroup < 0x0D)) {
-        const Verb verb = Verb(inGroup & 7);
-        Rect r = lastRect_;
-        if (inGroup < 5) r = r_.Rectangle();
-        SInt16 start = 0, arc = 0;
-        if (group == opArc) {
-          start = r_.S16();
-          arc = r_.S16();
-        }
-        if (r_.failed) return false;
-        const ShapeKind kind = group == opRect ? ShapeKind::Rect
-                               : group == opRRect ? ShapeKind::RoundRect
-                               : group == opOval  ? ShapeKind::Oval
-                                                  : ShapeKind::Arc;
-        return DrawShape(kind, verb, r, start, arc);
-      }
-    }
-    if (op >= opPoly && op <= opSamePoly + 4 && ((op & 0x0F) < 5 || (op & 0x0F) >= 8)) {
-      if (op < opSamePoly && !ReadPoly()) return false;
-      return DrawPoly(Verb(op & 7));
-    }
-    if (op >= opRgn && op <= opSameRgn + 4 && ((op & 0x0F) < 5 || (op & 0x0F) >= 8)) {
-      if (op < opSameRgn && !pict::ReadRegion(r_, &lastRgn_)) return false;
-      return DrawRegion(Verb(op & 7), lastRgn_);
-    }
-    switch (op) {
-      case opNop:
-      case opHiliteMode:
-      case opDefHilite: return true;
-      case opClip: return pict::ReadRegion(r_, &clip_);
-      case opBkPat: bkPat_ = ReadPattern(); return true;
-      case opPnPat: pnPat_ = ReadPattern(); return true;
-      case opFillPat: fillPat_ = ReadPattern(); return true;
-      case opBkPixPat:
-      case opPnPixPat:
-      case opFillPixPat: {
-        std::string why;
-        Pattern p;
-        if (!ReadPixPat(r_, &p, &why)) return false;
-        (op == opBkPixPat ? bkPat_ : op == opPnPixPat ? pnPat_ : fillPat_) = p;
-        return true;
-      }
-      case opTxFont: txFont_ = r_.S16(); return true;
-      case opTxFace: txFace_ = r_.U8(); return true;
-      case opTxMode: txMode_ = r_.S16(); return true;
-      case opTxSize: txSize_ = r_.S16(); return true;
-      case opSpExtra: r_.Skip(4); return true;
-      case opTxRatio: r_.Skip(8); return true;
-      case opPnLocHFrac:
-      case opChExtra: r_.Skip(2); return true;
-      case opPnSize: pnSize_ = r_.Pt(); return true;
-      case opPnMode: pnMode_ = r_.S16(); return true;
-      case opOvSize: ovSize_ = r_.Pt(); return true;
-      case opOrigin: {
-        const SInt16 dh = r_.S16(), dv = r_.S16();
-        origin_.h = SInt16(origin_.h + dh);
-        origin_.v = SInt16(origin_.v + dv);
-        return true;
-      }
-      case opFgColor: fore_ = PixelOf(ClassicColor(SInt32(r_.U32()))); return true;
-      case opBkColor: back_ = PixelOf(ClassicColor(SInt32(r_.U32()))); return true;
-      case opRGBFgCol: fore_ = ReadColor(); return true;
-      case opRGBBkCol: back_ = ReadColor(); return true;
-      case opHiliteColor:
-      case opOpColor: r_.Skip(6); return true;
-      case opVersion: r_.Skip(2); return true;
-      case opHeader: r_.Skip(24); return true;
-      case opLine: {
-        const Point from = r_.Pt(), to = r_.Pt();
-        return !r_.failed && DrawLine(from, to);
-      }
-      case opLineFrom: {
-        const Point to = r_.Pt();
-        return !r_.failed && DrawLine(pen_, to);
-      }
-      case opShortLine: {
-        const Point from = r_.Pt();
-        const int8_t dh = int8_t(r_.U8()), dv = int8_t(r_.U8());
-        return !r_.failed && DrawLine(from, Point{SInt16(from.v + dv), SInt16(from.h + dh)});
-      }
-      case opShortLineFrom: {
-        const int8_t dh = int8_t(r_.U8()), dv = int8_t(r_.U8());
-        return !r_.failed && DrawLine(pen_, Point{SInt16(pen_.v + dv), SInt16(pen_.h + dh)});
-      }
-      case opLongText: textAt_ = r_.Pt(); return ReadText();
-      case opDHText: textAt_.h = SInt16(textAt_.h + r_.U8()); return ReadText();
-      case opDVText: textAt_.v = SInt16(textAt_.v + r_.U8()); return ReadText();
-      case opDHDVText:
-        textAt_.h = SInt16(textAt_.h + r_.U8());
-        textAt_.v = SInt16(textAt_.v + r_.U8());
-        return ReadText();
-      case opBitsRect:
-      case opBitsRgn:
-      case opPackBitsRect:
-      case opPackBitsRgn:
-      case opDirectBitsRect:
-      case opDirectBitsRgn: return DrawBits(op);
-      case opShortComment: r_.Skip(2); return true;
-      case opLongComment: {
-        r_.Skip(2);
-        r_.Skip(r_.U16());
-        return true;
-      }
-      default: {
-        size_t length = 0;
-        if (!ReservedLength(op, r_, &length)) return false;
-        r_.Skip(length);
-        return true;
-      }
-    }
   }
 };
 

@@ -30,6 +30,28 @@ enum Opcode : uint16_t {
   opShortComment = 0x00A0, opLongComment = 0x00A1, opEndPic = 0x00FF, opHeader = 0x0C00,
 };
 
+inline constexpr Pattern kBlackPattern{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
+inline constexpr Pattern kWhitePattern{{0, 0, 0, 0, 0, 0, 0, 0}};
+inline constexpr Rect kWideOpen{-32767, -32767, 32767, 32767};
+
+// The settings a stream's opcodes build up, from where every player starts: pen normal, black on
+// white, font 0 of size 0 in srcOr, the wide-open clip. The recorder keeps one to write only changes.
+struct PlayerState {
+  Point pnSize{1, 1};
+  SInt16 pnMode = patCopy;
+  Pattern pnPat = kBlackPattern;
+  Pattern fillPat = kBlackPattern;
+  Pattern bkPat = kWhitePattern;
+  Point ovSize{0, 0};
+  SInt16 txFont = 0;
+  UInt8 txFace = 0;
+  SInt16 txMode = srcOr;
+  SInt16 txSize = 0;
+  RGBColor fore{0, 0, 0};
+  RGBColor back{0xFFFF, 0xFFFF, 0xFFFF};
+  BandRegion clip = BandRegion::FromRect(kWideOpen);
+};
+
 // Appends big-endian values; Pad makes the length even, as each version 2 opcode must start on a word.
 struct Writer {
   std::vector<uint8_t> bytes;

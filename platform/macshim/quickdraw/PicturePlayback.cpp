@@ -13,7 +13,7 @@
 
 #include "macshim/fonts/Fonts.h"
 #include "macshim/fonts/QuickDrawText.h"
-#include "macshim/quickdraw/PictureFormat.h"
+#include "macshim/quickdraw/PictureInterpreter.h"
 #include "macshim/quickdraw/PictureRecorder.h"
 #include "macshim/resources/Resources.h"
 #include "win/trace.h"
@@ -23,8 +23,6 @@ namespace {
 
 using namespace pict;
 
-constexpr Pattern kBlackPattern{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
-constexpr Pattern kWhitePattern{{0, 0, 0, 0, 0, 0, 0, 0}};
 constexpr SInt16 kDefaultTextSize = 12;
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -101,49 +99,19 @@ struct Scratch {
   ~Scratch() { DisposeRgn(rgn); }
 };
 
-class Player {
+class Player : public Interpreter {
  public:
-  Player(GrafPtr port, const std::vector<uint8_t>& bytes, const Rect& frame, const Rect& dst, const BandRegion& portClip)
-      : port_(port), frame_(frame), dst_(dst), portClip_(portClip) {
-    r_.data = bytes.data();
-    r_.size = bytes.size();
-    r_.at = sizeof(Picture);
-  }
-
-  void Play() {
-    if (!ReadVersion()) return Stop(0, "no picture version opcode");
-    StartState();
-    for (;;) {
-      if (v2_ && (r_.at & 1)) r_.Skip(1);
-      const size_t at = r_.at;
-      const uint16_t op = v2_ ? r_.U16() : r_.U8();
-      if (r_.failed) return Stop(at, "picture ends before its end opcode");
-      if (op == opEndPic) return;
-      why_.clear();
-      if (!Step(op) || r_.failed) return Stop(at, why_.empty() ? "opcode cut short" : why_.c_str(), op);
-    }
-  }
+  Player(const std::vector<uint8_t>& bytes, const Rect& frame, const Rect& dst, const BandRegion& portClip)
+      : Interpreter(bytes, true), frame_(frame), dst_(dst), portClip_(portClip) {}
 
  private:
-  GrafPtr port_;
   Rect frame_, dst_;
   BandRegion portClip_;
-  Reader r_;
-  bool v2_ = true;
-  std::string why_;
   Point origin_{0, 0};
-  Point pen_{0, 0};
-  Point textAt_{0, 0};
-  Point ovSize_{0, 0};
-  Pattern fillPat_ = kBlackPattern;
-  Rect lastRect_{};
-  BandRegion lastRgn_;
-  std::vector<Point> lastPoly_;
-  Rect lastPolyBox_{};
   std::map<SInt16, SInt16> fonts_;
   Scratch scratch_;
 
-  void Stop(size_t at, const char* why, int op = -1) {
+  void Stopped(size_t at, const char* why, int op) override {
     if (op < 0) {
       Trace(TraceChannel::quickdraw, "DrawPicture: %s at byte %zu; drawing stops", why, at);
     } else {
@@ -151,18 +119,7 @@ class Player {
     }
   }
 
-  bool ReadVersion() {
-    if (!r_.Has(2)) return false;
-    if (r_.data[r_.at] == 0x11 && r_.data[r_.at + 1] == 0x01) {
-      v2_ = false;
-      r_.Skip(2);
-      return true;
-    }
-    if (!r_.Has(4) || r_.U16() != opVersion || r_.U16() != 0x02FF) return false;
-    return true;
-  }
-
-  void StartState() {
+  void Begin() override {
     PenNormal();
     PenSize(ScaleLength(1, true), ScaleLength(1, false));
     BackPat(&kWhitePattern);
@@ -230,300 +187,137 @@ class Player {
     WriteRegion(scratch_.rgn, clip);
     SetClip(scratch_.rgn);
   }
-  Pattern ReadPattern() {
-    Pattern p = kBlackPattern;
-    if (const uint8_t* bytes = r_.Take(8)) std::memcpy(p.pat, bytes, 8);
-    return p;
+  void OnClip(const BandRegion& clip) override { ApplyClip(&clip); }
+  void OnPenSize(Point size) override { PenSize(ScaleLength(size.h, true), ScaleLength(size.v, false)); }
+  void OnPenMode(SInt16 mode) override { PenMode(mode); }
+  void OnPenPat(const Pattern& p) override { PenPat(&p); }
+  void OnBackPat(const Pattern& p) override { BackPat(&p); }
+  void OnTextFont(SInt16 font) override {
+    auto named = fonts_.find(font);
+    ::TextFont(named == fonts_.end() ? font : named->second);
   }
-  RGBColor ReadColor() {
-    RGBColor c;
-    c.red = r_.U16();
-    c.green = r_.U16();
-    c.blue = r_.U16();
-    return c;
+  void OnTextFace(UInt8 face) override { ::TextFace(face); }
+  void OnTextMode(SInt16 mode) override { ::TextMode(mode); }
+  void OnTextSize(SInt16 size) override { ::TextSize(ScaledTextSize(size)); }
+  void OnForeColor(SInt32 color) override { ForeColor(color); }
+  void OnBackColor(SInt32 color) override { BackColor(color); }
+  void OnRGBForeColor(const RGBColor& c) override { RGBForeColor(&c); }
+  void OnRGBBackColor(const RGBColor& c) override { RGBBackColor(&c); }
+  void OnOrigin(SInt16 dh, SInt16 dv) override {
+    origin_.h = Clamp16(int64_t(origin_.h) + dh);
+    origin_.v = Clamp16(int64_t(origin_.v) + dv);
   }
   // A font named in the picture is looked up by its name, where the font is installed.
-  void ReadFontName() {
+  bool OnFontName() override {
     const uint16_t length = r_.U16();
     const uint8_t* data = r_.Take(length);
-    if (!data || length < 3 || data[2] > length - 3) return;
+    if (!data || length < 3 || data[2] > length - 3) return true;
     SInt16 old = SInt16(data[0] << 8 | data[1]);
     Str255 name;
     std::memcpy(name, data + 2, size_t(data[2]) + 1);
     SInt16 number = 0;
     GetFNum(name, &number);
     if (number) fonts_[old] = number;
+    return true;
   }
 
   // ---- Drawing ----
-  void DrawShape(uint16_t base, Verb verb, const Rect& pictureRect, SInt16 start = 0, SInt16 arc = 0) {
-    lastRect_ = pictureRect;
+  bool DrawShape(uint16_t kind, Verb verb, const Rect& pictureRect, SInt16 start, SInt16 arc) override {
     const Rect r = MapRect(pictureRect);
-    const SInt16 ow = ScaleLength(ovSize_.h, true), oh = ScaleLength(ovSize_.v, false);
-    switch (base) {
+    const SInt16 ow = ScaleLength(state_.ovSize.h, true), oh = ScaleLength(state_.ovSize.v, false);
+    const Pattern* fill = &state_.fillPat;
+    switch (kind) {
       case opRect:
         switch (verb) {
-          case Verb::Frame: return MacFrameRect(&r);
-          case Verb::Paint: return PaintRect(&r);
-          case Verb::Erase: return EraseRect(&r);
-          case Verb::Invert: return MacInvertRect(&r);
-          case Verb::Fill: return MacFillRect(&r, &fillPat_);
+          case Verb::Frame: MacFrameRect(&r); break;
+          case Verb::Paint: PaintRect(&r); break;
+          case Verb::Erase: EraseRect(&r); break;
+          case Verb::Invert: MacInvertRect(&r); break;
+          case Verb::Fill: MacFillRect(&r, fill); break;
         }
-        return;
+        break;
       case opRRect:
         switch (verb) {
-          case Verb::Frame: return FrameRoundRect(&r, ow, oh);
-          case Verb::Paint: return PaintRoundRect(&r, ow, oh);
-          case Verb::Erase: return EraseRoundRect(&r, ow, oh);
-          case Verb::Invert: return InvertRoundRect(&r, ow, oh);
-          case Verb::Fill: return FillRoundRect(&r, ow, oh, &fillPat_);
+          case Verb::Frame: FrameRoundRect(&r, ow, oh); break;
+          case Verb::Paint: PaintRoundRect(&r, ow, oh); break;
+          case Verb::Erase: EraseRoundRect(&r, ow, oh); break;
+          case Verb::Invert: InvertRoundRect(&r, ow, oh); break;
+          case Verb::Fill: FillRoundRect(&r, ow, oh, fill); break;
         }
-        return;
+        break;
       case opOval:
         switch (verb) {
-          case Verb::Frame: return FrameOval(&r);
-          case Verb::Paint: return PaintOval(&r);
-          case Verb::Erase: return EraseOval(&r);
-          case Verb::Invert: return InvertOval(&r);
-          case Verb::Fill: return FillOval(&r, &fillPat_);
+          case Verb::Frame: FrameOval(&r); break;
+          case Verb::Paint: PaintOval(&r); break;
+          case Verb::Erase: EraseOval(&r); break;
+          case Verb::Invert: InvertOval(&r); break;
+          case Verb::Fill: FillOval(&r, fill); break;
         }
-        return;
+        break;
       default:
         switch (verb) {
-          case Verb::Frame: return FrameArc(&r, start, arc);
-          case Verb::Paint: return PaintArc(&r, start, arc);
-          case Verb::Erase: return EraseArc(&r, start, arc);
-          case Verb::Invert: return InvertArc(&r, start, arc);
-          case Verb::Fill: return FillArc(&r, start, arc, &fillPat_);
+          case Verb::Frame: FrameArc(&r, start, arc); break;
+          case Verb::Paint: PaintArc(&r, start, arc); break;
+          case Verb::Erase: EraseArc(&r, start, arc); break;
+          case Verb::Invert: InvertArc(&r, start, arc); break;
+          case Verb::Fill: FillArc(&r, start, arc, fill); break;
         }
     }
+    return true;
   }
 
-  void DrawRegion(Verb verb, const BandRegion& region) {
+  bool DrawRegion(Verb verb, const BandRegion& region) override {
     WriteRegion(scratch_.rgn, MapRegion(region));
     switch (verb) {
       case Verb::Frame: MacFrameRgn(scratch_.rgn); break;
       case Verb::Paint: PaintRgn(scratch_.rgn); break;
       case Verb::Erase: EraseRgn(scratch_.rgn); break;
       case Verb::Invert: MacInvertRgn(scratch_.rgn); break;
-      case Verb::Fill: MacFillRgn(scratch_.rgn, &fillPat_); break;
+      case Verb::Fill: MacFillRgn(scratch_.rgn, &state_.fillPat); break;
     }
-  }
-
-  bool ReadPoly() {
-    const uint16_t size = r_.U16();
-    const Rect box = r_.Rectangle();
-    if (r_.failed || size < 10 || (size - 10) % 4 || !r_.Has(size - 10u)) return Fail("polygon damaged or cut short");
-    lastPoly_.clear();
-    for (size_t i = 0; i < (size - 10u) / 4; ++i) lastPoly_.push_back(r_.Pt());
-    lastPolyBox_ = box;
     return true;
   }
-  void DrawPoly(Verb verb) {
-    if (lastPoly_.empty()) return;
-    PolyHandle poly = reinterpret_cast<PolyHandle>(NewHandle(Size(10 + 4 * lastPoly_.size())));
-    if (!poly) return;
+
+  bool DrawPoly(Verb verb, const std::vector<Point>& points, const Rect& box) override {
+    if (points.empty()) return true;
+    PolyHandle poly = reinterpret_cast<PolyHandle>(NewHandle(Size(10 + 4 * points.size())));
+    if (!poly) return true;
     MacPolygon* p = poly->get();
-    p->polySize = SInt16(10 + 4 * lastPoly_.size());
-    p->polyBBox = MapRect(lastPolyBox_);
+    p->polySize = SInt16(10 + 4 * points.size());
+    p->polyBBox = MapRect(box);
     std::vector<Point> mapped;
-    for (Point pt : lastPoly_) mapped.push_back(Map(pt));
+    for (Point pt : points) mapped.push_back(Map(pt));
     std::memcpy(reinterpret_cast<char*>(p) + offsetof(MacPolygon, polyPoints), mapped.data(), mapped.size() * sizeof(Point));
     switch (verb) {
       case Verb::Frame: FramePoly(poly); break;
       case Verb::Paint: PaintPoly(poly); break;
-      case Verb::Fill: FillPoly(poly, &fillPat_); break;
+      case Verb::Fill: FillPoly(poly, &state_.fillPat); break;
       default: break;  // erasing and inverting polygons are not built
     }
     DisposeHandle(reinterpret_cast<Handle>(poly));
-  }
-
-  void DrawText(const uint8_t* text, size_t count) {
-    if (!text) return;
-    const Point at = Map(textAt_);
-    MoveTo(at.h, at.v);
-    MacDrawText(text, 0, SInt16(count));
-  }
-  bool ReadText() {
-    const uint8_t count = r_.U8();
-    DrawText(r_.Take(count), count);
     return true;
   }
 
-  void DrawLine(Point from, Point to) {
+  bool DrawText(const uint8_t* text, size_t count) override {
+    const Point at = Map(textAt_);
+    MoveTo(at.h, at.v);
+    MacDrawText(text, 0, SInt16(count));
+    return true;
+  }
+
+  bool DrawLine(Point from, Point to) override {
     const Point a = Map(from), b = Map(to);
     MoveTo(a.h, a.v);
     MacLineTo(b.h, b.v);
-    pen_ = to;
+    return true;
   }
 
-  bool DrawBits(uint16_t op) {
-    BitsOp bits;
-    const bool direct = op == opDirectBitsRect || op == opDirectBitsRgn;
-    const bool withRegion = op & 1;
-    // The rows of opcodes 0x90 and 0x91 are never packed.
-    if (!ReadBitsOp(r_, direct, withRegion, op != opBitsRect && op != opBitsRgn, &bits, &why_)) return false;
+  bool DrawBits(const BitsOp& bits) override {
     const PixelSource source = BufferSource(bits.image.pixels, bits.image.bounds);
     BandRegion mask;
     if (bits.hasMask) mask = MapRegion(bits.maskRgn);
     CopyIntoPort(source, bits.srcRect, MapRect(bits.dstRect), bits.mode, bits.hasMask ? &mask : nullptr);
     return true;
-  }
-
-  bool Fail(const char* what) {
-    if (why_.empty()) why_ = what;
-    return false;
-  }
-
-  bool Step(uint16_t op) {
-    if (op >= opRect && op <= opArc + 0x0C) {
-      const int group = op & 0xF0, inGroup = op & 0x0F;
-      if (inGroup < 5 || (inGroup >= 8 && inGroup < 0x0D)) {
-        const Verb verb = Verb(inGroup & 7);
-        const uint16_t base = uint16_t(group);
-        Rect r = lastRect_;
-        if (inGroup < 5) r = r_.Rectangle();
-        SInt16 start = 0, arc = 0;
-        if (base == opArc) {
-          start = r_.S16();
-          arc = r_.S16();
-        }
-        if (r_.failed) return false;
-        DrawShape(base, verb, r, start, arc);
-        return true;
-      }
-    }
-    if (op >= opPoly && op <= opSamePoly + 4 && ((op & 0x0F) < 5 || (op & 0x0F) >= 8)) {
-      if (op < opSamePoly && !ReadPoly()) return false;
-      DrawPoly(Verb(op & 7));
-      return true;
-    }
-    if (op >= opRgn && op <= opSameRgn + 4 && ((op & 0x0F) < 5 || (op & 0x0F) >= 8)) {
-      if (op < opSameRgn && !pict::ReadRegion(r_, &lastRgn_)) return Fail("region damaged or cut short");
-      DrawRegion(Verb(op & 7), lastRgn_);
-      return true;
-    }
-    switch (op) {
-      case opNop:
-      case opHiliteMode:
-      case opDefHilite: return true;
-      case opClip: {
-        BandRegion clip;
-        if (!pict::ReadRegion(r_, &clip)) return Fail("clip region damaged or cut short");
-        ApplyClip(&clip);
-        return true;
-      }
-      case opBkPat: {
-        const Pattern p = ReadPattern();
-        BackPat(&p);
-        return true;
-      }
-      case opPnPat: {
-        const Pattern p = ReadPattern();
-        PenPat(&p);
-        return true;
-      }
-      case opFillPat: fillPat_ = ReadPattern(); return true;
-      case opBkPixPat:
-      case opPnPixPat:
-      case opFillPixPat: {
-        Pattern p;
-        if (!ReadPixPat(r_, &p, &why_)) return false;
-        if (op == opBkPixPat) BackPat(&p);
-        if (op == opPnPixPat) PenPat(&p);
-        if (op == opFillPixPat) fillPat_ = p;
-        return true;
-      }
-      case opTxFont: {
-        const SInt16 font = r_.S16();
-        auto named = fonts_.find(font);
-        ::TextFont(named == fonts_.end() ? font : named->second);
-        return true;
-      }
-      case opTxFace: ::TextFace(r_.U8()); return true;
-      case opTxMode: ::TextMode(r_.S16()); return true;
-      case opTxSize: ::TextSize(ScaledTextSize(r_.S16())); return true;
-      case opSpExtra: r_.Skip(4); return true;
-      case opTxRatio: r_.Skip(8); return true;
-      case opPnLocHFrac:
-      case opChExtra: r_.Skip(2); return true;
-      case opPnSize: {
-        const Point size = r_.Pt();
-        PenSize(ScaleLength(size.h, true), ScaleLength(size.v, false));
-        return true;
-      }
-      case opPnMode: PenMode(r_.S16()); return true;
-      case opOvSize: ovSize_ = r_.Pt(); return true;
-      case opOrigin: {
-        const SInt16 dh = r_.S16(), dv = r_.S16();
-        origin_.h = Clamp16(int64_t(origin_.h) + dh);
-        origin_.v = Clamp16(int64_t(origin_.v) + dv);
-        return true;
-      }
-      case opFgColor: ForeColor(SInt32(r_.U32())); return true;
-      case opBkColor: BackColor(SInt32(r_.U32())); return true;
-      case opRGBFgCol: {
-        const RGBColor c = ReadColor();
-        RGBForeColor(&c);
-        return true;
-      }
-      case opRGBBkCol: {
-        const RGBColor c = ReadColor();
-        RGBBackColor(&c);
-        return true;
-      }
-      case opHiliteColor:
-      case opOpColor: r_.Skip(6); return true;
-      case opVersion: r_.Skip(v2_ ? 2 : 1); return true;
-      case opHeader: r_.Skip(24); return true;
-      case opLine: {
-        const Point from = r_.Pt(), to = r_.Pt();
-        if (!r_.failed) DrawLine(from, to);
-        return true;
-      }
-      case opLineFrom: {
-        const Point to = r_.Pt();
-        if (!r_.failed) DrawLine(pen_, to);
-        return true;
-      }
-      case opShortLine: {
-        const Point from = r_.Pt();
-        const int8_t dh = int8_t(r_.U8()), dv = int8_t(r_.U8());
-        if (!r_.failed) DrawLine(from, Point{SInt16(from.v + dv), SInt16(from.h + dh)});
-        return true;
-      }
-      case opShortLineFrom: {
-        const int8_t dh = int8_t(r_.U8()), dv = int8_t(r_.U8());
-        if (!r_.failed) DrawLine(pen_, Point{SInt16(pen_.v + dv), SInt16(pen_.h + dh)});
-        return true;
-      }
-      case opLongText: textAt_ = r_.Pt(); return ReadText();
-      case opDHText: textAt_.h = SInt16(textAt_.h + r_.U8()); return ReadText();
-      case opDVText: textAt_.v = SInt16(textAt_.v + r_.U8()); return ReadText();
-      case opDHDVText:
-        textAt_.h = SInt16(textAt_.h + r_.U8());
-        textAt_.v = SInt16(textAt_.v + r_.U8());
-        return ReadText();
-      case opFontName: ReadFontName(); return true;
-      case opBitsRect:
-      case opBitsRgn:
-      case opPackBitsRect:
-      case opPackBitsRgn:
-      case opDirectBitsRect:
-      case opDirectBitsRgn: return DrawBits(op);
-      case opShortComment: r_.Skip(2); return true;
-      case opLongComment: {
-        r_.Skip(2);
-        r_.Skip(r_.U16());
-        return true;
-      }
-      default: {
-        size_t length = 0;
-        if (!ReservedLength(op, r_, &length)) return Fail("unknown opcode");
-        r_.Skip(length);
-        return true;
-      }
-    }
   }
 };
 
@@ -571,7 +365,7 @@ void DrawPicture(PicHandle myPicture, const Rect* dstRect) {
     return;
   }
   SavedPort saved(port);
-  Player(port, bytes, frame, *dstRect, ReadRegion(saved.clip)).Play();
+  Player(bytes, frame, *dstRect, ReadRegion(saved.clip)).Play();
 }
 
 PicHandle GetPicture(SInt16 picID) { return reinterpret_cast<PicHandle>(GetResource(FourCharCode("PICT"), picID)); }

@@ -19,30 +19,11 @@ namespace {
 
 using namespace pict;
 
-constexpr Pattern kBlackPattern{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
-constexpr Pattern kWhitePattern{{0, 0, 0, 0, 0, 0, 0, 0}};
-constexpr Rect kWideOpen{-32767, -32767, 32767, 32767};
 constexpr size_t kLongestText = 255;
 
 bool SamePattern(const Pattern& a, const Pattern& b) { return std::memcmp(a.pat, b.pat, 8) == 0; }
 bool SameColor(const RGBColor& a, const RGBColor& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 bool SamePoint(Point a, Point b) { return a.h == b.h && a.v == b.v; }
-
-struct PlayerState {
-  Point pnSize{1, 1};
-  SInt16 pnMode = patCopy;
-  Pattern pnPat = kBlackPattern;
-  Pattern fillPat = kBlackPattern;
-  Pattern bkPat = kWhitePattern;
-  Point ovSize{0, 0};
-  SInt16 txFont = 0;
-  UInt8 txFace = 0;
-  SInt16 txMode = srcOr;
-  SInt16 txSize = 0;
-  RGBColor fore{0, 0, 0};
-  RGBColor back{0xFFFF, 0xFFFF, 0xFFFF};
-  BandRegion clip = BandRegion::FromRect(kWideOpen);
-};
 
 struct Recording {
   PicHandle picture = nullptr;
