@@ -223,47 +223,49 @@ class Player : public Interpreter {
 
   // ---- Drawing ----
   bool DrawShape(uint16_t kind, Verb verb, const Rect& pictureRect, SInt16 start, SInt16 arc) override {
+    Shape(kind, verb, pictureRect, start, arc);
+    return true;
+  }
+  void Shape(uint16_t base, Verb verb, const Rect& pictureRect, SInt16 start, SInt16 arc) {
     const Rect r = MapRect(pictureRect);
     const SInt16 ow = ScaleLength(state_.ovSize.h, true), oh = ScaleLength(state_.ovSize.v, false);
-    const Pattern* fill = &state_.fillPat;
-    switch (kind) {
+    switch (base) {
       case opRect:
         switch (verb) {
-          case Verb::Frame: MacFrameRect(&r); break;
-          case Verb::Paint: PaintRect(&r); break;
-          case Verb::Erase: EraseRect(&r); break;
-          case Verb::Invert: MacInvertRect(&r); break;
-          case Verb::Fill: MacFillRect(&r, fill); break;
+          case Verb::Frame: return MacFrameRect(&r);
+          case Verb::Paint: return PaintRect(&r);
+          case Verb::Erase: return EraseRect(&r);
+          case Verb::Invert: return MacInvertRect(&r);
+          case Verb::Fill: return MacFillRect(&r, &state_.fillPat);
         }
-        break;
+        return;
       case opRRect:
         switch (verb) {
-          case Verb::Frame: FrameRoundRect(&r, ow, oh); break;
-          case Verb::Paint: PaintRoundRect(&r, ow, oh); break;
-          case Verb::Erase: EraseRoundRect(&r, ow, oh); break;
-          case Verb::Invert: InvertRoundRect(&r, ow, oh); break;
-          case Verb::Fill: FillRoundRect(&r, ow, oh, fill); break;
+          case Verb::Frame: return FrameRoundRect(&r, ow, oh);
+          case Verb::Paint: return PaintRoundRect(&r, ow, oh);
+          case Verb::Erase: return EraseRoundRect(&r, ow, oh);
+          case Verb::Invert: return InvertRoundRect(&r, ow, oh);
+          case Verb::Fill: return FillRoundRect(&r, ow, oh, &state_.fillPat);
         }
-        break;
+        return;
       case opOval:
         switch (verb) {
-          case Verb::Frame: FrameOval(&r); break;
-          case Verb::Paint: PaintOval(&r); break;
-          case Verb::Erase: EraseOval(&r); break;
-          case Verb::Invert: InvertOval(&r); break;
-          case Verb::Fill: FillOval(&r, fill); break;
+          case Verb::Frame: return FrameOval(&r);
+          case Verb::Paint: return PaintOval(&r);
+          case Verb::Erase: return EraseOval(&r);
+          case Verb::Invert: return InvertOval(&r);
+          case Verb::Fill: return FillOval(&r, &state_.fillPat);
         }
-        break;
+        return;
       default:
         switch (verb) {
-          case Verb::Frame: FrameArc(&r, start, arc); break;
-          case Verb::Paint: PaintArc(&r, start, arc); break;
-          case Verb::Erase: EraseArc(&r, start, arc); break;
-          case Verb::Invert: InvertArc(&r, start, arc); break;
-          case Verb::Fill: FillArc(&r, start, arc, fill); break;
+          case Verb::Frame: return FrameArc(&r, start, arc);
+          case Verb::Paint: return PaintArc(&r, start, arc);
+          case Verb::Erase: return EraseArc(&r, start, arc);
+          case Verb::Invert: return InvertArc(&r, start, arc);
+          case Verb::Fill: return FillArc(&r, start, arc, &state_.fillPat);
         }
     }
-    return true;
   }
 
   bool DrawRegion(Verb verb, const BandRegion& region) override {
