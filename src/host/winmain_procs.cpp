@@ -19,6 +19,7 @@
 #include "macshim/windows/ShimWindows.h"
 #include "services/host_utilities.h"
 #include "vm/shared_variables.h"
+#include "win/trace.h"
 #include "win/winapi.h"
 
 namespace host {
@@ -41,7 +42,10 @@ void ReceiveSingleInstanceMessage(const COPYDATASTRUCT* data) {
   DWORD n = GetLongPathNameA(path, longPath, sizeof longPath);
   if (n == 0 || n >= sizeof longPath) std::strcpy(longPath, path);
   // The object code's own routine for it when it has one, else an open-documents event: never both.
-  if (!NotifyOpenPath(longPath)) PostOpenDocument(longPath);
+  const bool hooked = NotifyOpenPath(longPath);
+  if (!hooked) PostOpenDocument(longPath);
+  Trace(TraceChannel::startup, "forwarded path handed to the application: %s (%s)", longPath,
+        hooked ? "its routine" : "an open-documents event");
 }
 
 // The window's Mac-style zoom and unzoom: the Mac window fills the MDI client, or goes back to where it
