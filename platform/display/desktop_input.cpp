@@ -263,7 +263,13 @@ bool Dropped(const SDL_DropEvent& event) {
       return false;
   }
   if (dropping.empty()) return false;
-  macshim::DeliverDroppedFiles(dropping);
+  // A frame that takes dropped files gets them as Windows gives them; otherwise the Toolbox's drag and
+  // drop does.
+  const HWND frame = State().frame;
+  if (IsWindow(frame) && win::AcceptsDroppedFiles(frame))
+    SendMessageA(frame, WM_DROPFILES, reinterpret_cast<WPARAM>(win::NewDrop(dropping)), 0);
+  else
+    macshim::DeliverDroppedFiles(dropping);
   dropping.clear();
   return true;
 }

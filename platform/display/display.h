@@ -14,8 +14,9 @@
 //   window. A key held down repeats through the Event Manager's own auto-key events.
 // - The desktop clipboard's text is exchanged with the Windows stand-in's clipboard, which the scrap
 //   reads and writes (win/clipboard.h).
-// - Files dropped on the window go to the Toolbox's drag and drop (macshim::DeliverDroppedFiles): the
-//   window under the drop through its drag handlers, or the application as an open-documents event.
+// - Files dropped on the window go to the frame as WM_DROPFILES when it takes dropped files; otherwise
+//   to the Toolbox's drag and drop (macshim::DeliverDroppedFiles): the window under the drop through
+//   its drag handlers, or the application as an open-documents event.
 //
 // The window draws and reads the desktop only while the program asks the Event Manager for input or
 // waits for events, as a program of the classic Toolbox does: object code busy elsewhere leaves it

@@ -101,6 +101,7 @@ void ResetWindowManager() {
   procedureTokens.clear();
   nextRegisteredMessage = 0xC000;
   haveHelp = false;
+  ResetDrops();
 }
 
 HWND NewRemoteWindow(int connection) {

@@ -8,6 +8,7 @@
 // process (found through the instance channel) accept only the calls a second start makes.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "win/win_types.h"
 
@@ -59,8 +60,13 @@ BOOL SystemParametersInfoA(UINT action, UINT param, PVOID out, UINT winIni);
 UINT RegisterWindowMessageA(LPCSTR name);
 BOOL SetMessageQueue(int size);
 
-// Shell and help: drop acceptance is a per-window flag; help requests are recorded.
+// Shell and help: drop acceptance is a per-window flag; help requests are recorded. A drop holds
+// its paths until DragFinish.
 void DragAcceptFiles(HWND hwnd, BOOL accept);
+// 0xFFFFFFFF as the index gives the count; otherwise copies path `index` (cut to fit `size` with its
+// NUL) and gives its length, or with a nil buffer just the length; 0 for a bad drop or index.
+UINT DragQueryFileA(HDROP drop, UINT index, LPSTR file, UINT size);
+void DragFinish(HDROP drop);
 BOOL WinHelpA(HWND hwnd, LPCSTR helpFile, UINT command, ULONG_PTR data);
 // The clipboard viewer chain: viewers are kept in a list, newest first.
 HWND SetClipboardViewer(HWND hwnd);
@@ -74,6 +80,9 @@ WNDPROC ProcedureOfToken(LONG token);
 
 // Test and diagnostic access to what the headless windows hold.
 bool AcceptsDroppedFiles(HWND hwnd);
+// A drop of these paths, as the desktop makes it for WM_DROPFILES; the receiver ends it with DragFinish.
+HDROP NewDrop(const std::vector<std::string>& paths);
+int OpenDropCount();  // drops not finished yet
 int LastShowCommand(HWND hwnd);  // -1 before the first ShowWindow
 struct HelpRequest {
   std::string file;

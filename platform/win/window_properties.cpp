@@ -2,6 +2,8 @@
 // acceptance, help requests and the clipboard viewer chain.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <set>
 
 #include "win/window_manager_internal.h"
 
@@ -16,6 +18,29 @@ int CopyOut(const std::string& s, LPSTR buffer, int size) {
 }
 
 }  // namespace win::wm
+
+struct HDROP__ {
+  std::vector<std::string> paths;
+};
+
+namespace {
+std::set<HDROP> openDrops;
+}  // namespace
+
+namespace win {
+HDROP NewDrop(const std::vector<std::string>& paths) {
+  HDROP drop = new HDROP__{paths};
+  openDrops.insert(drop);
+  return drop;
+}
+
+int OpenDropCount() { return int(openDrops.size()); }
+
+void wm::ResetDrops() {
+  for (HDROP drop : openDrops) delete drop;
+  openDrops.clear();
+}
+}  // namespace win
 
 using namespace win;
 using namespace win::wm;
@@ -106,6 +131,19 @@ HANDLE RemovePropA(HWND hwnd, LPCSTR name) {
 
 void DragAcceptFiles(HWND hwnd, BOOL accept) {
   if (Window* w = Find(hwnd)) w->acceptsFiles = accept != FALSE;
+}
+
+UINT DragQueryFileA(HDROP drop, UINT index, LPSTR file, UINT size) {
+  if (!openDrops.count(drop)) return 0;
+  if (index == 0xFFFFFFFF) return UINT(drop->paths.size());
+  if (index >= drop->paths.size()) return 0;
+  const std::string& path = drop->paths[index];
+  if (!file) return UINT(path.size());
+  return UINT(CopyOut(path, file, int(std::min<UINT>(size, 0x7FFFFFFF))));
+}
+
+void DragFinish(HDROP drop) {
+  if (openDrops.erase(drop)) delete drop;
 }
 
 BOOL WinHelpA(HWND, LPCSTR helpFile, UINT command, ULONG_PTR data) {

@@ -19,17 +19,6 @@ namespace host {
 
 Rect AppWindowRect = {0, 0, 0, 0};
 
-namespace {
-std::string ForwardedPath;
-}  // namespace
-
-void KeepForwardedPath(const char* path) {
-  ForwardedPath = path ? path : "";
-  Trace(TraceChannel::startup, "forwarded path kept for the application: %s", ForwardedPath.c_str());
-}
-
-const std::string& PendingForwardedPath() { return ForwardedPath; }
-
 void HostMain() {
   InitializeHost();
   InstallQuitHandler();
@@ -118,7 +107,6 @@ void ResetStartup() {
   ConsoleScript = nullptr;
   ConsoleScriptPosition = 0;
   AppWindowRect = Rect{0, 0, 0, 0};
-  ForwardedPath.clear();
 }
 
 }  // namespace host

@@ -20,9 +20,6 @@ OSErr InstallQuitHandler();
 OSErr HandleQuitAppleEvent(const AppleEvent* event, AppleEvent* reply, SRefCon refcon);
 [[noreturn]] void ExitHost();
 
-// A path forwarded by a second start waits here until the object code can take it.
-void KeepForwardedPath(const char* path);
-const std::string& PendingForwardedPath();
 // The file this start's command line names reaches the application as an open-documents Apple event.
 void PostCommandLineDocuments();
 

@@ -33,17 +33,18 @@ void NotifyInitMenu() {
   vm::CallVMHook(kInitMenuHook);
 }
 
-void NotifyOpenPath(const char* path) {
-  if (!path || !Ready("NotifyOpenPath")) return;
+bool NotifyOpenPath(const char* path) {
+  if (!path || !Ready("NotifyOpenPath")) return false;
   if (HookSlot(kOpenPathHook) == 0) {
     DebugTrace("NotifyOpenPath: hook 38 is empty; %s not handed over", path);
-    return;
+    return false;
   }
   const size_t length = strnlen(path, sizeof OpenPathText - 1);
   std::memcpy(OpenPathText, path, length);
   OpenPathText[length] = 0;
   vm::Push32(GuestAddress(OpenPathText));
   vm::CallVMHook(kOpenPathHook);
+  return true;
 }
 
 bool NotifyMinMaxInfo(WindowPtr window, int16_t record[4]) {

@@ -27,8 +27,9 @@ bool ObjectCodeHooksReady();
 // Hook 36, with no arguments.
 void NotifyInitMenu();
 // Hook 38 with the address of a copy of the path (at most 255 characters) that the object code can
-// read; nothing while the object code has not filled slot 38 either.
-void NotifyOpenPath(const char* path);
+// read; nothing while the object code has not filled slot 38 either. True when the hook took the path
+// (otherwise the caller hands it over another way).
+bool NotifyOpenPath(const char* path);
 // Hook 39 with the window and the address of a record of four 16-bit values (p, q, r, s) for the
 // routine to fill, which is copied in from `record` and back out afterwards. False when the hook could
 // not be called (the window procedure then keeps the stand-in's limits).

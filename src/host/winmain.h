@@ -59,6 +59,11 @@ BOOL EndHostSession();
 // A wheel message's notch for the console's wheel counter: the delta in the high word of wParam, the
 // mouse position in lParam, the lines of one notch as the system gives them.
 BOOL ForwardWheelMessage(HWND hwnd, WPARAM wParam, LPARAM lParam);
+// Files dropped on a window (WM_DROPFILES), and finishes the drop. While the object code runs they
+// become its list of dropped files (DroppedFileNames), the paths that name a file each ended by a CR,
+// in place of the previous list; before that they go to the Toolbox's drag and drop (a window's drag
+// handlers, or an open-documents event), so that a file reaches the application one way only.
+void CollectDroppedFiles(HWND window, HDROP drop);
 // Writes the frame's placement to [FRAME] of the settings file; runs when a quit is accepted (the
 // process exit), and only once the frame has been shown.
 void SaveFrameSettings();

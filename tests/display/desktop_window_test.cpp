@@ -77,10 +77,19 @@ TEST(ScreenDamage, OnlyTheTilesThatChangedAreDamagedJoinedAlongTheirRow) {
 
 std::vector<std::pair<UINT, WPARAM>> frameMessages;
 std::vector<std::pair<WPARAM, LPARAM>> wheelMessages;
+std::vector<std::string> framesDroppedFiles;
 
 LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CLOSE) {
     frameMessages.push_back({msg, wParam});
+    return 0;
+  }
+  if (msg == WM_DROPFILES) {
+    HDROP drop = reinterpret_cast<HDROP>(wParam);
+    char path[512];
+    for (UINT i = 0, n = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0); i < n; ++i)
+      if (DragQueryFileA(drop, i, path, sizeof path)) framesDroppedFiles.push_back(path);
+    DragFinish(drop);
     return 0;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -395,6 +404,41 @@ TEST_F(DesktopWindow, TheDesktopClipboardAndTheScrapShareTheirText) {
   char* desktop = SDL_GetClipboardText();
   EXPECT_STREQ(desktop, "a\nb\xC3\xA9");
   SDL_free(desktop);
+}
+
+namespace {
+void DropOnWindow(const std::vector<std::string>& paths, Uint32 windowId) {
+  SDL_Event begin{};
+  begin.drop.type = SDL_DROPBEGIN;
+  begin.drop.windowID = windowId;
+  SDL_PushEvent(&begin);
+  for (const std::string& path : paths) {
+    SDL_Event file{};
+    file.drop.type = SDL_DROPFILE;
+    file.drop.windowID = windowId;
+    file.drop.file = SDL_strdup(path.c_str());
+    SDL_PushEvent(&file);
+  }
+  SDL_Event complete{};
+  complete.drop.type = SDL_DROPCOMPLETE;
+  complete.drop.windowID = windowId;
+  SDL_PushEvent(&complete);
+  display::PollNow();
+}
+}  // namespace
+
+// A frame that takes dropped files gets them as WM_DROPFILES, and nothing else opens them.
+TEST_F(DesktopWindow, AFrameThatTakesDroppedFilesGetsThemAsWindowsGivesThem) {
+  testsupport::TemporaryFolder folder;
+  folder.Write("one.dvx", "1");
+  const std::vector<std::string> paths{folder.File("one.dvx"), folder.File("gone.dvx")};
+  framesDroppedFiles.clear();
+  DragAcceptFiles(frame, TRUE);
+  DropOnWindow(paths, WindowId());
+  DragAcceptFiles(frame, FALSE);
+  EXPECT_EQ(framesDroppedFiles, paths);
+  EXPECT_EQ(win::OpenDropCount(), 0);
+  EXPECT_EQ(macshim::QueuedAppleEventCount(), 0);
 }
 
 TEST_F(DesktopWindow, DroppedFilesArriveAsAnOpenDocumentsEvent) {

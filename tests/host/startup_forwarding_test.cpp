@@ -62,29 +62,6 @@ TEST(StartupForwarding, ReceiverTakesThePathWithinTheLength) {
   }
 }
 
-TEST(StartupForwarding, FrameKeepsTheLongFormOfAForwardedPath) {
-  host::ResetStartup();
-  testsupport::TemporaryFolder temporary;
-  const std::string folder = temporary.path().string();
-  std::FILE* f = std::fopen((folder + "/a b.dvx").c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
-  std::string line = "\"" + folder + "/./a b.dvx\" -x";
-  COPYDATASTRUCT data{host::kSingleInstanceTag, DWORD(line.size()), line.data()};
-  EXPECT_EQ(host::FrameWindowProc(nullptr, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), 0);
-  EXPECT_EQ(host::PendingForwardedPath(), folder + "/a b.dvx");
-
-  // A path that does not exist goes on as it came; another tag is not the hand-over.
-  std::string missing = folder + "/missing.dvx";
-  COPYDATASTRUCT absent{host::kSingleInstanceTag, DWORD(missing.size() + 1), missing.data()};
-  host::FrameWindowProc(nullptr, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&absent));
-  EXPECT_EQ(host::PendingForwardedPath(), missing);
-  COPYDATASTRUCT other{7, DWORD(line.size()), line.data()};
-  host::FrameWindowProc(nullptr, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other));
-  EXPECT_EQ(host::PendingForwardedPath(), missing);
-  host::ResetStartup();
-}
-
 namespace {
 // The files of the 'odoc' events waiting, by name, each event's taken off.
 std::vector<std::vector<std::string>> OpenDocumentsEvents() {
@@ -185,7 +162,7 @@ TEST(StartupForwarding, SecondWinMainSendsAnEmptyCommandLineAndMakesNoWindow) {
   for (int i = 0; i < 1000 && waitpid(child, &status, WNOHANG) != child; ++i) win::WaitForEvents(10);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(forwardedLengths, std::vector<DWORD>{1});
-  EXPECT_TRUE(host::PendingForwardedPath().empty());
+  EXPECT_EQ(macshim::QueuedAppleEventCount(), 0) << "an empty command line opens nothing";
   host::ResetLayer();
   win::ResetLayer();
   win::SetModuleFileName("");

@@ -128,7 +128,7 @@ TEST_F(StartupProcess, SecondStartForwardsItsCommandLineAndEnds) {
   EXPECT_EQ(WaitExit(second, 20), 0);
   EXPECT_TRUE(StillRunning(first, 200));
   // A relative path arrives made absolute against the second start's folder.
-  std::string expected = "forwarded path kept for the application: " + root + "/elsewhere/sub/a b.dvx";
+  std::string expected = "forwarded path handed to the application: " + root + "/elsewhere/sub/a b.dvx";
   std::string log;
   for (int i = 0; i < 100 && log.find(expected) == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -1,5 +1,5 @@
 // The window procedures' calls into the object code's hooks (36, 38, 39, 40) and the list of dropped
-// files. The hooks here name library routines that stand for the object code's routines: each records
+// files, called directly and through the window procedures' messages. The hooks here name library routines that stand for the object code's routines: each records
 // what it was given and removes its arguments, as the object code's routines do.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,11 @@
 #include "host/dropped_files.h"
 #include "host/layer_reset.h"
 #include "host/window_notifications.h"
+#include "host/winmain.h"
+#include "macshim/appleevents/AppleEvents.h"
+#include "macshim/windows/ShimWindows.h"
+#include "support/temporary_folder.h"
+#include "win/winapi.h"
 #include "macshim/LayerReset.h"
 #include "macshim/memory/Memory.h"
 #include "support/guest_memory.h"
@@ -17,6 +22,7 @@
 #include "vm/native_dispatch.h"
 #include "vm/shared_variables.h"
 #include "win/debug_output.h"
+#include "win/layer_reset.h"
 
 namespace {
 
@@ -47,6 +53,7 @@ class WindowNotifications : public ::testing::Test {
   void SetUp() override {
     vm::ResetLayer();
     vm::ResetNativeDispatch();
+    win::ResetLayer();
     macshim::ResetLayer();
     host::ResetLayer();
     calls.clear();
@@ -70,6 +77,7 @@ class WindowNotifications : public ::testing::Test {
     vm::ResetNativeDispatch();
     host::ResetLayer();
     macshim::ResetLayer();
+    win::ResetLayer();
     vm::ResetLayer();
   }
 
@@ -164,6 +172,145 @@ TEST_F(WindowNotifications, DroppedFileNamesCollectInOneHandleUntilDisposed) {
   host::AddDroppedFileName(big.c_str(), Size(big.size()));
   ShimTest_SetMemoryLimit(0);
   EXPECT_EQ(DroppedList(), "/c\r") << "out of memory: the list stays as it was";
+}
+
+// ---- Through the window procedures ----------------------------------------------------------------------
+
+LRESULT Forward(const std::string& line) {
+  COPYDATASTRUCT data{host::kSingleInstanceTag, DWORD(line.size()), const_cast<char*>(line.data())};
+  return host::FrameWindowProc(nullptr, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+// A forwarded path reaches the application once: hook 38 when the object code has filled it, else an
+// open-documents event.
+TEST_F(WindowNotifications, AForwardedPathGoesToHook38OrAsAnOpenDocumentsEventNeverBoth) {
+  testsupport::TemporaryFolder folder;
+  folder.Write("a b.dvx", "A");
+  EXPECT_EQ(Forward("\"" + folder.path().string() + "/./a b.dvx\" -x"), 0);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].slot, 38u);
+  EXPECT_EQ(std::string(HostPointer<char>(calls[0].arguments[0])), folder.File("a b.dvx")) << "its long form";
+  EXPECT_EQ(macshim::QueuedAppleEventCount(), 0);
+  EXPECT_EQ(vm::SP, top);
+  std::string line = folder.File("a b.dvx");
+  COPYDATASTRUCT other{7, DWORD(line.size()), line.data()};
+  host::FrameWindowProc(nullptr, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&other));
+  EXPECT_EQ(calls.size(), 1u) << "another tag is not the hand-over";
+
+  hookTable[host::kOpenPathHook] = 0;
+  Forward(folder.File("a b.dvx"));
+  vm::SP = 0;
+  hookTable[host::kOpenPathHook] = 0x80000000u | 101;
+  Forward(folder.File("a b.dvx"));
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_EQ(macshim::QueuedAppleEventCount(), 2) << "an empty slot 38, or no object code running";
+}
+
+TEST_F(WindowNotifications, TheFramesMenuMessageCallsHook36) {
+  EXPECT_EQ(host::FrameWindowProc(nullptr, WM_INITMENU, 0, 0), 1);
+  vm::SP = 0;
+  EXPECT_EQ(host::FrameWindowProc(nullptr, WM_INITMENU, 0, 0), 1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].slot, 36u);
+}
+
+// While the object code runs, a drop replaces the list with the files that convert, each ended by a CR;
+// before, the files go as an open-documents event and the list is left alone.
+TEST_F(WindowNotifications, DroppedFilesFillTheListWhileTheObjectCodeRunsElseOpenDocuments) {
+  testsupport::TemporaryFolder folder;
+  folder.Write("one.dvx", "1");
+  folder.Write("two.txt", "2");
+  const std::vector<std::string> paths{folder.File("one.dvx"), folder.File("no folder/x.dvx"), folder.File("two.txt")};
+  host::AddDroppedFileName("/old\r", 5);
+  EXPECT_EQ(host::FrameWindowProc(nullptr, WM_DROPFILES, reinterpret_cast<WPARAM>(win::NewDrop(paths)), 0), 0);
+  EXPECT_EQ(DroppedList(), folder.File("one.dvx") + "\r" + folder.File("two.txt") + "\r") << "the old list is gone";
+  EXPECT_EQ(macshim::QueuedAppleEventCount(), 0);
+  EXPECT_EQ(win::OpenDropCount(), 0) << "the drop is finished";
+
+  vm::SP = 0;
+  host::MacWindowProc(nullptr, WM_DROPFILES, reinterpret_cast<WPARAM>(win::NewDrop(paths)), 0, false);
+  EXPECT_EQ(DroppedList(), folder.File("one.dvx") + "\r" + folder.File("two.txt") + "\r");
+  EXPECT_EQ(macshim::QueuedAppleEventCount(), 1);
+  EXPECT_EQ(win::OpenDropCount(), 0);
+}
+
+// A Toolbox window's Windows window, in the MDI-child form, with the zoom property the window's
+// creation gives it.
+struct MacWindow {
+  WindowPtr window;
+  HWND hwnd;
+};
+MacWindow MakeMacWindow(Rect content) {
+  WindowPtr w = NewCWindow(nullptr, &content, reinterpret_cast<ConstStr255Param>("\x01W"), true, 0,
+                           reinterpret_cast<WindowPtr>(-1L), true, 0);
+  HWND hwnd = Shim_GethWnd(w);
+  SetPropA(hwnd, "Shim_MacStyleZoom", reinterpret_cast<HANDLE>(1));
+  return {w, hwnd};
+}
+Rect Bounds(WindowPtr w, WindowRegionCode code) {
+  Rect r;
+  GetWindowBounds(w, code, &r);
+  return r;
+}
+
+TEST_F(WindowNotifications, TheObjectCodesSizeLimitsBecomeTheTrackingSizesWithTheFrame) {
+  MacWindow mac = MakeMacWindow({100, 100, 200, 300});
+  const Rect content = Bounds(mac.window, kWindowContentRgn), structure = Bounds(mac.window, kWindowStructureRgn);
+  const LONG frameWidth = (structure.right - structure.left) - (content.right - content.left);
+  const LONG frameHeight = (structure.bottom - structure.top) - (content.bottom - content.top);
+  MINMAXINFO info{};
+  host::MacWindowProc(mac.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info), true);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].arguments[0], GuestAddress(mac.window));
+  EXPECT_EQ(info.ptMinTrackSize.x, 22 + frameWidth);
+  EXPECT_EQ(info.ptMinTrackSize.y, 11 + frameHeight);
+  EXPECT_EQ(info.ptMaxTrackSize.x, 44 + frameWidth);
+  EXPECT_EQ(info.ptMaxTrackSize.y, 33 + frameHeight);
+
+  vm::SP = 0;
+  MINMAXINFO untouched{};
+  host::MacWindowProc(mac.hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&untouched), true);
+  EXPECT_EQ(untouched.ptMinTrackSize.x, 0) << "no object code: the stand-in's limits";
+  EXPECT_EQ(calls.size(), 1u);
+}
+
+// The maximize command toggles a Mac-style zoom to the MDI client's area and back, each time telling
+// hook 40; the plain form's maximize is not a Mac-style zoom.
+TEST_F(WindowNotifications, TheZoomCommandTogglesAndCallsHook40) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "ZoomTestClient";
+  ASSERT_TRUE(RegisterClassA(&wc));
+  host::MdiClientWindow = CreateWindowExA(0, "ZoomTestClient", "", WS_VISIBLE, 0, 0, 600, 400, nullptr, nullptr,
+                                          nullptr, nullptr);
+  RECT client;
+  GetClientRect(host::MdiClientWindow, &client);
+  MacWindow mac = MakeMacWindow({100, 100, 200, 300});
+  const Rect content = Bounds(mac.window, kWindowContentRgn), structure = Bounds(mac.window, kWindowStructureRgn);
+
+  EXPECT_EQ(host::MacWindowProc(mac.hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0, true), 0);
+  const Rect zoomed = Bounds(mac.window, kWindowContentRgn);
+  EXPECT_EQ(zoomed.left, client.left + content.left - structure.left);
+  EXPECT_EQ(zoomed.top, client.top + content.top - structure.top);
+  EXPECT_EQ(zoomed.right, client.right - (structure.right - content.right) - GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(zoomed.bottom, client.bottom - (structure.bottom - content.bottom) - GetSystemMetrics(SM_CYHSCROLL));
+  EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropA(mac.hwnd, "Shim_MacStyleZoom")), 2);
+
+  EXPECT_EQ(host::MacWindowProc(mac.hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0, true), 0);
+  const Rect back = Bounds(mac.window, kWindowContentRgn);
+  EXPECT_EQ(std::vector<int>({back.top, back.left, back.bottom, back.right}), std::vector<int>({100, 100, 200, 300}));
+  EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropA(mac.hwnd, "Shim_MacStyleZoom")), 1);
+  EXPECT_EQ(GetPropA(mac.hwnd, "Shim_LeftRestore"), nullptr);
+  ASSERT_EQ(calls.size(), 2u);
+  for (const HookCall& call : calls) {
+    EXPECT_EQ(call.slot, 40u);
+    EXPECT_EQ(call.arguments, std::vector<uint32_t>{GuestAddress(mac.window)});
+  }
+
+  host::MacWindowProc(mac.hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0, false);
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(GetPropA(mac.hwnd, "Shim_MacStyleZoom")), 1);
+  host::MdiClientWindow = nullptr;
 }
 
 }  // namespace
