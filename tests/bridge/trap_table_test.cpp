@@ -160,7 +160,9 @@ TEST(TrapTable, FramesGiveTheInterfacePopsAndOffsets) {
     EXPECT_TRUE(n >= 406 && n <= 463) << n;
     EXPECT_EQ(TrapTable[n].frame.resultSize, 0) << n;
     (TrapTable[n].kind == TrapHandlerKind::NoOp ? noOpsInR0 : wrappersInR0).push_back(n);
-    if (TrapTable[n].kind == TrapHandlerKind::NoOp) EXPECT_EQ(TrapTable[n].frame.pop, 0) << n;
+    if (TrapTable[n].kind == TrapHandlerKind::NoOp) {
+      EXPECT_EQ(TrapTable[n].frame.pop, 0) << n;
+    }
   }
   EXPECT_EQ(wrappersInR0.size(), 21u);
   EXPECT_EQ(noOpsInR0.size(), 22u);
@@ -310,7 +312,9 @@ void CheckTrap(const TrapInfo& trap, TrapHandler handler) {
       EXPECT_TRUE(macshim::RecordedAlerts().empty()) << Describe(trap);
       const bool answersInR0 = frame.result == ResultKind::R0;
       ExpectRegistersKept(trap, answersInR0);
-      if (answersInR0) EXPECT_EQ(int32_t(vm::RegisterFile[0]), trap.status) << Describe(trap);
+      if (answersInR0) {
+        EXPECT_EQ(int32_t(vm::RegisterFile[0]), trap.status) << Describe(trap);
+      }
       return;
     }
     case TrapHandlerKind::Report: {

@@ -319,7 +319,9 @@ TEST_F(PicturesTest, FlippedBytesNeverReadOutsideThePicture) {
     out.Clear();
     PicHandle flipped = HandleOf(bytes);
     DrawPicture(flipped, &frame);
-    if (i >= firstEnd) EXPECT_EQ(out.At(4, 4), kBlack) << "flipped byte " << i;
+    if (i >= firstEnd) {
+      EXPECT_EQ(out.At(4, 4), kBlack) << "flipped byte " << i;
+    }
     KillPicture(flipped);
   }
 }
