@@ -15,6 +15,7 @@
 #include "macshim/windows/Windows.h"
 #include "resources_fixture.h"
 #include "support/event_input.h"
+#include "support/toolbox_window.h"
 
 namespace {
 
@@ -48,29 +49,14 @@ void UnregisteredAction(ControlHandle control, ControlPartCode part) {
   actionCalls.push_back({control, part, 0xEE});
 }
 
-class ControlManager : public ::testing::Test {
+class ControlManager : public test::ToolboxWindowTest {
  protected:
   void SetUp() override {
-    macshim::ResetControlManager();
-    macshim::ResetWindowManager();
+    ToolboxWindowTest::SetUp();
     macshim::RegisterControlActionProc(RecordAction);
     actionCalls.clear();
-    window = MakeWindow();
-    ASSERT_NE(window, nullptr);
-  }
-  void TearDown() override {
-    macshim::ResetControlManager();
-    macshim::ResetWindowManager();
   }
 
-  Point Global(Point local) const {
-    GuestPtr<GrafPort> saved;
-    GetPort(&saved);
-    MacSetPort(window);
-    LocalToGlobal(&local);
-    MacSetPort(saved.get());
-    return local;
-  }
   // The application took the mouse-down at the local point `start`; the button stays down for `ticks`,
   // then goes up at `end`.
   void PressFor(Point start, int ticks, Point end) {
@@ -85,16 +71,8 @@ class ControlManager : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(macshim::SetInputScript(script, &error)) << error;
   }
-  int DarkPixels(const Rect& r) const {
-    int dark = 0;
-    for (SInt16 v = r.top; v < r.bottom; ++v)
-      for (SInt16 h = r.left; h < r.right; ++h)
-        if ((PortPixel(window, h, v) & 0xFF) < 0x80) ++dark;
-    return dark;
-  }
 
   test::VirtualEventClock clock{500};
-  WindowPtr window = nullptr;
 };
 
 // ---- Values ---------------------------------------------------------------------------------------------

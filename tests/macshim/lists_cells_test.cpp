@@ -14,27 +14,15 @@
 #include "macshim/memory/Memory.h"
 #include "macshim/windows/Windows.h"
 #include "support/event_input.h"
+#include "support/toolbox_window.h"
 
 namespace {
 
-unsigned char kTitle[] = "\x05Lists";
-
-class ListCells : public ::testing::Test {
+class ListCells : public test::ToolboxWindowTest {
  protected:
-  void SetUp() override {
-    Reset();
-    const Rect content{100, 100, 300, 400};
-    window = NewCWindow(nullptr, &content, kTitle, true, documentProc, reinterpret_cast<WindowPtr>(-1L), false, 0);
-    ASSERT_NE(window, nullptr);
-  }
   void TearDown() override {
     ShimTest_SetAlwaysRelocate(false);
-    Reset();
-  }
-  static void Reset() {
-    macshim::ResetListManager();
-    macshim::ResetControlManager();
-    macshim::ResetWindowManager();
+    ToolboxWindowTest::TearDown();
   }
 
   ListHandle Make(SInt16 rows, SInt16 columns, Point cellSize = {0, 0}) {
@@ -63,7 +51,6 @@ class ListCells : public ::testing::Test {
   }
 
   test::VirtualEventClock clock{500};
-  WindowPtr window = nullptr;
 };
 
 // ---- The record ---------------------------------------------------------------------------------------------

@@ -14,29 +14,20 @@
 #include "macshim/osutils/OSUtils.h"
 #include "macshim/windows/Windows.h"
 #include "support/event_input.h"
+#include "support/toolbox_window.h"
 
 namespace {
 
-unsigned char kTitle[] = "\x05Lists";
 constexpr SInt16 kRowHeight = 20, kColumnWidth = 50;
 const Rect kView{10, 10, 110, 110};  // 5 rows of 2 columns
 
 using Cells = std::set<std::pair<int, int>>;  // (row, column)
 
-class ListClick : public ::testing::Test {
+class ListClick : public test::ToolboxWindowTest {
  protected:
   void SetUp() override {
-    Reset();
-    const Rect content{100, 100, 300, 400};
-    window = NewCWindow(nullptr, &content, kTitle, true, documentProc, reinterpret_cast<WindowPtr>(-1L), false, 0);
-    ASSERT_NE(window, nullptr);
+    ToolboxWindowTest::SetUp();
     list = MakeList(8, 2);
-  }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    macshim::ResetListManager();
-    macshim::ResetControlManager();
-    macshim::ResetWindowManager();
   }
 
   ListHandle MakeList(SInt16 rows, SInt16 columns) {
@@ -51,14 +42,6 @@ class ListClick : public ::testing::Test {
     Rect r;
     LRect(&r, Cell{SInt16(row), SInt16(column)}, list);
     return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
-  }
-  Point Global(Point local) const {
-    GuestPtr<GrafPort> saved;
-    GetPort(&saved);
-    MacSetPort(window);
-    LocalToGlobal(&local);
-    MacSetPort(saved.get());
-    return local;
   }
   // The application took a mouse-down at `local`; the input script plays the rest (by default the button
   // goes up a tick later).
@@ -86,7 +69,6 @@ class ListClick : public ::testing::Test {
   }
 
   test::VirtualEventClock clock{500};
-  WindowPtr window = nullptr;
   ListHandle list = nullptr;
 };
 

@@ -11,29 +11,20 @@
 #include "macshim/quickdraw/Screen.h"
 #include "macshim/windows/Windows.h"
 #include "support/event_input.h"
+#include "support/toolbox_window.h"
 
 namespace {
 
 using macshim::PortPixel;
 
-unsigned char kTitle[] = "\x05Lists";
 const Rect kView{10, 10, 110, 110};
 constexpr SInt16 kRowHeight = 20;
 
-class ListDrawing : public ::testing::Test {
+class ListDrawing : public test::ToolboxWindowTest {
  protected:
   void SetUp() override {
-    Reset();
-    const Rect content{100, 100, 300, 400};
-    window = NewCWindow(nullptr, &content, kTitle, true, documentProc, reinterpret_cast<WindowPtr>(-1L), false, 0);
-    ASSERT_NE(window, nullptr);
+    ToolboxWindowTest::SetUp();
     MacSetPort(window);
-  }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    macshim::ResetListManager();
-    macshim::ResetControlManager();
-    macshim::ResetWindowManager();
   }
 
   ListHandle MakeList(SInt16 rows, bool drawIt = true, SInt16 definition = 0, SInt16 rowHeight = kRowHeight) {
@@ -44,13 +35,6 @@ class ListDrawing : public ::testing::Test {
       LSetCell(text.data(), SInt16(text.size()), Cell{v, 0}, list);
     }
     return list;
-  }
-  int DarkPixels(const Rect& r) const {
-    int dark = 0;
-    for (SInt16 v = r.top; v < r.bottom; ++v)
-      for (SInt16 h = r.left; h < r.right; ++h)
-        if ((PortPixel(window, h, v) & 0xFF) < 0x80) ++dark;
-    return dark;
   }
   std::vector<UInt32> Pixels(const Rect& r) const {
     std::vector<UInt32> out;
@@ -69,7 +53,6 @@ class ListDrawing : public ::testing::Test {
   }
 
   test::VirtualEventClock clock{500};
-  WindowPtr window = nullptr;
 };
 
 TEST_F(ListDrawing, TextCellsAndTheirSelectionStayInsideTheView) {
