@@ -8,7 +8,7 @@
 #include "runtime/block_moves.h"
 #include "runtime/case_maps.h"
 #include "runtime/library_table.h"
-#include "runtime/text_pieces.h"
+#include "runtime/text_fields.h"
 #include "runtime/value_stack.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
@@ -121,10 +121,10 @@ uint32_t ReplaceByLists() {
   vm::SetShared32(vm::kScratchStart, (scratch + 1) & ~1u);
 
   for (uint32_t i = 0;; ++i) {
-    const TextPiece search = NthPiece(searchList, searches.length, i, separator);
+    const TextField search = NthPiece(searchList, searches.length, i, separator);
     if (search.start == 0) return kFormulaOk;
     if (uint32_t code = PushText(search.start, search.length)) return code;
-    const TextPiece replacement = NthPiece(replacementList, replacements.length, i, separator);
+    const TextField replacement = NthPiece(replacementList, replacements.length, i, separator);
     if (uint32_t code = PushText(replacement.start, replacement.length)) return code;  // none: {0, 0}, empty
     if (uint32_t code = ReplaceAllText()) return code;
   }

@@ -15,17 +15,17 @@ namespace {
 
 constexpr uint32_t Procedure(uint32_t routine) { return 0x80000000u | routine; }
 
-class TextPiecesTest : public LibraryTest {
+class TextFieldsTest : public LibraryTest {
  protected:
   uint32_t Text(const std::string& bytes) {
     const uint32_t address = Alloc(uint32_t(bytes.size()) + 1);
     std::memcpy(vm::HostPtr(address), bytes.data(), bytes.size());
     return address;
   }
-  struct Piece {
+  struct Field {
     uint32_t start, length;
   };
-  Piece Nth(uint32_t text, uint32_t length, uint32_t n, char separator) {
+  Field Nth(uint32_t text, uint32_t length, uint32_t n, char separator) {
     const uint32_t sp = vm::SP;
     push32(0);
     push32(0);
@@ -58,7 +58,7 @@ class TextPiecesTest : public LibraryTest {
   }
 };
 
-TEST_F(TextPiecesTest, NthPiece) {
+TEST_F(TextFieldsTest, NthPiece) {
   const std::string text = "a,bb,,c";
   const uint32_t t = Text(text);
   struct Case {
@@ -66,7 +66,7 @@ TEST_F(TextPiecesTest, NthPiece) {
     bool found;
   } cases[] = {{0, 0, 1, true}, {1, 2, 2, true}, {2, 5, 0, true}, {3, 6, 1, true}, {4, 0, 0, false}};
   for (const Case& c : cases) {
-    const Piece p = Nth(t, uint32_t(text.size()), c.n, ',');
+    const Field p = Nth(t, uint32_t(text.size()), c.n, ',');
     EXPECT_EQ(p.start, c.found ? t + c.offset : 0u) << c.n;
     EXPECT_EQ(p.length, c.length) << c.n;
   }
@@ -77,7 +77,7 @@ TEST_F(TextPiecesTest, NthPiece) {
   EXPECT_EQ(Nth(trailing, 0, 1, ';').start, 0u);
 }
 
-TEST_F(TextPiecesTest, WalkWithTheCounterAsProcedure) {
+TEST_F(TextFieldsTest, WalkWithTheCounterAsProcedure) {
   for (uint32_t r = 0; r < 6; ++r) vm::RegisterFile[r] = 100 + r;
   vm::SetShared8(vm::kListSeparator, 0x5A);
   vm::SetShared32(vm::kPieceCounter, 0);
@@ -89,7 +89,7 @@ TEST_F(TextPiecesTest, WalkWithTheCounterAsProcedure) {
   EXPECT_EQ(vm::GetShared8(vm::kListSeparator), 0x5A);
 }
 
-TEST_F(TextPiecesTest, MarkCountedItemStopsTheWalkAtItsPiece) {
+TEST_F(TextFieldsTest, MarkCountedItemStopsTheWalkAtItsField) {
   RecordCalls();
   onCode = [](uint32_t address) { vm::CallLibraryRoutine(int(address & 0xFFFF)); };
   vm::SetShared32(vm::kPieceCounter, 2);
@@ -100,7 +100,7 @@ TEST_F(TextPiecesTest, MarkCountedItemStopsTheWalkAtItsPiece) {
   EXPECT_EQ(calls.size(), 3u) << "fields 0, 1 and 2";
 }
 
-TEST_F(TextPiecesTest, MarkCountedRangeMeasuresASpanOfPieces) {
+TEST_F(TextFieldsTest, MarkCountedRangeMeasuresASpanOfFields) {
   RecordCalls();
   onCode = [](uint32_t address) { vm::CallLibraryRoutine(int(address & 0xFFFF)); };
   vm::SetShared32(vm::kPieceCounter, 1);
@@ -114,7 +114,7 @@ TEST_F(TextPiecesTest, MarkCountedRangeMeasuresASpanOfPieces) {
 }
 
 // A procedure of the object code: sees the frame and, for the last field, R0, R2, R3.
-TEST_F(TextPiecesTest, TheLastPieceIsAlsoInRegistersAndAStopEndsTheWalk) {
+TEST_F(TextFieldsTest, TheLastFieldIsAlsoInRegistersAndAStopEndsTheWalk) {
   RecordCalls();
   struct Seen {
     uint32_t index, length, start, r0, r2, r3;
@@ -142,7 +142,7 @@ TEST_F(TextPiecesTest, TheLastPieceIsAlsoInRegistersAndAStopEndsTheWalk) {
   EXPECT_EQ(seen.size(), 1u);
 }
 
-TEST_F(TextPiecesTest, DistinctStringTable) {
+TEST_F(TextFieldsTest, DistinctStringTable) {
   const uint32_t table = Alloc(64);
   auto bytes = [&](uint32_t n) { return std::string(reinterpret_cast<const char*>(vm::HostPtr(table)), n); };
   AddUnique(table, table + 64, "abc");
@@ -159,7 +159,7 @@ TEST_F(TextPiecesTest, DistinctStringTable) {
   EXPECT_EQ(bytes(11), std::string("\x03" "abc\x02" "de\x02" "ab\0", 11)) << "a prefix is a new string";
 }
 
-TEST_F(TextPiecesTest, ByteAboveLimit) {
+TEST_F(TextFieldsTest, ByteAboveLimit) {
   const uint32_t record = Text(std::string("\x00\x00\x00\x65\x64\xC8", 6));
   auto test = [&](uint32_t offset, uint8_t limit) {
     vm::SetShared32(vm::kTestOffset, offset);
@@ -175,7 +175,7 @@ TEST_F(TextPiecesTest, ByteAboveLimit) {
   EXPECT_EQ(test(5, 100), 0xFFFFFFFFu) << "unsigned";
 }
 
-TEST_F(TextPiecesTest, NumberCharacters) {
+TEST_F(TextFieldsTest, NumberCharacters) {
   for (auto [text, count] : {std::pair<std::string, uint32_t>{"-12.5E3x", 7}, {"", 0}, {"e+", 0}, {"1 2", 2}}) {
     push32(0);
     push32(Text(text));
@@ -185,7 +185,7 @@ TEST_F(TextPiecesTest, NumberCharacters) {
   }
 }
 
-TEST_F(TextPiecesTest, TrimmedTextEqualsTarget) {
+TEST_F(TextFieldsTest, TrimmedTextEqualsTarget) {
   vm::SetShared32(vm::kTargetText, Text("New York"));
   vm::SetShared32(vm::kTargetTextLength, 8);
   auto test = [&](const std::string& text, uint32_t value) {
@@ -209,7 +209,7 @@ TEST_F(TextPiecesTest, TrimmedTextEqualsTarget) {
   EXPECT_EQ(test("\x01New York", 9), 1u) << "leading ones are still skipped";
 }
 
-TEST_F(TextPiecesTest, NameEquals) {
+TEST_F(TextFieldsTest, NameEquals) {
   struct Case {
     std::string text;
     bool found;

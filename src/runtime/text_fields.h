@@ -7,13 +7,13 @@
 
 namespace runtime {
 
-struct TextPiece {
+struct TextField {
   uint32_t start;
   uint32_t length;
 };
 
 // Lib 135: field n, or {0, 0} when the text has fewer than n + 1 fields.
-TextPiece NthPiece(uint32_t text, uint32_t length, uint32_t n, uint8_t separator);
+TextField NthPiece(uint32_t text, uint32_t length, uint32_t n, uint8_t separator);
 
 // Lib 94: runs the PieceProcedure at `procedure` for each field in order until one answers non-zero.
 // While it runs for the last field, R0, R2 and R3 hold that field's start, length and index. R0-R5

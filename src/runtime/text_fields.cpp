@@ -1,4 +1,4 @@
-#include "runtime/text_pieces.h"
+#include "runtime/text_fields.h"
 
 #include <cstring>
 
@@ -13,7 +13,7 @@ namespace {
 constexpr int kSavedRegisters = 6;  // R0-R5
 
 // Offset of the first separator at or after `from`, or `length` when there is none.
-uint32_t PieceEnd(uint32_t text, uint32_t length, uint32_t from, uint8_t separator) {
+uint32_t FieldEnd(uint32_t text, uint32_t length, uint32_t from, uint8_t separator) {
   if (from >= length) return length;
   const uint8_t* start = vm::HostPtr(text);
   const void* found = std::memchr(start + from, separator, length - from);
@@ -22,10 +22,10 @@ uint32_t PieceEnd(uint32_t text, uint32_t length, uint32_t from, uint8_t separat
 
 }  // namespace
 
-TextPiece NthPiece(uint32_t text, uint32_t length, uint32_t n, uint8_t separator) {
+TextField NthPiece(uint32_t text, uint32_t length, uint32_t n, uint8_t separator) {
   uint32_t from = 0;
   for (uint32_t i = 0;; ++i) {
-    const uint32_t end = PieceEnd(text, length, from, separator);
+    const uint32_t end = FieldEnd(text, length, from, separator);
     if (i == n) return {text + from, end - from};
     if (end == length) return {0, 0};
     from = end + 1;
@@ -38,7 +38,7 @@ void ForEachPiece(uint32_t procedure, uint8_t separator, uint32_t text, uint32_t
   std::memcpy(saved, vm::RegisterFile, sizeof saved);
   uint32_t from = 0;
   for (uint32_t i = 0;; ++i) {
-    const uint32_t end = PieceEnd(text, length, from, separator);
+    const uint32_t end = FieldEnd(text, length, from, separator);
     const bool last = end == length;
     vm::Push32(0);  // the procedure's result
     vm::Push32(text + from);
@@ -84,7 +84,7 @@ uint32_t MarkCountedRange(uint32_t n, uint32_t start, uint32_t length) {
 
 void lib::NthPiece() {
   auto [separator, n, length, text] = lib::frames::NthPiece::Arguments();
-  const runtime::TextPiece piece = runtime::NthPiece(text, length, n, uint8_t(separator));
+  const runtime::TextField piece = runtime::NthPiece(text, length, n, uint8_t(separator));
   lib::frames::NthPiece::Return(piece.start, piece.length);
 }
 
