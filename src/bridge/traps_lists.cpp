@@ -6,8 +6,9 @@
 #include "macshim/lists/Lists.h"
 
 namespace {
-// The click loop as the 32 bits its result slot takes: it may be any value the object code stored.
-uint32_t ClickLoopBits(ListHandle list) { return uint32_t(reinterpret_cast<uintptr_t>(::GetListClickLoop(list))); }
+// The click loop as the 32 bits its result slot takes: the record's own field, whatever value the
+// object code stored there (nil for a list the List Manager does not know).
+uint32_t ClickLoopBits(ListHandle list) { return ::GetListClickLoop(list) ? (**list).lClickLoop.bits() : 0; }
 }  // namespace
 
 DEFINE_WRAPPER_TRAP(LActivate, ::LActivate)

@@ -165,7 +165,7 @@ void SetDialogItem(DialogPtr theDialog, DialogItemIndex itemNo, DialogItemType i
   if (!entry) return;
   entry->type = UInt8(itemType);
   // A user item's procedure is kept as its 32-bit value: only a registered native one is ever called.
-  entry->handle = GuestHandle::FromBits(uint32_t(reinterpret_cast<uintptr_t>(item)));
+  entry->handle = item;
   if (box) entry->box = *box;
 }
 

@@ -432,7 +432,7 @@ void SetListClickTime(ListHandle list, SInt32 time) {
 }
 void SetListClickLoop(ListHandle list, ListClickLoopUPP clickLoop) {
   if (ListRec* r = Live(list))
-    r->lClickLoop = GuestProc<Boolean()>::FromBits(uint32_t(reinterpret_cast<uintptr_t>(clickLoop)));
+    r->lClickLoop = clickLoop;
 }
 void SetListLastClick(ListHandle list, Cell* lastClick) {
   ListState* state = Find(list);
