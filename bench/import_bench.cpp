@@ -19,6 +19,7 @@
 #include <string>
 
 #include "commands.h"
+#include "csv_import.h"
 #include "macshim/memory/Memory.h"
 #include "rate.h"
 #include "runtime/data_lines.h"
@@ -58,15 +59,6 @@ uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t length) {
   return ~crc;
 }
 
-void PushFrame(std::initializer_list<uint32_t> words) {
-  vm::SP -= uint32_t(4 * words.size());
-  uint32_t at = vm::SP;
-  for (uint32_t word : words) {
-    vm::Write32(at, word);
-    at += 4;
-  }
-}
-
 struct Area {
   uint32_t text = 0, textEnd = 0;
   uint32_t lines = 0, blockEnd = 0;
@@ -86,20 +78,7 @@ void ClearOutput(const Area& a) {
 // Lib 34, then lib 33 until no text follows; returns the lines written.
 uint32_t Import(const Area& a) {
   ClearOutput(a);
-  vm::SetShared32(vm::kImportStart, a.text);
-  vm::SetShared32(vm::kImportEnd, a.textEnd);
-  runtime::LibHandlers[34]();
-  uint32_t in = a.text, out = a.lines, more = 1, lines = 0;
-  while (more != 0) {
-    PushFrame({out, in, 0, 0, 0});
-    runtime::LibHandlers[33]();
-    in = vm::Pop32();
-    more = vm::Pop32();
-    const uint32_t next = vm::Pop32();
-    if (next != out) ++lines;
-    out = next;
-  }
-  return lines;
+  return bench::ImportLines(a.text, a.textEnd, a.lines);
 }
 
 // Each column's CRC-32 of its fields, each followed by its length in 4 little-endian bytes, decoded
@@ -109,7 +88,7 @@ std::string ColumnChecksums(const Area& a, uint32_t lines) {
   uint32_t line = a.lines;
   for (uint32_t i = 0; i < lines; ++i) {
     for (uint32_t c = 0; c < kColumns; ++c) {
-      PushFrame({c, line, 0, 0, 0, 0});
+      bench::PushFrame({c, line, 0, 0, 0, 0});
       runtime::LibHandlers[18]();
       const uint32_t data = vm::Pop32(), length = vm::Pop32();
       vm::Pop32(), vm::Pop32();

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "commands.h"
+#include "csv_import.h"
 #include "macshim/memory/Memory.h"
 #include "rate.h"
 #include "runtime/layer_reset.h"
@@ -35,15 +36,6 @@ using bench::Run;
 constexpr uint32_t kLib = 0x80000000u;
 constexpr uint32_t kCityColumn = 3;
 
-void PushFrame(std::initializer_list<uint32_t> words) {
-  vm::SP -= uint32_t(4 * words.size());
-  uint32_t at = vm::SP;
-  for (uint32_t word : words) {
-    vm::Write32(at, word);
-    at += 4;
-  }
-}
-
 uint32_t Arena(uint32_t bytes) {
   Ptr p = NewPtrClear(Size(bytes));
   if (!p) {
@@ -60,32 +52,20 @@ uint32_t ImportAsLineBuffer(uint32_t text, uint32_t size) {
   const uint32_t block = Arena(blockSize);
   vm::SetShared32(vm::kLineBufferStart, block);
   vm::SetShared32(vm::kAfterGapLine, block + blockSize - 4);
-  vm::SetShared32(vm::kImportStart, text);
-  vm::SetShared32(vm::kImportEnd, text + size);
-  runtime::LibHandlers[34]();
-  uint32_t in = text, out = block + 1, more = 1, lines = 0;
-  while (more != 0) {
-    PushFrame({out, in, 0, 0, 0});
-    runtime::LibHandlers[33]();
-    in = vm::Pop32();
-    more = vm::Pop32();
-    const uint32_t next = vm::Pop32();
-    if (next != out) ++lines;
-    out = next;
-  }
-  PushFrame({block + blockSize, block + 1, block});
+  const uint32_t lines = bench::ImportLines(text, text + size, block + 1);
+  bench::PushFrame({block + blockSize, block + 1, block});
   runtime::LibHandlers[78]();
   return lines;
 }
 
 void Walk(uint32_t procedure, uint32_t field, uint32_t line) {
-  PushFrame({procedure, field, line});
+  bench::PushFrame({procedure, field, line});
   runtime::LibHandlers[74]();
 }
 
 // The line after `line` (lib 5), or 0.
 uint32_t Next(uint32_t line) {
-  PushFrame({0, 1, line, 0, 0, 0});
+  bench::PushFrame({0, 1, line, 0, 0, 0});
   runtime::LibHandlers[5]();
   const uint32_t reached = vm::Pop32();
   vm::Pop32();  // its end
