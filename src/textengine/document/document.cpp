@@ -233,18 +233,24 @@ void sxFailureDispose(StylerRef ref) {
   StylerDocument* doc = UseDocument(ref);     \
   if (!doc) return none;
 
+namespace {
+// One field of a document, or nothing for a ref that is no document.
+template <class T>
+T ReadField(StylerRef ref, T StylerDocument::*field) {
+  WITH_DOCUMENT(ref, T{})
+  T value = doc->*field;
+  UnuseDocument(ref);
+  return value;
+}
+}  // namespace
+
 void sxSetAuthor(StylerRef ref, int32_t author) {
   WITH_DOCUMENT(ref, )
   doc->author = author;
   UnuseDocument(ref);
 }
 
-int32_t sxGetAuthor(StylerRef ref) {
-  WITH_DOCUMENT(ref, 0)
-  int32_t author = doc->author;
-  UnuseDocument(ref);
-  return author;
-}
+int32_t sxGetAuthor(StylerRef ref) { return ReadField(ref, &StylerDocument::author); }
 
 int16_t sxSetLockID(StylerRef ref, int32_t id) {
   WITH_DOCUMENT(ref, 0)
@@ -257,26 +263,11 @@ int16_t sxSetLockID(StylerRef ref, int32_t id) {
   return taken;
 }
 
-int32_t sxGetLockID(StylerRef ref) {
-  WITH_DOCUMENT(ref, 0)
-  int32_t id = doc->lock_id;
-  UnuseDocument(ref);
-  return id;
-}
+int32_t sxGetLockID(StylerRef ref) { return ReadField(ref, &StylerDocument::lock_id); }
 
-int32_t sxTextSize(StylerRef ref) {
-  WITH_DOCUMENT(ref, 0)
-  int32_t size = doc->text_size;
-  UnuseDocument(ref);
-  return size;
-}
+int32_t sxTextSize(StylerRef ref) { return ReadField(ref, &StylerDocument::text_size); }
 
-int32_t sxGetAttributes(StylerRef ref) {
-  WITH_DOCUMENT(ref, 0)
-  int32_t attributes = doc->attributes;
-  UnuseDocument(ref);
-  return attributes;
-}
+int32_t sxGetAttributes(StylerRef ref) { return ReadField(ref, &StylerDocument::attributes); }
 
 int16_t sxSetAttributes(StylerRef ref, int32_t value) {
   WITH_DOCUMENT(ref, 0)
@@ -323,12 +314,7 @@ void sxSetDocInfo(StylerRef ref, const DocInfo* info, int16_t invalidate, int16_
   UnuseDocument(ref);
 }
 
-int32_t sxGetChangeCtr(StylerRef ref) {
-  WITH_DOCUMENT(ref, 0)
-  int32_t counter = doc->change_ctr;
-  UnuseDocument(ref);
-  return counter;
-}
+int32_t sxGetChangeCtr(StylerRef ref) { return ReadField(ref, &StylerDocument::change_ctr); }
 
 void sxSetChangeCtr(StylerRef ref, int32_t value) {
   WITH_DOCUMENT(ref, )
@@ -433,26 +419,11 @@ void sxGetAreas(StylerRef ref, Shape vis, Shape page, Shape exclude) {
   UnuseDocument(ref);
 }
 
-Shape sxGetVisArea(StylerRef ref) {
-  WITH_DOCUMENT(ref, nullptr)
-  Shape s = doc->vis_area.get();
-  UnuseDocument(ref);
-  return s;
-}
+Shape sxGetVisArea(StylerRef ref) { return ReadField(ref, &StylerDocument::vis_area).get(); }
 
-Shape sxGetPageArea(StylerRef ref) {
-  WITH_DOCUMENT(ref, nullptr)
-  Shape s = doc->page_area.get();
-  UnuseDocument(ref);
-  return s;
-}
+Shape sxGetPageArea(StylerRef ref) { return ReadField(ref, &StylerDocument::page_area).get(); }
 
-Shape sxGetExcludeArea(StylerRef ref) {
-  WITH_DOCUMENT(ref, nullptr)
-  Shape s = doc->exclude_area.get();
-  UnuseDocument(ref);
-  return s;
-}
+Shape sxGetExcludeArea(StylerRef ref) { return ReadField(ref, &StylerDocument::exclude_area).get(); }
 
 void sxInvalShapes(StylerRef ref, int16_t page_changed, int16_t vis_changed) {
   WITH_DOCUMENT(ref, )
