@@ -100,17 +100,7 @@ class DragHandlers : public ::testing::Test {
   // The button goes down at global `start`, moves through `path` and goes up at its end; the drag
   // follows it.
   OSErr ScriptedDrag(DragRef drag, Point start, std::initializer_list<Point> path) {
-    macshim::MoveMouseTo(start);
-    macshim::PressButton();
-    FlushEvents(mDownMask, 0);
-    std::string script, error;
-    Point last = start;
-    for (Point p : path) {
-      script += "2 move " + std::to_string(p.h) + " " + std::to_string(p.v) + "\n";
-      last = p;
-    }
-    script += "2 up " + std::to_string(last.h) + " " + std::to_string(last.v) + "\n";
-    EXPECT_TRUE(macshim::SetInputScript(script, &error)) << error;
+    test::ScriptMousePress(start, path);
     return TrackDrag(drag, nullptr, nullptr);
   }
   static DragRef NewTextDrag(std::initializer_list<std::pair<DragItemRef, std::pair<FlavorType, std::string>>> flavors) {

@@ -13,6 +13,7 @@
 #include "macshim/resources_fixture.h"
 #include "services/drawing_switches.h"
 #include "services/picture_buttons.h"
+#include "support/event_input.h"
 #include "vm/layer_reset.h"
 #include "vm/shared_variables.h"
 
@@ -91,21 +92,6 @@ class PictureButtons : public ResourceVolume {
     const Rect all{0, 0, kSide, kSide};
     EraseRect(&all);
   }
-  // The button goes down at `start`; the script moves the mouse through `path` and lets go at its end.
-  static void ScriptPress(Point start, std::initializer_list<Point> path) {
-    macshim::MoveMouseTo(start);
-    macshim::PressButton();
-    FlushEvents(mDownMask, 0);
-    std::string script, error;
-    Point last = start;
-    for (Point p : path) {
-      script += "2 move " + std::to_string(p.h) + " " + std::to_string(p.v) + "\n";
-      last = p;
-    }
-    script += "2 up " + std::to_string(last.h) + " " + std::to_string(last.v) + "\n";
-    ASSERT_TRUE(macshim::SetInputScript(script, &error)) << error;
-  }
-
   // The control of the button tests; a 20 x 10 face lies at {20, 10, 30, 30} in it.
   const Rect control{10, 10, 40, 100};
   const Rect face{20, 10, 30, 30};
@@ -176,11 +162,11 @@ TEST_F(PictureButtons, TrackingTogglesOnAReleaseInsideAndKeepsTheValueOutside) {
   macshim::MoveMouseTo(kOutside);
   EXPECT_EQ(HandlePictureButton(3, &control, 3, 300, nullptr), 1);
 
-  ScriptPress(kOutside, {kInside});
+  test::ScriptMousePress(kOutside, {kInside});
   EXPECT_EQ(HandlePictureButton(3, &control, 0, 300, nullptr), 1);
-  ScriptPress(kInside, {kOutside});
+  test::ScriptMousePress(kInside, {kOutside});
   EXPECT_EQ(HandlePictureButton(3, &control, 0, 300, nullptr), 0);
-  ScriptPress(kInside, {kOutside, kInside});
+  test::ScriptMousePress(kInside, {kOutside, kInside});
   EXPECT_EQ(HandlePictureButton(3, &control, 1, 300, nullptr), 0);
 }
 
@@ -203,7 +189,7 @@ TEST_F(PictureButtons, HoverPicturesComeAndGoAboveId2200) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " value " + std::to_string(c.value));
     Clear();
-    ScriptPress(kOutside, c.path);
+    test::ScriptMousePress(kOutside, c.path);
     HandlePictureButton(3, &control, c.value, c.id, nullptr);
     EXPECT_EQ(Count(face, c.shown), 200);
   }
@@ -256,16 +242,16 @@ TEST_F(IconButtons, KindsDrawTheirIcons) {
 
 TEST_F(IconButtons, TrackingPressesTheFramedFaceAndReleasesIt) {
   Clear();
-  ScriptPress(kOutside, {kInside});
+  test::ScriptMousePress(kOutside, {kInside});
   EXPECT_EQ(HandleIconButton(3, &control, 0, 514, 400, 500, nullptr), 1);
   EXPECT_EQ(At(iconFace.left, iconFace.top), kWhite) << "the pressed face";
   Clear();
-  ScriptPress(kOutside, {kInside, kOutside});
+  test::ScriptMousePress(kOutside, {kInside, kOutside});
   EXPECT_EQ(HandleIconButton(3, &control, 0, 514, 400, 500, nullptr), 0);
   EXPECT_EQ(At(iconFace.left, iconFace.top), kRed) << "the face alone after leaving";
   EXPECT_EQ(At(iconFace.left + 1, iconFace.top + 1), kBlue) << "no mark";
   Clear();
-  ScriptPress(kOutside, {kInside});
+  test::ScriptMousePress(kOutside, {kInside});
   EXPECT_EQ(HandleIconButton(3, &control, 1, 516, 400, 500, nullptr), 0);
   EXPECT_EQ(NotWhite(control), 0) << "516 does not redraw while tracking";
 }
