@@ -49,9 +49,10 @@ Point LocalDragMouse(WindowPtr window, DragRef drag) {
   return mouse;
 }
 
-void CollectFlavorTypes(DragRef drag) {
-  DragFlavorTypeList& list = DragFlavorTypes;
-  list.count = 0;
+// Calls `visit(itemNumber, item, type)` for each flavor of each item of the drag, in their orders; items
+// are numbered from 1. A flavor the Drag Manager cannot name is passed over.
+template <class F>
+void ForEachFlavor(DragRef drag, F&& visit) {
   UInt16 items = 0;
   CountDragItems(drag, &items);
   for (UInt16 i = 1; i <= items; ++i) {
@@ -61,11 +62,18 @@ void CollectFlavorTypes(DragRef drag) {
       continue;
     for (UInt16 f = 1; f <= flavors; ++f) {
       FlavorType type;
-      if (GetFlavorType(drag, item, f, &type) != noErr) continue;
-      uint32_t* end = list.types + list.count;
-      if (std::find(list.types, end, type) == end && list.count < kMostDragFlavorTypes) list.types[list.count++] = type;
+      if (GetFlavorType(drag, item, f, &type) == noErr) visit(i, item, type);
     }
   }
+}
+
+void CollectFlavorTypes(DragRef drag) {
+  DragFlavorTypeList& list = DragFlavorTypes;
+  list.count = 0;
+  ForEachFlavor(drag, [&](uint32_t, DragItemRef, FlavorType type) {
+    uint32_t* end = list.types + list.count;
+    if (std::find(list.types, end, type) == end && list.count < kMostDragFlavorTypes) list.types[list.count++] = type;
+  });
 }
 
 // Hook 28: the address of the rectangle to highlight, or 0 to refuse.
@@ -160,18 +168,9 @@ OSErr DragReceiveHandler(WindowPtr, void*, DragRef drag) {
   Handle bundle = NewHandleClear(4);
   if (!bundle) return memFullErr;
   uint32_t records = 0;
-  UInt16 items = 0;
-  CountDragItems(drag, &items);
-  for (UInt16 i = 1; i <= items; ++i) {
-    DragItemRef item;
-    UInt16 flavors = 0;
-    if (GetDragItemReferenceNumber(drag, i, &item) != noErr || CountDragItemFlavors(drag, item, &flavors) != noErr)
-      continue;
-    for (UInt16 f = 1; f <= flavors; ++f) {
-      FlavorType type;
-      if (GetFlavorType(drag, item, f, &type) == noErr && AppendFlavorRecord(bundle, drag, item, i, type)) ++records;
-    }
-  }
+  ForEachFlavor(drag, [&](uint32_t itemNumber, DragItemRef item, FlavorType type) {
+    if (AppendFlavorRecord(bundle, drag, item, itemNumber, type)) ++records;
+  });
   PutLittleEndian32(reinterpret_cast<uint8_t*>(bundle->get()), records);
   vm::Push32(GuestAddress(bundle));
   vm::CallVMHook(kDropHook);

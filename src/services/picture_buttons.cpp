@@ -34,6 +34,24 @@ int16_t TrackedValue(bool releasedInside, uint16_t value) {
   return int16_t(value & 1);
 }
 
+// Follows the mouse, clipped to the control, while the button is held and at least one turn; `crossed`
+// hears each change of the mouse's side of the control's edge. True when released inside.
+template <class F>
+bool TrackInside(const Rect& control, F&& crossed) {
+  SavedClip clip;
+  clip.Clip(control);
+  bool inside = false;
+  do {
+    Point mouse;
+    GetMouse(&mouse);
+    if (Contains(control, mouse) != inside) {
+      inside = !inside;
+      crossed(inside);
+    }
+  } while (StillHeld(true));
+  return inside;
+}
+
 // ---- Picture buttons ----
 
 uint16_t SubstitutedPictureId(uint16_t id) {
@@ -56,19 +74,7 @@ struct PictureButton {
 };
 
 int16_t TrackPictureButton(const PictureButton& button, const Rect& control, uint16_t value) {
-  SavedClip clip;
-  clip.Clip(control);
-  bool inside = false;
-  do {
-    Point mouse;
-    GetMouse(&mouse);
-    const bool now = Contains(control, mouse);
-    if (now != inside) {
-      inside = now;
-      button.DrawHover(inside, value);
-    }
-  } while (StillHeld(true));
-  return TrackedValue(inside, value);
+  return TrackedValue(TrackInside(control, [&](bool inside) { button.DrawHover(inside, value); }), value);
 }
 
 // ---- Icon buttons ----
@@ -113,26 +119,17 @@ struct IconButton {
   }
 };
 
+// Only a framed button redraws while tracking: pressed inside, the face alone outside.
 int16_t TrackIconButton(const IconButton& button, const Rect& control, uint16_t value) {
-  SavedClip clip;
-  clip.Clip(control);
-  bool inside = false;
-  do {
-    Point mouse;
-    GetMouse(&mouse);
-    const bool now = Contains(control, mouse);
-    if (now != inside) {
-      inside = now;
-      if (button.kind == kFramedIconButton) {
-        if (inside) {
-          button.Draw(value, true);
-        } else {
-          LoadedIcon(button.icon).Plot(button.face.IconRectangle);
-        }
-      }
+  const bool releasedInside = TrackInside(control, [&](bool inside) {
+    if (button.kind != kFramedIconButton) return;
+    if (inside) {
+      button.Draw(value, true);
+    } else {
+      LoadedIcon(button.icon).Plot(button.face.IconRectangle);
     }
-  } while (StillHeld(true));
-  return TrackedValue(inside, value);
+  });
+  return TrackedValue(releasedInside, value);
 }
 
 // ---- Nine-part pictures ----
