@@ -23,8 +23,8 @@ bool StillHeld(bool takeMouseUp) {
   return (takeMouseUp ? WaitMouseUp() : StillDown()) && macshim::InputMayArrive();
 }
 
-int16_t PictureHeight(const Rect& r) { return int16_t(r.bottom - r.top); }
-int16_t PictureWidth(const Rect& r) { return int16_t(r.right - r.left); }
+int16_t RectHeight(const Rect& r) { return int16_t(r.bottom - r.top); }
+int16_t RectWidth(const Rect& r) { return int16_t(r.right - r.left); }
 
 bool Contains(const Rect& r, Point p) { return MacPtInRect(p, &r); }
 
@@ -173,7 +173,7 @@ int16_t HandlePictureButton(uint16_t message, const Rect* rect, uint16_t value, 
   if (!button.off || !button.on) return 0;
   Rect frame;
   QDGetPictureBounds(button.off, &frame);
-  button.face = LayOutButtonFace(*rect, PictureHeight(frame), PictureWidth(frame),
+  button.face = LayOutButtonFace(*rect, RectHeight(frame), RectWidth(frame),
                                  vm::GetShared32(vm::kPictureButtonScale));
   switch (message) {
     case kDrawMessage:
@@ -204,7 +204,7 @@ int16_t HandleIconButton(uint16_t message, const Rect* rect, uint16_t value, uin
     if (!face) return 0;
     bounds = face.Bounds();
   }
-  IconButton button{kind, iconId, markId, LayOutButtonFace(*rect, PictureHeight(bounds), PictureWidth(bounds))};
+  IconButton button{kind, iconId, markId, LayOutButtonFace(*rect, RectHeight(bounds), RectWidth(bounds))};
   if (message == kTrackMessage) return TrackIconButton(button, *rect, value);
   if (kind != kFramedIconButton && kind != kPlainIconButton) return 0;
   SavedClip clip;
