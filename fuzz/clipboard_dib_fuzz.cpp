@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/clipboard_conversion.h"
+#include "host/startup/clipboard_conversion.h"
 #include "macshim/LayerReset.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/quickdraw/Quickdraw.h"
