@@ -1,16 +1,17 @@
 // Clipboard blocks from other programs through the conversion procedure's import: the first byte picks
-// the format (CF_DIB, "Mac-PICT" or CF_TEXT), the rest is the block. A picture that comes in is drawn
-// into an offscreen world, as a paste would, so the picture reader sees it too.
+// the format (CF_DIB, "Mac-PICT", CF_TEXT, or an image/png from the desktop, decoded as the desktop's
+// clipboard decodes it and put on the clipboard as CF_DIB), the rest is the block. A picture that comes
+// in is drawn into an offscreen world, as a paste would, so the picture reader sees it too.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "host/startup/clipboard_conversion.h"
-#include "macshim/LayerReset.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/quickdraw/Quickdraw.h"
+#include "macshim/quickdraw/Screen.h"
 #include "win/clipboard.h"
-#include "win/layer_reset.h"
+#include "win/gdi.h"
 
 namespace {
 
@@ -27,15 +28,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static GWorldPtr world = MakeWorld();
   if (size < 1 || !world) return 0;
   SetGWorld(world, nullptr);
-  const UINT formats[] = {CF_DIB, RegisterClipboardFormatA("Mac-PICT"), CF_TEXT};
-  const UINT format = formats[data[0] % 3];
+  const UINT formats[] = {CF_DIB, RegisterClipboardFormatA("Mac-PICT"), CF_TEXT, CF_DIB};
+  const UINT format = formats[data[0] % 4];
   const OSType type = format == CF_TEXT ? FourCharCode("TEXT") : FourCharCode("PICT");
 
-  OpenClipboard(nullptr);
-  EmptyClipboard();
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size - 1);
-  if (size > 1) std::memcpy(GlobalLock(block), data + 1, size - 1), GlobalUnlock(block);
-  SetClipboardData(format, block);
+  if (data[0] % 4 == 3) {
+    macshim::PngImage image;
+    // Smaller than the program's limit, so that an image of many millions of pixels stays within the
+    // fuzzer's memory limit.
+    if (!macshim::DecodePngBytes(data + 1, size - 1, 2048, &image)) return 0;
+    win::ReceiveDesktopImage(win::PixelsToDib(image.pixels.data(), image.width, image.height));
+    OpenClipboard(nullptr);
+  } else {
+    OpenClipboard(nullptr);
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size - 1);
+    if (size > 1) std::memcpy(GlobalLock(block), data + 1, size - 1), GlobalUnlock(block);
+    SetClipboardData(format, block);
+  }
 
   SInt32 length = 0;
   host::ImportClipboard(UInt16(format), nullptr, nullptr, type, &length);
