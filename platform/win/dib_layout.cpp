@@ -29,11 +29,8 @@ uint32_t RowPixel(const uint8_t* row, int x, int bitCount, const uint8_t* colors
 
 }  // namespace
 
-bool MeasureDib(const void* dib, size_t size, DibLayout* layout, std::string* why) {
-  if (!dib || size < sizeof(BITMAPINFOHEADER)) return Refuse(why, "shorter than a bitmap header");
-  BITMAPINFOHEADER h;
-  std::memcpy(&h, dib, sizeof h);
-  if (h.biSize < sizeof h || h.biSize > size) return Refuse(why, "header size out of range");
+bool MeasureDibHeader(const BITMAPINFOHEADER& h, DibLayout* layout, std::string* why) {
+  if (h.biSize < sizeof h) return Refuse(why, "header size out of range");
   if (h.biPlanes != 1) return Refuse(why, "planes not 1");
   const int bits = h.biBitCount;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return Refuse(why, "unknown bit count");
@@ -47,7 +44,7 @@ bool MeasureDib(const void* dib, size_t size, DibLayout* layout, std::string* wh
   const uint64_t stride = (uint64_t(h.biWidth) * uint64_t(bits) + 31) / 32 * 4;
   const uint64_t headerBytes = uint64_t(h.biSize) + colors * 4;
   const uint64_t imageBytes = stride * uint64_t(height);
-  if (headerBytes + imageBytes > size) return Refuse(why, "rows past the end of the block");
+  if (headerBytes + imageBytes > uint64_t(INT32_MAX)) return Refuse(why, "larger than 2 GB");
   layout->width = int(h.biWidth);
   layout->height = int(height);
   layout->topDown = h.biHeight < 0;
@@ -60,12 +57,19 @@ bool MeasureDib(const void* dib, size_t size, DibLayout* layout, std::string* wh
   return true;
 }
 
-std::vector<uint32_t> DibPixels(const void* dib, const DibLayout& layout) {
-  const auto* bytes = static_cast<const uint8_t*>(dib);
+bool MeasureDib(const void* dib, size_t size, DibLayout* layout, std::string* why) {
+  if (!dib || size < sizeof(BITMAPINFOHEADER)) return Refuse(why, "shorter than a bitmap header");
   BITMAPINFOHEADER h;
   std::memcpy(&h, dib, sizeof h);
-  const uint8_t* colors = bytes + h.biSize;
-  const uint8_t* rows = bytes + layout.headerBytes;
+  if (h.biSize > size) return Refuse(why, "header size out of range");
+  DibLayout measured;
+  if (!MeasureDibHeader(h, &measured, why)) return false;
+  if (measured.totalBytes > size) return Refuse(why, "rows past the end of the block");
+  *layout = measured;
+  return true;
+}
+
+std::vector<uint32_t> DibRowPixels(const uint8_t* colors, const uint8_t* rows, const DibLayout& layout) {
   std::vector<uint32_t> pixels(size_t(layout.width) * size_t(layout.height));
   for (int y = 0; y < layout.height; ++y) {
     const int stored = layout.topDown ? y : layout.height - 1 - y;
@@ -74,6 +78,11 @@ std::vector<uint32_t> DibPixels(const void* dib, const DibLayout& layout) {
     for (int x = 0; x < layout.width; ++x) out[x] = RowPixel(row, x, layout.bitCount, colors, layout.colors);
   }
   return pixels;
+}
+
+std::vector<uint32_t> DibPixels(const void* dib, const DibLayout& layout) {
+  const auto* bytes = static_cast<const uint8_t*>(dib);
+  return DibRowPixels(bytes + layout.headerBytes - size_t(layout.colors) * 4, bytes + layout.headerBytes, layout);
 }
 
 std::vector<uint8_t> PixelsToDib(const uint32_t* pixels, int width, int height) {

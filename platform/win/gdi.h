@@ -154,8 +154,11 @@ struct DibLayout {
 // colour table no larger than the bit count allows, the rows within the block. Sizes are computed in
 // 64 bits. False with the reason otherwise.
 bool MeasureDib(const void* dib, size_t size, DibLayout* layout, std::string* why);
-// The pixels of a measured DIB as 0x00RRGGBB, top row first.
+// The same checks of a header alone, whose colours and rows lie elsewhere (a DIB section's).
+bool MeasureDibHeader(const BITMAPINFOHEADER& header, DibLayout* layout, std::string* why);
+// The pixels of a measured DIB as 0x00RRGGBB, top row first; of a DIB section's colours and rows.
 std::vector<uint32_t> DibPixels(const void* dib, const DibLayout& layout);
+std::vector<uint32_t> DibRowPixels(const uint8_t* colors, const uint8_t* rows, const DibLayout& layout);
 // A packed 24-bit DIB (bottom row first) of 0x00RRGGBB pixels given top row first.
 std::vector<uint8_t> PixelsToDib(const uint32_t* pixels, int width, int height);
 

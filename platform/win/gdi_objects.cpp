@@ -66,27 +66,20 @@ using win::gdi::Kind;
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD) {
   if (bits) *bits = nullptr;
-  if (!info || usage != DIB_RGB_COLORS) return nullptr;
-  // The header says how many colours follow it.
+  DibLayout layout;
+  if (!info || usage != DIB_RGB_COLORS || info->bmiHeader.biSize != sizeof(BITMAPINFOHEADER) ||
+      !MeasureDibHeader(info->bmiHeader, &layout, nullptr))
+    return nullptr;
   auto object = std::make_unique<gdi::Object>();
   object->kind = Kind::Bitmap;
-  const BITMAPINFOHEADER& h = info->bmiHeader;
-  const size_t colorBytes = (h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : 1u << h.biBitCount) : h.biClrUsed) * 4;
-  if (h.biSize != sizeof h || colorBytes > 256 * 4) return nullptr;
-  std::vector<uint8_t> probe(sizeof h + colorBytes);
-  std::memcpy(probe.data(), &h, sizeof h);
-  std::string why;
-  DibLayout layout;
-  // Measured with room for the rows, which the section itself provides.
-  const uint64_t stride = (uint64_t(h.biWidth > 0 ? h.biWidth : 0) * h.biBitCount + 31) / 32 * 4;
-  const uint64_t height = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
-  if (stride * height > (uint64_t(1) << 31)) return nullptr;
-  probe.resize(probe.size() + size_t(stride * height));
-  if (!MeasureDib(probe.data(), probe.size(), &layout, &why)) return nullptr;
   object->layout = layout;
-  object->colors.assign(reinterpret_cast<const uint8_t*>(info->bmiColors),
-                        reinterpret_cast<const uint8_t*>(info->bmiColors) + colorBytes);
-  object->rows.assign(layout.imageBytes, 0);
+  const auto* colors = reinterpret_cast<const uint8_t*>(info->bmiColors);
+  object->colors.assign(colors, colors + size_t(layout.colors) * 4);
+  try {
+    object->rows.assign(layout.imageBytes, 0);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   void* rows = object->rows.data();
   HBITMAP bitmap = static_cast<HBITMAP>(gdi::Add(std::move(object)));
   if (bitmap && bits) *bits = rows;
@@ -131,19 +124,7 @@ int GetDIBits(HDC, HBITMAP handle, UINT start, UINT lines, LPVOID bits, BITMAPIN
   if (start >= UINT(from.height)) return 0;
   const int count = int(std::min<UINT>(lines, UINT(from.height) - start));
   const bool wantTopDown = h.biHeight < 0;
-  // The bitmap's pixels, top row first, from its own rows and colour table.
-  std::vector<uint8_t> packed(from.headerBytes + from.imageBytes);
-  BITMAPINFOHEADER own{};
-  own.biSize = sizeof own;
-  own.biWidth = from.width;
-  own.biHeight = from.topDown ? -from.height : from.height;
-  own.biPlanes = 1;
-  own.biBitCount = WORD(from.bitCount);
-  own.biClrUsed = DWORD(from.colors);
-  std::memcpy(packed.data(), &own, sizeof own);
-  std::memcpy(packed.data() + sizeof own, object->colors.data(), std::min(object->colors.size(), from.headerBytes - sizeof own));
-  std::memcpy(packed.data() + from.headerBytes, object->rows.data(), from.imageBytes);
-  const std::vector<uint32_t> pixels = DibPixels(packed.data(), from);
+  const std::vector<uint32_t> pixels = DibRowPixels(object->colors.data(), object->rows.data(), from);
   auto* out = static_cast<uint8_t*>(bits);
   const int bytesPerPixel = h.biBitCount / 8;
   for (int i = 0; i < count; ++i) {
