@@ -46,6 +46,12 @@ std::vector<uint8_t> PixelsOf(const void* token, Kind kind) {
   return PixelsToDib(object->pixels.data(), object->facts.width, object->facts.height);
 }
 
+BOOL Delete(const void* token, Kind kind) {
+  if (!Find(token, kind)) return FALSE;
+  Remove(token);
+  return TRUE;
+}
+
 bool Describe(const void* token, Kind kind, MetafileFacts* facts) {
   const Object* object = Find(token, kind);
   if (!object) return false;
@@ -98,11 +104,7 @@ HDC CreateEnhMetaFileA(HDC, LPCSTR file, const RECT* bounds, LPCSTR) {
 
 HENHMETAFILE CloseEnhMetaFile(HDC dc) { return static_cast<HENHMETAFILE>(gdi::FinishRecording(dc, Kind::EnhMetafile)); }
 
-BOOL DeleteEnhMetaFile(HENHMETAFILE metafile) {
-  if (!gdi::Find(metafile, Kind::EnhMetafile)) return FALSE;
-  gdi::Remove(metafile);
-  return TRUE;
-}
+BOOL DeleteEnhMetaFile(HENHMETAFILE metafile) { return gdi::Delete(metafile, Kind::EnhMetafile); }
 
 HDC CreateMetaFileA(LPCSTR file) {
   if (file) return nullptr;
@@ -113,11 +115,7 @@ HDC CreateMetaFileA(LPCSTR file) {
 
 HMETAFILE CloseMetaFile(HDC dc) { return static_cast<HMETAFILE>(gdi::FinishRecording(dc, Kind::Metafile)); }
 
-BOOL DeleteMetaFile(HMETAFILE metafile) {
-  if (!gdi::Find(metafile, Kind::Metafile)) return FALSE;
-  gdi::Remove(metafile);
-  return TRUE;
-}
+BOOL DeleteMetaFile(HMETAFILE metafile) { return gdi::Delete(metafile, Kind::Metafile); }
 
 int SetMapMode(HDC dc, int mode) {
   gdi::Recording* rec = gdi::FindRecording(dc);
