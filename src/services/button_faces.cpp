@@ -2,6 +2,7 @@
 
 #include "macshim/fonts/QuickDrawText.h"
 #include "services/drawing_switches.h"
+#include "vm/shared_variables.h"
 
 namespace services {
 
@@ -12,6 +13,12 @@ namespace {
 int16_t Scaled(int32_t size, uint32_t scale) { return int16_t(uint32_t(size) * scale / 72); }
 
 }  // namespace
+
+uint16_t SubstitutedPictureId(uint16_t id) {
+  if (id == 1) return vm::GetShared16(vm::kSubstitutePictureId1);
+  if (id == 2) return vm::GetShared16(vm::kSubstitutePictureId2);
+  return id;
+}
 
 ButtonFace LayOutButtonFace(const Rect& control, int16_t height, int16_t width, uint32_t scale) {
   int16_t gap = 2;

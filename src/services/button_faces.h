@@ -20,6 +20,10 @@ struct ButtonFace {
 // arithmetic.
 ButtonFace LayOutButtonFace(const Rect& control, int16_t height, int16_t width, uint32_t scale = 0);
 
+// A picture id as the object code names it: 1 and 2 stand for shared variables SubstitutePictureId1
+// and SubstitutePictureId2.
+uint16_t SubstitutedPictureId(uint16_t id);
+
 // MoveTo the point and DrawString of the length-prefixed title (nil: nothing).
 void DrawButtonTitle(Point at, const unsigned char* title);
 

@@ -3,6 +3,7 @@
 #include "services/drag_handlers.h"
 #include "services/drawing_switches.h"
 #include "services/host_utilities.h"
+#include "services/menu_definitions.h"
 #include "services/pending_calls.h"
 
 namespace services {
@@ -11,5 +12,6 @@ void ResetLayer() {
   ResetPendingCalls();
   ResetDragHandlers();
   PicturesDisabled = 0;
+  ForgetTextMenuWidths();
 }
 }  // namespace services

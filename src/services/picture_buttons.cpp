@@ -54,12 +54,6 @@ bool TrackInside(const Rect& control, F&& crossed) {
 
 // ---- Picture buttons ----
 
-uint16_t SubstitutedPictureId(uint16_t id) {
-  if (id == 1) return vm::GetShared16(vm::kSubstitutePictureId1);
-  if (id == 2) return vm::GetShared16(vm::kSubstitutePictureId2);
-  return id;
-}
-
 struct PictureButton {
   uint16_t id;
   PicHandle off, on;

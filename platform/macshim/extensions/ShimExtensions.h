@@ -59,6 +59,12 @@ void Shim_SetBigIText(Handle item, Handle text, SInt16 length);
 // Folds a pixel map's image. Records the call only and answers 0.
 SInt32 Shim_FoldPixMap(void* first, void* second, UInt16 how);
 
+// ---- Code resources -----------------------------------------------------------------------------------
+// Makes a native procedure stand for a code resource (set 1): an 'MDEF' id becomes a registered menu
+// definition (RegisterMenuDefinition), an 'LDEF' id a list definition (RegisterListDefinition). Other
+// types and sets are refused with paramErr; nothing is registered.
+OSErr Shim_CodeResource(SInt32 set, ResType type, SInt16 id, void* procedure);
+
 namespace macshim {
 
 // What the recording extensions were called with, oldest first: one line each, such as

@@ -29,6 +29,7 @@ const std::vector<FontEntry>& DefaultFontTable() {
       {20, "Times New Roman", {}, "liberation/LiberationSerif-Regular.ttf"},
       {22, "Courier", {9, 10, 12}, "liberation/LiberationMono-Regular.ttf"},
       {23, "Symbol", {}, "dejavu/DejaVuSans.ttf"},
+      {24, "Alpine", {}, "dejavu/DejaVuSans.ttf"},  // the text menus' own look
       {kBitmapFontNumber, "Shim_Bitmap", {text::kBitmapFontSize}, ""},
   };
   return fonts;

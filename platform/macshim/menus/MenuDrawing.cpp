@@ -154,6 +154,11 @@ using namespace macshim::menus;
 void CalcMenuSize(MenuRef theMenu) {
   Record record = RecordOf(theMenu);
   if (!record) return;
+  if (MenuDefProcPtr definition = DefinitionOf(theMenu)) {
+    Rect menuRect{};
+    CallDefinition(definition, kMenuSizeMsg, theMenu, &menuRect, Point{0, 0}, nullptr);
+    return;
+  }
   ScreenPort port;
   port.UseFont(FontOf(theMenu));
   const ItemMetrics metrics = MetricsForCurrentFont();

@@ -236,7 +236,10 @@ MenuFont FontOf(MenuRef menu) {
 
 // Kept beside the record: the classic record has no room for it.
 void SetFontOf(MenuRef menu, MenuFont font) { fonts[menu] = font; }
-void ForgetMenu(MenuRef menu) { fonts.erase(menu); }
+void ForgetMenu(MenuRef menu) {
+  fonts.erase(menu);
+  SetDefinitionOf(menu, nullptr);
+}
 void ResetMenuFonts() { fonts.clear(); }
 
 }  // namespace macshim::menus
@@ -275,6 +278,9 @@ MenuRef MacGetMenu(SInt16 resourceID) {
   InsertItems(menu, 0, items);
   Record record = RecordOf(menu);
   if (record) record.info()->enableFlags = SInt32(flags);  // the resource's own bits, as they stand
+  SInt16 definitionID;
+  std::memcpy(&definitionID, source.bytes + offsetof(MenuInfo, menuProc), sizeof definitionID);
+  if (definitionID != 0) SetDefinitionOf(menu, RegisteredDefinition(definitionID));
   CalcMenuSize(menu);
   return menu;
 }

@@ -5,6 +5,7 @@ namespace macshim {
 void ResetMenus() {
   menus::ResetMenuBar();
   menus::ResetMenuFonts();
+  menus::ResetMenuDefinitions();
   menus::ResetMenuColors();
   menus::ResetMenuTracking();
 }

@@ -26,6 +26,7 @@ struct Panel {
   SavedBits saved;
   MenuFont font;
   SInt16 itemHeight;
+  MenuDefProcPtr definition;  // nil: the standard items
   int hilited = 0;
 };
 
@@ -40,12 +41,14 @@ class Tracker {
   Tracker(const Tracker&) = delete;
   Tracker& operator=(const Tracker&) = delete;
 
-  // Pulls `menu` down with its items' top left corner at top, left (kept on the screen).
-  void Open(MenuRef menu, SInt16 top, SInt16 left, SInt16 lowestTop) {
+  // Pulls `menu` down with its items' top left corner at top, left (kept on the screen). A custom
+  // definition given a pop-up item places the menu itself, with that item at top, left.
+  void Open(MenuRef menu, SInt16 top, SInt16 left, SInt16 lowestTop, SInt16 popUpItem = 0) {
     CalcMenuSize(menu);
     Record record = RecordOf(menu);
-    if (!record || CountItems(record) == 0) return;
     Panel panel;
+    panel.definition = DefinitionOf(menu);
+    if (!record || (!panel.definition && CountItems(record) == 0)) return;
     panel.menu = menu;
     panel.font = FontOf(menu);
     ScreenPort port;
@@ -54,6 +57,12 @@ class Tracker {
     const Rect screen = ScreenRect();
     const SInt16 width = record.info()->menuWidth;
     const SInt16 height = record.info()->menuHeight;
+    if (panel.definition && popUpItem > 0) {
+      SInt16 item = popUpItem;
+      panel.definition(kMenuPopUpMsg, menu, &panel.frame, Point{left, top}, &item);
+      top = panel.frame.top;
+      left = panel.frame.left;
+    }
     left = std::max<SInt16>(screen.left + 1, std::min<SInt16>(left, SInt16(screen.right - width - 2)));
     top = std::max<SInt16>(lowestTop, std::min<SInt16>(top, SInt16(screen.bottom - height - 2)));
     panel.frame = Rect{top, left, SInt16(top + height), SInt16(left + width)};
@@ -65,8 +74,13 @@ class Tracker {
     MoveTo(SInt16(border.left + 1), border.bottom);
     MacLineTo(border.right, border.bottom);
     MacLineTo(border.right, SInt16(border.top + 1));
-    const int count = CountItems(record);
-    for (int item = 1; item <= count; ++item) DrawItem(record, item, ItemRect(panel, item), false);
+    if (panel.definition) {
+      Rect frame = panel.frame;
+      panel.definition(kMenuDrawMsg, menu, &frame, Point{top, left}, nullptr);
+    } else {
+      const int count = CountItems(record);
+      for (int item = 1; item <= count; ++item) DrawItem(record, item, ItemRect(panel, item), false);
+    }
     panels_.push_back(std::move(panel));
   }
 
@@ -75,8 +89,16 @@ class Tracker {
     for (int k = int(panels_.size()) - 1; k >= 0; --k) {
       Panel& panel = panels_[size_t(k)];
       if (!MacPtInRect(mouse, &panel.frame)) continue;
-      const int item = (mouse.v - panel.frame.top) / panel.itemHeight + 1;
-      FollowInPanel(size_t(k), item);
+      if (panel.definition) {
+        MenuTrackingData found{};
+        found.itemSelected = SInt16(panel.hilited);
+        Rect frame = panel.frame;
+        CallDefinition(panel.definition, kMenuFindItemMsg, panel.menu, &frame, mouse, &found);
+        FollowInPanel(size_t(k), found.itemSelected, found.itemRect);
+      } else {
+        const int item = (mouse.v - panel.frame.top) / panel.itemHeight + 1;
+        FollowInPanel(size_t(k), item, ItemRect(panel, item));
+      }
       return;
     }
     if (fromBar_ && mouse.v >= 0 && mouse.v < kMenuBarHeight) {
@@ -92,6 +114,9 @@ class Tracker {
       if (panel->hilited == 0) continue;
       const Record record = RecordOf(panel->menu);
       const ItemFields* fields = ItemFieldsOf(record, panel->hilited);
+      // A custom definition has found the item itself; its menu may keep no items at all.
+      if (panel->definition && (!fields || fields->key != hMenuCmd) && MenuEnabled(record))
+        return ChoiceOf(record.info()->menuID, panel->hilited);
       if (!fields || fields->key == hMenuCmd || !ItemSelectable(record, panel->hilited)) return 0;
       return ChoiceOf(record.info()->menuID, panel->hilited);
     }
@@ -120,6 +145,13 @@ class Tracker {
 
   void Hilite(Panel& panel, int item) {
     if (panel.hilited == item) return;
+    if (panel.definition) {
+      HiliteMenuItemData change{SInt16(panel.hilited), SInt16(item)};
+      panel.hilited = item;
+      Rect frame = panel.frame;
+      CallDefinition(panel.definition, kMenuHiliteItemMsg, panel.menu, &frame, Point{0, 0}, &change);
+      return;
+    }
     const Record record = RecordOf(panel.menu);
     ScreenPort port;
     port.UseFont(panel.font);
@@ -128,17 +160,16 @@ class Tracker {
     if (item) DrawItem(record, item, ItemRect(panel, item), true);
   }
 
-  void FollowInPanel(size_t k, int item) {
+  void FollowInPanel(size_t k, int item, const Rect& itemRect) {
     const Record record = RecordOf(panels_[k].menu);
     const ItemFields* fields = ItemFieldsOf(record, item);
-    const bool selectable = ItemSelectable(record, item);
+    const bool selectable = panels_[k].definition ? item != 0 && MenuEnabled(record) : ItemSelectable(record, item);
     MenuRef submenu = selectable && fields && fields->key == hMenuCmd ? FindMenuInBar(MenuID(fields->mark)) : nullptr;
     const bool submenuOpen = submenu && k + 1 < panels_.size() && panels_[k + 1].menu == submenu;
     CloseFrom(submenuOpen ? k + 2 : k + 1);
     if (submenuOpen) Hilite(panels_[k + 1], 0);
     Hilite(panels_[k], selectable ? item : 0);
     if (submenu && !submenuOpen) {
-      const Rect itemRect = ItemRect(panels_[k], item);
       Open(submenu, itemRect.top, SInt16(panels_[k].frame.right + 2), kMenuBarHeight);
     }
   }
@@ -248,9 +279,13 @@ SInt32 PopUpMenuSelect(MenuRef menu, SInt16 top, SInt16 left, SInt16 popUpItem) 
     port.UseFont(FontOf(menu));
     itemHeight = MetricsForCurrentFont().height;
   }
-  const int item = std::clamp<int>(popUpItem, 1, std::max(1, CountItems(record)));
   Tracker tracker(false);
-  tracker.Open(menu, SInt16(top - (item - 1) * itemHeight), left, kMenuBarHeight);
+  if (DefinitionOf(menu)) {
+    tracker.Open(menu, top, left, kMenuBarHeight, SInt16(std::max<int>(popUpItem, 1)));
+  } else {
+    const int item = std::clamp<int>(popUpItem, 1, std::max(1, CountItems(record)));
+    tracker.Open(menu, SInt16(top - (item - 1) * itemHeight), left, kMenuBarHeight);
+  }
   Track(tracker);
   return tracker.Choice();
 }

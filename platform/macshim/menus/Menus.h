@@ -18,8 +18,13 @@
 // answered at once, and tracking stops when the button is up or when nothing is left that could
 // release it (no input script pending).
 //
-// Honest limits: custom menu definitions (menuProc) are not called; item icons are kept and reported
-// but not drawn; the menu colour table is stored and handed back, not drawn with; command keys are
+// Custom menu definitions: a native procedure registered under an 'MDEF' id (RegisterMenuDefinition, or
+// Shim_CodeResource) is a menu's definition when SetMenuDefinition or CreateCustomMenu gives it one, or
+// when its 'MENU' resource names that id (the 16-bit value at offset 6). CalcMenuSize, MenuSelect and
+// PopUpMenuSelect then ask it to size, place, draw, find and highlight instead of drawing items
+// themselves; the kept definition lives beside the record (the menuProc field is left as it stands).
+//
+// Honest limits: item icons are kept and reported but not drawn; the menu colour table is stored and handed back, not drawn with; command keys are
 // drawn as "Ctrl+" and the key, as menus are on the host.
 #pragma once
 #include <vector>
@@ -68,6 +73,54 @@ enum : CharParameter { noMark = 0, commandMark = 0x11, checkMark = 0x12, diamond
 // Command keys that are not keys: a submenu, and values the host reserves.
 enum : UInt8 { hMenuCmd = 0x1B, kFirstSpecialMenuCmd = 0x1B, kLastSpecialMenuCmd = 0x1F };
 enum : OSStatus { menuPropertyNotFoundErr = -5603, menuNotFoundErr = -5620, menuItemNotFoundErr = -5621 };
+
+// Custom definitions. The procedure is called as (message, menu, menu rectangle, hit point, item data)
+// with the current port on the screen; what the item data points to depends on the message.
+enum : SInt16 {
+  kMenuDrawMsg = 0,
+  kMenuSizeMsg = 2,
+  kMenuPopUpMsg = 3,        // hit point: h holds the top, v the left; item data: the item (16-bit)
+  kMenuCalcItemMsg = 5,     // item data: the item (16-bit); the rectangle comes back in the menu rectangle
+  kMenuThemeSavvyMsg = 7,   // item data: receives kThemeSavvyMenuResponse (16-bit)
+  kMenuFindItemMsg = 10,    // item data: MenuTrackingData
+  kMenuHiliteItemMsg = 11,  // item data: HiliteMenuItemData
+  kMenuDrawItemsMsg = 12,   // item data: DrawMenuItemsData
+};
+enum : SInt16 { kThemeSavvyMenuResponse = 0x7473 };
+typedef void (*MenuDefProcPtr)(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPt, void* itemData);
+enum : UInt32 { kMenuDefProcPtr = 0 };
+struct MenuDefSpec {
+  UInt32 defType;  // kMenuDefProcPtr: the only kind there is
+  MenuDefProcPtr defProc;
+};
+#pragma pack(push, 2)
+struct MenuTrackingData {
+  UInt32 menu;            // unused here
+  SInt16 itemSelected;    // 0: none
+  SInt16 itemUnderMouse;  // 0: none
+  Rect itemRect;
+};
+struct HiliteMenuItemData {
+  SInt16 previousItem;
+  SInt16 newItem;
+};
+struct DrawMenuItemsData {
+  SInt16 firstItem;
+  SInt16 lastItem;
+};
+#pragma pack(pop)
+static_assert(offsetof(MenuTrackingData, itemSelected) == 4 && offsetof(MenuTrackingData, itemRect) == 8);
+typedef UInt32 MenuAttributes;
+
+// The definition a menu is drawn by (defProc nil: the standard one), and a new one for it.
+OSStatus GetMenuDefinition(MenuRef menu, MenuDefSpec* outDefSpec);
+OSStatus SetMenuDefinition(MenuRef menu, const MenuDefSpec* defSpec);
+// A new empty menu drawn by `defSpec`'s procedure.
+OSStatus CreateCustomMenu(const MenuDefSpec* defSpec, MenuID menuID, MenuAttributes attributes, MenuRef* outMenuRef);
+// Makes 'MDEF' resID stand for the procedure (nil: forgets it); menus and 'MENU' resources name it so.
+void RegisterMenuDefinition(SInt16 resID, const MenuDefSpec* defSpec);
+void SetMenuWidth(MenuRef menu, SInt16 width);
+void SetMenuHeight(MenuRef menu, SInt16 height);
 
 // Menus
 MenuRef NewMenu(MenuID menuID, ConstStr255Param menuTitle);

@@ -53,7 +53,14 @@ struct MenuFont {
 };
 MenuFont FontOf(MenuRef menu);
 void SetFontOf(MenuRef menu, MenuFont font);
-void ForgetMenu(MenuRef menu);  // its font; called when a handle becomes a new menu or goes
+void ForgetMenu(MenuRef menu);  // its font and definition; called when a handle becomes a new menu or goes
+
+// ---- Custom definitions --------------------------------------------------------------------------------
+MenuDefProcPtr DefinitionOf(MenuRef menu);  // nil: the standard definition
+MenuDefProcPtr RegisteredDefinition(SInt16 resID);
+void SetDefinitionOf(MenuRef menu, MenuDefProcPtr proc);
+// Calls the definition with a screen port current (the port that was current comes back).
+void CallDefinition(MenuDefProcPtr proc, SInt16 message, MenuRef menu, Rect* menuRect, Point hit, void* data);
 
 // ---- Drawing -------------------------------------------------------------------------------------------
 // A colour port on the whole screen, current while it lives; the port that was current comes back.
@@ -96,6 +103,7 @@ MenuID MenuIdAtBarPoint(Point global);  // 0 when no title lies there
 void SetHilitedMenu(MenuID id);
 
 void ResetMenuFonts();
+void ResetMenuDefinitions();
 void ResetMenuBar();
 void ResetMenuColors();
 void ResetMenuTracking();

@@ -1,12 +1,13 @@
-// The font-menu routines behind three callbacks: a menu wears the text-menu definition (menu definition
-// 131) as a font menu, gets its own definition back, or is made with it.
-//
-// Not built yet (the Menu Manager stand-in calls no custom definition): the calls change no menu, and
-// CreateFontMenu makes none and answers unimpErr (-4).
+// The host's custom menu and list definitions as start-up registers them, and the font-menu routines
+// behind three callbacks: a menu wears the text-menu definition ('MDEF' 131) as a font menu, gets its
+// own definition back, or is made with it.
 #pragma once
 #include "macshim/menus/Menus.h"
 
 namespace host {
+
+// Registers the seven definitions as code resources, then the four menu definitions by id.
+void InstallCustomDefinitions();
 
 // Keeps the menu's own definition (one kept record: a second call before the restore replaces it) and
 // gives it the font-menu definition.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/console/console.h"
+#include "host/startup/font_menus.h"
 #include "host/text_kit.h"
 #include "host/startup/winmain.h"
 #include "macshim/events/Events.h"
@@ -37,6 +38,7 @@ void InitializeHost() {
   LocateProgramFolder();
   InitCursor();
   RegisterAppearanceClient();
+  InstallCustomDefinitions();
   if (OSErr status = InstallDragHandlers())
     DebugTrace("InitializeHost: the drag handlers could not be installed (%d); no drag and drop", status);
   SetEventMask(0xFFFF);
