@@ -333,13 +333,12 @@ TextMenuLayout LayOutTextMenu(MenuRef menu, Point hit) {
   layout.ascent = font.ascent;
   layout.leading = font.leading;
   layout.lineHeight = SInt16(std::max(1, font.ascent + font.descent + 2 * font.leading));
-  layout.columnWidth = SInt16(TextWidthOf(menu, layout.items) + kColumnPadding);
-  layout.columns = layout.lineHeight * layout.items / layout.usableHeight + 1;
-  layout.rows = std::max(1, layout.items / layout.columns + (layout.items % layout.columns ? 1 : 0));
-  if (layout.columns * layout.columnWidth > layout.usableWidth) {
-    layout.columnWidth = SInt16(layout.usableWidth / layout.columns);
-    layout.truncate = true;
-  }
+  const TextMenuColumns columns = ArrangeTextMenuColumns(layout.items, layout.lineHeight, TextWidthOf(menu, layout.items),
+                                                         layout.usableHeight, layout.usableWidth);
+  layout.columns = columns.columns;
+  layout.rows = columns.rows;
+  layout.columnWidth = columns.columnWidth;
+  layout.truncate = columns.truncate;
   return layout;
 }
 
@@ -457,7 +456,22 @@ void HiliteTextMenuItem(const TextMenuLayout& layout, const Rect& menuRect, SInt
 
 }  // namespace
 
-// ---- The palettes' procedures ------------------------------------------------------------------------------
+// ---- The procedures ------------------------------------------------------------------------------------
+
+TextMenuColumns ArrangeTextMenuColumns(int items, SInt16 lineHeight, SInt16 textWidth, SInt16 usableHeight,
+                                       SInt16 usableWidth) {
+  lineHeight = std::max<SInt16>(lineHeight, 1);
+  usableHeight = std::max<SInt16>(usableHeight, 1);
+  TextMenuColumns c;
+  c.columnWidth = SInt16(textWidth + kColumnPadding);
+  c.columns = lineHeight * items / usableHeight + 1;
+  c.rows = std::max(1, items / c.columns + (items % c.columns ? 1 : 0));
+  if (c.columns * c.columnWidth > usableWidth) {
+    c.columnWidth = SInt16(usableWidth / c.columns);
+    c.truncate = true;
+  }
+  return c;
+}
 
 RGBColor PaletteColor(int index) {
   static constexpr UInt16 kRamp[10] = {0xEEEE, 0xDDDD, 0xBBBB, 0xAAAA, 0x8888, 0x7777, 0x5555, 0x4444, 0x2222, 0x1111};

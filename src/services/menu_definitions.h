@@ -22,6 +22,16 @@ Rect PatternCellRect(const Rect& menuRect, int index);
 Rect LineWidthCellRect(const Rect& menuRect, int index);
 Rect ColorCellRect(const Rect& menuRect, int index);
 
+// How a text menu of `items` lines, its widest text `textWidth` pixels, is arranged on a screen's usable
+// area: items run down `rows` rows per column; columns too wide for the screen narrow and truncate.
+struct TextMenuColumns {
+  int columns = 1, rows = 1;
+  SInt16 columnWidth = 0;
+  bool truncate = false;
+};
+TextMenuColumns ArrangeTextMenuColumns(int items, SInt16 lineHeight, SInt16 textWidth, SInt16 usableHeight,
+                                       SInt16 usableWidth);
+
 // Forgets the text menus' width cache (a reset to the program's start).
 void ForgetTextMenuWidths();
 

@@ -301,6 +301,32 @@ TEST_F(MenuDefinitions, TextMenusRunDownColumnsAndTruncateWhenTheyDoNotFit) {
   EXPECT_EQ(Pixel(columnWidth, SInt16(frame.bottom - 2)), kBlack);
 }
 
+TEST(TextMenuColumns, ItemsRunIntoAsManyColumnsAsTheScreenNeedsAndNarrowWhenTheyDoNotFit) {
+  struct Case {
+    int items;
+    SInt16 lineHeight, textWidth;
+    int columns, rows;
+    SInt16 columnWidth;
+    bool truncate;
+  };
+  const Case cases[] = {
+      {10, 16, 60, 1, 10, 80, false},        // 160 pixels fit the 738 usable
+      {2000, 16, 144, 44, 46, 23, true},     // 44 columns of 164 pixels do not fit 1,024
+      {46, 16, 60, 1, 46, 80, false},        // 736 pixels: still one column
+      {47, 16, 60, 2, 24, 80, false},        // 752: two
+      {0, 16, 0, 1, 1, 20, false},           // empty: one row all the same
+      {5, 0, 10, 1, 5, 30, false},           // a zero line height counts as 1
+  };
+  for (const Case& c : cases) {
+    const services::TextMenuColumns got = services::ArrangeTextMenuColumns(c.items, c.lineHeight, c.textWidth, 738, 1024);
+    EXPECT_EQ(got.columns, c.columns) << c.items;
+    EXPECT_EQ(got.rows, c.rows) << c.items;
+    EXPECT_EQ(got.columnWidth, c.columnWidth) << c.items;
+    EXPECT_EQ(got.truncate, c.truncate) << c.items;
+  }
+  EXPECT_EQ(services::ArrangeTextMenuColumns(3, 16, 10, 0, 0).columns, 49) << "no usable height: 1 pixel";
+}
+
 TEST_F(MenuDefinitions, TheWidthCacheMeasuresAnAppendedItemOnlyAndAnotherMenuAfresh) {
   UseBitmapLook();
   MenuRef first = TextMenu(1, "ab;cd");
