@@ -48,6 +48,12 @@ void InstallFontMenuDefinition(MenuRef menu) {
 
 void RestoreFontMenuDefinition(MenuRef menu) { SetMenuDefinition(menu, &savedMenuDefinition); }
 
-OSStatus CreateFontMenu(MenuRef* menu, uint16_t id) { return CreateCustomMenu(&kFontMenu, MenuID(id), 0, menu); }
+OSStatus CreateFontMenu(GuestPtr<GuestPtr<MenuInfo>>* menu, uint16_t id) {
+  if (!menu) return paramErr;
+  MenuRef made = nullptr;
+  const OSStatus status = CreateCustomMenu(&kFontMenu, MenuID(id), 0, &made);
+  *menu = made;
+  return status;
+}
 
 }  // namespace host

@@ -14,7 +14,8 @@ void InstallCustomDefinitions();
 void InstallFontMenuDefinition(MenuRef menu);
 // Gives the menu the kept definition.
 void RestoreFontMenuDefinition(MenuRef menu);
-// A new menu with the font-menu definition and this id into *menu; the status of its creation.
-OSStatus CreateFontMenu(MenuRef* menu, uint16_t id);
+// A new menu with the font-menu definition and this id into *menu (the object code's 4-byte slot; nil
+// on failure); the status of its creation.
+OSStatus CreateFontMenu(GuestPtr<GuestPtr<MenuInfo>>* menu, uint16_t id);
 
 }  // namespace host

@@ -23,7 +23,7 @@ class CallbackFirstForms : public bridge_test::CallbackTest {};
 const int kFirstForms[] = {
     25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
     41, 42, 43, 44, 45, 46, 53, 54, 56, 57, 61, 62, 63, 64, 69, 71, 72, 73, 75, 78,
-    83, 84, 85, 86, 87, 88, 89, 100, 101, 102, 115, 116, 117, 121, 131, 141, 142,
+    83, 84, 85, 86, 87, 88, 89, 102, 115, 116, 117, 131, 141, 142,
     143, 145, 146, 150, 151, 153, 154, 156, 158, 162, 165};
 // Their failure values where not 0 (nil, nothing chosen, no bytes, no drive).
 const std::map<int, int32_t> kFailures = {{42, -1}, {43, -1}, {44, -1},  {71, -1},

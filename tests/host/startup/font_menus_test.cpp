@@ -6,6 +6,7 @@
 #include "macshim/LayerReset.h"
 #include "macshim/extensions/ShimExtensions.h"
 #include "macshim/lists/Lists.h"
+#include "macshim/memory/Memory.h"
 #include "services/menu_definitions.h"
 #include "vm/layer_reset.h"
 #include "vm/shared_variables.h"
@@ -50,9 +51,13 @@ TEST_F(FontMenus, ASecondInstallationReplacesTheSavedDefinition) {
 }
 
 TEST_F(FontMenus, ACreatedFontMenuIsDrawnByTheTextMenuDefinition) {
-  MenuRef menu = nullptr;
-  ASSERT_EQ(host::CreateFontMenu(&menu, 0x8123), noErr);
+  auto* slot = reinterpret_cast<GuestPtr<GuestPtr<MenuInfo>>*>(NewPtrClear(8));  // the object code's slot and 4 more
+  ASSERT_EQ(host::CreateFontMenu(slot, 0x8123), noErr);
+  MenuRef menu = *slot;
   ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(reinterpret_cast<const UInt32*>(slot)[1], 0u) << "only the 4-byte slot is written";
+  DisposePtr(reinterpret_cast<Ptr>(slot));
+  EXPECT_EQ(host::CreateFontMenu(nullptr, 1), paramErr);
   EXPECT_EQ(GetMenuID(menu), MenuID(0x8123));
   EXPECT_EQ(DefinitionOf(menu), services::TextMenuProc);
   AppendMenuItemText(menu, reinterpret_cast<ConstStr255Param>("\x05" "Arial"));
