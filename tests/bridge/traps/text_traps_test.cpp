@@ -62,7 +62,8 @@ TEST_F(TextTraps, TextFontMapsTheClassicNumbersEachWithItsOwnFallbacks) {
     SInt16 asked, used;
   } cases[] = {
       {"0 is the system font", macshim::DefaultFontTable(), 0, 0},
-      {"3 without Alpine is Arial", macshim::DefaultFontTable(), 3, 1},
+      {"3 is the default table's Alpine", macshim::DefaultFontTable(), 3, 24},
+      {"3 without Alpine is Arial", Table{{1, "Arial", {}, ""}}, 3, 1},
       {"5 passes unchanged", macshim::DefaultFontTable(), 5, 5},
       {"0x3FFF without Chicago is the system font", macshim::DefaultFontTable(), 0x3FFF, 0},
       {"0 without the system font is Arial", Table{{1, "Arial", {}, ""}}, 0, 1},
