@@ -20,8 +20,8 @@ DWORD lastError = 0;
 
 constexpr const char* kDialogClass = "CommonFileDialog";
 constexpr const char* kChildClass = "CommonFileDialogChild";
-// Dialog units of an 8-point "MS Sans Serif" dialog, in pixels: 6 x 13 base units per 4 x 8.
-int DialogUnitsX(int units) { return units * 6 / 4; }
+// Dialog units in pixels: 8 x 13 base units per 4 x 8, which fit the Toolbox system font's texts.
+int DialogUnitsX(int units) { return units * 2; }
 int DialogUnitsY(int units) { return units * 13 / 8; }
 
 // The state of a button (check boxes: BST_*) is the window's user data.
