@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "bridge/callback_fixture.h"
+#include "bridge/callbacks/callback_fixture.h"
 #include "macshim/files/Files.h"
 #include "macshim/dialogs/Dialogs.h"
 #include "macshim/dialogs/DialogsTest.h"
