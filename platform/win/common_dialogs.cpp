@@ -74,10 +74,12 @@ std::string Folder(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A Windows filter list: pairs of NUL-terminated texts ended by an empty one; patterns split at ';'.
+// A Windows filter list: pairs of NUL-terminated texts ended by an empty one; patterns split at ';'. A
+// list without its end is read as far as its first kMostFilters pairs.
+constexpr size_t kMostFilters = 64;
 std::vector<ChooserFilter> ReadFilters(const char* list) {
   std::vector<ChooserFilter> filters;
-  for (const char* p = list; p && *p;) {
+  for (const char* p = list; p && *p && filters.size() < kMostFilters;) {
     ChooserFilter filter;
     filter.label = p;
     p += filter.label.size() + 1;

@@ -8,6 +8,7 @@
 #include "macshim/LayerReset.h"
 #include "macshim/dialogs/DialogsTest.h"
 #include "macshim/events/Events.h"
+#include "macshim/menus/Menus.h"
 #include "macshim/navigation/FileChooser.h"
 #include "support/temporary_folder.h"
 #include "win/file_chooser.h"
@@ -44,6 +45,11 @@ class FileChooser : public ::testing::Test {
   std::string Row(int row) const {
     const macshim::ChooserGeometry g = macshim::PlanChooser(request);
     return std::to_string(g.list.left + 20) + " " + std::to_string(g.list.top + row * g.rowHeight + 5);
+  }
+
+  // The middle of a rectangle, as "h v".
+  static std::string Middle(const Rect& r) {
+    return std::to_string((r.left + r.right) / 2) + " " + std::to_string((r.top + r.bottom) / 2);
   }
 
   testsupport::TemporaryFolder folder;
@@ -84,6 +90,18 @@ TEST_F(FileChooser, TheFilterListsItsFilesAndTheScriptCanChangeIt) {
   ASSERT_TRUE(macshim::RunFileChooser(request, &listener, &answer));
   EXPECT_EQ(answer.path, folder.File("c.dat"));
   EXPECT_EQ(answer.filterIndex, 1);
+}
+
+TEST_F(FileChooser, ThePopUpsGoUpAFolderAndChangeTheFilter) {
+  constexpr SInt32 kSecondItem = (1900 << 16) | 2;  // the chooser's pop-up menu, its second item
+  request.folder = folder.File("sub");
+  request.filters = {{"Text", {"*.txt"}}, {"Data", {"*.dat"}}};
+  const macshim::ChooserGeometry g = macshim::PlanChooser(request);
+  macshim::QueueMenuChoice(kSecondItem);  // the folder above
+  macshim::QueueMenuChoice(kSecondItem);  // Data
+  EXPECT_EQ(Run("1 down " + Middle(g.folderPopUp) + "\n1 up\n1 down " + Middle(g.typePopUp) +
+                "\n1 up\n1 key down\n1 key down\n1 key return\n"),
+            folder.File("c.dat"));
 }
 
 }  // namespace

@@ -245,6 +245,10 @@ TEST_F(WindowsDialogs, TheGenericDialogs) {
   const auto& request = macshim::LastChooserRequest();
   ASSERT_EQ(request.filters.size(), 1u);
   EXPECT_EQ(request.filters[0].label, "All Files {*.*}");
+  std::memset(path, 'A', sizeof path);  // no end of its own: read within its 260 bytes
+  macshim::QueueChooserScript({kCancelStep});
+  EXPECT_EQ(Call(kGenericSave, {Pointer(path), Long(0), Long(0)}), 0u);
+  EXPECT_EQ(macshim::LastChooserRequest().name, std::string(259, 'A'));
   static const char title[] = "Export";
   macshim::QueueChooserScript({kCancelStep});
   EXPECT_EQ(Call(kGenericSave, {Pointer(path), Pointer(title), Long(0)}), 0u);

@@ -646,9 +646,8 @@ bool RunFileChooser(const win::ChooserRequest& request, win::ChooserListener* li
 ChooserGeometry PlanChooser(const win::ChooserRequest& request) {
   const Layout layout = LayoutFor(request);
   const Rect bounds = BoundsOf(layout);
-  ChooserGeometry g{layout.list, kRowHeight, layout.ok};
-  MacOffsetRect(&g.list, bounds.left, bounds.top);
-  MacOffsetRect(&g.okButton, bounds.left, bounds.top);
+  ChooserGeometry g{layout.list, kRowHeight, layout.ok, layout.folder, layout.type};
+  for (Rect* r : {&g.list, &g.okButton, &g.folderPopUp, &g.typePopUp}) MacOffsetRect(r, bounds.left, bounds.top);
   return g;
 }
 

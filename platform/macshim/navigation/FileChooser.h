@@ -38,11 +38,12 @@ const std::map<int, int>& LastChooserItemValues();
 bool RunFileChooser(const win::ChooserRequest& request, win::ChooserListener* listener, win::ChooserAnswer* answer);
 
 // Where the chooser for a request stands, in global coordinates: its list (rows of rowHeight pixels,
-// folders first, then files, each sorted without regard to case) and its OK button. For tests on a desktop.
+// folders first, then files, each sorted without regard to case), its OK button and its pop-ups. For tests.
 struct ChooserGeometry {
   Rect list;
   SInt16 rowHeight;
   Rect okButton;
+  Rect folderPopUp, typePopUp;  // the type pop-up: empty without filters
 };
 ChooserGeometry PlanChooser(const win::ChooserRequest& request);
 
