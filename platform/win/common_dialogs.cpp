@@ -227,6 +227,7 @@ class FileDialog : public ChooserListener {
   bool EndRequested(bool* ok) override {
     const LONG ended = GetWindowLongA(dialog_, GWL_USERDATA);
     if (!ended) return false;
+    SetWindowLongA(dialog_, GWL_USERDATA, 0);  // told once: an OK the chooser cannot take leaves it open
     *ok = ended == IDOK;
     return true;
   }

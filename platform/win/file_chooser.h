@@ -63,7 +63,8 @@ class ChooserListener {
   virtual ChooserVerdict Confirm(const std::string& path, bool answeredYes, std::string* message) {
     return ChooserVerdict::Take;
   }
-  // Whether the dialog was told to end (a posted Cancel); checked after every step.
+  // Whether the dialog was told to end since the last time asked (a posted command): with ok, as by OK.
+  // Asked after every step.
   virtual bool EndRequested(bool* ok) { return false; }
 };
 

@@ -139,6 +139,18 @@ TEST_F(CommonDialogs, APostedCancelEndsTheDialogAfterTheHookReturns) {
   EXPECT_EQ(std::string(path), folder.File("start"));
 }
 
+TEST_F(CommonDialogs, APostedOKIsTakenLikeTheButton) {
+  request.lpfnHook = +[](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> UINT_PTR {
+    if (message == WM_COMMAND && LOWORD(wParam) == kButton) PostMessageA(GetParent(dialog), WM_COMMAND, IDOK, 0);
+    return 0;
+  };
+  std::strcpy(path, (folder.path().string() + "/").c_str());  // the folder, no name
+  macshim::QueueChooserScript({{ChooserStep::Click, "", kButton}, {ChooserStep::Select, "one.txt"},
+                               {ChooserStep::Click, "", kButton}});
+  ASSERT_TRUE(GetOpenFileNameA(&request)) << "the first OK had no name and left the dialog open";
+  EXPECT_EQ(std::string(path), folder.File("one.txt"));
+}
+
 TEST_F(CommonDialogs, AHookThatRefusesFileOKKeepsTheDialogOpen) {
   request.lpfnHook = +[](HWND, UINT message, WPARAM, LPARAM lParam) -> UINT_PTR {
     return message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == CDN_FILEOK;
