@@ -175,6 +175,14 @@ void UpdateMatchBox(HWND dialog) {
   }
 }
 
+// Append and Replace exclude each other: the clicked (automatic) box's state is taken, the other unchecked.
+void TakeExclusiveBox(HWND dialog, int clicked, bool* clickedFlag, int other, bool* otherFlag) {
+  CheckDlgButton(dialog, other, BST_UNCHECKED);
+  *otherFlag = false;
+  *clickedFlag = IsDlgButtonChecked(dialog, clicked) == BST_CHECKED;
+  UpdateMatchBox(dialog);
+}
+
 void ShowSaveOptions(HWND dialog) {
   const struct { WORD box; bool on; } boxes[] = {{kAutoSaveBox, saveState.autoSave},
                                                  {kKeepBackupBox, saveState.keepBackup},
@@ -208,16 +216,10 @@ UINT_PTR OpenDatabaseDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM
       openState.newPressed = true;
       return 0;
     case kAppendBox:
-      CheckDlgButton(dialog, kReplaceBox, BST_UNCHECKED);
-      openState.replaceChecked = false;
-      openState.appendChecked = IsDlgButtonChecked(dialog, kAppendBox) == BST_CHECKED;
-      UpdateMatchBox(dialog);
+      TakeExclusiveBox(dialog, kAppendBox, &openState.appendChecked, kReplaceBox, &openState.replaceChecked);
       return 1;
     case kReplaceBox:
-      CheckDlgButton(dialog, kAppendBox, BST_UNCHECKED);
-      openState.appendChecked = false;
-      openState.replaceChecked = IsDlgButtonChecked(dialog, kReplaceBox) == BST_CHECKED;
-      UpdateMatchBox(dialog);
+      TakeExclusiveBox(dialog, kReplaceBox, &openState.replaceChecked, kAppendBox, &openState.appendChecked);
       return 1;
     case kMatchBox:
       if (!openState.matchEnabled) return 0;
