@@ -3,7 +3,6 @@
 // A service's own file replaces its first forms here when it is built.
 #include "services/combo_box.h"
 #include "services/dns_sd.h"
-#include "services/file_dialogs.h"
 #include "services/http_transfers.h"
 #include "services/list_control.h"
 #include "services/movies.h"
@@ -28,47 +27,6 @@ int32_t WriteRegistryValue(const char* path, int32_t length, const void* data, i
 int32_t DeleteRegistryEntry(const char* path, int32_t length) {
   NotePending("DeleteRegistryEntry", path, length);
   return -1;
-}
-
-// ---- File dialogs and the shell ------------------------------------------------------------------------
-int32_t ShowOpenDatabaseDialog(uint32_t ignored, char* path, uint8_t* append, uint8_t* replace, uint8_t* match) {
-  NotePending("ShowOpenDatabaseDialog", ignored, path, append, replace, match);
-  return 0;
-}
-int32_t ShowSaveDatabaseDialog(uint32_t ignored, char* path, const uint8_t* databaseOnly, uint8_t* autoSave,
-                               char* minutes, uint8_t* keepBackup, int32_t* windowPositions, int32_t* noWindows) {
-  NotePending("ShowSaveDatabaseDialog", ignored, path, databaseOnly, autoSave, minutes, keepBackup, windowPositions,
-              noWindows);
-  return 0;
-}
-int32_t ShowOpenFileDialog(char* path, const char* filter) {
-  NotePending("ShowOpenFileDialog", path, filter);
-  return 0;
-}
-int32_t ShowSaveFileDialog(char* path, const char* title, const char* filter) {
-  NotePending("ShowSaveFileDialog", path, title, filter);
-  return 0;
-}
-int32_t ShellOpenDocument(HWND owner, const char* file) {
-  NotePending("ShellOpenDocument", owner, file);
-  return 31;  // the shell's "no program is associated with the file"
-}
-int32_t NavOpenFileDialog(FSSpec* spec, FInfo* finderInfo, uint32_t ignored, const OSType* types, int32_t count) {
-  NotePending("NavOpenFileDialog", spec, finderInfo, ignored, types, count);
-  return 0;
-}
-int32_t NavSaveDatabaseDialog(FSSpec* spec, const uint8_t* databaseOnly, uint8_t* autoSave, int32_t minutes,
-                              uint8_t* keepBackup, int32_t* windowPositions, int32_t* noWindows) {
-  NotePending("NavSaveDatabaseDialog", spec, databaseOnly, autoSave, minutes, keepBackup, windowPositions, noWindows);
-  return 0;
-}
-int32_t NavSaveTextFileDialog(FSSpec* spec) {
-  NotePending("NavSaveTextFileDialog", spec);
-  return 0;
-}
-int32_t NavOpenFlashDialog(FSSpec* spec, FInfo* finderInfo, uint32_t ignored, const OSType* types, int32_t count) {
-  NotePending("NavOpenFlashDialog", spec, finderInfo, ignored, types, count);
-  return 0;
 }
 
 // ---- Processes, speech and system information ------------------------------------------------------------

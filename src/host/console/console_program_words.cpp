@@ -17,6 +17,7 @@
 #include "macshim/resources/Resources.h"
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
+#include "services/file_dialogs.h"
 #include "services/host_utilities.h"
 #include "services/picture_buttons.h"
 #include "vm/machine_state.h"
@@ -359,6 +360,24 @@ int PortImage() {
   vm::MemoryGuard = guard;
   if (!readable) return ConsoleReply("Bad Address", kWordFailed);
   return WriteImage(HostPointer<GrafPort>(address));
+}
+
+// The file dialogs and the shell's open, for trying them by hand. The debug window that would own them is
+// never made, so they have no owner.
+int ShellExecute() {
+  const int32_t code = ShellOpenDocument(nullptr, ConsoleArgument());
+  const std::string message = std::to_string(code);
+  return ConsoleReply(message.c_str());
+}
+
+int SfpGetFile() {
+  ConsoleOpenDatabaseDialog(nullptr);
+  return kWordSucceeded;
+}
+
+int SfpSaveFile() {
+  ConsoleSaveDatabaseDialog(nullptr);
+  return kWordSucceeded;
 }
 
 // The words that reach a part of the system not built yet say so instead of pretending to work.

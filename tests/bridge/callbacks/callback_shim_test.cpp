@@ -216,16 +216,14 @@ TEST_F(CallbackShim, ServicesBehindTheWrappers) {
   static const char key[] = "WIN_Version";
   static int32_t answer;
   Call(kWinGestalt, {Pointer(key), Long(11), Pointer(&answer)});
-  static const char document[] = "/tmp/report.pdf";
-  EXPECT_EQ(Call(kWinShellOpen, {Long(0), Pointer(document)}), 31u);  // the shell's failure
+  static const char document[] = "/nonexistent/report.pdf";
+  EXPECT_EQ(Call(kWinShellOpen, {Long(0), Pointer(document)}), 2u);  // the shell's "file not found"
   const auto& calls = services::PendingCalls();
-  ASSERT_EQ(calls.size(), 3u);
+  ASSERT_EQ(calls.size(), 2u);
   EXPECT_STREQ(calls[0].routine, "GetWindowsFolderPath");
   EXPECT_EQ(calls[0].arguments[1], 255);
   EXPECT_STREQ(calls[1].routine, "GetWindowsGestalt");
   EXPECT_EQ(calls[1].arguments, (std::vector<int64_t>{vm::HostAddress(key), 11, vm::HostAddress(&answer)}));
-  EXPECT_STREQ(calls[2].routine, "ShellOpenDocument");
-  EXPECT_EQ(calls[2].arguments, (std::vector<int64_t>{0, vm::HostAddress(document)}));  // no window: no owner
 }
 
 // Procedures the host keeps and never calls: each binding answers nil.

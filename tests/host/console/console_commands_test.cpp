@@ -103,9 +103,9 @@ const Case kCases[] = {
     {"stopalert hello", 1, ""},
     {"savedialog", 1, ""},
     {"registry HKEY", 0, "registry: not built yet"},
-    {"shellexecute x", 0, "shellexecute: not built yet"},
-    {"sfpgetfile", 0, "sfpgetfile: not built yet"},
-    {"sfpsavefile", 0, "sfpsavefile: not built yet"},
+    {"shellexecute x", 1, "2"},  // no such file
+    {"sfpgetfile", 1, ""},       // headless and unscripted: cancelled
+    {"sfpsavefile", 1, ""},
     {"getrez PICT 80", 0, "Resource does not exist"},
     {"rsrc", 0, "rsrc: not built yet"},
     {"menutest", 0, "menutest: not built yet"},
