@@ -3,8 +3,10 @@
 #include "win/clipboard.h"
 #include "win/device_context.h"
 #include "win/event_wait.h"
+#include "win/fonts.h"
 #include "win/instance_channel.h"
 #include "win/message_box.h"
+#include "win/registry.h"
 #include "win/trace.h"
 #include "win/window_manager.h"
 
@@ -17,5 +19,7 @@ void ResetLayer() {
   ClearRecordedMessageBoxes();
   ClearQuitSignal();
   ResetTrace();
+  ResetRegistry();
+  ResetFontResources();
 }
 }  // namespace win
