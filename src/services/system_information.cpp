@@ -143,6 +143,9 @@ void GetHighlightColors(RGBColor* highlight, RGBColor* highlightText) {
 
 }  // namespace services
 
+// The system voice's normal pace, in words per minute: slower than the Speech Manager's default.
+constexpr Fixed kSystemVoiceRate = 150 << 16;
+
 int32_t SpeakWithSystemVoice(const char* text) {
   const size_t length = text ? std::strlen(text) : 0;
   if (length == 0) return -1;
@@ -151,6 +154,7 @@ int32_t SpeakWithSystemVoice(const char* text) {
   macshim::AnsiToMacBytes(text, macText.data(), length);
   SpeechChannel channel = 0;
   if (NewSpeechChannel(nullptr, &channel) != noErr) return -1;
+  SetSpeechRate(channel, kSystemVoiceRate);
   const OSErr status = SpeakText(channel, macText.data(), UInt32(length));
   // The call returns once the text has been spoken.
   UInt32 ticks;
