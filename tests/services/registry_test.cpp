@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "bridge/callback_fixture.h"
+#include "bridge/callbacks/callback_fixture.h"
 #include "services/registry.h"
 #include "support/guest_memory.h"
 #include "support/temporary_folder.h"
