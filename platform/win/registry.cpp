@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,9 +48,12 @@ const char* const kSchema =
     "  data BLOB NOT NULL,"
     "  UNIQUE(key, name));";
 
+// A handle's key. A key made by RegCreateKeyA is made at the handle's first use (its close at the latest),
+// so that making a key and setting a value in it is one change of the store, not two.
 struct OpenKey {
-  int64_t id = 0;
+  int64_t id = 0;                    // the key; while names are pending, the key they are made under
   bool readOnly = false;
+  std::vector<std::string> pending;  // names still to be made (or found) under id
 };
 
 // The names an enumeration walks through, read when it starts at index 0.
@@ -116,7 +118,8 @@ sqlite3* Database() {
     roots += std::string(&root == kRoots ? " (" : ", (") + std::to_string(RootId(root.handle)) + ", 0, '" + root.name + "')";
   // The write-ahead log lets a reader and a writer work at once; a killed writer's half-made transaction
   // is simply not in it.
-  if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=NORMAL") || !Execute(kSchema) ||
+  // Small pages: a change writes a few short rows, and each commit writes every page it touched.
+  if (!Execute("PRAGMA page_size=1024") || !Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=NORMAL") || !Execute(kSchema) ||
       !Execute(roots.c_str())) {
     Trace(TraceChannel::services, "registry store %s is not readable: %s", path.c_str(), sqlite3_errmsg(store.db));
     CloseStore();
@@ -156,19 +159,31 @@ int Run(sqlite3_stmt* statement) {
   return status;
 }
 
+// Several reads that see one state of the store (and take its lock once).
+class ReadTransaction {
+ public:
+  ReadTransaction() : open_(Run(Statement("BEGIN")) == SQLITE_DONE) {}
+  ~ReadTransaction() {
+    if (open_) Run(Statement("COMMIT"));
+  }
+
+ private:
+  bool open_;
+};
+
 // One change, all of it or nothing.
 class Transaction {
  public:
-  Transaction() : open_(Execute("BEGIN IMMEDIATE")) {}
+  Transaction() : open_(Run(Statement("BEGIN IMMEDIATE")) == SQLITE_DONE) {}
   ~Transaction() {
-    if (open_) Execute("ROLLBACK");
+    if (open_) Run(Statement("ROLLBACK"));
   }
   bool Open() const { return open_; }
   bool Commit() {
     if (!open_) return false;
     open_ = false;
-    if (Execute("COMMIT")) return true;
-    Execute("ROLLBACK");
+    if (Run(Statement("COMMIT")) == SQLITE_DONE) return true;
+    Run(Statement("ROLLBACK"));
     return false;
   }
 
@@ -182,12 +197,15 @@ const RootKey* FindRoot(HKEY key) {
   return nullptr;
 }
 
-// The key a handle stands for; nullopt for a handle that is not open.
-std::optional<OpenKey> Resolve(HKEY key) {
-  if (const RootKey* root = FindRoot(key)) return OpenKey{RootId(root->handle), root->readOnly};
+// The key a handle stands for, its pending names not yet made; nil for a handle that is not open.
+OpenKey* Find(HKEY key) {
+  static OpenKey root;
+  if (const RootKey* r = FindRoot(key)) {
+    root = OpenKey{RootId(r->handle), r->readOnly, {}};
+    return &root;
+  }
   auto found = store.openKeys.find(uintptr_t(key));
-  if (found == store.openKeys.end()) return std::nullopt;
-  return found->second;
+  return found == store.openKeys.end() ? nullptr : &found->second;
 }
 
 bool KeyExists(int64_t id) {
@@ -236,6 +254,47 @@ LONG WalkPath(int64_t id, const std::vector<std::string>& names, int64_t* found)
   return ERROR_SUCCESS;
 }
 
+// Finds or makes the names under `id`, inside the caller's transaction.
+LONG MakePath(int64_t id, const std::vector<std::string>& names, int64_t* made) {
+  if (!KeyExists(id)) return ERROR_KEY_DELETED;
+  for (const std::string& name : names) {
+    int64_t child = FindChild(id, name);
+    if (child == 0) {
+      sqlite3_stmt* s = Statement("INSERT INTO registry_keys(parent, name) VALUES(?, ?)");
+      if (!s) return StoreError();
+      sqlite3_bind_int64(s, 1, id);
+      BindText(s, 2, name);
+      if (Run(s) != SQLITE_DONE) return StoreError();
+      child = sqlite3_last_insert_rowid(store.db);
+    }
+    if (child < 0) return StoreError();
+    id = child;
+  }
+  *made = id;
+  return ERROR_SUCCESS;
+}
+
+// Makes a handle's pending names, in a transaction of their own.
+LONG MakePending(OpenKey* key) {
+  if (key->pending.empty()) return ERROR_SUCCESS;
+  Transaction change;
+  if (!change.Open()) return StoreError();
+  int64_t id = 0;
+  if (LONG status = MakePath(key->id, key->pending, &id)) return status;
+  if (!change.Commit()) return StoreError();
+  key->id = id;
+  key->pending.clear();
+  return ERROR_SUCCESS;
+}
+
+// The key a handle stands for, made now when it was pending; ERROR_SUCCESS or the reason there is none.
+LONG Use(HKEY handle, OpenKey** key) {
+  if (!Database()) return StoreError();
+  *key = Find(handle);
+  if (!*key) return ERROR_INVALID_HANDLE;
+  return MakePending(*key);
+}
+
 HKEY NewHandle(const OpenKey& key) {
   const uintptr_t handle = store.nextHandle;
   store.nextHandle += 4;
@@ -246,38 +305,26 @@ HKEY NewHandle(const OpenKey& key) {
 LONG OpenOrCreate(HKEY key, LPCSTR subKey, PHKEY result, bool create, bool seeding = false) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
-  if (!Database()) return StoreError();
-  const std::optional<OpenKey> parent = Resolve(key);
-  if (!parent) return ERROR_INVALID_HANDLE;
+  OpenKey* parent = nullptr;
+  if (LONG status = Use(key, &parent)) return status;
   std::vector<std::string> names;
   if (!SplitKeyPath(subKey, &names)) return ERROR_INVALID_PARAMETER;
-  if (!KeyExists(parent->id)) return ERROR_KEY_DELETED;
-  int64_t id = 0;
-  LONG status = WalkPath(parent->id, names, &id);
-  if (status == ERROR_FILE_NOT_FOUND && create) {
-    if (parent->readOnly && !seeding) return ERROR_ACCESS_DENIED;
-    // Made in one transaction, walking again inside it: another program may have made part of the path.
-    Transaction change;
-    if (!change.Open()) return StoreError();
-    id = parent->id;
-    for (const std::string& name : names) {
-      int64_t child = FindChild(id, name);
-      if (child == 0) {
-        sqlite3_stmt* s = Statement("INSERT INTO registry_keys(parent, name) VALUES(?, ?)");
-        if (!s) return StoreError();
-        sqlite3_bind_int64(s, 1, id);
-        BindText(s, 2, name);
-        if (Run(s) != SQLITE_DONE) return StoreError();
-        child = sqlite3_last_insert_rowid(store.db);
-      }
-      if (child < 0) return StoreError();
-      id = child;
-    }
-    if (!change.Commit()) return StoreError();
-    status = ERROR_SUCCESS;
+  if (create && (!parent->readOnly || seeding)) {
+    *result = NewHandle(OpenKey{parent->id, parent->readOnly, names});
+    return ERROR_SUCCESS;
   }
+  int64_t id = 0;
+  LONG status;
+  {
+    // One read of the store for the whole walk.
+    ReadTransaction read;
+    if (!FindRoot(key) && !KeyExists(parent->id)) return ERROR_KEY_DELETED;
+    status = WalkPath(parent->id, names, &id);
+  }
+  // Nothing is made under a read-only root.
+  if (status == ERROR_FILE_NOT_FOUND && create) return ERROR_ACCESS_DENIED;
   if (status != ERROR_SUCCESS) return status;
-  *result = NewHandle(OpenKey{id, parent->readOnly});
+  *result = NewHandle(OpenKey{id, parent->readOnly, {}});
   return ERROR_SUCCESS;
 }
 
@@ -333,22 +380,34 @@ LONG List(HKEY handle, int64_t id, DWORD index, bool values, const std::vector<s
 
 LONG SetValue(HKEY key, LPCSTR valueName, DWORD type, const BYTE* data, DWORD dataSize, bool seeding) {
   if (!Database()) return StoreError();
-  const std::optional<OpenKey> open = Resolve(key);
+  OpenKey* open = Find(key);
   if (!open) return ERROR_INVALID_HANDLE;
   if (open->readOnly && !seeding) return ERROR_ACCESS_DENIED;
   const std::string name = valueName ? valueName : "";
   if (name.size() > kMaxValueNameLength || (dataSize && !data)) return ERROR_INVALID_PARAMETER;
-  if (!KeyExists(open->id)) return ERROR_KEY_DELETED;
-  // A value set again keeps the case of its name and its place in the enumeration.
+  // The key's pending names are made in the same change as the value.
+  Transaction change;
+  if (!change.Open()) return StoreError();
+  int64_t id = open->id;
+  if (!open->pending.empty())
+    if (LONG status = MakePath(open->id, open->pending, &id)) return status;
+  // A value set again keeps the case of its name and its place in the enumeration; a key deleted since
+  // the handle was opened takes no value.
   sqlite3_stmt* s = Statement(
-      "INSERT INTO registry_values(key, name, type, data) VALUES(?, ?, ?, ?) "
+      "INSERT INTO registry_values(key, name, type, data) SELECT ?1, ?2, ?3, ?4 "
+      "WHERE EXISTS(SELECT 1 FROM registry_keys WHERE id = ?1) "
       "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
   if (!s) return StoreError();
-  sqlite3_bind_int64(s, 1, open->id);
+  sqlite3_bind_int64(s, 1, id);
   BindText(s, 2, name);
   sqlite3_bind_int64(s, 3, type);
   sqlite3_bind_blob(s, 4, dataSize ? static_cast<const void*>(data) : "", int(dataSize), SQLITE_TRANSIENT);
-  return Run(s) == SQLITE_DONE ? ERROR_SUCCESS : StoreError();
+  if (Run(s) != SQLITE_DONE) return StoreError();
+  if (sqlite3_changes(store.db) == 0) return ERROR_KEY_DELETED;
+  if (!change.Commit()) return StoreError();
+  open->id = id;
+  open->pending.clear();
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -359,9 +418,8 @@ LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result) { return OpenOrCreate(
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD, LPDWORD type, LPBYTE data,
                    LPDWORD dataSize) {
   if (!name || !nameLength) return ERROR_INVALID_PARAMETER;
-  if (!Database()) return StoreError();
-  const std::optional<OpenKey> open = Resolve(key);
-  if (!open) return ERROR_INVALID_HANDLE;
+  OpenKey* open = nullptr;
+  if (LONG status = Use(key, &open)) return status;
   const std::vector<std::string>* names = nullptr;
   if (LONG status = List(key, open->id, index, true, &names)) return status;
   if (index >= names->size()) return ERROR_NO_MORE_ITEMS;
@@ -379,9 +437,8 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWOR
 
 LONG RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD nameSize) {
   if (!name) return ERROR_INVALID_PARAMETER;
-  if (!Database()) return StoreError();
-  const std::optional<OpenKey> open = Resolve(key);
-  if (!open) return ERROR_INVALID_HANDLE;
+  OpenKey* open = nullptr;
+  if (LONG status = Use(key, &open)) return status;
   const std::vector<std::string>* names = nullptr;
   if (LONG status = List(key, open->id, index, false, &names)) return status;
   if (index >= names->size()) return ERROR_NO_MORE_ITEMS;
@@ -392,9 +449,8 @@ LONG RegEnumKeyA(HKEY key, DWORD index, LPSTR name, DWORD nameSize) {
 }
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-  if (!Database()) return StoreError();
-  const std::optional<OpenKey> open = Resolve(key);
-  if (!open) return ERROR_INVALID_HANDLE;
+  OpenKey* open = nullptr;
+  if (LONG status = Use(key, &open)) return status;
   DWORD valueType = 0;
   std::string bytes;
   if (LONG status = ReadValue(open->id, valueName ? valueName : "", &valueType, &bytes)) return status;
@@ -407,9 +463,8 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
-  if (!Database()) return StoreError();
-  const std::optional<OpenKey> open = Resolve(key);
-  if (!open) return ERROR_INVALID_HANDLE;
+  OpenKey* open = nullptr;
+  if (LONG status = Use(key, &open)) return status;
   if (open->readOnly) return ERROR_ACCESS_DENIED;
   sqlite3_stmt* s = Statement("DELETE FROM registry_values WHERE key = ? AND name = ?");
   if (!s) return StoreError();
@@ -420,9 +475,8 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
 }
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-  if (!Database()) return StoreError();
-  const std::optional<OpenKey> open = Resolve(key);
-  if (!open) return ERROR_INVALID_HANDLE;
+  OpenKey* open = nullptr;
+  if (LONG status = Use(key, &open)) return status;
   std::vector<std::string> names;
   if (!SplitKeyPath(subKey, &names) || names.empty()) return ERROR_INVALID_PARAMETER;
   if (open->readOnly) return ERROR_ACCESS_DENIED;
@@ -448,10 +502,14 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
 
 LONG RegCloseKey(HKEY key) {
   if (FindRoot(key)) return ERROR_SUCCESS;
-  if (store.openKeys.erase(uintptr_t(key)) == 0) return ERROR_INVALID_HANDLE;
+  auto found = store.openKeys.find(uintptr_t(key));
+  if (found == store.openKeys.end()) return ERROR_INVALID_HANDLE;
+  // A key made and closed unused is made now.
+  const LONG status = found->second.pending.empty() || !Database() ? ERROR_SUCCESS : MakePending(&found->second);
+  store.openKeys.erase(found);
   store.valueListings.erase(uintptr_t(key));
   store.keyListings.erase(uintptr_t(key));
-  return ERROR_SUCCESS;
+  return status;
 }
 
 namespace win {

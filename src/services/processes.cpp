@@ -136,7 +136,7 @@ bool WaitReading(pid_t pid, int pidfd, Sink* out, Sink* error, Clock::time_point
   }
 }
 
-// The actions and attributes every child gets: default signal handling (the host ignores SIGPIPE), an
+// The actions and attributes every child gets: SIGPIPE handled as by default (the host ignores it), an
 // empty signal mask, and either its own process group or its own session.
 struct SpawnSetup {
   posix_spawn_file_actions_t actions;
@@ -144,10 +144,11 @@ struct SpawnSetup {
   SpawnSetup(short flags) {
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    sigset_t all, none;
-    sigfillset(&all);
+    sigset_t pipe, none;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
     sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigdefault(&attributes, &pipe);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, short(flags | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
