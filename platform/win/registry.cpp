@@ -505,7 +505,8 @@ LONG RegCloseKey(HKEY key) {
   auto found = store.openKeys.find(uintptr_t(key));
   if (found == store.openKeys.end()) return ERROR_INVALID_HANDLE;
   // A key made and closed unused is made now.
-  const LONG status = found->second.pending.empty() || !Database() ? ERROR_SUCCESS : MakePending(&found->second);
+  LONG status = ERROR_SUCCESS;
+  if (!found->second.pending.empty()) status = Database() ? MakePending(&found->second) : StoreError();
   store.openKeys.erase(found);
   store.valueListings.erase(uintptr_t(key));
   store.keyListings.erase(uintptr_t(key));

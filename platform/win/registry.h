@@ -55,7 +55,9 @@ enum : LONG {
 
 // A nil or empty subkey opens the key itself again (a new handle).
 LONG RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result);
-// Makes the missing keys along the path, then opens the last.
+// Makes the missing keys along the path, then opens the last. They are made at the handle's first use, at
+// its close at the latest (so a key and its first value are one change of the store); a failure to make
+// them is that call's result.
 LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result);
 // `nameLength` holds the name buffer's size in characters and receives the name's length without its
 // NUL; ERROR_MORE_DATA when the name does not fit. Type and data may be nil.

@@ -180,8 +180,10 @@ int32_t WriteRegistryValue(const char* path, int32_t length, const void* data, i
   if (parts.valuePart == RegistryValuePart::named)
     status = RegSetValueExA(key, services::ValueName(parts), 0, DWORD(type), static_cast<const BYTE*>(data),
                             DWORD(size));
-  RegCloseKey(key);
+  // A key named alone is made when it is closed.
+  const LONG closed = RegCloseKey(key);
   if (status != ERROR_SUCCESS) return services::FailWrite("Registry Write Could Not Set Value!");
+  if (closed != ERROR_SUCCESS) return services::FailWrite("Registry Write Could Not Create Key!");
   services::SetWriteStatus("Registry Write Sucessful!");
   return 0;
 }

@@ -192,6 +192,16 @@ TEST_F(Registry, Deletes) {
   EXPECT_EQ(Delete("HKCU\\D"), 0);
   EXPECT_EQ(Read("HKCU\\D:").result, -1);
   EXPECT_EQ(Delete("HKCU\\D"), -1);
+
+  // A key made under a key deleted meanwhile fails when it would be made: at its handle's close.
+  ASSERT_EQ(WriteText("HKCU\\Gone:V", "x"), 0);
+  HKEY gone = nullptr, child = nullptr;
+  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Gone", &gone), ERROR_SUCCESS);
+  EXPECT_EQ(Delete("HKCU\\Gone"), 0);
+  ASSERT_EQ(RegCreateKeyA(gone, "Child", &child), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(child), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegSetValueExA(gone, "V", 0, REG_SZ, reinterpret_cast<const BYTE*>("y"), 2), ERROR_KEY_DELETED);
+  RegCloseKey(gone);
 }
 
 TEST_F(Registry, ListingsSkipLongNamesAndNeverSplitOne) {
