@@ -143,11 +143,10 @@ using services::RegistryValuePart;
 
 int32_t ReadRegistryValue(const char* path, int32_t length, char* buffer, int32_t capacity) {
   RegistryPath parts;
-  if (services::SplitRegistryPath(path, length, &parts) != RegistryPathFault::none) return -1;
+  if (!buffer || services::SplitRegistryPath(path, length, &parts) != RegistryPathFault::none) return -1;
   const HKEY root = services::RegistryRootKey(parts.root);
   HKEY key = nullptr;
   if (!root || RegOpenKeyA(root, parts.key, &key) != ERROR_SUCCESS) return -1;
-  if (!buffer) capacity = 0;
   int32_t result;
   switch (parts.valuePart) {
     case RegistryValuePart::all: result = services::ListNames(key, true, buffer, capacity); break;
