@@ -4,6 +4,7 @@
 #include "win/device_context.h"
 #include "win/event_wait.h"
 #include "win/fonts.h"
+#include "win/gdi.h"
 #include "win/instance_channel.h"
 #include "win/message_box.h"
 #include "win/registry.h"
@@ -15,6 +16,7 @@ void ResetLayer() {
   ResetWindowManager();
   ResetDeviceContexts();
   ResetClipboard();
+  ResetGdi();
   ResetInstanceChannel();
   ClearRecordedMessageBoxes();
   ClearQuitSignal();
