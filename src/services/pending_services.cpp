@@ -9,61 +9,9 @@
 #include "services/pending_calls.h"
 #include "services/quicktime_images.h"
 #include "services/raster_images.h"
-#include "services/registry.h"
 #include "services/smtp_mail.h"
-#include "services/system_information.h"
 
 using services::NotePending;
-
-// ---- Registry -----------------------------------------------------------------------------------------
-int32_t ReadRegistryValue(const char* path, int32_t length, char* buffer, int32_t capacity) {
-  NotePending("ReadRegistryValue", path, length, buffer, capacity);
-  return -1;
-}
-int32_t WriteRegistryValue(const char* path, int32_t length, const void* data, int32_t size, int32_t type) {
-  NotePending("WriteRegistryValue", path, length, data, size, type);
-  return -1;
-}
-int32_t DeleteRegistryEntry(const char* path, int32_t length) {
-  NotePending("DeleteRegistryEntry", path, length);
-  return -1;
-}
-
-// ---- Processes, speech and system information ------------------------------------------------------------
-int32_t RunHiddenProcess(const char* command, int32_t timeout, char* buffer, int32_t capacity) {
-  NotePending("RunHiddenProcess", command, timeout, buffer, capacity);
-  return 0;
-}
-int32_t SpeakWithSystemVoice(const char* text) {
-  NotePending("SpeakWithSystemVoice", text);
-  return -1;
-}
-int32_t GetSpecialFolderPath(int32_t folder, char* path) {
-  NotePending("GetSpecialFolderPath", folder, path);
-  return 0;
-}
-int32_t GetEnvironmentText(char* buffer, int32_t capacity) {
-  NotePending("GetEnvironmentText", buffer, capacity);
-  return 0;
-}
-int32_t GetWindowsFolderPath(char* buffer, int32_t size) {
-  NotePending("GetWindowsFolderPath", buffer, size);
-  return 0;
-}
-int32_t GetWindowsGestalt(const char* selector, int32_t length, void* destination) {
-  NotePending("GetWindowsGestalt", selector, length, destination);
-  return 0;
-}
-uint8_t FindCDROMDriveLetter() {
-  NotePending("FindCDROMDriveLetter");
-  return 0;
-}
-int32_t ChangeFontResource(const char* path) {
-  NotePending("ChangeFontResource", path);
-  return 0;
-}
-void SetFrameWindowTitle(const char* title) { NotePending("SetFrameWindowTitle", title); }
-void GetFrameWindowRect(Rect* rect) { NotePending("GetFrameWindowRect", rect); }
 
 // ---- DNS-SD, HTTP and mail ---------------------------------------------------------------------------------
 void BrowseDnsServices(const char* type, int32_t seconds) { NotePending("BrowseDnsServices", type, seconds); }

@@ -1,6 +1,7 @@
 // The console's words about the program: loading and starting the object code, scripts, alerts and
 // resources, the switches that the object code and the host read, and the words of parts not built yet.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/console/console.h"
@@ -20,6 +21,8 @@
 #include "services/file_dialogs.h"
 #include "services/host_utilities.h"
 #include "services/picture_buttons.h"
+#include "services/registry.h"
+#include "services/system_information.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
 #include "win/event_wait.h"
@@ -337,6 +340,31 @@ int EthernetId() {
   uint8_t address[16];
   GetNetworkAdapterInfo(0, address);
   GetNetworkAdapterInfo(1, address);
+  return kWordSucceeded;
+}
+
+int Registry() {
+  const char* path = ConsoleArgument();
+  char data[100] = {};
+  const int32_t count = ReadRegistryValue(path, int32_t(strnlen(path, 255)), data, sizeof data);
+  if (count <= 0) return count;
+  // Data that is not text shows up to its first NUL.
+  return ConsoleReply(std::string(data, strnlen(data, sizeof data)).c_str(), count);
+}
+
+int Speak() {
+  SpeakWithSystemVoice(ConsoleArgument());
+  return kWordSucceeded;
+}
+
+int WinShell() {
+  constexpr int32_t kCapacity = 50000;
+  Handle output = NewHandleClear(kCapacity + 1);  // a NUL after the text ends its last line
+  if (!output) return kWordFailed;
+  HLock(output);
+  const int32_t count = RunHiddenProcess(ConsoleArgument(), 30, *output, kCapacity);
+  // Error output, placed at the buffer's start, is listed as output is.
+  MakeTextList(output, count < 0 ? -count : count, true);
   return kWordSucceeded;
 }
 

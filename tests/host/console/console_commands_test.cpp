@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/console/console_fixture.h"
+#include "services/registry.h"
 #include "macshim/quickdraw/Screen.h"
 
 namespace {
@@ -102,7 +103,7 @@ const Case kCases[] = {
     {"alert hello", 1, ""},
     {"stopalert hello", 1, ""},
     {"savedialog", 1, ""},
-    {"registry HKEY", 0, "registry: not built yet"},
+    {"registry HKEY", -1, ""},
     {"shellexecute x", 1, "2"},  // no such file
     {"sfpgetfile", 1, ""},       // headless and unscripted: cancelled
     {"sfpsavefile", 1, ""},
@@ -122,8 +123,8 @@ const Case kCases[] = {
     {"bonjour", 0, "bonjour: not built yet"},
     {"pagesetup", 0, "pagesetup: not built yet"},
     {"fakeconsoletest", 1, "Count 1, 2, 3, 4 and 5, 6, 7"},
-    {"speak hello", 0, "speak: not built yet"},
-    {"winshell echo hi", 0, "winshell: not built yet"},
+    {"speak", 1, ""},
+    {"winshell echo hi", 1, ""},
     {"hashtest", 1, ""},
     {"rpn 1+2", 1, "[38] 3"},
     {"clip", 0, "clip: not built yet"},
@@ -195,6 +196,32 @@ TEST_F(ConsoleTest, ListsAndSwitchesOfTheCommands) {
   EXPECT_STREQ(host::ConsoleMessage, "databasememory: the value is too large");
   EXPECT_EQ(Run("profile FFFFFFFF"), 0);  // 12 bytes each would pass 2 GB
   EXPECT_STREQ(host::ConsoleMessage, "profile: too many records");
+}
+
+TEST_F(ConsoleTest, RegistryAndWinShellWords) {
+  setenv("TEMBREL_REGISTRY", folder.File("registry.db").c_str(), 1);
+  win::ResetRegistry();
+  const std::string value = "hello";
+  ASSERT_EQ(WriteRegistryValue("HKCU\\Software\\T:Name", 20, value.c_str(), 6, REG_SZ), 0);
+  ASSERT_EQ(WriteRegistryValue("HKCU\\Software\\T:Bytes", 21, "\x01\x02\0\x03", 4, REG_BINARY), 0);
+  EXPECT_EQ(Run("registry HKCU\\Software\\T:Name"), 5);
+  EXPECT_STREQ(host::ConsoleMessage, "hello");
+  EXPECT_EQ(Run("registry HKCU\\Software\\T:Bytes"), 4);
+  EXPECT_STREQ(host::ConsoleMessage, "\x01\x02") << "data shown up to its first NUL";
+  EXPECT_EQ(Run("registry HKCU\\Software\\T:"), 10);
+  EXPECT_STREQ(host::ConsoleMessage, "Name\rBytes");
+  host::ConsoleMessage[0] = 0;
+  EXPECT_EQ(Run("registry HKCU\\Software\\T:Missing"), -1);
+  EXPECT_STREQ(host::ConsoleMessage, "");
+  win::ResetRegistry();
+  unsetenv("TEMBREL_REGISTRY");
+
+  // Output lines end at CR, CR LF or a lone LF; error output is listed the same way.
+  EXPECT_EQ(Run("winshell printf \"one\\ntwo\\r\\nthree\""), 1);
+  EXPECT_EQ(host::ListLineCount, 3);
+  EXPECT_EQ(Run("winshell ls /no/such/folder"), 1);
+  EXPECT_EQ(host::ListLineCount, 2) << "one line of error output and the empty line after its LF";
+  EXPECT_EQ(std::string(*host::ListText, 3), "ls:");
 }
 
 TEST_F(ConsoleTest, WatchAndSetAssignments) {
