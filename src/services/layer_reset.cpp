@@ -1,11 +1,17 @@
 #include "services/layer_reset.h"
 
+#include "services/dns_sd.h"
 #include "services/host_utilities.h"
+#include "services/http_transfers.h"
 #include "services/pending_calls.h"
+#include "services/smtp_mail.h"
 
 namespace services {
 void ResetLayer() {
   ResetHostUtilities();
   ResetPendingCalls();
+  ResetDnsServiceDiscovery();
+  ResetHttpTransfers();
+  ResetSmtpMail();
 }
 }  // namespace services
