@@ -40,6 +40,12 @@ struct SmtpSession {
 };
 SmtpSession session;
 
+bool recording = false;
+std::vector<std::string> recordedCalls;
+void Note(std::string call) {
+  if (recording) recordedCalls.push_back(std::move(call));
+}
+
 void WipeSession() {
   explicit_bzero(session.password, sizeof session.password);
   session = SmtpSession{};
@@ -270,7 +276,15 @@ struct Delivery {
 
 }  // namespace
 
+void SmtpEngineRecordCalls(bool on) {
+  recording = on;
+  recordedCalls.clear();
+}
+
+const std::vector<std::string>& SmtpEngineRecordedCalls() { return recordedCalls; }
+
 int32_t SmtpEngineAttach(int32_t sessions) {
+  Note("Attach");
   if (sessions != 1) return kSmtpBadSession;
   if (session.attached) return kSmtpAlreadyAttached;
   WipeSession();
@@ -279,6 +293,7 @@ int32_t SmtpEngineAttach(int32_t sessions) {
 }
 
 int32_t SmtpEngineSetString(int32_t number, int32_t parameter, const char* value) {
+  Note("SetString " + std::to_string(parameter));
   if (!CheckSession(number)) return session.attached ? kSmtpBadSession : kSmtpNotAttached;
   const char* text = value ? value : "";
   switch (parameter) {
@@ -300,6 +315,7 @@ int32_t SmtpEngineSetString(int32_t number, int32_t parameter, const char* value
 }
 
 int32_t SmtpEngineSetInteger(int32_t number, int32_t parameter, int32_t value) {
+  Note("SetInteger " + std::to_string(parameter) + " " + std::to_string(value));
   if (!CheckSession(number)) return session.attached ? kSmtpBadSession : kSmtpNotAttached;
   switch (parameter) {
     case kSmtpPort:
@@ -322,6 +338,7 @@ int32_t SmtpEngineSetInteger(int32_t number, int32_t parameter, int32_t value) {
 }
 
 int32_t SmtpEngineConnect(int32_t number, const char* server, const char* sender, const char* replyTo) {
+  Note("Connect");
   if (!CheckSession(number)) return session.attached ? kSmtpBadSession : kSmtpNotAttached;
   session.connected = false;
   const std::string name = Trimmed(server ? server : "");
@@ -346,6 +363,7 @@ int32_t SmtpEngineConnect(int32_t number, const char* server, const char* sender
 
 int32_t SmtpEngineSendMail(int32_t number, const char* to, const char* cc, const char* bcc, const char* subject,
                            const char* message, const char* attachments) {
+  Note("SendMail");
   if (!CheckSession(number)) return session.attached ? kSmtpBadSession : kSmtpNotAttached;
   if (!session.connected) return Fail(kSmtpNotConnected);
   if (HoldsLineBreak(to) || HoldsLineBreak(cc) || HoldsLineBreak(bcc) || HoldsLineBreak(subject)) {
@@ -425,12 +443,14 @@ int32_t SmtpEngineErrorText(int32_t number, int32_t code, char* buffer, int32_t 
 }
 
 int32_t SmtpEngineClose(int32_t number) {
+  Note("Close");
   if (!CheckSession(number)) return session.attached ? kSmtpBadSession : kSmtpNotAttached;
   session.connected = false;
   return 0;
 }
 
 int32_t SmtpEngineRelease() {
+  Note("Release");
   if (!session.attached) return kSmtpNotAttached;
   WipeSession();
   return 0;

@@ -16,6 +16,8 @@
 // ends become CR LF; attachments are regular files under 25 MB.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The engine's failure codes and their texts.
 #define SMTP_ENGINE_CODES(X)                                                                     \
@@ -80,3 +82,8 @@ int32_t SmtpEngineErrorText(int32_t session, int32_t code, char* buffer, int32_t
 int32_t SmtpEngineClose(int32_t session);
 // Wipes and frees the session.
 int32_t SmtpEngineRelease();
+
+// For tests: while on, each call is noted as "Attach", "SetString 58", "SetInteger 15 25", "Connect", ...
+// (numbers with their values, texts never).
+void SmtpEngineRecordCalls(bool on);
+const std::vector<std::string>& SmtpEngineRecordedCalls();
