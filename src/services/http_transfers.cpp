@@ -122,6 +122,8 @@ size_t StoreBlock(char* data, size_t size, size_t count, void* context) {
 constexpr long kConnectSeconds = 30;
 constexpr long kLowSpeedBytesPerSecond = 1;
 constexpr long kLowSpeedSeconds = 60;
+// Larger reads than libcurl's 16 KB default: fewer system calls and writer calls on fast links.
+constexpr long kReceiveBufferBytes = 512 * 1024;
 
 // A fresh handle with the host's defaults: http and https only, also after a redirect; TLS peers verified
 // (against the system's authorities, and the settings' own CA file); a connect time-out and a stall abort.
@@ -137,6 +139,7 @@ CURL* NewTransferHandle() {
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   const std::string caFile = services::NetworkSettingText("NETWORK", "CAFile");
   if (!caFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
   return handle;
