@@ -36,6 +36,14 @@ void FillErrorText(int32_t code) {
   SmtpEngineErrorText(0, code, reinterpret_cast<char*>(SmtpErrorText + 1), kEngineTextSize);
 }
 
+// A parameter the engine refused ends the send: traced, described, and the engine released.
+int32_t ParameterRefused(const char* which, int32_t code) {
+  DebugTrace("Cannot set %s (%d)", which, code);
+  FillErrorText(code);
+  SmtpEngineRelease();
+  return code;
+}
+
 bool NonEmpty(const char* text) { return text && *text; }
 
 // One session with the engine (the console's test names the engine a little differently when it cannot
@@ -52,21 +60,13 @@ int32_t SendThroughEngine(const MailRequest& mail, bool consoleTest) {
   SmtpEngineSetInteger(0, kSmtpAllowCleartextAuth, services::NetworkSettingNumber("MAIL", "AllowCleartextAuth", 0));
 
   if (NonEmpty(mail.user)) {
-    if (code = SmtpEngineSetString(0, kSmtpUserName, mail.user); code < 0) {
-      DebugTrace("Cannot set USER (%d)", code);
-      FillErrorText(code);
-      SmtpEngineRelease();
-      return code;
-    }
+    code = SmtpEngineSetString(0, kSmtpUserName, mail.user);
+    if (code < 0) return ParameterRefused("USER", code);
     SmtpEngineSetInteger(0, kSmtpAuthenticate, 1);
   }
   if (NonEmpty(mail.password)) {
-    if (code = SmtpEngineSetString(0, kSmtpPassword, mail.password); code < 0) {
-      DebugTrace("Cannot set SECRET (%d)", code);
-      FillErrorText(code);
-      SmtpEngineRelease();
-      return code;
-    }
+    code = SmtpEngineSetString(0, kSmtpPassword, mail.password);
+    if (code < 0) return ParameterRefused("SECRET", code);
   }
   if (mail.authentication != 0) {
     SmtpEngineSetInteger(0, kSmtpAuthenticate, 1);

@@ -206,6 +206,19 @@ TEST_F(SmtpMail, RefusalsReturnTheEngineCodeAndDescribeIt) {
     EXPECT_EQ(Send(bad), kSmtpLineBreakInField);
     EXPECT_FALSE(ErrorText().empty());
   }
+  // Parameters the engine refuses end the send before any connection, the engine released.
+  win::ClearRecordedDebugOutput();
+  Mail badUser;
+  badUser.user = "someone\r\nAUTH";
+  EXPECT_EQ(Send(badUser), kSmtpBadParameter);
+  Mail longPassword;
+  longPassword.user = kUser;
+  longPassword.password = std::string(300, 'p');
+  EXPECT_EQ(Send(longPassword), kSmtpBadParameter);
+  EXPECT_EQ(Traces(), "Cannot set USER (-4)\r\nCannot set SECRET (-4)\r\n");
+  EXPECT_EQ(SmtpEngineRecordedCalls().back(), "Release");
+  EXPECT_FALSE(ErrorText().empty());
+
   // An attachment that is not a regular file.
   Mail withDirectory;
   withDirectory.attachments = folder->path().string();
