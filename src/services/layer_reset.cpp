@@ -1,6 +1,8 @@
 #include "services/layer_reset.h"
 
 #include "services/dns_sd.h"
+#include "services/drag_handlers.h"
+#include "services/drawing_switches.h"
 #include "services/host_utilities.h"
 #include "services/http_transfers.h"
 #include "services/pending_calls.h"
@@ -13,5 +15,7 @@ void ResetLayer() {
   ResetDnsServiceDiscovery();
   ResetHttpTransfers();
   ResetSmtpMail();
+  ResetDragHandlers();
+  PicturesDisabled = 0;
 }
 }  // namespace services

@@ -20,6 +20,7 @@
 #include "services/dns_sd.h"
 #include "services/host_utilities.h"
 #include "services/http_transfers.h"
+#include "services/picture_buttons.h"
 #include "services/smtp_mail.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
@@ -162,6 +163,24 @@ int Unbase64() {
   const int32_t n = Base64DecodeText(text, TextLength(text), decoded);
   decoded[n] = 0;
   return ConsoleReply(reinterpret_cast<const char*>(decoded));
+}
+
+// The nine-part drawing of a picture, at its own size and then 100 taller and 150 wider. It was made for
+// the debug window, which is never created: it draws in the current port.
+int Elastic() {
+  PicHandle picture = GetPicture(SInt16(ParseNumber(ConsoleArgument())));
+  if (!picture) return kWordFailed;
+  Rect destination;
+  QDGetPictureBounds(picture, &destination);
+  MacOffsetRect(&destination, 2, 109);
+  Rect inner{18, 18, -4, -4};
+  DrawNinePartPicture(reinterpret_cast<Handle>(picture), &inner, &destination);
+  destination.left = SInt16(destination.left + 100);
+  destination.bottom = SInt16(destination.bottom + 100);
+  destination.right = SInt16(destination.right + 150);
+  DrawNinePartPicture(reinterpret_cast<Handle>(picture), &inner, &destination);
+  ReleaseResource(reinterpret_cast<Handle>(picture));
+  return kWordSucceeded;
 }
 
 int PictEnable() { PicturesDisabled = 0; return ConsoleReply("PICT enabled"); }
