@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/scrap/ScrapInternal.h"
 #include "macshim/session/Session.h"
 #include "win/clipboard.h"
