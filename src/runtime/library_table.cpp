@@ -47,7 +47,7 @@ const char* FindLibraryRoutineName(int32_t number) {
   return LibraryNames[number];
 }
 
-void InstallLibraryRoutines() { vm::InstallLibHandlers(LibHandlers, kLibraryRoutineCount); }
+void InstallLibraryRoutines() { vm::InstallLibHandlers(LibHandlers, LibraryNames, kLibraryRoutineCount); }
 
 void ResetPlaceholderTraces() { std::memset(traced, 0, sizeof traced); }
 

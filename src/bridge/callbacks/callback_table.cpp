@@ -2,7 +2,6 @@
 // do nothing.
 #include "bridge/callbacks/callback_table.h"
 
-#include "host/debugger/disassembler.h"
 #include "vm/native_dispatch.h"
 
 namespace bridge {
@@ -34,9 +33,17 @@ const char* FindCallbackName(int32_t number) {
   return CallbackTable[number].name;
 }
 
+namespace {
+// The names as the machine's table takes them, entry n naming callback n (nil for the gap).
+constexpr auto kCallbackNameColumn = [] {
+  std::array<const char*, kCallbackCount + 1> names{};
+  for (int n = 1; n <= kCallbackCount; ++n) names[n] = CallbackTable[n].name;
+  return names;
+}();
+}  // namespace
+
 void InstallCallbackHandlers() {
-  vm::InstallCallbackHandlers(CallbackHandlers, kCallbackCount + 1);
-  host::SetCallbackNameLookup(FindCallbackName);
+  vm::InstallCallbackHandlers(CallbackHandlers, kCallbackNameColumn.data(), kCallbackCount + 1);
 }
 
 }  // namespace bridge

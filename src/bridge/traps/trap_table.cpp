@@ -1,7 +1,6 @@
 // TrapHandlers and TrapNames, generated from traps.def.
 #include "bridge/traps/trap_handlers_internal.h"
 #include "bridge/traps/trap_table.h"
-#include "host/debugger/disassembler.h"
 #include "vm/native_dispatch.h"
 
 namespace bridge {
@@ -30,9 +29,15 @@ const char* FindTrapName(int32_t number) {
   return TrapTable[number].name;
 }
 
-void InstallTrapHandlers() {
-  vm::InstallTrapHandlers(TrapHandlers, kTrapCount + 1);
-  host::SetTrapNameLookup(FindTrapName);
-}
+namespace {
+// The names as the machine's table takes them, entry n naming trap n.
+constexpr auto kTrapNameColumn = [] {
+  std::array<const char*, kTrapCount + 1> names{};
+  for (int n = 1; n <= kTrapCount; ++n) names[n] = TrapTable[n].name;
+  return names;
+}();
+}  // namespace
+
+void InstallTrapHandlers() { vm::InstallTrapHandlers(TrapHandlers, kTrapNameColumn.data(), kTrapCount + 1); }
 
 }  // namespace bridge
