@@ -5,13 +5,12 @@
 
 namespace bridge {
 
-#define BRIDGE_HANDLER_LATER(number, handler) &detail::PendingTrap<number>
-#define BRIDGE_HANDLER_BUILT(number, handler) &traps::handler
-
 const TrapHandler TrapHandlers[kTrapCount + 1] = {
     nullptr,
-#define WRAPPER(number, name, handler, state, slots, result) BRIDGE_HANDLER_##state(number, handler),
-#define OWN(number, name, handler, state, slots, result) BRIDGE_HANDLER_##state(number, handler),
+#define WRAPPER(number, name, handler, state, slots, result) \
+  NATIVE_HANDLER(state, &traps::handler, &detail::PendingTrap<number>),
+#define OWN(number, name, handler, state, slots, result) \
+  NATIVE_HANDLER(state, &traps::handler, &detail::PendingTrap<number>),
 #define REPORT(number, name, pop, text) &detail::ReportTrap<number>,
 #define NOOP(number, name) &detail::NoOpTrap<number>,
 #define NOOP_R0(number, name, status) &detail::NoOpStatusTrap<number, status>,

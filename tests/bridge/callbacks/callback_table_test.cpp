@@ -28,7 +28,7 @@ namespace {
 
 using bridge::CallbackKind;
 using bridge::CallbackTable;
-using bridge::SlotKind;
+using vm::SlotKind;
 
 TEST(CallbackTable, RowsNamesAndTheGap) {
   EXPECT_EQ(bridge::CallbackHandlers[0], nullptr);
