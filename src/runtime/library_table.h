@@ -60,6 +60,15 @@ namespace lib {
 #include "runtime/library.def"
 }  // namespace lib
 
+// Each routine by its number: lib::kStepLines.
+namespace lib {
+enum Number : int {
+#define LIBRARY(number, name, handler, state, arguments, results, pops) k##handler = number,
+#define LIBRARY_VARIABLE(number, name, handler, state) k##handler = number,
+#include "runtime/library.def"
+};
+}  // namespace lib
+
 // Their frames, as types: lib::frames::StepLines is LibraryFrame<Slots<L, L, L>, Slots<L, L, L>, 12>.
 namespace lib::frames {
 using namespace ::vm::slots;

@@ -157,6 +157,14 @@ namespace callbacks {
 #include "bridge/callbacks/callbacks.def"
 }  // namespace callbacks
 
+// Each callback by its number: callbacks::kLogString is 48.
+namespace callbacks {
+enum Number : int {
+#define HOSTCALL(number, name, handler, slots, result, body) k##handler = number,
+#include "bridge/callbacks/callbacks.def"
+};
+}  // namespace callbacks
+
 // The frames as types: callbacks::frames::LogText is NativeCallFrame<ToNone, L, L>.
 namespace callbacks::frames {
 using namespace ::vm::slots;

@@ -115,6 +115,15 @@ namespace traps {
 #include "bridge/traps/traps.def"
 }  // namespace traps
 
+// Each trap with a handler by its number: traps::kTextWidth is 58.
+namespace traps {
+enum Number : int {
+#define WRAPPER(number, name, handler, state, slots, result) k##handler = number,
+#define OWN(number, name, handler, state, slots, result) k##handler = number,
+#include "bridge/traps/traps.def"
+};
+}  // namespace traps
+
 // Their frames, as types: traps::frames::TextWidth is NativeCallFrame<ToW, L, W, W>.
 namespace traps::frames {
 using namespace ::vm::slots;

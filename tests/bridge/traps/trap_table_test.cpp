@@ -147,10 +147,10 @@ TEST(TrapTable, FramesGiveTheInterfacePopsAndOffsets) {
     EXPECT_EQ(frame.result, c.result) << c.trap;
     EXPECT_EQ(frame.resultOffset, c.resultOffset) << c.trap;
   }
-  EXPECT_EQ(TrapTable[226].frame.slots[0], SlotKind::L16);
-  EXPECT_EQ(TrapTable[609].frame.slots[4], SlotKind::U);
-  EXPECT_EQ(TrapTable[747].frame.slots[0], SlotKind::L);
-  EXPECT_EQ(TrapTable[747].frame.slots[1], SlotKind::W);
+  EXPECT_EQ(TrapTable[traps::kFlushEvents].frame.slots[0], SlotKind::L16);
+  EXPECT_EQ(TrapTable[traps::kAEInstallEventHandler].frame.slots[4], SlotKind::U);
+  EXPECT_EQ(TrapTable[traps::kSetPortPenSize].frame.slots[0], SlotKind::L);
+  EXPECT_EQ(TrapTable[traps::kSetPortPenSize].frame.slots[1], SlotKind::W);
 
   // The parameter-block File Manager traps answer in R0 and reserve no slot; so do their no-ops, which
   // pop nothing.

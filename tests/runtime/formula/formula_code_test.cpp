@@ -10,6 +10,7 @@
 #include "host/debugger/debugger.h"
 #include "macshim/memory/Arena.h"
 #include "macshim/memory/Memory.h"
+#include "runtime/library_table.h"
 #include "support/formula_driver.h"
 #include "support/value_stack_fixture.h"
 #include "vm/machine_state.h"
@@ -225,7 +226,7 @@ TEST_F(FormulaCodeTest, OperandReferences) {
   EXPECT_EQ(TopTag(), -1);
   EXPECT_EQ(TopValue(), code + 6) << "the record: length 1, then the message";
   EXPECT_EQ(vm::Read16(TopValue()), 1);
-  call(56);
+  call(lib::kCheckValueError);
   EXPECT_TRUE(Exited(7));
   EXPECT_EQ(ErrorText(), "!");
 

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/library_table.h"
 #include "runtime/lines/data_lines.h"
-#include "runtime/text/delimited_text.h"
 #include "runtime/lists/packed_items.h"
+#include "runtime/text/delimited_text.h"
 #include "runtime/text/text_import.h"
 #include "support/data_line_builder.h"
 #include "support/library_harness.h"
@@ -62,18 +63,18 @@ class TextImportTest : public LibraryTest {
   Result ImportRecord(uint32_t out, uint32_t in) {
     const uint32_t sp = vm::SP;
     push32(0), push32(0), push32(0), push32(in), push32(out);
-    call(33);
+    call(lib::kImportRecord);
     EXPECT_EQ(vm::SP, sp - 12);
     return {pop32(), pop32(), pop32()};
   }
   Result ImportField(uint32_t out, uint32_t in) {
     push32(0), push32(0), push32(0), push32(in), push32(out);
-    call(30);
+    call(lib::kImportField);
     return {pop32(), pop32(), pop32()};
   }
   void CountFields() {
     const uint32_t sp = vm::SP;
-    call(34);
+    call(lib::kCountImportFields);
     EXPECT_EQ(vm::SP, sp);
   }
   uint32_t Lines() const { return vm::Read32(statistics_ + 8 * 12); }
@@ -117,12 +118,12 @@ TEST_F(TextImportTest, ImportFieldCopiesConvertedText) {
 TEST_F(TextImportTest, SkipImportFieldStopsAtImportEnd) {
   const uint32_t in = Text("\"a,b\"\"c\",d");
   push32(0), push32(0), push32(in);
-  call(31);
+  call(lib::kSkipImportField);
   EXPECT_EQ(pop32(), in + 9);
   EXPECT_EQ(pop32(), uint32_t(','));
   vm::SetShared32(vm::kImportEnd, in + 3);  // inside the quotes: unclosed at the limit
   push32(0), push32(0), push32(in);
-  call(31);
+  call(lib::kSkipImportField);
   EXPECT_EQ(pop32(), in + 3);
   EXPECT_EQ(pop32(), 0u);
 }
@@ -215,7 +216,7 @@ TEST_F(TextImportTest, DetectImportSeparatorsFromTheFirstLine) {
   for (const Case& c : cases) {
     Separators(',', 13);
     vm::RegisterFile[0] = Text(c.text);
-    call(32);
+    call(lib::kDetectImportSeparators);
     EXPECT_EQ(vm::GetShared8(vm::kFieldSeparator), c.separator) << c.text;
     EXPECT_EQ(vm::GetShared8(vm::kRecordTerminator), c.terminator) << c.text;
   }
@@ -439,7 +440,7 @@ TEST_F(TextImportTest, AGeneratedExportReadsBackAsPythonsCsvReadsIt) {
   for (uint32_t line : lines)
     for (uint32_t c = 0; c < 8; ++c) {
       push32(0), push32(0), push32(0), push32(0), push32(line), push32(c);
-      call(18);
+      call(lib::kDecodeLineField);
       const uint32_t data = pop32(), length = pop32();
       pop32(), pop32();
       const uint8_t size[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
