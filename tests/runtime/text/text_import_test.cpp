@@ -21,6 +21,7 @@
 #include "support/data_line_builder.h"
 #include "support/library_harness.h"
 #include "support/temporary_folder.h"
+#include "textkit/crc32.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
 
@@ -384,22 +385,6 @@ TEST_F(TextImportTest, ALineOverTheLargestLengthIsRefused) {
   EXPECT_EQ(runtime::LineLength(out), 0xFFFFFFu - 1);
 }
 
-// zlib's CRC-32, as the checksum script computes it.
-uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t length) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (size_t i = 0; i < length; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
 std::string RunCommand(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
@@ -444,7 +429,7 @@ TEST_F(TextImportTest, AGeneratedExportReadsBackAsPythonsCsvReadsIt) {
       const uint32_t data = pop32(), length = pop32();
       pop32(), pop32();
       const uint8_t size[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
-      crcs[c] = Crc32(Crc32(crcs[c], vm::HostPtr(data), length), size, 4);
+      crcs[c] = textkit::Crc32(size, 4, textkit::Crc32(vm::HostPtr(data), length, crcs[c]));
     }
   std::ostringstream got;
   got << lines.size();
