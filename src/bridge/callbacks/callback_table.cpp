@@ -33,17 +33,9 @@ const char* FindCallbackName(int32_t number) {
   return CallbackTable[number].name;
 }
 
-namespace {
-// The names as the machine's table takes them, entry n naming callback n (nil for the gap).
-constexpr auto kCallbackNameColumn = [] {
-  std::array<const char*, kCallbackCount + 1> names{};
-  for (int n = 1; n <= kCallbackCount; ++n) names[n] = CallbackTable[n].name;
-  return names;
-}();
-}  // namespace
-
 void InstallCallbackHandlers() {
-  vm::InstallCallbackHandlers(CallbackHandlers, kCallbackNameColumn.data(), kCallbackCount + 1);
+  static constexpr auto kNames = NameColumn(CallbackTable);
+  vm::InstallCallbackHandlers(CallbackHandlers, kNames.data(), kCallbackCount + 1);
 }
 
 }  // namespace bridge

@@ -28,15 +28,9 @@ const char* FindTrapName(int32_t number) {
   return TrapTable[number].name;
 }
 
-namespace {
-// The names as the machine's table takes them, entry n naming trap n.
-constexpr auto kTrapNameColumn = [] {
-  std::array<const char*, kTrapCount + 1> names{};
-  for (int n = 1; n <= kTrapCount; ++n) names[n] = TrapTable[n].name;
-  return names;
-}();
-}  // namespace
-
-void InstallTrapHandlers() { vm::InstallTrapHandlers(TrapHandlers, kTrapNameColumn.data(), kTrapCount + 1); }
+void InstallTrapHandlers() {
+  static constexpr auto kNames = NameColumn(TrapTable);
+  vm::InstallTrapHandlers(TrapHandlers, kNames.data(), kTrapCount + 1);
+}
 
 }  // namespace bridge

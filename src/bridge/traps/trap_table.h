@@ -134,6 +134,14 @@ using namespace ::vm::slots;
 
 namespace bridge {
 
+// The names of a table's rows as the machine's dispatch table takes them: entry n names number n.
+template <class Info, size_t N>
+constexpr std::array<const char*, N> NameColumn(const Info (&table)[N]) {
+  std::array<const char*, N> names{};
+  for (size_t n = 0; n < N; ++n) names[n] = table[n].name;
+  return names;
+}
+
 // Entry n describes trap n; entry 0 is empty.
 inline constexpr TrapInfo TrapTable[kTrapCount + 1] = {
     TrapInfo{},
