@@ -1,5 +1,7 @@
 #include "services/layer_reset.h"
 
+#include "services/drag_handlers.h"
+#include "services/drawing_switches.h"
 #include "services/host_utilities.h"
 #include "services/pending_calls.h"
 
@@ -7,5 +9,7 @@ namespace services {
 void ResetLayer() {
   ResetHostUtilities();
   ResetPendingCalls();
+  ResetDragHandlers();
+  PicturesDisabled = 0;
 }
 }  // namespace services
