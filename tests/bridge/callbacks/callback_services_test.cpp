@@ -14,7 +14,7 @@
 namespace {
 
 using bridge::CallbackTable;
-using bridge::SlotKind;
+using vm::SlotKind;
 using bridge_test::Long;
 
 class CallbackFirstForms : public bridge_test::CallbackTest {};
