@@ -31,6 +31,7 @@
 #include "support/temporary_folder.h"
 #include "win/window_manager.h"
 #include "x11_requests_support.h"
+#include "xvfb_server_support.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -54,60 +55,6 @@ bool WaitFor(const std::function<bool()>& condition, int seconds) {
   }
   return condition();
 }
-
-// An Xvfb server on a display number it picks itself (-displayfd), ended with the test.
-class XvfbServer {
- public:
-  // False with the reason when the server does not start.
-  bool Start(const fs::path& folder, std::string* why) {
-    int ready[2];
-    if (pipe(ready) != 0) return Fail(why, "no pipe");
-    const std::string log = (folder / "xvfb.log").string();
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out >= 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-      }
-      const std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-      std::perror("Xvfb");
-      _exit(127);
-    }
-    close(ready[1]);
-    if (pid_ < 0) return Fail(why, "no fork");
-    std::string number;
-    pollfd p{ready[0], POLLIN, 0};
-    for (char c; poll(&p, 1, 15000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n';) number += c;
-    close(ready[0]);
-    if (number.empty()) {
-      Stop();
-      return Fail(why, "Xvfb did not start: " + Slurp(log));
-    }
-    display_ = ":" + number;
-    return true;
-  }
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-  ~XvfbServer() { Stop(); }
-  const std::string& Display() const { return display_; }
-
- private:
-  static bool Fail(std::string* why, const std::string& text) {
-    *why = text;
-    return false;
-  }
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // A desktop screenshot: xwd's image of the root window, 24-bit TrueColor as Xvfb gives it.
 struct DesktopImage {
@@ -206,15 +153,7 @@ class OnXvfb : public ::testing::Test {
   }
 
   // Runs a command on the test's display; its standard output.
-  std::string X(const std::string& command) {
-    const std::string line = "DISPLAY=" + server.Display() + " timeout 20 " + command + " 2>&1";
-    FILE* pipe = popen(line.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    if (pipe) pclose(pipe);
-    return out;
-  }
+  std::string X(const std::string& command) { return server.Run(command); }
   Geometry WindowGeometry() {
     std::map<std::string, int> values;
     std::istringstream lines(X("xdotool getwindowgeometry --shell " + window));
@@ -240,7 +179,7 @@ class OnXvfb : public ::testing::Test {
 
   testsupport::TemporaryFolder temporary;
   fs::path root = temporary.path(), program;
-  XvfbServer server;
+  test::XvfbServer server;
   pid_t pid = -1;
   std::string window;  // the X window's id
 };

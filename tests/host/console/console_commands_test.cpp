@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "host/console/console_fixture.h"
+#include "services/registry.h"
 #include "macshim/quickdraw/Screen.h"
+#include "services/dns_sd_library.h"
+#include "services/layer_reset.h"
 
 namespace {
 
@@ -95,17 +98,17 @@ const Case kCases[] = {
     {"asm FOO", 1, ""},
     {"ofdlog", 1, ""},
     {"vue three.txt", 1, ""},
-    {"curl http://example", 0, "curl: not built yet"},
-    {"emailqor", 0, "emailqor: not built yet"},
+    {"curl http://127.0.0.1:9/", 1, ""},  // a closed loopback port: an empty list
+    {"emailqor", 1, ""},  // no relay server in the environment: traced
     {"callbacklog", 0, "File does not exist"},
     {"do missing.txt", 1, ""},
     {"alert hello", 1, ""},
     {"stopalert hello", 1, ""},
     {"savedialog", 1, ""},
-    {"registry HKEY", 0, "registry: not built yet"},
-    {"shellexecute x", 0, "shellexecute: not built yet"},
-    {"sfpgetfile", 0, "sfpgetfile: not built yet"},
-    {"sfpsavefile", 0, "sfpsavefile: not built yet"},
+    {"registry HKEY", -1, ""},
+    {"shellexecute x", 1, "2"},  // no such file
+    {"sfpgetfile", 1, ""},       // headless and unscripted: cancelled
+    {"sfpsavefile", 1, ""},
     {"getrez PICT 80", 0, "Resource does not exist"},
     {"rsrc", 0, "rsrc: not built yet"},
     {"menutest", 0, "menutest: not built yet"},
@@ -119,11 +122,11 @@ const Case kCases[] = {
     {"crashlog", 0, ""},
     {"profile 10", 1, ""},
     {"ethernetid", 1, ""},
-    {"bonjour", 0, "bonjour: not built yet"},
+    {"bonjour", 1, ""},  // the browse is refused by the library below
     {"pagesetup", 0, "pagesetup: not built yet"},
     {"fakeconsoletest", 1, "Count 1, 2, 3, 4 and 5, 6, 7"},
-    {"speak hello", 0, "speak: not built yet"},
-    {"winshell echo hi", 0, "winshell: not built yet"},
+    {"speak", 1, ""},
+    {"winshell echo hi", 1, ""},
     {"hashtest", 1, ""},
     {"rpn 1+2", 1, "[38] 3"},
     {"clip", 0, "clip: not built yet"},
@@ -133,7 +136,15 @@ const Case kCases[] = {
     {"", 0, "Invalid command"},
 };
 
+// A DNS-SD library that refuses every browse, so that "bonjour" asks no daemon and sends nothing.
+DNSServiceErrorType RefuseBrowse(DNSServiceRef*, DNSServiceFlags, uint32_t, const char*, const char*,
+                                 DNSServiceBrowseReply, void*) {
+  return kDNSServiceErr_Unknown;
+}
+const services::DnsServiceLibrary kRefusingDnsLibrary = {RefuseBrowse, nullptr, nullptr, nullptr, nullptr};
+
 TEST_F(ConsoleTest, EachWordIsReachedWithItsMessage) {
+  services::UseDnsServiceLibrary(&kRefusingDnsLibrary);
   WriteApp();
   WriteFile("three.txt", "one\rtwo\rthree\r");
   ASSERT_EQ(Run("target app"), 1);
@@ -143,7 +154,7 @@ TEST_F(ConsoleTest, EachWordIsReachedWithItsMessage) {
     if (c.message) {
       EXPECT_STREQ(host::ConsoleMessage, c.message) << c.line;
     }
-  }
+  }  services::ResetLayer();
 }
 
 TEST_F(ConsoleTest, ListsAndSwitchesOfTheCommands) {
@@ -195,6 +206,32 @@ TEST_F(ConsoleTest, ListsAndSwitchesOfTheCommands) {
   EXPECT_STREQ(host::ConsoleMessage, "databasememory: the value is too large");
   EXPECT_EQ(Run("profile FFFFFFFF"), 0);  // 12 bytes each would pass 2 GB
   EXPECT_STREQ(host::ConsoleMessage, "profile: too many records");
+}
+
+TEST_F(ConsoleTest, RegistryAndWinShellWords) {
+  setenv("TEMBREL_REGISTRY", folder.File("registry.db").c_str(), 1);
+  win::ResetRegistry();
+  const std::string value = "hello";
+  ASSERT_EQ(WriteRegistryValue("HKCU\\Software\\T:Name", 20, value.c_str(), 6, REG_SZ), 0);
+  ASSERT_EQ(WriteRegistryValue("HKCU\\Software\\T:Bytes", 21, "\x01\x02\0\x03", 4, REG_BINARY), 0);
+  EXPECT_EQ(Run("registry HKCU\\Software\\T:Name"), 5);
+  EXPECT_STREQ(host::ConsoleMessage, "hello");
+  EXPECT_EQ(Run("registry HKCU\\Software\\T:Bytes"), 4);
+  EXPECT_STREQ(host::ConsoleMessage, "\x01\x02") << "data shown up to its first NUL";
+  EXPECT_EQ(Run("registry HKCU\\Software\\T:"), 10);
+  EXPECT_STREQ(host::ConsoleMessage, "Name\rBytes");
+  host::ConsoleMessage[0] = 0;
+  EXPECT_EQ(Run("registry HKCU\\Software\\T:Missing"), -1);
+  EXPECT_STREQ(host::ConsoleMessage, "");
+  win::ResetRegistry();
+  unsetenv("TEMBREL_REGISTRY");
+
+  // Output lines end at CR, CR LF or a lone LF; error output is listed the same way.
+  EXPECT_EQ(Run("winshell printf \"one\\ntwo\\r\\nthree\""), 1);
+  EXPECT_EQ(host::ListLineCount, 3);
+  EXPECT_EQ(Run("winshell ls /no/such/folder"), 1);
+  EXPECT_EQ(host::ListLineCount, 2) << "one line of error output and the empty line after its LF";
+  EXPECT_EQ(std::string(*host::ListText, 3), "ls:");
 }
 
 TEST_F(ConsoleTest, WatchAndSetAssignments) {
