@@ -118,27 +118,15 @@ void XorFrame(Rect r, SInt16 outset, SInt16 penSize) {
 
 // ---- Patterns ----
 
-// Pattern `n` (from 1) of 'PAT#' 128: false when the resource is missing or too short to hold it.
-bool ResourcePattern(Handle patterns, int n, Pattern* out) {
-  if (!patterns || !*patterns) return false;
-  const Size size = GetHandleSize(patterns);
-  const auto* bytes = reinterpret_cast<const UInt8*>(patterns->get());
-  if (size < 2) return false;
-  SInt16 count;
-  std::memcpy(&count, bytes, sizeof count);  // resources keep the host's byte order
-  const Size offset = 2 + Size(n - 1) * 8;
-  if (n < 1 || n > count || offset + 8 > size) return false;
-  std::memcpy(out->pat, bytes + offset, 8);
-  return true;
-}
-
 void DrawPatternCells(const Rect& menu, int first, int end) {
   Handle patterns = GetResource(FourCharCode("PAT#"), 128);
   for (int i = std::max(first, 1); i < std::min(end, kPatterns.cells); ++i) {
     Rect cell = CellRect(kPatterns, menu, i);
     MacInsetRect(&cell, 2, 2);
     Pattern pattern;
-    if (ResourcePattern(patterns, i, &pattern)) MacFillRect(&cell, &pattern);
+    if (patterns && *patterns &&
+        PatternFromList(reinterpret_cast<const UInt8*>(patterns->get()), GetHandleSize(patterns), i, &pattern))
+      MacFillRect(&cell, &pattern);
     MacFrameRect(&cell);
   }
 }
@@ -471,6 +459,16 @@ TextMenuColumns ArrangeTextMenuColumns(int items, SInt16 lineHeight, SInt16 text
     c.truncate = true;
   }
   return c;
+}
+
+bool PatternFromList(const UInt8* bytes, Size size, int n, Pattern* out) {
+  if (!bytes || size < 2) return false;
+  SInt16 count;
+  std::memcpy(&count, bytes, sizeof count);  // resources keep the host's byte order
+  const Size offset = 2 + Size(n - 1) * 8;
+  if (n < 1 || n > count || offset + 8 > size) return false;
+  std::memcpy(out->pat, bytes + offset, 8);
+  return true;
 }
 
 RGBColor PaletteColor(int index) {

@@ -7,6 +7,7 @@
 // menu measured.
 #pragma once
 #include "macshim/menus/Menus.h"
+#include "macshim/quickdraw/Quickdraw.h"
 
 namespace services {
 
@@ -14,6 +15,10 @@ void PatternMenuProc(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPt, 
 void LineWidthMenuProc(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPt, void* itemData);
 void ColorPaletteMenuProc(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPt, void* itemData);
 void TextMenuProc(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPt, void* itemData);
+
+// Pattern `n` (from 1) of a 'PAT#' resource's bytes (a 16-bit count, then 8-byte patterns): false when
+// the count or the size does not hold it.
+bool PatternFromList(const UInt8* bytes, Size size, int n, Pattern* out);
 
 // Entry `index` (0 to 255) of the colour palette: the standard 256-colour system palette.
 RGBColor PaletteColor(int index);

@@ -3,6 +3,7 @@
 // columns, width cache, truncation, separators, dimming and triangles drawn with the built-in bitmap font.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "macshim/events/Events.h"
@@ -249,6 +250,19 @@ TEST_F(MenuDefinitions, PatternsComeFromTheResourceAndAMissingOneLeavesItsFrame)
   change = HiliteMenuItemData{3, 0};
   Call(services::PatternMenuProc, kMenuHiliteItemMsg, menu, &frame, &change);
   EXPECT_EQ(Pixel(outer.left, outer.top), kWhite);
+}
+
+TEST(PatternFromList, ReadsOnlyPatternsTheCountAndTheSizeHold) {
+  UInt8 bytes[2 + 2 * 8] = {};
+  const SInt16 count = 3;  // one more than the bytes hold
+  std::memcpy(bytes, &count, 2);
+  bytes[2 + 8] = 0x5A;
+  Pattern pattern{};
+  EXPECT_TRUE(services::PatternFromList(bytes, sizeof bytes, 2, &pattern));
+  EXPECT_EQ(pattern.pat[0], 0x5A);
+  EXPECT_FALSE(services::PatternFromList(bytes, sizeof bytes, 3, &pattern)) << "past the bytes";
+  EXPECT_FALSE(services::PatternFromList(bytes, sizeof bytes, 0, &pattern));
+  EXPECT_FALSE(services::PatternFromList(bytes, 1, 1, &pattern));
 }
 
 TEST_F(MenuDefinitions, TextMenusRunDownColumnsAndTruncateWhenTheyDoNotFit) {
