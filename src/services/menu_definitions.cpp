@@ -131,6 +131,9 @@ void DrawPatternCells(const Rect& menu, int first, int end) {
   }
 }
 
+// An exclusive-or frame of a 2 x 2 pen round the cell: a second one removes it.
+void HilitePatternCell(const Rect* cell) { XorFrame(*cell, 1, 2); }
+
 // ---- Line widths ----
 
 void DrawLineWidthCells(const Rect& menu, int first, int end) {
@@ -141,6 +144,33 @@ void DrawLineWidthCells(const Rect& menu, int first, int end) {
     const SInt16 top = SInt16(cell.top + 7 - i / 2);
     const Rect bar{top, cell.left, SInt16(top + i), cell.right};
     PaintRect(&bar);
+  }
+}
+
+// The pattern and line-width palettes, which differ only in how cells are drawn and highlighted; the
+// calculate-item message takes the number as the cell index, as the drawn-range message does.
+void AnswerCellPalette(const Grid& grid, void (*drawCells)(const Rect& menu, int first, int end),
+                       void (*hiliteCell)(const Rect* cell), SInt16 message, MenuRef menu, Rect* menuRect, Point hit,
+                       void* itemData) {
+  if (AnswerGridMessage(grid, message, menu, menuRect, hit, itemData)) return;
+  SavedPen pen;
+  switch (message) {
+    case kMenuDrawMsg:
+      drawCells(*menuRect, 0, grid.cells);
+      break;
+    case kMenuCalcItemMsg:
+      *menuRect = CellRect(grid, *menuRect, ItemNumber(itemData, 0));
+      break;
+    case kMenuHiliteItemMsg:
+      for (size_t offset : {size_t(0), size_t(2)})
+        if (const SInt16 item = ItemNumber(itemData, offset)) {
+          const Rect cell = CellRect(grid, *menuRect, item - 1);
+          hiliteCell(&cell);
+        }
+      break;
+    case kMenuDrawItemsMsg:
+      drawCells(*menuRect, ItemNumber(itemData, 0), ItemNumber(itemData, 2));
+      break;
   }
 }
 
@@ -492,46 +522,11 @@ Rect LineWidthCellRect(const Rect& menuRect, int index) { return CellRect(kLineW
 Rect ColorCellRect(const Rect& menuRect, int index) { return CellRect(kColors, menuRect, index); }
 
 void PatternMenuProc(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPt, void* itemData) {
-  if (AnswerGridMessage(kPatterns, message, menu, menuRect, hitPt, itemData)) return;
-  SavedPen pen;
-  switch (message) {
-    case kMenuDrawMsg:
-      DrawPatternCells(*menuRect, 0, kPatterns.cells);
-      break;
-    case kMenuCalcItemMsg:
-      *menuRect = CellRect(kPatterns, *menuRect, ItemNumber(itemData, 0));
-      break;
-    case kMenuHiliteItemMsg:
-      for (size_t offset : {size_t(0), size_t(2)})
-        if (const SInt16 item = ItemNumber(itemData, offset)) XorFrame(CellRect(kPatterns, *menuRect, item - 1), 1, 2);
-      break;
-    case kMenuDrawItemsMsg:
-      DrawPatternCells(*menuRect, ItemNumber(itemData, 0), ItemNumber(itemData, 2));
-      break;
-  }
+  AnswerCellPalette(kPatterns, DrawPatternCells, HilitePatternCell, message, menu, menuRect, hitPt, itemData);
 }
 
 void LineWidthMenuProc(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPt, void* itemData) {
-  if (AnswerGridMessage(kLineWidths, message, menu, menuRect, hitPt, itemData)) return;
-  SavedPen pen;
-  switch (message) {
-    case kMenuDrawMsg:
-      DrawLineWidthCells(*menuRect, 0, kLineWidths.cells);
-      break;
-    case kMenuCalcItemMsg:
-      *menuRect = CellRect(kLineWidths, *menuRect, ItemNumber(itemData, 0));
-      break;
-    case kMenuHiliteItemMsg:
-      for (size_t offset : {size_t(0), size_t(2)})
-        if (const SInt16 item = ItemNumber(itemData, offset)) {
-          const Rect cell = CellRect(kLineWidths, *menuRect, item - 1);
-          MacInvertRect(&cell);
-        }
-      break;
-    case kMenuDrawItemsMsg:
-      DrawLineWidthCells(*menuRect, ItemNumber(itemData, 0), ItemNumber(itemData, 2));
-      break;
-  }
+  AnswerCellPalette(kLineWidths, DrawLineWidthCells, MacInvertRect, message, menu, menuRect, hitPt, itemData);
 }
 
 void ColorPaletteMenuProc(SInt16 message, MenuRef menu, Rect* menuRect, Point hitPt, void* itemData) {

@@ -222,7 +222,7 @@ TEST_F(MenuDefinitions, TheCurrentColourIsMarkedAndAHighlightKeepsOnlyARealCells
   EXPECT_EQ(vm::GetShared16(vm::kPaletteHiliteBlue), 0x9999);
 }
 
-TEST_F(MenuDefinitions, PatternsComeFromTheResourceAndAMissingOneLeavesItsFrame) {
+TEST_F(MenuDefinitions, PatternsComeFromTheResourceAndLineWidthsAreBarsOfTheirWidth) {
   Compile("Patterns", "resource 'PAT#' 128 { int16 2 hex \"FF FF FF FF FF FF FF FF\" hex \"00 00 00 00 00 00 00 00\" }");
   ASSERT_GT(Open("Patterns"), 0);
   Clear();
@@ -241,6 +241,12 @@ TEST_F(MenuDefinitions, PatternsComeFromTheResourceAndAMissingOneLeavesItsFrame)
   MacInsetRect(&third, 2, 2);
   EXPECT_EQ(Pixel(third.left, third.top), kBlack) << "past the count: the frame only";
   EXPECT_EQ(Count(inside(services::PatternCellRect(frame, 3)), kBlack), 0);
+
+  // Line widths: item i (from 0) is a bar i pixels high, 36 wide; item 0 has none.
+  Clear();
+  Rect lines{0, 0, 98, 48};
+  Call(services::LineWidthMenuProc, kMenuDrawMsg, menu, &lines);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(Count(services::LineWidthCellRect(lines, i), kBlack), i * 36) << i;
 
   HiliteMenuItemData change{0, 3};
   Call(services::PatternMenuProc, kMenuHiliteItemMsg, menu, &frame, &change);
