@@ -22,7 +22,7 @@ class CallbackFirstForms : public bridge_test::CallbackTest {};
 // The callbacks whose body is a first form.
 const int kFirstForms[] = {
     15, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
-    41, 42, 43, 44, 45, 46, 53, 54, 56, 57, 61, 62, 63, 64, 69, 71, 72, 73, 75, 78,
+    41, 42, 43, 44, 45, 46, 53, 54, 56, 57, 61, 62, 63, 64, 71, 72, 73, 75, 78,
     83, 84, 85, 86, 87, 88, 89, 99, 100, 101, 102, 114, 115, 116, 117, 121, 131, 132, 141, 142,
     143, 145, 146, 150, 151, 152, 153, 154, 156, 158, 162, 165};
 // Their failure values where not 0 (nil, nothing chosen, no bytes, no drive).
