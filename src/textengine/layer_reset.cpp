@@ -1,6 +1,6 @@
 #include "textengine/layer_reset.h"
 
-#include "textengine/failure.h"
+#include "textengine/core/failure.h"
 
 namespace textengine {
 void ResetLayer() { ResetTextEngine(); }

@@ -17,9 +17,9 @@
 #include "macshim/LayerReset.h"
 #include "macshim/memory/Memory.h"
 #include "support/temporary_folder.h"
-#include "textengine/failure.h"
+#include "textengine/core/failure.h"
 #include "textengine/layer_reset.h"
-#include "textengine/memory.h"
+#include "textengine/core/memory.h"
 
 namespace enginetest {
 
