@@ -1,6 +1,6 @@
-// make-movie PATH [WIDTH HEIGHT FRAMES-PER-SECOND FRAMES [CODEC [CONTAINER]]]: writes a generated movie
-// (with a tone) as the movie tests make theirs; `make-movie --header-only PATH` writes a movie header with
-// no media (time scale 600, duration 1,200).
+// make-movie [--silent] PATH [WIDTH HEIGHT FRAMES-PER-SECOND FRAMES [CODEC [CONTAINER]]]: writes a
+// generated movie (with a tone unless silent) as the movie tests make theirs; `make-movie --header-only PATH`
+// writes a movie header with no media (time scale 600, duration 1,200). The reader's fuzz corpus is made so.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +15,16 @@ int main(int argc, char** argv) {
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return out ? 0 : 1;
   }
-  if (argc != 2 && argc < 6) {
-    std::fprintf(stderr, "usage: make-movie PATH [WIDTH HEIGHT FRAMES-PER-SECOND FRAMES [CODEC [CONTAINER]]]\n"
+  moviewriter::MovieSpec spec;
+  if (argc > 1 && std::strcmp(argv[1], "--silent") == 0) {
+    spec.tone = false;
+    --argc, ++argv;
+  }
+  if (argc != 2 && (argc < 6 || argc > 8)) {
+    std::fprintf(stderr, "usage: make-movie [--silent] PATH [WIDTH HEIGHT FRAMES-PER-SECOND FRAMES [CODEC [CONTAINER]]]\n"
                          "       make-movie --header-only PATH\n");
     return 2;
   }
-  moviewriter::MovieSpec spec;
   if (argc >= 6) {
     spec.width = std::atoi(argv[2]);
     spec.height = std::atoi(argv[3]);

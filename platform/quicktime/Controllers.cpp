@@ -138,6 +138,7 @@ Boolean QuickTimeControllerEvent(MovieController controller, const EventRecord* 
   Movie movie = controller->movie;
   if (event->what == updateEvt) {
     if (GetWindowPort(reinterpret_cast<WindowPtr>(uintptr_t(event->message))) == controller->port) {
+      movie->pictureStale = true;
       DrawMovie(movie);
       DrawControllerBar(controller);
     }

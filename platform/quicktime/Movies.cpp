@@ -129,6 +129,7 @@ void SetRate(Movie movie, Fixed rate) {
 }
 
 void DrawMovie(Movie movie) {
+  const bool stale = movie->pictureStale;
   movie->pictureStale = false;
   if (!movie->stream->HasPicture() || !IsWindowPort(movie->port)) return;
   const int64_t time = CurrentTime(movie);
@@ -136,8 +137,9 @@ void DrawMovie(Movie movie) {
   const int64_t held = movie->stream->PictureTime();
   if (held < 0 || time < held || time - held > 2 * int64_t(movie->timeScale)) movie->stream->Seek(time);
   const bool audible = movie->rate > 0;
-  movie->stream->DecodeUntil(time, audible ? &movie->sound : nullptr);
-  if (const AVFrame* picture = movie->stream->Picture()) DrawPicture(movie, picture);
+  const bool newer = movie->stream->DecodeUntil(time, audible ? &movie->sound : nullptr);
+  const AVFrame* picture = movie->stream->Picture();
+  if (picture && (newer || stale)) DrawPicture(movie, picture);
 }
 
 void IdleMovies() {
