@@ -161,7 +161,10 @@ void IdleMovies() {
 }
 
 void ResetQuickTime() {
-  for (Movie movie : movies) FreeMovieRecord(movie);
+  for (Movie movie : movies) {
+    QuickTimeDetachController(movie->controller);
+    FreeMovieRecord(movie);
+  }
   movies.clear();
   for (int& fd : fileReferences) {
     if (fd >= 0) close(fd);

@@ -64,6 +64,7 @@ void QuickTimeStopMovieToolbox();
 // An unregistered window, or one with no Toolbox window, has none (nil).
 OSErr QuickTimeRegisterWindow(HWND hwnd, int32_t storage, int32_t flags);
 CGrafPtr QuickTimeGetWindowPort(HWND hwnd);
+// Forgets the window of that port, and every registered window that is gone.
 void QuickTimeReleaseWindowPort(CGrafPtr port);
 // The port a movie read from now on draws into.
 void QuickTimeSetGraphicsPort(CGrafPtr port, int32_t flags);

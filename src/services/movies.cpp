@@ -27,8 +27,9 @@ void ReverseValueAndScale(TimeRecord* time) {
   std::reverse(bytes + 8, bytes + 12);
 }
 
+// (A nil port releases only the registrations of windows that are gone, a stale pair's among them.)
 void FreePair(WindowPortSlot* pair) {
-  if (CGrafPtr port = QuickTimeGetWindowPort(pair->hwnd)) QuickTimeReleaseWindowPort(port);
+  QuickTimeReleaseWindowPort(QuickTimeGetWindowPort(pair->hwnd));
   *pair = WindowPortSlot{};
 }
 
@@ -41,6 +42,27 @@ WindowPortSlot* FindPair(WindowPtr window, HWND hwnd) {
     FreePair(&pair);
   }
   return nullptr;
+}
+
+// The cursor's global position at the message, as the message queue keeps it: a mouse message's own point
+// (client coordinates of its window), else the last mouse message's. Read so, not from the mouse, because
+// reading the mouse polls the desktop, which may send messages to this very window procedure.
+Point lastMessagePosition{0, 0};
+
+Point MessagePosition(HWND hwnd, UINT message, LPARAM lParam) {
+  Point& last = lastMessagePosition;
+  WindowPtr window = Shim_GetwPtr(hwnd);
+  // The client-area mouse messages (the wheel's point is a screen point: it keeps the last one).
+  if (message < WM_MOUSEMOVE || message >= WM_MOUSEWHEEL || !window) return last;
+  GuestPtr<GrafPort> saved;
+  GetPort(&saved);
+  MacSetPort(window);
+  Point where{SInt16(window->portRect.top + int16_t(uint32_t(lParam) >> 16)),
+              SInt16(window->portRect.left + int16_t(uint32_t(lParam) & 0xFFFF))};
+  LocalToGlobal(&where);
+  MacSetPort(saved.get());
+  last = where;
+  return where;
 }
 
 bool PortInUse(CGrafPtr port) {
@@ -137,6 +159,7 @@ void ResetMovies() {
   std::fill(std::begin(MovieSlots), std::end(MovieSlots), MovieSlot{});
   std::fill(std::begin(WindowPortSlots), std::end(WindowPortSlots), WindowPortSlot{});
   MovieTimeRecord = TimeRecord{};
+  lastMessagePosition = Point{0, 0};
   quicktime::ResetQuickTime();
 }
 
@@ -194,14 +217,9 @@ int32_t MovieCommand(int32_t kind, WindowPtr window, int32_t slotNumber, uint32_
 }
 
 void RouteMovieEvent(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  // The cursor's global position, as the message's position.
-  Point where{0, 0};
-  GuestPtr<GrafPort> port;
-  GetPort(&port);
-  if (port) {
-    GetMouse(&where);
-    LocalToGlobal(&where);
-  }
+  if (std::none_of(std::begin(MovieSlots), std::end(MovieSlots), [](const MovieSlot& s) { return s.controller; }))
+    return;
+  const Point where = MessagePosition(hwnd, message, lParam);
   const QuickTimeMessage record{hwnd, message, wParam, lParam, DWORD(uint64_t(TickCount()) * 1000 / 60), where.h,
                                 where.v};
   for (const MovieSlot& slot : MovieSlots) {

@@ -231,7 +231,6 @@ TEST_F(MoviesTest, TheControllerAnswersClicksOnItsButtonAndSlider) {
   ASSERT_EQ(slot, 1);
   HWND hwnd = MacWindowToHwnd(window);
   auto click = [&](SInt16 v, SInt16 h) {
-    macshim::MoveMouseTo(Global(Point{v, h}));
     RouteMovieEvent(hwnd, WM_LBUTTONDOWN, 1, MAKELPARAM(h, v));
     RouteMovieEvent(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(h, v));
   };
