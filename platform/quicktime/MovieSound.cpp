@@ -18,6 +18,9 @@ namespace {
 constexpr int kDeviceRate = 48000;
 constexpr int kDeviceChannels = 2;
 constexpr uint32_t kLongestQueueBytes = kDeviceRate * kDeviceChannels * sizeof(int16_t) / 2;
+// Sound is queued as the pictures come due; after the queue ran dry the device waits for this much (a tenth
+// of a second) before it plays again, so that it does not stutter between two idle calls.
+constexpr uint32_t kLeadBytes = kDeviceRate * kDeviceChannels * sizeof(int16_t) / 10;
 
 }  // namespace
 
@@ -34,6 +37,12 @@ void MovieSound::Close() {
 
 void MovieSound::Clear() {
   if (device_) SDL_ClearQueuedAudio(device_);
+}
+
+uint32_t MovieSound::QueuedBytes() const { return device_ ? SDL_GetQueuedAudioSize(device_) : 0; }
+
+void MovieSound::PlayOut() {
+  if (device_) SDL_PauseAudioDevice(device_, 0);
 }
 
 // The device opens at the first frame; the resampler follows the frames' format.
@@ -54,7 +63,6 @@ bool MovieSound::Ready(const AVFrame* frame) {
       Trace(TraceChannel::movies, "movie sound: no audio device (%s); the sound is dropped", SDL_GetError());
       return false;
     }
-    SDL_PauseAudioDevice(device_, 0);
   }
   if (!device_) return false;
   const int channels = frame->ch_layout.nb_channels;
@@ -96,7 +104,9 @@ void MovieSound::Take(const AVFrame* frame) {
     for (size_t i = 0; i < count; ++i)
       samples_[i] = int16_t(std::clamp(int32_t(samples_[i]) * volume_ / 0x100, -32768, 32767));
   }
+  if (SDL_GetQueuedAudioSize(device_) == 0) SDL_PauseAudioDevice(device_, 1);
   SDL_QueueAudio(device_, samples_.data(), uint32_t(count * sizeof(int16_t)));
+  if (SDL_GetQueuedAudioSize(device_) >= kLeadBytes) SDL_PauseAudioDevice(device_, 0);
 }
 
 }  // namespace quicktime

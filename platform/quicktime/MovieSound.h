@@ -1,7 +1,7 @@
 // A movie's sound: decoded frames resampled (libswresample) to 16-bit stereo at 48 kHz, scaled by the
 // movie's volume and queued on an SDL2 audio device of its own. Without a device (none opens, as on a
-// machine with no sound) the frames are dropped. At most half a second waits in the device's queue;
-// later frames are dropped until it drains.
+// machine with no sound) the frames are dropped. The device starts playing once a tenth of a second waits
+// in its queue; at most half a second waits there, later frames are dropped until it drains.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -23,6 +23,10 @@ class MovieSound final : public SoundSink {
   void Take(const AVFrame* frame) override;
   // Drops what waits to be played (the movie stopped or moved).
   void Clear();
+  // Plays what waits, however little (the movie reached its end).
+  void PlayOut();
+  // Bytes waiting in the device's queue (0 without a device).
+  uint32_t QueuedBytes() const;
   // The device and the resampler go (the movie is freed or the toolbox stops).
   void Close();
 

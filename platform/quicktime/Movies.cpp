@@ -120,11 +120,12 @@ void SetCurrentTime(Movie movie, int64_t time) {
   movie->sound.Clear();
 }
 
-void SetRate(Movie movie, Fixed rate) {
+void SetRate(Movie movie, Fixed rate, bool playOut) {
   movie->anchorTime = CurrentTime(movie);
   movie->anchorTick = TickCount();
   movie->rate = rate;
-  if (rate == 0) movie->sound.Clear();
+  if (rate == 0 && playOut) movie->sound.PlayOut();
+  if (rate == 0 && !playOut) movie->sound.Clear();
   if (rate != 0) movie->done = false;
 }
 
@@ -149,7 +150,7 @@ void IdleMovies() {
       const int64_t time = CurrentTime(movie);
       const bool atEnd = movie->rate > 0 ? time >= movie->duration : time <= 0;
       if (atEnd) {
-        SetRate(movie, 0);
+        SetRate(movie, 0, true);
         movie->done = true;
       }
       // Without pictures, the sound plays on from here.

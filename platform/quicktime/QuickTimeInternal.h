@@ -48,7 +48,8 @@ bool IsOpenMovie(Movie movie);
 int64_t CurrentTime(Movie movie);
 // Moves the movie to a time, keeping its rate.
 void SetCurrentTime(Movie movie, int64_t time);
-void SetRate(Movie movie, Fixed rate);
+// A stop drops the sound queued; at the movie's end (`playOut`) what is queued plays to its end.
+void SetRate(Movie movie, Fixed rate, bool playOut = false);
 
 // True while the port still belongs to a Toolbox window (a disposed window's port is never drawn in).
 bool IsWindowPort(CGrafPtr port);

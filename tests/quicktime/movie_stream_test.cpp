@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ extern "C" {
 }
 
 #include "movie_writer.h"
+#include "quicktime/MovieSound.h"
 #include "quicktime/MovieStream.h"
 #include "support/temporary_folder.h"
 
@@ -73,6 +75,25 @@ TEST(MovieStream, SeeksBackAndDecodesToTheEnd) {
   EXPECT_TRUE(stream->DecodeUntil(second / 5, nullptr));
   EXPECT_EQ(stream->PictureTime(), second / 5);
   EXPECT_FALSE(stream->Ended());
+}
+
+TEST(MovieSound, QueuesTheToneAtTheMoviesVolume) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);  // a device that takes sound on any machine
+  const std::vector<uint8_t> bytes = Written(moviewriter::MovieSpec{}, "a.mov");
+  std::string error;
+  auto stream = MovieStream::OpenBytes(bytes.data(), bytes.size(), &error);
+  ASSERT_TRUE(stream) << error;
+  quicktime::MovieSound sound;
+  stream->DecodeUntil(stream->TimeScale() / 2, &sound);
+  // At 48 kHz stereo, 16 bits: 192,000 bytes a second; at least the tenth before the device starts.
+  EXPECT_GE(sound.QueuedBytes(), 19200u);
+  EXPECT_LE(sound.QueuedBytes(), 96000u + 20000u);  // half a second, and the frame that passed it
+  sound.Clear();
+  EXPECT_EQ(sound.QueuedBytes(), 0u);
+
+  sound.SetVolume(0);  // muted: nothing is queued
+  stream->DecodeUntil(stream->TimeScale(), &sound);
+  EXPECT_EQ(sound.QueuedBytes(), 0u);
 }
 
 TEST(MovieStream, RefusesWhatItDoesNotTake) {
