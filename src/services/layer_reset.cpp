@@ -1,5 +1,7 @@
 #include "services/layer_reset.h"
 
+#include "services/drag_handlers.h"
+#include "services/drawing_switches.h"
 #include "services/host_utilities.h"
 #include "services/movies.h"
 #include "services/pending_calls.h"
@@ -9,5 +11,7 @@ void ResetLayer() {
   ResetHostUtilities();
   ResetMovies();
   ResetPendingCalls();
+  ResetDragHandlers();
+  PicturesDisabled = 0;
 }
 }  // namespace services

@@ -7,7 +7,6 @@
 #include "services/http_transfers.h"
 #include "services/list_control.h"
 #include "services/pending_calls.h"
-#include "services/picture_buttons.h"
 #include "services/quicktime_images.h"
 #include "services/raster_images.h"
 #include "services/registry.h"
@@ -132,25 +131,7 @@ const unsigned char* GetSmtpErrorText() {
   return empty;
 }
 
-// ---- Picture buttons, nine-part pictures, window grow, combo boxes --------------------------------------------
-int16_t HandlePictureButton(uint16_t message, const Rect* rect, uint16_t value, uint16_t pictureId,
-                            const unsigned char* title) {
-  NotePending("HandlePictureButton", message, rect, value, pictureId, title);
-  return 0;
-}
-int16_t HandleIconButton(uint16_t message, const Rect* rect, uint16_t value, uint16_t kind, uint16_t iconId,
-                         uint16_t markId, const unsigned char* title) {
-  NotePending("HandleIconButton", message, rect, value, kind, iconId, markId, title);
-  return 0;
-}
-void DrawNinePartPicture(Handle picture, Rect* inner, const Rect* destination) {
-  NotePending("DrawNinePartPicture", picture, inner, destination);
-}
-void TrackWindowGrow(WindowPtr window, int32_t part, Rect* limits) { NotePending("TrackWindowGrow", window, part, limits); }
-int32_t TrackWindowResize(WindowPtr window, uint32_t point, const Rect* limits) {
-  NotePending("TrackWindowResize", window, point, limits);
-  return 0;
-}
+// ---- Combo boxes and 3-D lines -------------------------------------------------------------------------------
 uint16_t RunComboBoxPopup(MenuRef menu, const Rect* rect, uint16_t current) {
   NotePending("RunComboBoxPopup", menu, rect, current);
   return 0;

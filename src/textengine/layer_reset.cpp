@@ -1,7 +1,15 @@
 #include "textengine/layer_reset.h"
 
 #include "textengine/core/failure.h"
+#include "textengine/core/procedures.h"
+#include "textengine/document/document_access.h"
+#include "textengine/drawing/device.h"
 
 namespace textengine {
-void ResetLayer() { ResetTextEngine(); }
+void ResetLayer() {
+  ResetTextEngine();
+  ResetEngineProcedures();
+  ResetDeviceLayer();
+  ResetDocumentAccess();
+}
 }  // namespace textengine

@@ -370,4 +370,14 @@ void DrawPicture(PicHandle myPicture, const Rect* dstRect) {
   Player(bytes, frame, *dstRect, ReadRegion(saved.clip)).Play();
 }
 
+Rect* QDGetPictureBounds(PicHandle picH, Rect* outRect) {
+  if (!outRect) return outRect;
+  *outRect = Rect{0, 0, 0, 0};
+  Handle h = reinterpret_cast<Handle>(picH);
+  if (!h || !macshim::IsValidHandle(h) || !h->get() || GetHandleSize(h) < Size(sizeof(Picture))) return outRect;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(h->get());
+  ReadHeader(std::vector<uint8_t>(bytes, bytes + GetHandleSize(h)), outRect);
+  return outRect;
+}
+
 PicHandle GetPicture(SInt16 picID) { return reinterpret_cast<PicHandle>(GetResource(FourCharCode("PICT"), picID)); }

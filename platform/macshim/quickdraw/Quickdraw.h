@@ -259,6 +259,10 @@ void SetClip(RgnHandle rgn);
 void GetClip(RgnHandle rgn);
 void ClipRect(const Rect* r);
 void BackPat(const Pattern* pat);
+// A colour port on the current device whose pixel map has no pixels: it measures text and keeps port
+// state, and drawing into it changes nothing. Its bounds cover -32000..32000 both ways.
+CGrafPtr CreateNewPort();
+void DisposePort(CGrafPtr port);
 
 // ---- Offscreen worlds ----
 typedef UInt32 GWorldFlags;
@@ -502,6 +506,9 @@ void PicComment(SInt16 kind, SInt16 dataSize, Handle dataHandle);
 // colours and clip are as before afterwards.
 void DrawPicture(PicHandle myPicture, const Rect* dstRect);
 void KillPicture(PicHandle myPicture);
+// The picture's frame, read from its header in either byte order; an empty rectangle for a picture
+// whose header is missing or unsound.
+Rect* QDGetPictureBounds(PicHandle picH, Rect* outRect);
 // The 'PICT' resource of that id, or nil.
 PicHandle GetPicture(SInt16 picID);
 

@@ -18,6 +18,7 @@
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
 #include "services/host_utilities.h"
+#include "services/picture_buttons.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
 #include "win/event_wait.h"
@@ -159,6 +160,24 @@ int Unbase64() {
   const int32_t n = Base64DecodeText(text, TextLength(text), decoded);
   decoded[n] = 0;
   return ConsoleReply(reinterpret_cast<const char*>(decoded));
+}
+
+// The nine-part drawing of a picture, at its own size and then 100 taller and 150 wider. It was made for
+// the debug window, which is never created: it draws in the current port.
+int Elastic() {
+  PicHandle picture = GetPicture(SInt16(ParseNumber(ConsoleArgument())));
+  if (!picture) return kWordFailed;
+  Rect destination;
+  QDGetPictureBounds(picture, &destination);
+  MacOffsetRect(&destination, 2, 109);
+  Rect inner{18, 18, -4, -4};
+  DrawNinePartPicture(reinterpret_cast<Handle>(picture), &inner, &destination);
+  destination.left = SInt16(destination.left + 100);
+  destination.bottom = SInt16(destination.bottom + 100);
+  destination.right = SInt16(destination.right + 150);
+  DrawNinePartPicture(reinterpret_cast<Handle>(picture), &inner, &destination);
+  ReleaseResource(reinterpret_cast<Handle>(picture));
+  return kWordSucceeded;
 }
 
 int PictEnable() { PicturesDisabled = 0; return ConsoleReply("PICT enabled"); }

@@ -51,7 +51,7 @@ const Case kCases[] = {
     {"callbacks", 1, ""},
     {"picture 80", 0, "picture: not built yet"},
     {"anti", 0, "anti: not built yet"},
-    {"elastic 80", 0, "elastic: not built yet"},
+    {"elastic 80", 0, ""},
     {"base64 Man", 1, "TWFu"},
     {"unbase64 TWFu", 1, "Man"},
     {"pictenable", 1, "PICT enabled"},
@@ -444,6 +444,42 @@ TEST_F(ConsoleTest, ImagesOfTheScreenAndOfAPort) {
   EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "escaped.png"));
   DisposeGWorld(world);
   macshim::SetScreenSize(0, 0);
+  macshim::ResetQuickDraw();
+}
+
+}  // namespace
+
+namespace {
+
+// "elastic" draws a picture in nine parts twice in the current port: in its frame moved 2 right and 109
+// down, then 150 wider and 100 taller.
+TEST_F(ConsoleTest, ElasticDrawsAPictureInNinePartsTwice) {
+  macshim::ResetQuickDraw();
+  GuestPtr<CGrafPort> world = nullptr;
+  Rect bounds{0, 0, 320, 260};
+  ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+  SetGWorld(world, nullptr);
+  static const unsigned char file[] = "\x08Pictures";
+  const SInt16 vRefNum = SInt16(vm::GetShared16(vm::kProgramFolderVRefNum));
+  HCreateResFile(vRefNum, 0, file);
+  ASSERT_GT(HOpenResFile(vRefNum, 0, file, fsRdWrPerm), 0);
+  const Rect frame{0, 0, 30, 30};
+  PicHandle picture = OpenPicture(&frame);
+  PaintRect(&frame);
+  ClosePicture();
+  static const unsigned char noName[] = {0};
+  AddResource(reinterpret_cast<Handle>(picture), FourCharCode("PICT"), 0x80, noName);
+  ASSERT_EQ(ResError(), noErr);
+
+  EXPECT_EQ(Run("elastic 80"), 1);
+  auto black = [&](int h, int v) { return macshim::PortPixel(reinterpret_cast<GrafPtr>(world.get()), SInt16(h), SInt16(v)) == 0; };
+  EXPECT_TRUE(black(2, 109));
+  EXPECT_TRUE(black(31, 138));
+  EXPECT_FALSE(black(32, 139));
+  EXPECT_TRUE(black(181, 238)) << "the second drawing";
+  EXPECT_FALSE(black(182, 239));
+  EXPECT_EQ(Run("elastic 81"), 0);
+  DisposeGWorld(world);
   macshim::ResetQuickDraw();
 }
 
