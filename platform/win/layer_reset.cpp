@@ -3,6 +3,7 @@
 #include "win/clipboard.h"
 #include "win/device_context.h"
 #include "win/event_wait.h"
+#include "win/gdi.h"
 #include "win/instance_channel.h"
 #include "win/message_box.h"
 #include "win/trace.h"
@@ -13,6 +14,7 @@ void ResetLayer() {
   ResetWindowManager();
   ResetDeviceContexts();
   ResetClipboard();
+  ResetGdi();
   ResetInstanceChannel();
   ClearRecordedMessageBoxes();
   ClearQuitSignal();

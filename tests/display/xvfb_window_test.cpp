@@ -310,4 +310,56 @@ TEST_F(OnXvfb, TheCloseButtonQuitsAndTheSettingsKeepTheWindowsPlace) {
   EXPECT_EQ(WaitExit(30), 0);
 }
 
+// A picture the application copies (with text) is an image/png on the desktop's clipboard, beside the
+// text; an image/png another program copies pastes into the application as a picture, and text as text.
+TEST_F(OnXvfb, PicturesAsPngAndTextGoToAndComeFromTheDesktop) {
+  for (const auto& entry : fs::directory_iterator(fs::path(TEMBREL_FIXTURES) / "display_clipboard"))
+    fs::copy_file(entry.path(), program / entry.path().filename(), fs::copy_options::overwrite_existing);
+  Start();
+  ASSERT_TRUE(Logged("copied")) << Debug();
+
+  const fs::path copied = root / "copied.png";
+  X("xclip -selection clipboard -t image/png -o > '" + copied.string() + "'");
+  macshim::PngImage image;
+  std::string why;
+  ASSERT_TRUE(macshim::ReadPng(copied.c_str(), &image, &why)) << why << X("xclip -selection clipboard -t TARGETS -o");
+  EXPECT_EQ(image.width, 30);
+  EXPECT_EQ(image.height, 20);
+  EXPECT_EQ(image.At(10, 10), 0xFF0000u) << "the red box";
+  EXPECT_EQ(image.At(2, 2), 0xFFFFFFu);
+  EXPECT_EQ(X("xclip -selection clipboard -o"), "copied text") << "the text stays beside the picture";
+
+  // Twelve by eight pixels, each its own colour, copied by another program.
+  macshim::PngImage other;
+  other.width = 12;
+  other.height = 8;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) other.pixels.push_back(uint32_t(x * 20) << 16 | uint32_t(y * 30) << 8 | 0x40);
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(macshim::EncodePngBytes(other, &png));
+  const fs::path offered = root / "offered.png";
+  std::ofstream(offered, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  // xclip stays to serve the selection: its output must not hold the pipe open.
+  X("xclip -selection clipboard -t image/png -i '" + offered.string() + "' >/dev/null");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  X("xdotool key ctrl+v");
+  ASSERT_TRUE(WaitFor([&] { return Logged("pasted\r\n"); }, 20)) << Debug();
+  EXPECT_FALSE(Logged("pasted\r\n-102")) << "GetScrap found a picture";
+  macshim::PngImage pasted;
+  ASSERT_TRUE(macshim::ReadPng((program / "pasted.png").c_str(), &pasted, &why)) << why;
+  // The window's content starts at global (80, 60); the picture at its local (100, 50).
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(pasted.At(180 + x, 110 + y), other.At(x, y)) << x << "," << y;
+
+  const fs::path text = root / "text.txt";
+  std::ofstream(text, std::ios::binary) << "na\u00efve\nline";
+  X("xclip -selection clipboard -i '" + text.string() + "' >/dev/null");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  X("xdotool key ctrl+t");
+  EXPECT_TRUE(WaitFor([&] { return Logged("text\r\n10\r\n"); }, 20)) << "\"na\u00efve\rline\" as Mac text\n" << Debug();
+
+  X("xdotool key ctrl+q");
+  EXPECT_EQ(WaitExit(30), 0) << Slurp(root / "errors.txt");
+}
+
 }  // namespace
