@@ -6,6 +6,7 @@
 #include "services/file_dialogs.h"
 #include "services/host_utilities.h"
 #include "services/http_transfers.h"
+#include "services/movies.h"
 #include "services/pending_calls.h"
 #include "services/smtp_mail.h"
 
@@ -14,6 +15,7 @@ void ResetLayer() {
   ResetHostUtilities();
   ResetFileDialogs();
   ResetShellOpen();
+  ResetMovies();
   ResetPendingCalls();
   ResetDnsServiceDiscovery();
   ResetHttpTransfers();
