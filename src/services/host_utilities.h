@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "macshim/windows/ShimWindows.h"
 #include "win/trace.h"
 
 namespace services {
@@ -33,6 +34,9 @@ int32_t GetHostMessageSize();
 // its first IPv4 address without a NUL (at most 15 characters). Returns 1 when memory for the query could
 // not be had, else 0; a failed query leaves the destination untouched and writes a debug trace.
 int32_t GetNetworkAdapterInfo(int32_t kind, uint8_t* destination);
+
+// The Windows window of a Toolbox window; nil for anything else (a disposed window among them).
+inline HWND MacWindowToHwnd(WindowPtr window) { return Shim_GethWnd(window); }
 
 // 1 when the byte at the address cannot be read, else 0. Probes without touching the byte.
 int32_t IsBadReadByte(uint32_t address);

@@ -7,6 +7,7 @@
 #include "services/host_utilities.h"
 #include "services/http_transfers.h"
 #include "services/menu_definitions.h"
+#include "services/movies.h"
 #include "services/pending_calls.h"
 #include "services/smtp_mail.h"
 
@@ -15,6 +16,7 @@ void ResetLayer() {
   ResetHostUtilities();
   ResetFileDialogs();
   ResetShellOpen();
+  ResetMovies();
   ResetPendingCalls();
   ResetDnsServiceDiscovery();
   ResetHttpTransfers();

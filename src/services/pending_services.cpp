@@ -3,7 +3,6 @@
 // A service's own file replaces its first forms here when it is built.
 #include "services/combo_box.h"
 #include "services/list_control.h"
-#include "services/movies.h"
 #include "services/pending_calls.h"
 #include "services/quicktime_images.h"
 #include "services/raster_images.h"
@@ -65,11 +64,7 @@ void LockListData(ListControlHandle list) { NotePending("LockListData", list); }
 void UnlockListData(ListControlHandle list) { NotePending("UnlockListData", list); }
 void ScrollListPart(ListControlHandle list, int16_t part) { NotePending("ScrollListPart", list, part); }
 
-// ---- Movies and images ----------------------------------------------------------------------------------------
-int32_t MovieCommand(int32_t kind, WindowPtr window, int32_t slot, uint32_t argument4, uint32_t argument5) {
-  NotePending("MovieCommand", kind, window, slot, argument4, argument5);
-  return 0;
-}
+// ---- Images ----------------------------------------------------------------------------------------
 RasterImageHandle RasterLoadImage(const char* path) {
   NotePending("RasterLoadImage", path);
   return 0;

@@ -1,10 +1,10 @@
 // The event queue, oldest first, and the calls that take events from it or wait for them.
 //
 // A wait moves the virtual clock to the next moment something can happen (the end of the sleep, the next
-// line of the input script or the next repeat of a held key) instead of sleeping. On the real clock it
-// waits in the Windows stand-in, which also serves a second start of the program, and a wake-up from there
-// ends the wait early. While a quit request is pending (the console turns it into Command-Q) the wait
-// sleeps instead, so that object code polling for events does not spin.
+// line of the input script, the next repeat of a held key, the idle task's next run) instead of sleeping.
+// On the real clock it waits in the Windows stand-in, which also serves a second start of the program, and
+// a wake-up from there ends the wait early. While a quit request is pending (the console turns it into
+// Command-Q) the wait sleeps instead, so that object code polling for events does not spin.
 #include <algorithm>
 #include <cstring>
 
@@ -22,6 +22,8 @@ EventRecord queue[kEventQueueCapacity];
 int queued = 0;
 EventMask systemEventMask = kStartEventMask;
 WindowEventSource windowEvents = nullptr;
+IdleTask idleTask;
+bool idleTaskRunning = false;
 
 void FillEvent(EventRecord* event, EventKind kind, UInt32 message) {
   event->what = kind;
@@ -36,6 +38,7 @@ void FillEvent(EventRecord* event, EventKind kind, UInt32 message) {
 // null event.
 bool TakeEvent(EventMask mask, EventRecord* event, bool remove) {
   events::PlayDueInput();
+  RunIdleTask();
   if (windowEvents && windowEvents(WindowEventKind::Activate, mask, event, remove)) return true;
   const int index = events::FindQueuedEvent(mask);
   if (index < 0) {
@@ -94,6 +97,15 @@ EventMask CurrentEventMask() { return systemEventMask; }
 
 void SetWindowEventSource(WindowEventSource source) { windowEvents = source; }
 
+void SetIdleTask(IdleTask task) { idleTask = task; }
+
+void RunIdleTask() {
+  if (!idleTask.run || idleTaskRunning) return;
+  idleTaskRunning = true;
+  idleTask.run();
+  idleTaskRunning = false;
+}
+
 OSErr PostHighLevelEvent(UInt32 eventClass, UInt32 eventID) {
   if (OSErr status = PostEvent(kHighLevelEvent, eventClass)) return status;
   std::memcpy(&queue[queued - 1].where, &eventID, sizeof eventID);
@@ -104,6 +116,7 @@ void ResetEvents() {
   events::ResetQueue();
   events::ResetInputState();
   events::ResetInputScript();
+  idleTask = IdleTask{};
 }
 
 }  // namespace macshim
@@ -147,6 +160,7 @@ Boolean WaitNextEvent(EventMask eventMask, EventRecord* theEvent, UInt32 sleep, 
     UInt32 due;
     if (events::NextInputDue(&due)) wakeAt(due);
     if ((eventMask & autoKeyMask) && events::NextAutoKeyDue(&due)) wakeAt(due);
+    if (idleTask.nextDue && idleTask.nextDue(&due)) wakeAt(due);
     if (!Pause(ticks, quitPending)) return TakeEvent(eventMask, theEvent, true);
   }
   return true;

@@ -190,6 +190,18 @@ Point FollowMouse(Point start, F&& moved) {
 // The mouse in a port's local coordinates (nil: the current port's), the current port left as it was.
 Point MouseInPort(GrafPtr port);
 
+// ---- The idle task -------------------------------------------------------------------------------------------
+// Work that goes on while the program waits for events (a playing movie's due frames): every call that
+// looks at the queue runs it first, and a wait wakes when its next run comes due. `nextDue` answers false
+// when it has nothing due. One task; nil members: none.
+struct IdleTask {
+  void (*run)() = nullptr;
+  bool (*nextDue)(UInt32* tick) = nullptr;
+};
+void SetIdleTask(IdleTask task);
+// Runs the task now (not within itself): for loops that wait without the Event Manager.
+void RunIdleTask();
+
 // ---- The Window Manager's events ------------------------------------------------------------------------------
 // Activate, deactivate and update events are not queued: the Window Manager keeps them and hands them out
 // when asked. Activate and deactivate events come before every queued event, update events after all of
@@ -198,7 +210,8 @@ enum class WindowEventKind { Activate, Update };
 using WindowEventSource = bool (*)(WindowEventKind kind, EventMask mask, EventRecord* event, bool remove);
 void SetWindowEventSource(WindowEventSource source);
 
-// Back to the start: empty queue, mouse at 0,0 and up, no key held, no script, the start-up event mask.
+// Back to the start: empty queue, mouse at 0,0 and up, no key held, no script, no idle task, the start-up
+// event mask.
 void ResetEvents();
 
 }  // namespace macshim

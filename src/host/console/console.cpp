@@ -139,7 +139,9 @@ void AddWheelDelta(int16_t delta, int16_t x, int16_t y, int32_t linesPerNotch, u
 bool DoConsoleEvent() {
   ConsoleEventRecord event{};
   FetchNextEvent(kConsoleEventMask, &event, ConsoleScript ? kScriptSleepTicks : kIdleSleepTicks);
-  // The movie layer would be offered the event here; without movies there is no one to offer it to.
+  // The movies play on here. The console's event is a Toolbox event, not a Windows message, so it is not
+  // offered to their controllers as one.
+  macshim::RunIdleTask();
   if (event.what > kWheelEvent) return true;
   switch (event.what) {
     case kNullEvent:

@@ -13,6 +13,7 @@
 #include "services/drag_handlers.h"
 #include "services/host_utilities.h"
 #include "services/http_library.h"
+#include "services/movies.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
 #include "win/event_wait.h"
@@ -45,6 +46,7 @@ void InitializeHost() {
   vm::SetShared32(vm::kDatabaseMemorySize, 100000000);
   vm::SetShared32(vm::kTitleBarPressed, 0);
   vm::SetShared16(vm::kReadOnlyLibrariesFlag, 0);
+  StartQuickTime();
   for (uint32_t k : {uint32_t(vm::kConsoleMessageCapture), uint32_t(vm::kConsoleListCapture)}) {
     Handle empty = nullptr;
     PtrToHand(nullptr, &empty, 0);
@@ -103,6 +105,7 @@ OSErr InstallQuitHandler() {
 OSErr HandleQuitAppleEvent(const AppleEvent*, AppleEvent*, SRefCon) { ExitToShell(); }
 
 void ExitHost() {
+  StopQuickTime();
   StopCurl();
   ExitHostProcess();
 }

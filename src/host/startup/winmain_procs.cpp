@@ -18,6 +18,7 @@
 #include "macshim/session/Session.h"
 #include "macshim/windows/ShimWindows.h"
 #include "services/host_utilities.h"
+#include "services/movies.h"
 #include "vm/shared_variables.h"
 #include "win/trace.h"
 #include "win/winapi.h"
@@ -198,6 +199,7 @@ LRESULT FrameWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT MacWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool mdiChild) {
+  RouteMovieEvent(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_CREATE:
       DragAcceptFiles(hwnd, TRUE);
