@@ -126,7 +126,9 @@ TEST_F(Documents, DisposingGivesBackEverythingAndTheSharedDeviceSurvives) {
       Dispose(source);
     }
     ASSERT_TRUE(ref) << kind;
-    if (kind == 1) EXPECT_TRUE(sxGetAttributes(ref) & kAttrSharedDevice);
+    if (kind == 1) {
+      EXPECT_TRUE(sxGetAttributes(ref) & kAttrSharedDevice);
+    }
     if (kind == 0) made_.pop_back();
     sxDispose(ref);
     EXPECT_EQ(macshim::ArenaBytesInUse(), in_use) << "kind " << kind;
