@@ -9,26 +9,11 @@
 #include "macshim/quickdraw/Quickdraw.h"
 #include "macshim/quickdraw/Screen.h"
 #include "macshim/script/Script.h"
+#include "text_port_support.h"
 
 namespace {
 
-struct ScriptManager : ::testing::Test {
-  GuestPtr<CGrafPort> world = nullptr;
-  void SetUp() override {
-    macshim::ResetQuickDraw();
-    macshim::ResetFonts();
-    Rect bounds{0, 0, 60, 200};
-    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
-    SetGWorld(world, nullptr);
-    EraseRect(&bounds);
-  }
-  void TearDown() override {
-    DisposeGWorld(world);
-    macshim::ResetFonts();
-    macshim::ResetQuickDraw();
-  }
-  GrafPtr Port() const { return reinterpret_cast<GrafPtr>(world.get()); }
-};
+struct ScriptManager : macshimtest::TextPortTest {};
 
 TEST_F(ScriptManager, VariablesAndFonts) {
   EXPECT_EQ(GetScriptVariable(smRoman, smScriptAppFond), applFont);
@@ -109,7 +94,7 @@ TEST_F(ScriptManager, TwoByteCharactersDrawAndMeasureAsOne) {
   EXPECT_EQ(Port()->pnLoc.h, 10 + width);
   int inked = 0;
   for (int v = 10; v < 34; ++v)
-    for (int h = 10; h < 10 + kanji; ++h) inked += macshim::PortPixel(Port(), SInt16(h), SInt16(v)) == 0;
+    for (int h = 10; h < 10 + kanji; ++h) inked += Pixel(h, v) == 0;
   EXPECT_GT(inked, 20);
   // Character extra is left to the caller in a double-byte font, space extra is not.
   CharExtra(2 << 16);
