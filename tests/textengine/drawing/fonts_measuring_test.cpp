@@ -136,7 +136,8 @@ TEST_F(FontsTest, FontInitFindsTheFamilyByNameAlternateNameFamilyOrDefault) {
   std::memset(unterminated.name, 'x', 64);
   unterminated.font_flags = kFontNameIsCString;
   sxStandardFontInitProc(doc, &unterminated);
-  EXPECT_LE(unterminated.name[0], 63);
+  EXPECT_EQ(unterminated.name[0], 62);  // read no further than byte 63, which ends the name
+  EXPECT_EQ(unterminated.name[63], 0);
   EXPECT_EQ(unterminated.font_flags & kFontNameIsCString, 0);
   FontInfo long_pascal{};
   long_pascal.name[0] = 200;
