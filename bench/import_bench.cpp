@@ -27,6 +27,7 @@
 #include "runtime/library_table.h"
 #include "runtime/text/text_import.h"
 #include "support/code_builder.cpp"  // the test emitter, compiled into the benchmark
+#include "textkit/crc32.h"
 #include "vm/layer_reset.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
@@ -43,21 +44,6 @@ constexpr uint32_t kColumns = 8;
 constexpr int kSeed = 1;
 
 std::string Tools() { return std::string(TEMBREL_BENCH_DIR) + "/../tools/"; }
-
-uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t length) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (size_t i = 0; i < length; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
 
 struct Area {
   uint32_t text = 0, textEnd = 0;
@@ -93,7 +79,7 @@ std::string ColumnChecksums(const Area& a, uint32_t lines) {
       const uint32_t data = vm::Pop32(), length = vm::Pop32();
       vm::Pop32(), vm::Pop32();
       const uint8_t size[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
-      crcs[c] = Crc32(Crc32(crcs[c], vm::HostPtr(data), length), size, 4);
+      crcs[c] = textkit::Crc32(size, 4, textkit::Crc32(vm::HostPtr(data), length, crcs[c]));
     }
     line += runtime::LineLength(line);
   }

@@ -14,7 +14,7 @@
 #include "display/key_map.h"
 #include "macshim/drag/Drag.h"
 #include "macshim/events/Events.h"
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/windows/ShimWindows.h"
 #include "win/window_manager.h"
 

@@ -1,6 +1,6 @@
 #include "display/key_map.h"
 
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 
 namespace display {
 namespace {

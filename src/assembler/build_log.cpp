@@ -9,7 +9,7 @@
 #include "host/text_kit.h"
 #include "assembler/internals.h"
 #include "assembler/platform_glue.h"
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/memory/Memory.h"
 
 namespace assembler {

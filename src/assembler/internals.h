@@ -162,7 +162,6 @@ FileRecord* FindOldFileRecord(const uint8_t* oldStore, uint32_t oldLength, const
 // body) is caught too. AppendStoreChecksum adds it just before the store is written.
 constexpr uint32_t kStoreChecksumSize = 8;
 void AppendStoreChecksum();
-uint32_t Crc32(const uint8_t* bytes, uint32_t length);
 // Checks a store read back from disk, its checksum and then record by record; 0 when sound, else a
 // description. The records end kStoreChecksumSize bytes before length. When given, dependencies
 // receives the offsets of its dependency records in ascending order.

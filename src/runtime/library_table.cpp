@@ -27,12 +27,10 @@ void Placeholder() {
 
 }  // namespace
 
-#define RUNTIME_HANDLER_LATER(number, handler) &Placeholder<number>
-#define RUNTIME_HANDLER_BUILT(number, handler) &lib::handler
-
 const vm::NativeHandler LibHandlers[kLibraryRoutineCount] = {
-#define LIBRARY(number, name, handler, state, arguments, results, pops) RUNTIME_HANDLER_##state(number, handler),
-#define LIBRARY_VARIABLE(number, name, handler, state) RUNTIME_HANDLER_##state(number, handler),
+#define LIBRARY(number, name, handler, state, arguments, results, pops) \
+  NATIVE_HANDLER(state, &lib::handler, &Placeholder<number>),
+#define LIBRARY_VARIABLE(number, name, handler, state) NATIVE_HANDLER(state, &lib::handler, &Placeholder<number>),
 #include "runtime/library.def"
 };
 
@@ -47,7 +45,7 @@ const char* FindLibraryRoutineName(int32_t number) {
   return LibraryNames[number];
 }
 
-void InstallLibraryRoutines() { vm::InstallLibHandlers(LibHandlers, kLibraryRoutineCount); }
+void InstallLibraryRoutines() { vm::InstallLibHandlers(LibHandlers, LibraryNames, kLibraryRoutineCount); }
 
 void ResetPlaceholderTraces() { std::memset(traced, 0, sizeof traced); }
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "runtime/library_frame.h"
+#include "vm/native_call_frame.h"
 #include "vm/machine_state.h"
 
 namespace runtime {
@@ -51,10 +51,6 @@ void ResetPlaceholderTraces();
 // it), or "unknown address". The text lives until the next call.
 const char* CallingSite();
 
-#define RUNTIME_UNPAREN(...) __VA_ARGS__
-#define RUNTIME_BUILT_LATER false
-#define RUNTIME_BUILT_BUILT true
-
 }  // namespace runtime
 
 // The frame adapters, built or not.
@@ -64,12 +60,20 @@ namespace lib {
 #include "runtime/library.def"
 }  // namespace lib
 
+// Each routine by its number: lib::kStepLines.
+namespace lib {
+enum Number : int {
+#define LIBRARY(number, name, handler, state, arguments, results, pops) k##handler = number,
+#define LIBRARY_VARIABLE(number, name, handler, state) k##handler = number,
+#include "runtime/library.def"
+};
+}  // namespace lib
+
 // Their frames, as types: lib::frames::StepLines is LibraryFrame<Slots<L, L, L>, Slots<L, L, L>, 12>.
 namespace lib::frames {
-using namespace ::runtime::slots;
-#define LIBRARY(number, name, handler, state, arguments, results, pops)                  \
-  using handler = ::runtime::LibraryFrame<::runtime::Slots<RUNTIME_UNPAREN arguments>, \
-                                          ::runtime::Slots<RUNTIME_UNPAREN results>, pops>;
+using namespace ::vm::slots;
+#define LIBRARY(number, name, handler, state, arguments, results, pops) \
+  using handler = LIBRARY_CALL_FRAME(arguments, results, pops);
 #include "runtime/library.def"
 }  // namespace lib::frames
 
@@ -77,11 +81,11 @@ namespace runtime {
 
 inline constexpr LibraryRoutineInfo LibraryTable[kLibraryRoutineCount] = {
 #define LIBRARY(number, name, handler, state, arguments, results, pops)                                 \
-  LibraryRoutineInfo{number, name, RUNTIME_BUILT_##state, true,                                         \
+  LibraryRoutineInfo{number, name, NATIVE_IS_BUILT(state), true,                                         \
                      uint16_t(lib::frames::handler::kArgumentBytes), uint16_t(lib::frames::handler::kResultBytes), \
                      int16_t(pops)},
 #define LIBRARY_VARIABLE(number, name, handler, state) \
-  LibraryRoutineInfo{number, name, RUNTIME_BUILT_##state, false, 0, 0, 0},
+  LibraryRoutineInfo{number, name, NATIVE_IS_BUILT(state), false, 0, 0, 0},
 #include "runtime/library.def"
 };
 

@@ -25,7 +25,10 @@ int32_t AppendHostMessage(const char* format, ...) {
   va_start(args, format);
   int n = std::vsnprintf(HostMessageBuffer.text + length, size_t(room) + 1, format, args);
   va_end(args);
-  if (n < 0 || n > room) return -1;
+  if (n < 0 || n > room) {
+    HostMessageBuffer.text[length] = 0;  // the refused text was formatted there in part
+    return -1;
+  }
   length += n;
   return length;
 }

@@ -2,41 +2,13 @@
 // failure value of its contract (see each service's header), writing nothing into the caller's buffers.
 // A service's own file replaces its first forms here when it is built.
 #include "services/combo_box.h"
-#include "services/dns_sd.h"
-#include "services/http_transfers.h"
 #include "services/list_control.h"
 #include "services/movies.h"
 #include "services/pending_calls.h"
 #include "services/quicktime_images.h"
 #include "services/raster_images.h"
-#include "services/smtp_mail.h"
 
 using services::NotePending;
-
-// ---- DNS-SD, HTTP and mail ---------------------------------------------------------------------------------
-void BrowseDnsServices(const char* type, int32_t seconds) { NotePending("BrowseDnsServices", type, seconds); }
-void ResolveDnsService(const char* type, const char* name, int32_t seconds) {
-  NotePending("ResolveDnsService", type, name, seconds);
-}
-void SetCurlOption(int32_t option, uint32_t value) { NotePending("SetCurlOption", option, value); }
-int32_t PerformCurlTransfer(uint8_t* buffer, int32_t capacity) {
-  NotePending("PerformCurlTransfer", buffer, capacity);
-  return 0;
-}
-int32_t SendSmtpMail(const char* server, const char* sender, uint32_t connectArgument, const char* user,
-                     const char* password, int32_t authentication, int32_t port, const char* to, const char* cc,
-                     const char* bcc, const char* subject, const char* message, uint32_t unused,
-                     const char* attachments) {
-  // The password's address is noted, never its text.
-  NotePending("SendSmtpMail", server, sender, connectArgument, user, password, authentication, port, to, cc, bcc,
-              subject, message, unused, attachments);
-  return -1;
-}
-const unsigned char* GetSmtpErrorText() {
-  static const unsigned char empty[1] = {0};  // static: the object code reads it
-  NotePending("GetSmtpErrorText");
-  return empty;
-}
 
 // ---- Combo boxes and 3-D lines -------------------------------------------------------------------------------
 uint16_t RunComboBoxPopup(MenuRef menu, const Rect* rect, uint16_t current) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "assembler/internals.h"
 #include "assembler/test_harness.h"
+#include "textkit/crc32.h"
 
 using namespace assembler;
 
@@ -59,8 +60,8 @@ TEST(Tables, OutOfOpcodeSpaceIsFatalAndWritesNothingPastTheEnd) {
 
 // The store's checksum folds 64 or eight bytes a step; every length and alignment must give the bytewise CRC-32.
 TEST(Tables, StoreChecksumIsTheStandardCrc32) {
-  EXPECT_EQ(Crc32(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
-  EXPECT_EQ(Crc32(nullptr, 0), 0u);
+  EXPECT_EQ(textkit::Crc32("123456789", 9), 0xCBF43926u);
+  EXPECT_EQ(textkit::Crc32(nullptr, 0), 0u);
   uint8_t bytes[400];
   for (int i = 0; i < 400; i++) bytes[i] = uint8_t(i * 37 + 11 + (i >> 5));
   for (uint32_t from = 0; from < 8; from++)
@@ -70,7 +71,7 @@ TEST(Tables, StoreChecksumIsTheStandardCrc32) {
         crc ^= bytes[from + i];
         for (int k = 0; k < 8; k++) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
       }
-      ASSERT_EQ(Crc32(bytes + from, length), ~crc) << from << " " << length;
+      ASSERT_EQ(textkit::Crc32(bytes + from, length), ~crc) << from << " " << length;
     }
 }
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "macshim/LayerReset.h"
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/session/CodePages.h"
 #include "macshim/session/Session.h"
 #include "win/clipboard.h"

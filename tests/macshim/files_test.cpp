@@ -17,7 +17,7 @@
 #include "support/guest_memory.h"
 #include "support/temporary_folder.h"
 #include "macshim/files/Files.h"
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/osutils/OSUtils.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/block_moves.h"
+#include "runtime/library_table.h"
 #include "support/library_harness.h"
 #include "vm/machine_state.h"
 
@@ -29,7 +30,7 @@ class BlockMovesTest : public LibraryTest {
     push32(end);
     push32(dest);
     push32(limit);
-    call(24);
+    call(lib::kCopyBlock);
     EXPECT_EQ(vm::SP, sp - 4);
     return pop32();
   }
@@ -66,7 +67,7 @@ TEST_F(BlockMovesTest, RotationExchangesTheBlocksEachInItsOwnOrder) {
     vm::RegisterFile[1] = area_ + uint32_t(c.left.size());
     vm::RegisterFile[2] = area_ + uint32_t(c.left.size() + c.right.size());
     const uint32_t sp = vm::SP;
-    call(25);
+    call(lib::kRotateBlocks);
     EXPECT_EQ(Text(0, c.left.size() + c.right.size() + 1), c.right + c.left + "#") << c.left << "|" << c.right;
     EXPECT_EQ(vm::SP, sp);
     EXPECT_EQ(vm::RegisterFile[1], area_ + c.left.size());  // registers unchanged
@@ -116,7 +117,7 @@ TEST_F(BlockMovesTest, EightByteCopyAllowsOverlap) {
   const uint32_t sp = vm::SP;
   push32(area_ + 0);  // source
   push32(area_ + 2);  // dest
-  call(46);
+  call(lib::kCopyEightBytes);
   EXPECT_EQ(vm::SP, sp);
   EXPECT_EQ(Text(0, 12), "0101234567AB");
 }

@@ -38,11 +38,11 @@ class LibraryTableTest : public LibraryTest {
 };
 
 TEST_F(LibraryTableTest, StackEffectsThatCallersCountOn) {
-  EXPECT_EQ(LibraryTable[9].pop, 0);    // the result is written over the top word
-  EXPECT_EQ(LibraryTable[86].pop, -4);  // pushes the return address
-  EXPECT_FALSE(LibraryTable[69].fixedFrame);  // pushes 0, 4 or 8 bytes as the code it reads says
-  EXPECT_EQ(LibraryTable[63].pop, 8);
-  EXPECT_EQ(LibraryTable[67].pop, 8);
+  EXPECT_EQ(LibraryTable[lib::kHmsCurrentRoot].pop, 0);    // the result is written over the top word
+  EXPECT_EQ(LibraryTable[lib::kCallVMRoutine].pop, -4);  // pushes the return address
+  EXPECT_FALSE(LibraryTable[lib::kFetchFormulaCode].fixedFrame);  // pushes 0, 4 or 8 bytes as the code it reads says
+  EXPECT_EQ(LibraryTable[lib::kPushNumberLiteral].pop, 8);
+  EXPECT_EQ(LibraryTable[lib::kDecodeOperandRef].pop, 8);
 }
 
 // The object code's side of the calls back while routines run on harmless inputs: nothing runs; a hook

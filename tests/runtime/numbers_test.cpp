@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/library_table.h"
 #include "runtime/numbers.h"
 #include "support/library_harness.h"
 #include "vm/machine_state.h"
@@ -21,7 +22,7 @@ class NumbersTest : public LibraryTest {
     push32(year);
     push32(month);
     push32(day);
-    call(123);
+    call(lib::kDateToDayNumber);
     EXPECT_EQ(vm::SP, sp - 4);
     return pop32();
   }
@@ -31,7 +32,7 @@ class NumbersTest : public LibraryTest {
     vm::SetShared32(vm::kDigitWidth, digitWidth);
     vm::RegisterFile[1] = value;
     vm::RegisterFile[2] = out;
-    call(128);
+    call(lib::kUnsignedToText);
     EXPECT_EQ(vm::RegisterFile[1], value);
     EXPECT_EQ(vm::GetShared32(vm::kDigitWidth), 0u) << "the width applies once";
     return std::string(reinterpret_cast<const char*>(vm::HostPtr(out)), vm::RegisterFile[2] - out);
@@ -42,12 +43,12 @@ TEST_F(NumbersTest, MultiplyAndDivideUnsigned) {
   push32(0);
   push32(0x10000);
   push32(0x10000);
-  call(121);
+  call(lib::kMultiplyUnsigned);
   EXPECT_EQ(pop32(), 0u) << "modulo 2^32";
   push32(0);
   push32(0xFFFF);
   push32(0x10001);
-  call(121);
+  call(lib::kMultiplyUnsigned);
   EXPECT_EQ(pop32(), 0xFFFFFFFFu);
 
   struct Case {
@@ -65,7 +66,7 @@ TEST_F(NumbersTest, MultiplyAndDivideUnsigned) {
     push32(0);
     push32(c.dividend);
     push32(c.divisor);
-    call(122);
+    call(lib::kDivideUnsigned);
     EXPECT_EQ(vm::SP, sp - 8);
     EXPECT_EQ(pop32(), c.quotient) << c.dividend << " / " << c.divisor;
     EXPECT_EQ(pop32(), c.remainder) << c.dividend << " % " << c.divisor;

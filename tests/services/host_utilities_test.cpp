@@ -33,6 +33,7 @@ TEST(HostMessageBuffer, AppendsWhileItFits) {
   std::string hundred(100, 'y');
   EXPECT_EQ(AppendHostMessage("%s", hundred.c_str()), -1);
   EXPECT_EQ(GetHostMessageSize(), 9950);
+  EXPECT_EQ(GetHostMessageText()[9950], 0);  // the refused text leaves no part of itself after the end
   std::string fits(46, 'z');
   EXPECT_EQ(AppendHostMessage("%s", fits.c_str()), 9996);  // exactly 4 bytes left free
   EXPECT_EQ(GetHostMessageText()[9996], 0);

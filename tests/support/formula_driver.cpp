@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "runtime/formula/formula_code.h"
+#include "runtime/library_table.h"
 #include "runtime/object_code_calls.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
@@ -13,10 +14,6 @@ namespace {
 
 using namespace runtime::formula_code;
 
-constexpr int kFetch = 69;
-constexpr int kPushNumberLiteral = 63;
-constexpr int kPushTextLiteral = 64;
-constexpr int kDecodeOperandRef = 67;
 // Where the stand-in's CALLs of the library sit: code offset 0x10, which no hook slot names.
 constexpr uint32_t kCallSiteOffset = 0x10;
 
@@ -49,20 +46,20 @@ FormulaRun RunFormulaCode(uint32_t code, uint32_t errorHandler, int maxSteps) {
   FormulaRun run;
   vm::RegisterFile[2] = code;
   for (int step = 0; step < maxSteps; ++step) {
-    if (Call(kFetch, errorHandler, run)) break;
+    if (Call(lib::kFetchFormulaCode, errorHandler, run)) break;
     const uint32_t target = vm::PC;
     if (target == runtime::HookAddress(kEndSlot)) {
       run.ended = true;
       break;
     }
     if (target == runtime::HookAddress(kTextLiteralSlot)) {
-      if (Call(kPushTextLiteral, errorHandler, run)) break;
+      if (Call(lib::kPushTextLiteral, errorHandler, run)) break;
       run.events.push_back(TopLiteral(FormulaEvent::kText));
     } else if (target == runtime::HookAddress(kNumberLiteralSlot)) {
-      if (Call(kPushNumberLiteral, errorHandler, run)) break;
+      if (Call(lib::kPushNumberLiteral, errorHandler, run)) break;
       run.events.push_back(TopLiteral(FormulaEvent::kNumber));
     } else if (target == runtime::HookAddress(kOperandReferenceSlot)) {
-      if (Call(kDecodeOperandRef, errorHandler, run)) break;
+      if (Call(lib::kDecodeOperandRef, errorHandler, run)) break;
       const uint32_t value = vm::RegisterFile[0], kind = vm::RegisterFile[3];
       if (vm::PC == runtime::HookAddress(kErrorOperandSlot)) {
         const uint32_t record = vm::Read32(R5 + 2);

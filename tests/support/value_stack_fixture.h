@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/library_table.h"
 #include "support/library_harness.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
@@ -28,13 +29,13 @@ class ValueStackTest : public LibraryTest {
     vm::SetShared32(vm::kScratchStart, area);
     vm::SetShared32(vm::kValueStackLimit, area + bytes);
     vm::SetShared32(vm::kFormulaErrorHandler, Image(kHandlerOffset));
-    call(71);
+    call(lib::kInitValueStack);
     vm::PC = Image(kCallSiteOffset);
   }
 
   // A fresh, empty stack (lib 71 again), R5 and PC as after an evaluation's start.
   void Restart() {
-    call(71);
+    call(lib::kInitValueStack);
     vm::PC = Image(kCallSiteOffset);
   }
 
@@ -53,7 +54,7 @@ class ValueStackTest : public LibraryTest {
   void PushText(const std::string& text) {
     vm::RegisterFile[0] = Bytes(text);
     vm::RegisterFile[1] = uint32_t(text.size());
-    call(66);
+    call(lib::kPushText);
   }
   void PushInteger(uint32_t value) {
     R5() -= 4;

@@ -175,7 +175,7 @@ TEST_F(NestedRunTest, InstallersKeepToTheirTables) {
   EXPECT_FALSE(InstallLibHandler(-1, Nothing));
   EXPECT_FALSE(InstallLibHandler(3, nullptr));
   NativeHandler table[4] = {nullptr, Nothing, nullptr, Nothing};
-  InstallCallbackHandlers(table, 4);
+  InstallCallbackHandlers(table, nullptr, 4);
   EXPECT_EQ(CallbackDispatch[1], Nothing);
   EXPECT_NE(CallbackDispatch[2], nullptr);  // null entries keep the recording handler
   CodeBuilder code;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "macshim/extensions/ShimExtensions.h"
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "macshim/files/FileManagerInternal.h"
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/osutils/OSUtils.h"
 
 namespace macshim::filemanager {

@@ -1,7 +1,7 @@
 // Line breaking and the outline metrics, measured as the text calls draw.
 #include <algorithm>
 
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/fixedmath/FixMath.h"
 #include "macshim/fonts/Fonts.h"
 #include "macshim/fonts/ScriptText.h"

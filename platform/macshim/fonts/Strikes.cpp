@@ -7,7 +7,7 @@
 #include <memory>
 #include <tuple>
 
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/fonts/Fonts.h"
 #include "macshim/fonts/Glyphs.h"
 #include "macshim/fonts/QuickDrawText.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "win/kernel.h"
 
 namespace macshim {

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/printing/PageRendering.h"
 #include "macshim/printing/PrintingInternal.h"

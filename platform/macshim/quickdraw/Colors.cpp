@@ -14,11 +14,11 @@ struct PickerAnswer {
   bool accepted;
   RGBColor color;
 };
-std::deque<PickerAnswer> gPickerAnswers;
+std::deque<PickerAnswer> pickerAnswers;
 
 }  // namespace
 
-void ResetColorPicker() { gPickerAnswers.clear(); }
+void ResetColorPicker() { pickerAnswers.clear(); }
 
 bool UnpackPixelRows(const uint8_t* rows, Size rowBytes, int width, int height, int depth,
                      const std::vector<uint32_t>& colours, std::vector<uint32_t>* pixels) {
@@ -47,7 +47,7 @@ bool UnpackPixelRows(const uint8_t* rows, Size rowBytes, int width, int height, 
 using namespace macshim::qd;
 
 namespace macshim {
-void PushColorPickerAnswer(bool accepted, RGBColor color) { gPickerAnswers.push_back({accepted, color}); }
+void PushColorPickerAnswer(bool accepted, RGBColor color) { pickerAnswers.push_back({accepted, color}); }
 }  // namespace macshim
 
 namespace {
@@ -89,9 +89,9 @@ void GetBackColor(RGBColor* color) { GetPortColor(false, color); }
 // Headless: the next scripted answer, or cancelled (the colour handed in comes back unchanged).
 Boolean GetColor(Point, ConstStr255Param, const RGBColor* inColor, RGBColor* outColor) {
   PickerAnswer answer{false, inColor ? *inColor : RGBColor{0, 0, 0}};
-  if (!gPickerAnswers.empty()) {
-    answer = gPickerAnswers.front();
-    gPickerAnswers.pop_front();
+  if (!pickerAnswers.empty()) {
+    answer = pickerAnswers.front();
+    pickerAnswers.pop_front();
   }
   if (outColor) *outColor = answer.accepted ? answer.color : (inColor ? *inColor : *outColor);
   return answer.accepted;

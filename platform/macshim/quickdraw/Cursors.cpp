@@ -9,11 +9,11 @@
 namespace macshim::qd {
 namespace {
 
-Cursor gCursor{};
-SInt16 gLevel = 0;
-bool gObscured = false;
-bool gColor = false;
-uint32_t gSetCalls = 0;
+Cursor currentCursor{};
+SInt16 level = 0;
+bool obscured = false;
+bool color = false;
+uint32_t setCalls = 0;
 
 // A 'crsr' resource starts with the colour cursor record, whose 1-bit image, mask and hot spot are
 // all a state-only cursor needs.
@@ -22,11 +22,11 @@ constexpr Size kCrsrRecordBytes = sizeof(CCrsr);
 }  // namespace
 
 void ResetCursors() {
-  gCursor = Globals().arrow;
-  gLevel = 0;
-  gObscured = false;
-  gColor = false;
-  gSetCalls = 0;
+  currentCursor = Globals().arrow;
+  level = 0;
+  obscured = false;
+  color = false;
+  setCalls = 0;
 }
 
 }  // namespace macshim::qd
@@ -34,7 +34,7 @@ void ResetCursors() {
 using namespace macshim::qd;
 
 namespace macshim {
-CursorState CurrentCursorState() { return CursorState{gCursor, gLevel, gObscured, gColor, gSetCalls}; }
+CursorState CurrentCursorState() { return CursorState{currentCursor, level, obscured, color, setCalls}; }
 }  // namespace macshim
 
 void InitCursor() {
@@ -42,21 +42,21 @@ void InitCursor() {
 }
 
 void MacSetCursor(const Cursor* crsr) {
-  ++gSetCalls;
+  ++setCalls;
   if (!crsr) return;
-  gCursor = *crsr;
-  gColor = false;
+  currentCursor = *crsr;
+  color = false;
 }
 
-void HideCursor() { --gLevel; }
+void HideCursor() { --level; }
 
 // Showing never goes past visible: extra calls are ignored, as the Toolbox does.
 void MacShowCursor() {
-  if (gLevel < 0) ++gLevel;
-  gObscured = false;
+  if (level < 0) ++level;
+  obscured = false;
 }
 
-void ObscureCursor() { gObscured = true; }
+void ObscureCursor() { obscured = true; }
 
 // The 'CURS' resource itself is the cursor record.
 CursHandle MacGetCursor(SInt16 cursorID) {
@@ -85,10 +85,10 @@ CCrsrHandle GetCCursor(SInt16 crsrID) {
 void SetCCursor(CCrsrHandle cCrsr) {
   CCrsr* record = Deref(cCrsr);
   if (!record) return;
-  std::memcpy(gCursor.data, record->crsr1Data, sizeof gCursor.data);
-  std::memcpy(gCursor.mask, record->crsrMask, sizeof gCursor.mask);
-  gCursor.hotSpot = record->crsrHotSpot;
-  gColor = true;
+  std::memcpy(currentCursor.data, record->crsr1Data, sizeof currentCursor.data);
+  std::memcpy(currentCursor.mask, record->crsrMask, sizeof currentCursor.mask);
+  currentCursor.hotSpot = record->crsrHotSpot;
+  color = true;
 }
 
 // Only handles of the Memory Manager are given back; anything else is left alone.

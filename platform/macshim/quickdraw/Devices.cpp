@@ -12,20 +12,20 @@ constexpr SInt16 kRGBDirect = 16;
 constexpr Fixed k72dpi = 0x00480000;
 constexpr SInt16 kScreenDeviceFlags = 0x3801;  // main screen, screen device, no driver, colour
 
-SInt16 gScreenWidth = macshim::kDefaultScreenWidth;
-SInt16 gScreenHeight = macshim::kDefaultScreenHeight;
-PixMapHandle gScreenPixMap = nullptr;
-GDHandle gMainDevice = nullptr;
-GDHandle gCurrentDevice = nullptr;
+SInt16 screenWidth = macshim::kDefaultScreenWidth;
+SInt16 screenHeight = macshim::kDefaultScreenHeight;
+PixMapHandle screenPixMap = nullptr;
+GDHandle mainDevice = nullptr;
+GDHandle currentDevice = nullptr;
 
 void MakeScreen() {
-  const int32_t rowBytes = int32_t(gScreenWidth) * 4;
-  Ptr pixels = NewPtr(rowBytes * gScreenHeight);
-  gScreenPixMap = NewRecordHandle<PixMap>();
-  PixMap* pm = gScreenPixMap->get();
+  const int32_t rowBytes = int32_t(screenWidth) * 4;
+  Ptr pixels = NewPtr(rowBytes * screenHeight);
+  screenPixMap = NewRecordHandle<PixMap>();
+  PixMap* pm = screenPixMap->get();
   pm->baseAddr = pixels;
   pm->rowBytes = SInt16(rowBytes | 0x8000);
-  pm->bounds = Rect{0, 0, gScreenHeight, gScreenWidth};
+  pm->bounds = Rect{0, 0, screenHeight, screenWidth};
   pm->hRes = k72dpi;
   pm->vRes = k72dpi;
   pm->pixelType = kRGBDirect;
@@ -33,36 +33,36 @@ void MakeScreen() {
   pm->cmpCount = 3;
   pm->cmpSize = 8;
   pm->pixelFormat = FourCharCode("BGRA");  // bytes in memory: blue, green, red, unused
-  gMainDevice = NewRecordHandle<GDevice>();
-  GDevice* device = gMainDevice->get();
+  mainDevice = NewRecordHandle<GDevice>();
+  GDevice* device = mainDevice->get();
   device->gdType = 2;  // direct
   device->gdFlags = kScreenDeviceFlags;
-  device->gdPMap = gScreenPixMap;
+  device->gdPMap = screenPixMap;
   device->gdRect = pm->bounds;
   device->gdCCDepth = 32;
-  gCurrentDevice = gMainDevice;
+  currentDevice = mainDevice;
   ClearScreen();
 }
 
 }  // namespace
 
 PixMapHandle ScreenPixMap() {
-  if (!gScreenPixMap) MakeScreen();
-  return gScreenPixMap;
+  if (!screenPixMap) MakeScreen();
+  return screenPixMap;
 }
 
 GDHandle MainDevice() {
-  if (!gMainDevice) MakeScreen();
-  return gMainDevice;
+  if (!mainDevice) MakeScreen();
+  return mainDevice;
 }
 
 void ClearScreen() {
   PixMap* pm = ScreenPixMap()->get();
-  std::memset(pm->baseAddr.get(), 0xFF, size_t(pm->rowBytes & 0x3FFF) * gScreenHeight);
+  std::memset(pm->baseAddr.get(), 0xFF, size_t(pm->rowBytes & 0x3FFF) * screenHeight);
 }
 
 void ResetScreen() {
-  gCurrentDevice = MainDevice();
+  currentDevice = MainDevice();
   ClearScreen();
 }
 
@@ -74,16 +74,16 @@ namespace macshim {
 
 void SetScreenSize(int32_t width, int32_t height) {
   const bool valid = width > 0 && width <= kMaxScreenSide && height > 0 && height <= kMaxScreenSide;
-  gScreenWidth = valid ? SInt16(width) : kDefaultScreenWidth;
-  gScreenHeight = valid ? SInt16(height) : kDefaultScreenHeight;
+  screenWidth = valid ? SInt16(width) : kDefaultScreenWidth;
+  screenHeight = valid ? SInt16(height) : kDefaultScreenHeight;
   // The old buffer stays: ports opened on it keep pointing there.
-  gScreenPixMap = nullptr;
-  gMainDevice = nullptr;
+  screenPixMap = nullptr;
+  mainDevice = nullptr;
   MakeScreen();
   BitMap& screenBits = Globals().screenBits;
-  screenBits.baseAddr = gScreenPixMap->get()->baseAddr;
-  screenBits.rowBytes = SInt16(gScreenPixMap->get()->rowBytes & 0x3FFF);
-  screenBits.bounds = gScreenPixMap->get()->bounds;
+  screenBits.baseAddr = screenPixMap->get()->baseAddr;
+  screenBits.rowBytes = SInt16(screenPixMap->get()->rowBytes & 0x3FFF);
+  screenBits.bounds = screenPixMap->get()->bounds;
 }
 
 Rect ScreenRect() { return ScreenPixMap()->get()->bounds; }
@@ -110,10 +110,10 @@ GDHandle GetMaxDevice(const Rect* globalRect) {
 }
 
 GDHandle GetGDevice() {
-  if (!gCurrentDevice) gCurrentDevice = MainDevice();
-  return gCurrentDevice;
+  if (!currentDevice) currentDevice = MainDevice();
+  return currentDevice;
 }
 
 void SetGDevice(GDHandle gd) {
-  if (gd) gCurrentDevice = gd;
+  if (gd) currentDevice = gd;
 }

@@ -7,12 +7,12 @@
 namespace macshim::qd {
 namespace {
 constexpr UInt8 kHiliteBit = 0x80;
-UInt8 gHiliteMode = 0xFF;  // the hilite bit set: no hiliting asked for
+UInt8 hiliteMode = 0xFF;  // the hilite bit set: no hiliting asked for
 }  // namespace
 
 bool TakeHiliteRequest() {
-  if (gHiliteMode & kHiliteBit) return false;
-  gHiliteMode |= kHiliteBit;
+  if (hiliteMode & kHiliteBit) return false;
+  hiliteMode |= kHiliteBit;
   return true;
 }
 }  // namespace macshim::qd
@@ -54,8 +54,8 @@ Pattern* GetQDGlobalsBlack(Pattern* black) { return CopyPattern(Globals().black,
 Pattern* GetQDGlobalsWhite(Pattern* white) { return CopyPattern(Globals().white, white); }
 GrafPtr GetQDGlobalsThePort() { return Globals().thePort.get(); }
 
-UInt8 LMGetHiliteMode() { return gHiliteMode; }
-void LMSetHiliteMode(UInt8 value) { gHiliteMode = value; }
+UInt8 LMGetHiliteMode() { return hiliteMode; }
+void LMSetHiliteMode(UInt8 value) { hiliteMode = value; }
 
 namespace macshim {
 
@@ -74,7 +74,7 @@ void ResetQuickDraw() {
   ResetSwappedDC();
   ResetPictures();
   ResetPolygons();
-  gHiliteMode = 0xFF;
+  hiliteMode = 0xFF;
 }
 
 }  // namespace macshim

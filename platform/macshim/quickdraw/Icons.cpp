@@ -9,6 +9,7 @@
 
 #include "macshim/quickdraw/BitTransfer.h"
 #include "macshim/quickdraw/PictureRecorder.h"
+#include "macshim/quickdraw/ResourceBytes.h"
 #include "macshim/resources/Resources.h"
 
 namespace macshim::qd {
@@ -18,26 +19,6 @@ constexpr int kIconSide = 32;
 constexpr Size kIconBytes = kIconSide * kIconSide / 8;
 constexpr int kLargestColorIcon = 256;
 constexpr Size kRecordBytes = offsetof(CIcon, iconMaskData);
-
-#pragma pack(push, 2)
-struct ColorSpecEntry {
-  SInt16 value;
-  RGBColor rgb;
-};
-#pragma pack(pop)
-
-// A bounded view of bytes.
-struct Bytes {
-  const char* base;
-  Size size;
-  bool Holds(Size offset, Size count) const { return offset >= 0 && count >= 0 && offset <= size && count <= size - offset; }
-  template <class T>
-  bool Read(Size offset, T* out) const {
-    if (!Holds(offset, Size(sizeof(T)))) return false;
-    std::memcpy(out, base + offset, sizeof(T));
-    return true;
-  }
-};
 
 int Width(const Rect& r) { return r.right - r.left; }
 int Height(const Rect& r) { return r.bottom - r.top; }
@@ -60,7 +41,7 @@ PixelSource BitsAt(const char* rows, const BitMap& map) {
 }
 
 // The icon's pixel rows as 32-bit pixels; false when anything in them does not check out.
-bool DecodeIconPixels(const Bytes& bytes, const PixMap& map, Size tableAt, std::vector<uint32_t>* pixels) {
+bool DecodeIconPixels(const ResourceBytes& bytes, const PixMap& map, Size tableAt, std::vector<uint32_t>* pixels) {
   SInt16 lastEntry = -1;
   if (!bytes.Read(tableAt + 6, &lastEntry) || lastEntry < -1 || lastEntry > 255) return false;
   std::vector<uint32_t> colours;
@@ -89,7 +70,7 @@ struct IconParts {
 bool PartsOf(CIconHandle icon, IconParts* parts) {
   Handle h = reinterpret_cast<Handle>(icon);
   if (!h || !macshim::IsValidHandle(h) || !h->get()) return false;
-  const Bytes bytes{h->get(), GetHandleSize(h)};
+  const ResourceBytes bytes{h->get(), GetHandleSize(h)};
   if (!bytes.Holds(0, kRecordBytes)) return false;
   CIcon* record = icon->get();
   const Size maskBytes = BitMapBytes(record->iconMask), bitsBytes = BitMapBytes(record->iconBMap);
@@ -206,7 +187,7 @@ OSErr PlotIconID(const Rect* theRect, IconAlignmentType align, IconTransformType
 CIconHandle GetCIcon(SInt16 iconID) {
   Handle resource = GetResource(FourCharCode("cicn"), iconID);
   if (!resource || !resource->get()) return nullptr;
-  const Bytes bytes{resource->get(), GetHandleSize(resource)};
+  const ResourceBytes bytes{resource->get(), GetHandleSize(resource)};
   CIcon header;
   if (!bytes.Read(0, &header)) return nullptr;
   const Size maskBytes = BitMapBytes(header.iconMask), bitsBytes = BitMapBytes(header.iconBMap);

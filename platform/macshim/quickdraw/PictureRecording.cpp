@@ -32,13 +32,13 @@ struct Recording {
   Point origin{0, 0};  // the port's top-left when recording began, moved by each origin opcode
 };
 
-std::map<const void*, Recording> gRecordings;
+std::map<const void*, Recording> recordings;
 
 // Outlines framed while a region or polygon is being defined make that shape; they are not drawing.
 Recording* RecordingOf(GrafPtr port) {
   if (!port || !port->picSave || IsRecordingRegion(port) || IsRecordingPoly(port)) return nullptr;
-  auto it = gRecordings.find(port);
-  if (it == gRecordings.end() || reinterpret_cast<Handle>(it->second.picture) != port->picSave.get()) return nullptr;
+  auto it = recordings.find(port);
+  if (it == recordings.end() || reinterpret_cast<Handle>(it->second.picture) != port->picSave.get()) return nullptr;
   return &it->second;
 }
 
@@ -265,7 +265,7 @@ bool RecordComment(GrafPtr port, SInt16 kind, const uint8_t* data, size_t size) 
   return true;
 }
 
-void ResetPictures() { gRecordings.clear(); }
+void ResetPictures() { recordings.clear(); }
 
 }  // namespace macshim::qd
 
@@ -279,7 +279,7 @@ PicHandle OpenPicture(const Rect* picFrame) {
   if (!picture) return nullptr;
   picture->get()->picSize = sizeof(Picture);
   picture->get()->picFrame = *picFrame;
-  Recording& rec = gRecordings[port];
+  Recording& rec = recordings[port];
   rec = Recording{};
   rec.picture = picture;
   rec.origin = Point{port->portRect.top, port->portRect.left};
@@ -320,7 +320,7 @@ void ClosePicture() {
     rec->picture->get()->picSize = SInt16(uint16_t(sizeof(Picture) + length));
   }
   port->picSave = nullptr;
-  gRecordings.erase(port);
+  recordings.erase(port);
   ShowPen();
 }
 
@@ -339,9 +339,9 @@ void PicComment(SInt16 kind, SInt16 dataSize, Handle dataHandle) {
 void KillPicture(PicHandle myPicture) {
   Handle h = reinterpret_cast<Handle>(myPicture);
   if (!h || !macshim::IsValidHandle(h)) return;
-  for (auto it = gRecordings.begin(); it != gRecordings.end(); ++it)
+  for (auto it = recordings.begin(); it != recordings.end(); ++it)
     if (it->second.picture == myPicture) {
-      gRecordings.erase(it);
+      recordings.erase(it);
       break;
     }
   DisposeHandle(h);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "macshim/quickdraw/QuickDrawInternal.h"
+#include "macshim/quickdraw/ResourceBytes.h"
 #include "macshim/resources/Resources.h"
 
 namespace macshim::qd {
@@ -36,26 +37,6 @@ PixMapHandle PatternPixMap() {
   SizePatternMap(pm, 8, 8);
   return pm;
 }
-
-// A bounded view of a resource's bytes.
-struct ResourceBytes {
-  const char* base;
-  Size size;
-  bool Holds(Size offset, Size count) const { return offset >= 0 && count >= 0 && offset <= size && count <= size - offset; }
-  template <class T>
-  bool Read(Size offset, T* out) const {
-    if (!Holds(offset, Size(sizeof(T)))) return false;
-    std::memcpy(out, base + offset, sizeof(T));
-    return true;
-  }
-};
-
-#pragma pack(push, 2)
-struct ColorSpecEntry {
-  SInt16 value;
-  RGBColor rgb;
-};
-#pragma pack(pop)
 
 // The pixels of a full 'ppat' as 32-bit pixels; false when anything in it does not check out.
 bool DecodePatternPixels(const ResourceBytes& bytes, std::vector<uint32_t>* pixels, int* width, int* height) {

@@ -22,12 +22,12 @@ struct PolyRecording {
   PolyHandle poly = nullptr;
   std::vector<Point> points;
 };
-std::map<const void*, PolyRecording> gPolys;
+std::map<const void*, PolyRecording> polys;
 
 PolyRecording* PolyRecordingOf(GrafPtr port) {
   if (!port || !port->polySave) return nullptr;
-  auto it = gPolys.find(port);
-  if (it == gPolys.end() || reinterpret_cast<Handle>(it->second.poly) != port->polySave.get()) return nullptr;
+  auto it = polys.find(port);
+  if (it == polys.end() || reinterpret_cast<Handle>(it->second.poly) != port->polySave.get()) return nullptr;
   return &it->second;
 }
 
@@ -93,7 +93,7 @@ void AddPolyLine(GrafPtr port, Point from, Point to) {
   rec->points.push_back(to);
 }
 
-void ResetPolygons() { gPolys.clear(); }
+void ResetPolygons() { polys.clear(); }
 
 }  // namespace macshim::qd
 
@@ -105,7 +105,7 @@ PolyHandle OpenPoly() {
   PolyHandle poly = NewRecordHandle<MacPolygon>(offsetof(MacPolygon, polyPoints));
   if (!poly) return nullptr;
   poly->get()->polySize = SInt16(offsetof(MacPolygon, polyPoints));
-  gPolys[port] = PolyRecording{poly, {}};
+  polys[port] = PolyRecording{poly, {}};
   port->polySave = reinterpret_cast<Handle>(poly);
   HidePen();
   return poly;
@@ -134,16 +134,16 @@ void ClosePoly() {
     p->polyBBox = box;
   }
   port->polySave = nullptr;
-  gPolys.erase(port);
+  polys.erase(port);
   ShowPen();
 }
 
 void KillPoly(PolyHandle poly) {
   Handle h = reinterpret_cast<Handle>(poly);
   if (!h || !macshim::IsValidHandle(h)) return;
-  for (auto it = gPolys.begin(); it != gPolys.end(); ++it)
+  for (auto it = polys.begin(); it != polys.end(); ++it)
     if (it->second.poly == poly) {
-      gPolys.erase(it);
+      polys.erase(it);
       break;
     }
   DisposeHandle(h);

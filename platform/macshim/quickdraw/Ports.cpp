@@ -14,9 +14,9 @@
 namespace macshim::qd {
 namespace {
 
-QDGlobals gDefaultGlobals;
-QDGlobals* gGlobals = nullptr;
-std::map<const void*, OwnPatterns> gPortPatterns;
+QDGlobals defaultGlobals;
+QDGlobals* globals = nullptr;
+std::map<const void*, OwnPatterns> portPatterns;
 
 constexpr Pattern kBlack{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 constexpr Pattern kWhite{{0, 0, 0, 0, 0, 0, 0, 0}};
@@ -128,24 +128,24 @@ void ClosePortFields(GrafPtr port) {
 }  // namespace
 
 QDGlobals& Globals() {
-  if (!gGlobals) {
-    gGlobals = &gDefaultGlobals;
-    FillGlobals(gDefaultGlobals);
+  if (!globals) {
+    globals = &defaultGlobals;
+    FillGlobals(defaultGlobals);
   }
-  return *gGlobals;
+  return *globals;
 }
 
 GrafPtr CurrentPort() { return Globals().thePort.get(); }
 
-OwnPatterns& PortPatterns(CGrafPtr port) { return gPortPatterns[port]; }
+OwnPatterns& PortPatterns(CGrafPtr port) { return portPatterns[port]; }
 
 void ForgetPortPatterns(CGrafPtr port) {
-  auto it = gPortPatterns.find(port);
-  if (it == gPortPatterns.end()) return;
+  auto it = portPatterns.find(port);
+  if (it == portPatterns.end()) return;
   DisposePixPat(it->second.pen);
   DisposePixPat(it->second.back);
   DisposePixPat(it->second.fill);
-  gPortPatterns.erase(it);
+  portPatterns.erase(it);
 }
 
 const BitMap* PortBits(GrafPtr port) {
@@ -217,9 +217,9 @@ void SetPortPattern(GrafPtr port, PortPattern which, const Pattern& pattern) {
 }
 
 void ResetPorts() {
-  gPortPatterns.clear();
-  gGlobals = &gDefaultGlobals;
-  FillGlobals(gDefaultGlobals);
+  portPatterns.clear();
+  globals = &defaultGlobals;
+  FillGlobals(defaultGlobals);
 }
 
 }  // namespace macshim::qd
@@ -228,8 +228,8 @@ using namespace macshim::qd;
 
 void InitGraf(void* globalPtr) {
   if (!globalPtr) return;
-  gGlobals = reinterpret_cast<QDGlobals*>(static_cast<char*>(globalPtr) - offsetof(QDGlobals, thePort));
-  FillGlobals(*gGlobals);
+  globals = reinterpret_cast<QDGlobals*>(static_cast<char*>(globalPtr) - offsetof(QDGlobals, thePort));
+  FillGlobals(*globals);
 }
 
 void OpenPort(GrafPtr port) {

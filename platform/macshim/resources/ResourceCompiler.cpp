@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "macshim/MacTypes.h"
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/resources/ResourceFormat.h"
 #include "macshim/resources/Resources.h"
 

@@ -5,10 +5,10 @@
 #include <array>
 #include <cstring>
 
-#include "macshim/files/MacRoman.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/scrap/ScrapInternal.h"
 #include "macshim/session/Session.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/windows/ShimWindows.h"
 #include "win/clipboard.h"
 

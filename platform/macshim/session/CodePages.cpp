@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/session/Session.h"
 #include "win/clipboard.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "macshim/files/Files.h"
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/osutils/OSUtils.h"
 #include "macshim/speech/Speech.h"
 #include "win/trace.h"

@@ -2,7 +2,6 @@
 // do nothing.
 #include "bridge/callbacks/callback_table.h"
 
-#include "host/debugger/disassembler.h"
 #include "vm/native_dispatch.h"
 
 namespace bridge {
@@ -35,8 +34,8 @@ const char* FindCallbackName(int32_t number) {
 }
 
 void InstallCallbackHandlers() {
-  vm::InstallCallbackHandlers(CallbackHandlers, kCallbackCount + 1);
-  host::SetCallbackNameLookup(FindCallbackName);
+  static constexpr auto kNames = NameColumn(CallbackTable);
+  vm::InstallCallbackHandlers(CallbackHandlers, kNames.data(), kCallbackCount + 1);
 }
 
 }  // namespace bridge

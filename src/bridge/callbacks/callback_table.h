@@ -19,7 +19,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "bridge/native_call_frame.h"
+#include "vm/native_call_frame.h"
 #include "bridge/traps/trap_table.h"
 
 namespace bridge {
@@ -123,20 +123,20 @@ struct BodyCaller<Function> {
   }
 };
 
-// Wrap (native_call_frame.h) with the body reached through the seam.
+// vm::Wrap (vm/native_call_frame.h) with the body reached through the seam.
 template <class Frame, auto Function, size_t... I>
 void CallBodyThrough(const char* name, std::index_sequence<I...>) {
-  using Sig = Signature<decltype(Function)>;
+  using Sig = vm::native_call::Signature<decltype(Function)>;
   using Result = typename Frame::ResultSlot;
   const BodyCaller<Function> body{name};
   auto args = Frame::Arguments();
   if constexpr (Result::kKind == ResultKind::None) {
-    body(FromSlot<std::tuple_element_t<I, typename Sig::Params>, typename Frame::template Slot<I>>(
+    body(vm::native_call::FromSlot<std::tuple_element_t<I, typename Sig::Params>, typename Frame::template Slot<I>>(
         std::get<I>(args))...);
     Frame::Return();
   } else {
     static_assert(!std::is_void_v<typename Sig::Return>, "the frame has a result, the body none");
-    Frame::Return(body(FromSlot<std::tuple_element_t<I, typename Sig::Params>,
+    Frame::Return(body(vm::native_call::FromSlot<std::tuple_element_t<I, typename Sig::Params>,
                                 typename Frame::template Slot<I>>(std::get<I>(args))...));
   }
 }
@@ -145,7 +145,7 @@ void CallBodyThrough(const char* name, std::index_sequence<I...>) {
 
 template <class Frame, auto Function>
 void WrapCallback(const char* name) {
-  static_assert(detail::Signature<decltype(Function)>::kCount == Frame::kSlotCount,
+  static_assert(vm::native_call::Signature<decltype(Function)>::kCount == Frame::kSlotCount,
                 "the frame's slots and the body's parameters differ in number");
   detail::CallBodyThrough<Frame, Function>(name, std::make_index_sequence<Frame::kSlotCount>{});
 }
@@ -157,11 +157,18 @@ namespace callbacks {
 #include "bridge/callbacks/callbacks.def"
 }  // namespace callbacks
 
+// Each callback by its number: callbacks::kLogString is 48.
+namespace callbacks {
+enum Number : int {
+#define HOSTCALL(number, name, handler, slots, result, body) k##handler = number,
+#include "bridge/callbacks/callbacks.def"
+};
+}  // namespace callbacks
+
 // The frames as types: callbacks::frames::LogText is NativeCallFrame<ToNone, L, L>.
 namespace callbacks::frames {
-using namespace ::bridge::slots;
-#define HOSTCALL(number, name, handler, slots, result, body) \
-  using handler = ::bridge::FrameFromList<To##result, ::bridge::SlotList<BRIDGE_UNPAREN slots>>::type;
+using namespace ::vm::slots;
+#define HOSTCALL(number, name, handler, slots, result, body) using handler = NATIVE_CALL_FRAME(slots, result);
 #include "bridge/callbacks/callbacks.def"
 }  // namespace callbacks::frames
 

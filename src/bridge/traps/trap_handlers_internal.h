@@ -14,7 +14,7 @@ void NoOpTrap() { NoteNoOpTrap(N); }
 template <int N, int16_t Status>
 void NoOpStatusTrap() {
   NoteNoOpTrap(N);
-  slots::ToR0::Write(0, uint16_t(Status));
+  vm::slots::ToR0::Write(0, uint16_t(Status));
 }
 template <int N>
 void ReportTrap() { RunReportTrap(N); }

@@ -1,18 +1,16 @@
 // TrapHandlers and TrapNames, generated from traps.def.
 #include "bridge/traps/trap_handlers_internal.h"
 #include "bridge/traps/trap_table.h"
-#include "host/debugger/disassembler.h"
 #include "vm/native_dispatch.h"
 
 namespace bridge {
 
-#define BRIDGE_HANDLER_LATER(number, handler) &detail::PendingTrap<number>
-#define BRIDGE_HANDLER_BUILT(number, handler) &traps::handler
-
 const TrapHandler TrapHandlers[kTrapCount + 1] = {
     nullptr,
-#define WRAPPER(number, name, handler, state, slots, result) BRIDGE_HANDLER_##state(number, handler),
-#define OWN(number, name, handler, state, slots, result) BRIDGE_HANDLER_##state(number, handler),
+#define WRAPPER(number, name, handler, state, slots, result) \
+  NATIVE_HANDLER(state, &traps::handler, &detail::PendingTrap<number>),
+#define OWN(number, name, handler, state, slots, result) \
+  NATIVE_HANDLER(state, &traps::handler, &detail::PendingTrap<number>),
 #define REPORT(number, name, pop, text) &detail::ReportTrap<number>,
 #define NOOP(number, name) &detail::NoOpTrap<number>,
 #define NOOP_R0(number, name, status) &detail::NoOpStatusTrap<number, status>,
@@ -31,8 +29,8 @@ const char* FindTrapName(int32_t number) {
 }
 
 void InstallTrapHandlers() {
-  vm::InstallTrapHandlers(TrapHandlers, kTrapCount + 1);
-  host::SetTrapNameLookup(FindTrapName);
+  static constexpr auto kNames = NameColumn(TrapTable);
+  vm::InstallTrapHandlers(TrapHandlers, kNames.data(), kTrapCount + 1);
 }
 
 }  // namespace bridge

@@ -15,9 +15,12 @@
 #include <cstdint>
 #include <iterator>
 
-#include "bridge/native_call_frame.h"
+#include "vm/native_call_frame.h"
 
 namespace bridge {
+
+using vm::ResultKind;
+using vm::SlotKind;
 
 constexpr int kTrapCount = 867;
 static_assert(kTrapCount == vm::kLastTrap);
@@ -103,11 +106,6 @@ extern bool StopOnNoOpTraps;
 // Forgets which traps have already written their one-time debug trace; clears StopOnNoOpTraps.
 void ResetBridge();
 
-// Keeps the preprocessor's hands off a parenthesised slot list.
-#define BRIDGE_UNPAREN(...) __VA_ARGS__
-#define BRIDGE_BUILT_LATER false
-#define BRIDGE_BUILT_BUILT true
-
 }  // namespace bridge
 
 // Handlers of the wrapper and hand-written rows, built or not.
@@ -117,25 +115,40 @@ namespace traps {
 #include "bridge/traps/traps.def"
 }  // namespace traps
 
+// Each trap with a handler by its number: traps::kTextWidth is 58.
+namespace traps {
+enum Number : int {
+#define WRAPPER(number, name, handler, state, slots, result) k##handler = number,
+#define OWN(number, name, handler, state, slots, result) k##handler = number,
+#include "bridge/traps/traps.def"
+};
+}  // namespace traps
+
 // Their frames, as types: traps::frames::TextWidth is NativeCallFrame<ToW, L, W, W>.
 namespace traps::frames {
-using namespace ::bridge::slots;
-#define WRAPPER(number, name, handler, state, slots, result) \
-  using handler = ::bridge::FrameFromList<To##result, ::bridge::SlotList<BRIDGE_UNPAREN slots>>::type;
-#define OWN(number, name, handler, state, slots, result) \
-  using handler = ::bridge::FrameFromList<To##result, ::bridge::SlotList<BRIDGE_UNPAREN slots>>::type;
+using namespace ::vm::slots;
+#define WRAPPER(number, name, handler, state, slots, result) using handler = NATIVE_CALL_FRAME(slots, result);
+#define OWN(number, name, handler, state, slots, result) using handler = NATIVE_CALL_FRAME(slots, result);
 #include "bridge/traps/traps.def"
 }  // namespace traps::frames
 
 namespace bridge {
 
+// The names of a table's rows as the machine's dispatch table takes them: entry n names number n.
+template <class Info, size_t N>
+constexpr std::array<const char*, N> NameColumn(const Info (&table)[N]) {
+  std::array<const char*, N> names{};
+  for (size_t n = 0; n < N; ++n) names[n] = table[n].name;
+  return names;
+}
+
 // Entry n describes trap n; entry 0 is empty.
 inline constexpr TrapInfo TrapTable[kTrapCount + 1] = {
     TrapInfo{},
 #define WRAPPER(number, name, handler, state, slots, result) \
-  TrapInfo{number, name, TrapHandlerKind::Wrapper, BRIDGE_BUILT_##state, FrameShape::Of<traps::frames::handler>(), nullptr},
+  TrapInfo{number, name, TrapHandlerKind::Wrapper, NATIVE_IS_BUILT(state), FrameShape::Of<traps::frames::handler>(), nullptr},
 #define OWN(number, name, handler, state, slots, result) \
-  TrapInfo{number, name, TrapHandlerKind::HandWritten, BRIDGE_BUILT_##state, FrameShape::Of<traps::frames::handler>(), nullptr},
+  TrapInfo{number, name, TrapHandlerKind::HandWritten, NATIVE_IS_BUILT(state), FrameShape::Of<traps::frames::handler>(), nullptr},
 #define REPORT(number, name, pop, text) \
   TrapInfo{number, name, TrapHandlerKind::Report, true, FrameShape::PopOnly(pop), text},
 #define NOOP(number, name) TrapInfo{number, name, TrapHandlerKind::NoOp, true, FrameShape{}, nullptr},
@@ -167,4 +180,4 @@ static_assert(TrapRowsInOrder(), "traps.def must hold traps 1..867 once each, in
 
 // A wrapper handler in one line: its frame comes from its row, the function is the Toolbox call.
 #define DEFINE_WRAPPER_TRAP(handler, function) \
-  void traps::handler() { ::bridge::Wrap<::traps::frames::handler, &function>(); }
+  void traps::handler() { ::vm::Wrap<::traps::frames::handler, &function>(); }

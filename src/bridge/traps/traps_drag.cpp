@@ -7,7 +7,7 @@ DEFINE_WRAPPER_TRAP(NewDrag, ::NewDrag)
 DEFINE_WRAPPER_TRAP(DisposeDrag, ::DisposeDrag)
 DEFINE_WRAPPER_TRAP(AddDragItemFlavor, ::AddDragItemFlavor)
 DEFINE_WRAPPER_TRAP(SetDragItemFlavorData, ::SetDragItemFlavorData)
-void traps::TrackDrag() { bridge::Wrap<traps::frames::TrackDrag, &::TrackDrag>(); }
+void traps::TrackDrag() { vm::Wrap<traps::frames::TrackDrag, &::TrackDrag>(); }
 DEFINE_WRAPPER_TRAP(GetDragModifiers, ::GetDragModifiers)
 DEFINE_WRAPPER_TRAP(WaitMouseMoved, ::WaitMouseMoved)
 DEFINE_WRAPPER_TRAP(ZoomRects, ::ZoomRects)

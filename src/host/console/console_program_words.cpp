@@ -19,10 +19,13 @@
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
 #include "services/file_dialogs.h"
+#include "services/dns_sd.h"
 #include "services/host_utilities.h"
+#include "services/http_transfers.h"
 #include "services/picture_buttons.h"
 #include "services/registry.h"
 #include "services/system_information.h"
+#include "services/smtp_mail.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
 #include "win/event_wait.h"
@@ -365,6 +368,27 @@ int WinShell() {
   const int32_t count = RunHiddenProcess(ConsoleArgument(), 30, *output, kCapacity);
   // Error output, placed at the buffer's start, is listed as output is.
   MakeTextList(output, count < 0 ? -count : count, true);
+  return kWordSucceeded;
+}
+
+int Curl() {
+  constexpr int32_t kDownloadCapacity = 500000;
+  Handle buffer = NewHandle(kDownloadCapacity);
+  if (!buffer) return kWordFailed;
+  HLock(buffer);
+  const int32_t count = TestCurlDownload(ConsoleArgument(), reinterpret_cast<uint8_t*>(static_cast<char*>(*buffer)), kDownloadCapacity);
+  // A response that did not fit lists the part that was stored.
+  MakeTextList(buffer, count < 0 ? -count : count, true);
+  return kWordSucceeded;
+}
+
+int EmailQor() {
+  TestSendMail();
+  return kWordSucceeded;
+}
+
+int Bonjour() {
+  TestBrowseDnsServices();
   return kWordSucceeded;
 }
 

@@ -10,6 +10,7 @@
 #include "host/text_kit.h"
 #include "services/host_utilities.h"
 #include "vm/machine_state.h"
+#include "vm/native_dispatch.h"
 #include "vm/opcode_table.h"
 
 namespace host {
@@ -30,20 +31,6 @@ bool MemoryReadable(uint32_t address, uint32_t length) {
     if (page == (last & ~0xFFFu)) return true;
   }
 }
-
-namespace {
-CallNameLookup trapNameLookup = nullptr;
-CallNameLookup callbackNameLookup = nullptr;
-}  // namespace
-
-void SetTrapNameLookup(CallNameLookup lookup) { trapNameLookup = lookup; }
-void SetCallbackNameLookup(CallNameLookup lookup) { callbackNameLookup = lookup; }
-
-const char* TrapName(int32_t trap) { return trapNameLookup ? trapNameLookup(trap) : nullptr; }
-const char* CallbackName(int32_t callback) { return callbackNameLookup ? callbackNameLookup(callback) : nullptr; }
-
-// The text-engine call table does not exist yet; until it does, the calls' numbers show.
-const char* StylerCallName(int32_t) { return nullptr; }
 
 namespace {
 
@@ -100,12 +87,13 @@ void ShowBranchTarget() {
     PutText("??");
 }
 
-void ShowNumberedCall(const char* (*name)(int32_t)) {
+// A trap, callback or text-engine call: its name from the machine's table, else its number.
+void ShowNumberedCall(vm::NativeCallKind kind) {
   Put(' ');
   uint32_t word;
   if (!FetchShown(2, &word)) return PutText("??");
   const int32_t n = int16_t(word);
-  if (const char* text = quiet ? nullptr : name(n))
+  if (const char* text = quiet ? nullptr : vm::NativeCallName(kind, n))
     PutText(text);
   else
     PutHex(word, 2);
@@ -161,9 +149,9 @@ void Walk() {
   const char* text = row.operands;
   if (Is(text, "1")) return ShowCodeWord();
   if (Is(text, "2")) return ShowBranchTarget();
-  if (Is(text, "3")) return ShowNumberedCall(TrapName);
-  if (Is(text, "callback")) return ShowNumberedCall(CallbackName);
-  if (Is(text, "styler")) return ShowNumberedCall(StylerCallName);
+  if (Is(text, "3")) return ShowNumberedCall(vm::NativeCallKind::kTrap);
+  if (Is(text, "callback")) return ShowNumberedCall(vm::NativeCallKind::kCallback);
+  if (Is(text, "styler")) return ShowNumberedCall(vm::NativeCallKind::kStylerCall);
   for (int format : {4, 5, 6, 7, 8}) {
     const char digit[2] = {char('0' + format), 0};
     if (Is(text, digit)) return ShowModeOperands(format);
@@ -193,9 +181,12 @@ void SkipInstruction() {
 
 void TypeCodeAddress(uint32_t value) {
   if (quiet) return;
-  if (!FindSymbolName(value)) return AppendTypeHex(value, 4);
   const bool library = int32_t(value) < 0;
-  for (const char* p = SymbolName; *p; ++p) AppendTypeChar(library ? LowerAsciiChar(uint8_t(*p)) : uint8_t(*p));
+  const char* name = FindSymbolName(value) ? SymbolName : nullptr;
+  // A library routine the map does not name still has its name in the machine's table.
+  if (!name && library) name = vm::NativeCallName(vm::NativeCallKind::kLibraryRoutine, int16_t(value & 0xFFFF));
+  if (!name) return AppendTypeHex(value, 4);
+  for (const char* p = name; *p; ++p) AppendTypeChar(library ? LowerAsciiChar(uint8_t(*p)) : uint8_t(*p));
 }
 
 bool DecodeModeBytes(uint8_t* firstRegister, uint8_t* firstMode, uint8_t* secondRegister, uint8_t* secondMode) {

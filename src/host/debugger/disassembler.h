@@ -37,15 +37,6 @@ bool DecodeModeBytes(uint8_t* firstRegister, uint8_t* firstMode, uint8_t* second
 // 32-bit word at DataCursor (advancing it by 4).
 void FormatOperand(uint32_t reg, uint32_t mode);
 
-// Names of numbered native calls, nil when the number has none (out of range, or no name table yet).
-const char* TrapName(int32_t trap);
-const char* CallbackName(int32_t callback);
-const char* StylerCallName(int32_t call);
-// The name tables live a layer above the host, beside the handlers: the bridge installs its look-ups
-// with its handlers (bridge::InstallTrapHandlers, bridge::InstallCallbackHandlers). nullptr forgets one.
-using CallNameLookup = const char* (*)(int32_t number);
-void SetTrapNameLookup(CallNameLookup lookup);
-void SetCallbackNameLookup(CallNameLookup lookup);
 
 // True when every byte of the range can be read. Probes at most one byte per page, without touching
 // memory itself; a range that wraps past the top of the address space is unreadable.

@@ -17,6 +17,7 @@
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
 #include "services/host_utilities.h"
+#include "services/network_settings.h"
 #include "vm/shared_variables.h"
 #include "win/instance_channel.h"
 #include "win/winapi.h"
@@ -237,6 +238,7 @@ BOOL CreateHostWindows(const char* title, int showCommand) {
   MakeProgramFilePath(HelpFilePath, helpName);
   std::strcpy(SettingsFilePath, HelpFilePath);
   if (size_t n = std::strlen(SettingsFilePath); n >= 3) std::memcpy(SettingsFilePath + n - 3, "INI", 3);
+  services::SetNetworkSettingsFile(SettingsFilePath);
 
   if (GetPrivateProfileIntA("MDI", "3D", 1, SettingsFilePath)) {
     ConfigurationFlags |= kConfig3DLook;

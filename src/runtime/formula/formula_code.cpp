@@ -98,15 +98,8 @@ uint32_t PushTextLiteral() {
   if (vm::Read8(R2) != kQuote) return FormulaErrNoQuote;
   // A quote with no closing character before the 0 is taken as an empty text.
   const uint32_t length = span >= 2 ? span - 2 : 0;
-  const uint32_t text = R2 + 1;
+  if (uint32_t code = PushText(R2 + 1, length)) return code;  // the scratch room, as every text push
   R2 += span + 1;
-  if (length & 1) R5 -= 1;  // the pad byte
-  R5 -= length;
-  BlockMove(vm::HostPtr(text), vm::HostPtr(R5), Size(length));
-  R5 -= 4;
-  vm::Write32(R5, length);
-  R5 -= 2;
-  vm::Write16(R5, uint16_t(value_item::kText));
   return kFormulaOk;
 }
 

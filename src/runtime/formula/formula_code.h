@@ -59,8 +59,8 @@ uint32_t FetchFormulaCode();
 void PushNumberLiteral();
 
 // Lib 64: pushes the text literal whose quote is at R2 (the bytes between the quote and the closing
-// character) and moves R2 past its 0 byte. FormulaErrStackFull when it would end below the floor + 10,
-// FormulaErrNoQuote when R2 is not at a quote.
+// character) and moves R2 past its 0 byte. FormulaErrStackFull when it would end below the floor + 10
+// or reach into the scratch space, FormulaErrNoQuote when R2 is not at a quote; R2 stays on a failure.
 uint32_t PushTextLiteral();
 
 // Lib 67: drops the 8 reserved bytes and decodes the operand reference whose kind byte is at R2 into

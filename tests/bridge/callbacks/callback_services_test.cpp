@@ -14,7 +14,7 @@
 namespace {
 
 using bridge::CallbackTable;
-using bridge::SlotKind;
+using vm::SlotKind;
 using bridge_test::Long;
 
 class CallbackFirstForms : public bridge_test::CallbackTest {};
@@ -23,9 +23,9 @@ class CallbackFirstForms : public bridge_test::CallbackTest {};
 const int kFirstForms[] = {
     25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
     41, 53, 54, 56, 57, 61, 62, 63, 64, 69, 71, 72, 73, 83, 84, 85, 86, 87, 88, 89, 100, 101, 121,
-    131, 141, 142, 143, 150, 151};
+    131};
 // Their failure values where not 0 (nil, nothing chosen, no bytes, no drive).
-const std::map<int, int32_t> kFailures = {{71, -1}, {72, -1}, {73, -1}, {143, -1}};
+const std::map<int, int32_t> kFailures = {{71, -1}, {72, -1}, {73, -1}};
 
 // Values the first forms never dereference: they only note them.
 uint32_t SlotValue(SlotKind kind, int i) { return kind == SlotKind::L ? 0x01020300u + uint32_t(i) : 0x8000u + uint32_t(i); }
@@ -73,7 +73,7 @@ TEST_F(CallbackFirstForms, NoteTheirCallTraceOnceAndAnswerFailure) {
   }
 }
 
-// A first form answers an address the object code reads: an empty string.
+// The mail failure text is an address the object code reads: an empty string before any send.
 TEST_F(CallbackFirstForms, AnswersThatAreTexts) {
   const uint32_t mailError = Call(144, {});
   ASSERT_NE(mailError, 0u);

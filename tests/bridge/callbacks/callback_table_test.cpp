@@ -28,7 +28,7 @@ namespace {
 
 using bridge::CallbackKind;
 using bridge::CallbackTable;
-using bridge::SlotKind;
+using vm::SlotKind;
 
 TEST(CallbackTable, RowsNamesAndTheGap) {
   EXPECT_EQ(bridge::CallbackHandlers[0], nullptr);
@@ -52,10 +52,10 @@ TEST(CallbackTable, RowsNamesAndTheGap) {
   EXPECT_EQ(bridge::FindCallbackName(0), nullptr);
   EXPECT_EQ(bridge::FindCallbackName(166), nullptr);
   // Frames the table states in full.
-  EXPECT_EQ(CallbackTable[25].frame.argumentBytes, 26);  // ListNew
-  EXPECT_EQ(CallbackTable[143].frame.slotCount, 14);     // seeSendSMTP
-  EXPECT_EQ(CallbackTable[108].frame.slots[0], SlotKind::U);
-  EXPECT_EQ(CallbackTable[131].frame.slots[1], SlotKind::S);
+  EXPECT_EQ(CallbackTable[callbacks::kListNew].frame.argumentBytes, 26);
+  EXPECT_EQ(CallbackTable[callbacks::kseeSendSMTP].frame.slotCount, 14);
+  EXPECT_EQ(CallbackTable[callbacks::kTypeChar].frame.slots[0], SlotKind::U);
+  EXPECT_EQ(CallbackTable[callbacks::kListScrollClick].frame.slots[1], SlotKind::S);
   for (int n : {112, 122, 123}) EXPECT_EQ(CallbackTable[n].kind, CallbackKind::NoOp) << n;
   EXPECT_EQ(CallbackTable[65].kind, CallbackKind::Gap);
 }

@@ -21,8 +21,8 @@
 namespace {
 
 using bridge::FrameShape;
-using bridge::ResultKind;
-using bridge::SlotKind;
+using vm::ResultKind;
+using vm::SlotKind;
 using bridge::TrapHandler;
 using bridge::TrapHandlerKind;
 using bridge::TrapInfo;
@@ -147,10 +147,10 @@ TEST(TrapTable, FramesGiveTheInterfacePopsAndOffsets) {
     EXPECT_EQ(frame.result, c.result) << c.trap;
     EXPECT_EQ(frame.resultOffset, c.resultOffset) << c.trap;
   }
-  EXPECT_EQ(TrapTable[226].frame.slots[0], SlotKind::L16);
-  EXPECT_EQ(TrapTable[609].frame.slots[4], SlotKind::U);
-  EXPECT_EQ(TrapTable[747].frame.slots[0], SlotKind::L);
-  EXPECT_EQ(TrapTable[747].frame.slots[1], SlotKind::W);
+  EXPECT_EQ(TrapTable[traps::kFlushEvents].frame.slots[0], SlotKind::L16);
+  EXPECT_EQ(TrapTable[traps::kAEInstallEventHandler].frame.slots[4], SlotKind::U);
+  EXPECT_EQ(TrapTable[traps::kSetPortPenSize].frame.slots[0], SlotKind::L);
+  EXPECT_EQ(TrapTable[traps::kSetPortPenSize].frame.slots[1], SlotKind::W);
 
   // The parameter-block File Manager traps answer in R0 and reserve no slot; so do their no-ops, which
   // pop nothing.
@@ -377,11 +377,11 @@ TEST_F(TrapFrames, EveryTrapMeetsItsRow) {
 
 // ---- The checker catches what it should ---------------------------------------------------------------------
 
-using namespace bridge::slots;
-using WidthFrame = bridge::NativeCallFrame<ToW, L, W, W>;
-using FlagFrame = bridge::NativeCallFrame<ToZ, L, L>;
-using StatusFrame = bridge::NativeCallFrame<ToR0, L>;
-using ByteFrame = bridge::NativeCallFrame<ToB, W, L>;
+using namespace vm::slots;
+using WidthFrame = vm::NativeCallFrame<ToW, L, W, W>;
+using FlagFrame = vm::NativeCallFrame<ToZ, L, L>;
+using StatusFrame = vm::NativeCallFrame<ToR0, L>;
+using ByteFrame = vm::NativeCallFrame<ToB, W, L>;
 
 int16_t FakeWidth(const char*, int16_t first, int16_t count) { return int16_t(-1 - first - count); }
 Boolean FakeFlag(const void*, const void*) { return 0xFF; }
@@ -399,10 +399,10 @@ TrapInfo Built(int number, const char* name, FrameShape frame) {
 }
 
 TEST_F(TrapFrames, CheckerPassesCorrectHandlersOfEveryResultForm) {
-  CheckTrap(Built(58, "TextWidth", FrameShape::Of<WidthFrame>()), &bridge::Wrap<WidthFrame, &FakeWidth>);
-  CheckTrap(Built(69, "PtInRect", FrameShape::Of<FlagFrame>()), &bridge::Wrap<FlagFrame, &FakeFlag>);
-  CheckTrap(Built(422, "PBGetFPosSync", FrameShape::Of<StatusFrame>()), &bridge::Wrap<StatusFrame, &FakeStatus>);
-  CheckTrap(Built(223, "GetNextEvent", FrameShape::Of<ByteFrame>()), &bridge::Wrap<ByteFrame, &FakeByte>);
+  CheckTrap(Built(58, "TextWidth", FrameShape::Of<WidthFrame>()), &vm::Wrap<WidthFrame, &FakeWidth>);
+  CheckTrap(Built(69, "PtInRect", FrameShape::Of<FlagFrame>()), &vm::Wrap<FlagFrame, &FakeFlag>);
+  CheckTrap(Built(422, "PBGetFPosSync", FrameShape::Of<StatusFrame>()), &vm::Wrap<StatusFrame, &FakeStatus>);
+  CheckTrap(Built(223, "GetNextEvent", FrameShape::Of<ByteFrame>()), &vm::Wrap<ByteFrame, &FakeByte>);
 }
 
 void PopsTooLittle() { vm::SP += 6; }

@@ -6,6 +6,8 @@
 #include "host/console/console_fixture.h"
 #include "services/registry.h"
 #include "macshim/quickdraw/Screen.h"
+#include "services/dns_sd_library.h"
+#include "services/layer_reset.h"
 
 namespace {
 
@@ -96,8 +98,8 @@ const Case kCases[] = {
     {"asm FOO", 1, ""},
     {"ofdlog", 1, ""},
     {"vue three.txt", 1, ""},
-    {"curl http://example", 0, "curl: not built yet"},
-    {"emailqor", 0, "emailqor: not built yet"},
+    {"curl http://127.0.0.1:9/", 1, ""},  // a closed loopback port: an empty list
+    {"emailqor", 1, ""},  // no relay server in the environment: traced
     {"callbacklog", 0, "File does not exist"},
     {"do missing.txt", 1, ""},
     {"alert hello", 1, ""},
@@ -120,7 +122,7 @@ const Case kCases[] = {
     {"crashlog", 0, ""},
     {"profile 10", 1, ""},
     {"ethernetid", 1, ""},
-    {"bonjour", 0, "bonjour: not built yet"},
+    {"bonjour", 1, ""},  // the browse is refused by the library below
     {"pagesetup", 0, "pagesetup: not built yet"},
     {"fakeconsoletest", 1, "Count 1, 2, 3, 4 and 5, 6, 7"},
     {"speak", 1, ""},
@@ -134,7 +136,15 @@ const Case kCases[] = {
     {"", 0, "Invalid command"},
 };
 
+// A DNS-SD library that refuses every browse, so that "bonjour" asks no daemon and sends nothing.
+DNSServiceErrorType RefuseBrowse(DNSServiceRef*, DNSServiceFlags, uint32_t, const char*, const char*,
+                                 DNSServiceBrowseReply, void*) {
+  return kDNSServiceErr_Unknown;
+}
+const services::DnsServiceLibrary kRefusingDnsLibrary = {RefuseBrowse, nullptr, nullptr, nullptr, nullptr};
+
 TEST_F(ConsoleTest, EachWordIsReachedWithItsMessage) {
+  services::UseDnsServiceLibrary(&kRefusingDnsLibrary);
   WriteApp();
   WriteFile("three.txt", "one\rtwo\rthree\r");
   ASSERT_EQ(Run("target app"), 1);
@@ -144,7 +154,7 @@ TEST_F(ConsoleTest, EachWordIsReachedWithItsMessage) {
     if (c.message) {
       EXPECT_STREQ(host::ConsoleMessage, c.message) << c.line;
     }
-  }
+  }  services::ResetLayer();
 }
 
 TEST_F(ConsoleTest, ListsAndSwitchesOfTheCommands) {

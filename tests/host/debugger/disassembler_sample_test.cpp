@@ -165,7 +165,7 @@ TEST_F(SampleListing, EveryRoutineDisassemblesBackToItsSourceInstructions) {
           if (auto local = routine.localLabels.find(written); local != routine.localLabels.end()) {
             expected = test::Hex8(ListLines[local->second] - ListBase);  // branch targets count from the base
           } else if (source.mnemonic == "OS%FUNCTION") {
-            expected = TrapName(std::stoi(written));
+            expected = bridge::FindTrapName(std::stoi(written));
           } else if (source.mnemonic == "CALLBACK") {
             expected = bridge::FindCallbackName(std::stoi(written));
           } else if (written == "SP") {

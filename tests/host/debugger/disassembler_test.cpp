@@ -15,9 +15,11 @@
 #include "host/debugger/symbol_map.h"
 #include "host/text_kit.h"
 #include "macshim/memory/Memory.h"
+#include "runtime/library_table.h"
 #include "support/code_builder.h"
 #include "vm/layer_reset.h"
 #include "vm/machine_state.h"
+#include "vm/native_dispatch.h"
 #include "vm/opcode_table.h"
 
 using namespace host;
@@ -196,14 +198,35 @@ TEST_F(DisassemblerTest, TrapNumbersShowTheirNamesAndOthersTheirLow16Bits) {
     EXPECT_EQ(Disassemble(image), Hex(image) + ": os%function  " + c.shown) << c.number;
     EXPECT_EQ(DataCursor, image + 4);
   }
-  // Callbacks by their names, numbers outside the table by their digits; text-engine calls have no name
-  // table yet, so their numbers show.
+  // Callbacks by their names, numbers outside the table by their digits; a text-engine call without an
+  // installed name by its number.
   CodeBuilder code;
   code.Emit("callback").Word(48).Emit("callback").Word(166).Emit("Styler").Word(0x118);
   const uint32_t image = code.Load();
   EXPECT_EQ(Disassemble(image), Hex(image) + ": callback  LogString");
   EXPECT_EQ(Disassemble(image + 4), Hex(image + 4) + ": callback  00A6");
   EXPECT_EQ(Disassemble(image + 8), Hex(image + 8) + ": Styler  0118");
+}
+
+// Every name comes from the machine's dispatch tables, where the handlers are installed with them: a
+// trap, a callback, a library routine the map does not name (lower case, as the map's library names) and
+// a text-engine call.
+TEST_F(DisassemblerTest, NamesComeFromTheMachinesDispatchTables) {
+  runtime::InstallLibraryRoutines();
+  vm::InstallStylerCallHandler(0x118, [] {}, "TestEngineCall");
+  CodeBuilder code;
+  code.Emit("os%function").Word(223).Emit("callback").Word(48).Call(0x80000004u).Emit("Styler").Word(0x118);
+  const uint32_t image = code.Load();
+  EXPECT_EQ(Disassemble(image), Hex(image) + ": os%function  GetNextEvent");
+  EXPECT_EQ(Disassemble(image + 4), Hex(image + 4) + ": callback  LogString");
+  EXPECT_EQ(Disassemble(image + 8), Hex(image + 8) + ": CALL previousline");
+  EXPECT_EQ(Disassemble(image + 14), Hex(image + 14) + ": Styler  TestEngineCall");
+  EXPECT_STREQ(vm::NativeCallName(vm::NativeCallKind::kTrap, 223), "GetNextEvent");
+  EXPECT_STREQ(vm::NativeCallName(vm::NativeCallKind::kLibraryRoutine, 4), "PreviousLine");
+  EXPECT_EQ(vm::NativeCallName(vm::NativeCallKind::kCallback, 65), nullptr);  // the gap
+  // A machine reset of the tables forgets the names with the handlers.
+  vm::ResetNativeDispatch();
+  EXPECT_EQ(Disassemble(image), Hex(image) + ": os%function  00DF");
 }
 
 TEST_F(DisassemblerTest, ModeNamesFillInRegistersAndExtensionWords) {

@@ -10,6 +10,7 @@
 #include "host/debugger/debugger.h"
 #include "macshim/memory/Arena.h"
 #include "macshim/memory/Memory.h"
+#include "runtime/library_table.h"
 #include "support/formula_driver.h"
 #include "support/value_stack_fixture.h"
 #include "vm/machine_state.h"
@@ -18,12 +19,6 @@
 namespace test {
 namespace {
 
-constexpr int kFetch = 69;
-constexpr int kInit = 71;
-constexpr int kPushTextLiteral = 64;
-constexpr int kDecodeOperandRef = 67;
-constexpr int kPopScopes = 70;
-constexpr int kEvaluateToInteger = 72;
 
 using Code = std::vector<uint8_t>;
 
@@ -68,7 +63,7 @@ TEST_F(FormulaCodeTest, StartingAnEvaluationSetsUpTheWorkArea) {
   host::SavedStackCrawlDepth = 0;
   vm::SetShared32(vm::kKeepStackCrawl, 0);
   push32(0x1234);
-  call(kInit);
+  call(lib::kInitValueStack);
   EXPECT_EQ(vm::GetShared32(vm::kValueStackFloor), start + 500);
   EXPECT_EQ(R5(), start + 996) << "(limit - 5) made even";
   EXPECT_EQ(vm::GetShared32(vm::kEvaluationSP), vm::SP);
@@ -79,7 +74,7 @@ TEST_F(FormulaCodeTest, StartingAnEvaluationSetsUpTheWorkArea) {
 
   host::StackCrawlDepth = 9;
   vm::SetShared32(vm::kKeepStackCrawl, 1);
-  call(kInit);
+  call(lib::kInitValueStack);
   EXPECT_EQ(host::SavedStackCrawlDepth, 7) << "kept when shared variable 262 says so";
   host::StackCrawlDepth = host::SavedStackCrawlDepth = 0;
 }
@@ -98,7 +93,7 @@ TEST_F(FormulaCodeTest, FetchDispatchesOnTheCodeByte) {
     vm::RegisterFile[1] = 0xEEEE;
     vm::PC = Image(kCallSiteOffset);
     const uint32_t sp = vm::SP;
-    call(kFetch);
+    call(lib::kFetchFormulaCode);
     EXPECT_EQ(vm::RegisterFile[2], code + 1) << int(c.byte);
     EXPECT_EQ(sp - vm::SP, c.reserved) << int(c.byte);
     if (c.slot) {
@@ -125,19 +120,19 @@ TEST_F(FormulaCodeTest, PendingFloatingPointErrorsAndAFullStackStopTheFetchBefor
     vm::RegisterFile[2] = code;
     vm::PC = Image(kCallSiteOffset);
     const uint32_t sp = vm::SP;
-    call(kFetch);
+    call(lib::kFetchFormulaCode);
     EXPECT_TRUE(Exited(c.exit)) << c.pending;
     EXPECT_EQ(vm::RegisterFile[2], code) << "nothing read";
     EXPECT_EQ(vm::SP, sp);
   }
-  call(kInit);
+  call(lib::kInitValueStack);
   EXPECT_EQ(vm::GetShared16(vm::kFloatErrorCode), 0) << "only a new evaluation clears it";
 
   const uint32_t code = Load({1, 0});
   vm::RegisterFile[2] = code;
   R5() = Floor() - 2;
   vm::PC = Image(kCallSiteOffset);
-  call(kFetch);
+  call(lib::kFetchFormulaCode);
   EXPECT_TRUE(Exited(14));
   EXPECT_EQ(vm::RegisterFile[2], code);
 }
@@ -171,7 +166,7 @@ TEST_F(FormulaCodeTest, TextLiteralsOfOddLengthAndTheirFailures) {
   const uint32_t code = Load(TextLiteral("hello") + Code{0});
   vm::RegisterFile[2] = code + 1;
   const uint32_t top = R5();
-  call(kPushTextLiteral);
+  call(lib::kPushTextLiteral);
   ASSERT_TRUE(WentOn());
   EXPECT_EQ(top - R5(), 6u + 5 + 1);
   EXPECT_EQ(TopText(), "hello");
@@ -179,7 +174,7 @@ TEST_F(FormulaCodeTest, TextLiteralsOfOddLengthAndTheirFailures) {
 
   // Not at a double quote.
   vm::RegisterFile[2] = Load({'x', 'a', 'x', 0});
-  call(kPushTextLiteral);
+  call(lib::kPushTextLiteral);
   EXPECT_TRUE(Exited(4));
 
   // A literal that would reach below the floor + 10.
@@ -187,14 +182,24 @@ TEST_F(FormulaCodeTest, TextLiteralsOfOddLengthAndTheirFailures) {
   const uint32_t text = Load(TextLiteral("abcdefgh")) + 1;  // 10 bytes to the 0
   vm::RegisterFile[2] = text;
   R5() = Floor() + 19;
-  call(kPushTextLiteral);
+  call(lib::kPushTextLiteral);
   EXPECT_TRUE(Exited(14));
   vm::PC = Image(kCallSiteOffset);
   vm::RegisterFile[2] = text;
   R5() = Floor() + 20;
-  call(kPushTextLiteral);
+  call(lib::kPushTextLiteral);
   EXPECT_TRUE(WentOn());
   EXPECT_EQ(TopText(), "abcdefgh");
+
+  // Above the floor, but the text would reach into the scratch space below the stack: refused as any
+  // text push is, and R2 stays at the quote.
+  vm::PC = Image(kCallSiteOffset);
+  vm::RegisterFile[2] = text;
+  R5() = Floor() + 40;
+  vm::SetShared32(vm::kScratchStart, R5() - 7);
+  call(lib::kPushTextLiteral);
+  EXPECT_TRUE(Exited(14));
+  EXPECT_EQ(vm::RegisterFile[2], text);
 }
 
 TEST_F(FormulaCodeTest, OperandReferences) {
@@ -213,10 +218,10 @@ TEST_F(FormulaCodeTest, OperandReferences) {
   const uint32_t code = Load(Reference(2, 0xFFFFFFFF, "!") + Code{0});
   vm::RegisterFile[2] = code;
   vm::PC = Image(kCallSiteOffset);
-  call(kFetch);
+  call(lib::kFetchFormulaCode);
   ASSERT_EQ(vm::PC, Target(9));
   const uint32_t sp = vm::SP;
-  call(kDecodeOperandRef);
+  call(lib::kDecodeOperandRef);
   EXPECT_EQ(vm::SP, sp + 8);
   EXPECT_EQ(vm::PC, Target(4));
   EXPECT_EQ(vm::RegisterFile[2], code + 9) << "after the one data byte";
@@ -225,7 +230,7 @@ TEST_F(FormulaCodeTest, OperandReferences) {
   EXPECT_EQ(TopTag(), -1);
   EXPECT_EQ(TopValue(), code + 6) << "the record: length 1, then the message";
   EXPECT_EQ(vm::Read16(TopValue()), 1);
-  call(56);
+  call(lib::kCheckValueError);
   EXPECT_TRUE(Exited(7));
   EXPECT_EQ(ErrorText(), "!");
 
@@ -266,13 +271,13 @@ TEST_F(FormulaCodeTest, ScopeMarksBelowTheStackTopAreDropped) {
   const uint32_t marks[] = {R5() - 40, R5() - 2, R5(), R5() - 8, 0};
   for (int i = 0; i < 5; ++i) vm::Write32(list + 12 * i, marks[i]);
   vm::SetShared32(vm::kScopeMarkList, list);
-  call(kPopScopes);
+  call(lib::kPopValueScopes);
   EXPECT_EQ(vm::GetShared32(vm::kScopeMarkList), list + 24) << "stops at the mark not below R5";
   R5() += 2;
-  call(kPopScopes);
+  call(lib::kPopValueScopes);
   EXPECT_EQ(vm::GetShared32(vm::kScopeMarkList), list + 48) << "stops at the list's end";
   vm::SetShared32(vm::kScopeMarkList, 0);
-  call(kPopScopes);
+  call(lib::kPopValueScopes);
   EXPECT_EQ(vm::GetShared32(vm::kScopeMarkList), 0u) << "no list, nothing to do";
 }
 
@@ -300,7 +305,7 @@ class EvaluateToIntegerTest : public FormulaCodeTest {
     push32(1);
     push32(2);
     R5() = 0x5A5A;
-    call(kEvaluateToInteger);
+    call(lib::kEvaluateToInteger);
     EXPECT_EQ(vm::SP, sp - 4);
     EXPECT_EQ(R5(), 0x5A5Au);
     return pop32();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/library_table.h"
 #include "support/value_stack_fixture.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
@@ -13,17 +14,6 @@
 namespace test {
 namespace {
 
-constexpr int kCheckValueError = 56;
-constexpr int kUppercase = 57;
-constexpr int kLowercase = 58;
-constexpr int kAppend = 59;
-constexpr int kConcat = 60;
-constexpr int kLength = 61;
-constexpr int kFind = 62;
-constexpr int kContains = 65;
-constexpr int kPushText = 66;
-constexpr int kReplaceAll = 134;
-constexpr int kReplaceLists = 136;
 
 class TextFunctionsTest : public ValueStackTest {
  protected:
@@ -33,11 +23,11 @@ class TextFunctionsTest : public ValueStackTest {
     call(routine);
   }
   std::string Replace(const std::string& subject, const std::string& search, const std::string& replacement) {
-    Run(kReplaceAll, {subject, search, replacement});
+    Run(lib::kReplaceAllText, {subject, search, replacement});
     EXPECT_TRUE(WentOn());
     return TopText();
   }
-  uint32_t Find(const std::string& haystack, const std::string& needle, int routine = kFind) {
+  uint32_t Find(const std::string& haystack, const std::string& needle, int routine = lib::kFindTextPosition) {
     Run(routine, {haystack, needle});
     EXPECT_TRUE(WentOn());
     EXPECT_EQ(TopTag(), 6);
@@ -66,7 +56,7 @@ TEST_F(TextFunctionsTest, PushTextNeedsRoomAboveTheScratchSpaceAndTheFloor) {
   // More bytes than lie between ScratchStart and R5.
   vm::RegisterFile[0] = Bytes("x");
   vm::RegisterFile[1] = R5() - Scratch() + 1;
-  call(kPushText);
+  call(lib::kPushText);
   EXPECT_TRUE(Exited(14));
 
   // The text's bytes may reach down to the floor + 10, not below it.
@@ -93,10 +83,10 @@ TEST_F(TextFunctionsTest, ErrorValuesLeaveWithTheirMessageAndOtherItemsAreNotTex
   struct Case {
     int routine;
     int below, above;
-  } cases[] = {{kUppercase, 0, 0}, {kLowercase, 0, 0}, {kAppend, 0, 0},      {kConcat, 1, 0},
-               {kConcat, 0, 1},    {kLength, 0, 0},    {kFind, 1, 0},        {kFind, 0, 1},
-               {kContains, 0, 1},  {kReplaceAll, 2, 0}, {kReplaceAll, 0, 2}, {kReplaceLists, 3, 0},
-               {kReplaceLists, 0, 3}, {kCheckValueError, 0, 0}};
+  } cases[] = {{lib::kUppercaseTextItem, 0, 0}, {lib::kLowercaseTextItem, 0, 0}, {lib::kAppendTextItem, 0, 0},      {lib::kConcatTextItems, 1, 0},
+               {lib::kConcatTextItems, 0, 1},    {lib::kTextItemLength, 0, 0},    {lib::kFindTextPosition, 1, 0},        {lib::kFindTextPosition, 0, 1},
+               {lib::kTextContains, 0, 1},  {lib::kReplaceAllText, 2, 0}, {lib::kReplaceAllText, 0, 2}, {lib::kReplaceTextLists, 3, 0},
+               {lib::kReplaceTextLists, 0, 3}, {lib::kCheckValueError, 0, 0}};
   for (const Case& c : cases) {
     for (bool error : {true, false}) {
       Restart();
@@ -110,7 +100,7 @@ TEST_F(TextFunctionsTest, ErrorValuesLeaveWithTheirMessageAndOtherItemsAreNotTex
       if (error) {
         EXPECT_TRUE(Exited(7)) << c.routine << " " << c.below << " " << c.above;
         EXPECT_EQ(ErrorText(), "Division by zero") << c.routine;
-      } else if (c.routine == kCheckValueError) {
+      } else if (c.routine == lib::kCheckValueError) {
         EXPECT_TRUE(WentOn());
       } else {
         EXPECT_TRUE(Exited(9)) << c.routine << " " << c.below << " " << c.above;
@@ -130,7 +120,7 @@ TEST_F(TextFunctionsTest, ConcatenationKeepsTheFirstItemsEnd) {
     PushText(a);
     const uint32_t aEnd = TopTextEnd();
     PushText(b);
-    call(kConcat);
+    call(lib::kConcatTextItems);
     ASSERT_TRUE(WentOn());
     EXPECT_EQ(TopText(), a + b);
     EXPECT_EQ(TopTextEnd(), aEnd) << a << "+" << b;
@@ -143,14 +133,14 @@ TEST_F(TextFunctionsTest, ConcatenationKeepsTheFirstItemsEnd) {
 TEST_F(TextFunctionsTest, CaseLengthAndAppend) {
   // Mac Roman: 0x8E e-acute / 0x83 E-acute, 0x9A o-diaeresis / 0x85 O-diaeresis; 0xA7 has no partner.
   PushText("Caf\x8E S\x9A\xA7 9");
-  call(kUppercase);
+  call(lib::kUppercaseTextItem);
   EXPECT_EQ(TopText(), "CAF\x83 S\x85\xA7 9");
-  call(kLowercase);
+  call(lib::kLowercaseTextItem);
   EXPECT_EQ(TopText(), "caf\x8E s\x9A\xA7 9");
 
   const uint32_t below = R5();
   PushText("abc");
-  call(kLength);
+  call(lib::kTextItemLength);
   EXPECT_EQ(TopTag(), 6);
   EXPECT_EQ(TopValue(), 3u);
   EXPECT_EQ(R5(), below - 6) << "the integer takes the text's place";
@@ -158,7 +148,7 @@ TEST_F(TextFunctionsTest, CaseLengthAndAppend) {
   R5() = below;
   const uint32_t out = Alloc(32);
   vm::RegisterFile[0] = out;
-  call(kAppend);
+  call(lib::kAppendTextItem);
   EXPECT_TRUE(WentOn());
   EXPECT_EQ(vm::RegisterFile[1], 10u);
   EXPECT_EQ(vm::RegisterFile[0], out + 10);
@@ -191,7 +181,7 @@ TEST_F(TextFunctionsTest, FindAndContains) {
   };
   for (const Contains& c : contains) {
     Restart();
-    EXPECT_EQ(Find(c.haystack, c.needle, kContains), c.answer) << c.haystack << " / " << c.needle;
+    EXPECT_EQ(Find(c.haystack, c.needle, lib::kTextContains), c.answer) << c.haystack << " / " << c.needle;
   }
 }
 
@@ -284,7 +274,7 @@ TEST_F(TextFunctionsTest, AnOverflowingReplacementStopsBelowItsOperands) {
     if (c.room) vm::SetShared32(vm::kScratchStart, top0 - c.room);
     const uint32_t limit = vm::GetShared32(vm::kValueStackLimit);
     const std::string canary(reinterpret_cast<const char*>(vm::HostPtr(top0)), limit - top0);
-    call(kReplaceAll);
+    call(lib::kReplaceAllText);
     if (c.fits) {
       ASSERT_TRUE(WentOn()) << c.what;
       EXPECT_EQ(TopText(), ReplaceModel(c.subject, c.search, c.replacement)) << c.what;
@@ -299,23 +289,23 @@ TEST_F(TextFunctionsTest, ReplaceByListsUsesPiecesInTurnAndPutsScratchStartBack)
   const uint32_t scratch = Scratch();
   PushText("below");
   const uint32_t belowStart = R5();
-  Run(kReplaceLists, {"one two three", "one,two,three", "1,2", ",x"});
+  Run(lib::kReplaceTextLists, {"one two three", "one,two,three", "1,2", ",x"});
   ASSERT_TRUE(WentOn());
   EXPECT_EQ(TopText(), "1 2 ") << "a shorter replacement list replaces the rest by nothing";
   EXPECT_EQ(TopTextEnd(), belowStart);
   EXPECT_EQ(Scratch(), scratch);
 
   Restart();
-  Run(kReplaceLists, {"a;b;c", "a;b", "b;a", ";"});
+  Run(lib::kReplaceTextLists, {"a;b;c", "a;b", "b;a", ";"});
   EXPECT_EQ(TopText(), "a;a;c") << "one after the other: a -> b, then b -> a";
 
   Restart();
-  Run(kReplaceLists, {"abc", "b", "x", ""});
+  Run(lib::kReplaceTextLists, {"abc", "b", "x", ""});
   EXPECT_TRUE(Exited(9)) << "an empty separator text";
   EXPECT_EQ(Scratch(), scratch);
 
   Restart();
-  Run(kReplaceLists, {std::string(4000, 'a'), "a", "RRRRRRRRRR", ","});
+  Run(lib::kReplaceTextLists, {std::string(4000, 'a'), "a", "RRRRRRRRRR", ","});
   EXPECT_TRUE(Exited(14));
   EXPECT_EQ(Scratch(), scratch) << "put back after an error exit too";
 }

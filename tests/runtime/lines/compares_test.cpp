@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/library_table.h"
 #include "runtime/lines/compares.h"
 #include "support/collation_table.h"
 #include "support/library_harness.h"
@@ -158,14 +159,14 @@ TEST_F(ComparesTest, ReadSizedIntegers) {
     push32(0);
     push32(Bytes(c.bytes));
     push32(c.width);
-    call(42);
+    call(lib::kReadIntegerAt);
     EXPECT_EQ(int32_t(pop32()), c.expected) << c.width;
   }
   EXPECT_TRUE(calls.empty());
   push32(0);
   push32(Bytes("\x01\x02\x03\x04\x05"));
   push32(5);
-  call(42);
+  call(lib::kReadIntegerAt);
   EXPECT_EQ(pop32(), 0u);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].kind, ObjectCodeCall::kReportError);

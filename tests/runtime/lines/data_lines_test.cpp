@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "runtime/library_table.h"
 #include "runtime/lines/data_lines.h"
 #include "runtime/lines/line_buffer.h"
 #include "support/data_line_builder.h"
@@ -54,14 +55,14 @@ TEST_F(DataLinesTest, LengthHeadersReadForwardAndBackward) {
     EXPECT_EQ(runtime::LineBefore(line + c.length), line) << c.length;
     // Lib 2, 3 and 4 through their frames.
     push32(0), push32(0), push32(line);
-    call(2);
+    call(lib::kLineData);
     EXPECT_EQ(pop32(), line + c.front.size() + 3);
     EXPECT_EQ(pop32(), c.length);
     push32(0), push32(line);
-    call(3);
+    call(lib::kNextLine);
     EXPECT_EQ(pop32(), line + c.length);
     push32(0), push32(line + c.length);
-    call(4);
+    call(lib::kPreviousLine);
     EXPECT_EQ(pop32(), line);
   }
 }
@@ -73,7 +74,7 @@ TEST_F(DataLinesTest, FrameLineWritesTheHandWrittenHeaders) {
     std::memset(vm::HostPtr(area_), 0xEE, c.length + 2);
     vm::RegisterFile[2] = area_;
     vm::SetShared32(vm::kFrameSize, c.length);
-    call(27);
+    call(lib::kFrameLine);
     const uint32_t back = area_ + c.length - uint32_t(c.back.size());
     EXPECT_EQ(vm::RegisterFile[2], back) << c.length;
     EXPECT_EQ(Read(area_, c.front.size()), c.front) << c.length;
@@ -112,13 +113,13 @@ TEST_F(DataLinesTest, TagsHoldSeventeenBitsAndLeaveTheOtherFlags) {
     Put(line, EncodeLine(c.flags, 0x4321, {"value"}));
     push32(line);
     push32(c.value);
-    call(7);
+    call(lib::kSetLineTag);
     EXPECT_EQ(vm::Read8(line + 1), c.flagsAfter) << std::hex << c.value;
     push32(0), push32(line);
-    call(6);
+    call(lib::kGetLineTag);
     EXPECT_EQ(pop32(), c.tagAfter) << std::hex << c.value;
     push32(0), push32(line);
-    call(84);
+    call(lib::kLineSummaryLevel);
     EXPECT_EQ(pop32(), uint32_t(c.flags >> 3 & 7));
   }
 }
@@ -127,11 +128,11 @@ TEST_F(DataLinesTest, ANullLineIsReportedAndReadsAsEmpty) {
   win::RecordDebugOutput(true);
   win::ClearRecordedDebugOutput();
   push32(7), push32(7), push32(0);
-  call(2);
+  call(lib::kLineData);
   EXPECT_EQ(pop32(), 0u);
   EXPECT_EQ(pop32(), 0u);
   push32(0), push32(0);
-  call(6);
+  call(lib::kGetLineTag);
   EXPECT_EQ(pop32(), 0u);
   const auto& lines = win::RecordedDebugOutput();
   ASSERT_EQ(lines.size(), 2u);
@@ -175,7 +176,7 @@ class StepLinesTest : public DataLinesTest {
     const uint32_t sp = vm::SP;
     push32(kUntouched), push32(kUntouched), push32(kUntouched);
     push32(line), push32(uint32_t(n)), push32(skip);
-    call(5);
+    call(lib::kStepLines);
     EXPECT_EQ(vm::SP, sp - 12);
     EXPECT_EQ(vm::GetShared8(vm::kLineSkipMask), 192);
     vm::SetShared8(vm::kLineSkipMask, 0xC2);
@@ -244,7 +245,7 @@ TEST_F(StepLinesTest, TheSkipMaskIsReadThenReset) {
   vm::SetShared8(vm::kLineSkipMask, 0x40);  // line 2 (unselected) no longer skipped
   push32(0), push32(0), push32(0);
   push32(Line(1)), push32(1), push32(1);
-  call(5);
+  call(lib::kStepLines);
   EXPECT_EQ(at(0), Line(2));
   EXPECT_EQ(vm::GetShared8(vm::kLineSkipMask), 192);
   vm::SP += 12;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/library_table.h"
 #include "runtime/lines/data_lines.h"
 #include "runtime/lines/line_buffer.h"
 #include "support/data_line_builder.h"
@@ -36,13 +37,13 @@ class LineBufferTest : public LibraryTest {
   void InitLineBuffer(const LineBlock& block) {
     const uint32_t sp = vm::SP;
     push32(block.start), push32(block.first), push32(block.end);
-    call(78);
+    call(lib::kInitLineBuffer);
     EXPECT_EQ(vm::SP, sp);
   }
   // Lib 77 through its frame.
   int32_t MoveCurrentLine(int32_t n, uint32_t skip) {
     push32(0), push32(uint32_t(n)), push32(skip);
-    call(77);
+    call(lib::kMoveCurrentLine);
     return int32_t(pop32());
   }
   // The hook slots called since the last look.

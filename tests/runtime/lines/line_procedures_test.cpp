@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "macshim/events/Events.h"
+#include "runtime/library_table.h"
 #include "runtime/lines/data_lines.h"
 #include "support/data_line_builder.h"
 #include "support/library_harness.h"
@@ -130,7 +131,7 @@ TEST_F(LineProceduresTest, OutputAppendsWhatFitsAndNothingPastTheEnd) {
   auto append = [&](uint32_t length) {
     const uint32_t sp = vm::SP;
     push32(text), push32(length);
-    call(87);
+    call(lib::kAppendOutputText);
     EXPECT_EQ(vm::SP, sp);
   };
   append(10);

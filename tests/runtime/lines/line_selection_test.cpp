@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/library_table.h"
 #include "runtime/lines/data_lines.h"
 #include "support/data_line_builder.h"
 #include "support/library_harness.h"
@@ -80,7 +81,7 @@ TEST_F(LineSelectionTest, TheHistoryShiftsThroughTheSeventeenBitTag) {
     vm::SetShared32(vm::kKeepSelectionHistory, c.keep);
     WriteLine(c.flags, c.tag);
     push32(0), push32(0), push32(line_);
-    call(15);
+    call(lib::kShiftSelectionHistory);
     EXPECT_EQ(pop32(), uint32_t(c.flagsAfter & 0x80));
     EXPECT_EQ(pop32(), uint32_t(c.flagsAfter & 0x40));
     EXPECT_EQ(Flags(), c.flagsAfter) << std::hex << int(c.flags) << " " << c.tag;
@@ -151,7 +152,7 @@ TEST_F(LineSelectionTest, SelectLineSelectsAndCounts) {
   WriteLine(0x80 | 0x28, 0x0003);
   const uint32_t sp = vm::SP;
   push32(0xEEEE), push32(line_);
-  call(22);
+  call(lib::kSelectLine);
   EXPECT_EQ(vm::SP, sp - 4);
   EXPECT_EQ(pop32(), 0u);
   EXPECT_EQ(Flags(), 0x28);
@@ -167,7 +168,7 @@ TEST_F(LineSelectionTest, CountLineByLevelAndTotals) {
   for (uint8_t flags : lines) {
     WriteLine(flags, 0);
     push32(line_);
-    call(21);
+    call(lib::kCountLine);
   }
   const uint32_t expected[9][3] = {{1, 1, 0}, {4, 1, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0},
                                    {0, 0, 0}, {0, 0, 0}, {2, 2, 0}, {7, 4, 5}};
@@ -194,7 +195,7 @@ TEST_F(LineSelectionTest, TheStatisticsTableIsAskedForEachTime) {
   WriteLine(0x10, 0);
   const uint32_t sp = vm::SP;
   push32(line_);
-  call(21);
+  call(lib::kCountLine);
   EXPECT_EQ(vm::SP, sp);
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].first, 1u);
@@ -204,7 +205,7 @@ TEST_F(LineSelectionTest, TheStatisticsTableIsAskedForEachTime) {
   answer = statistics_;
   calls.clear();
   push32(line_);
-  call(21);
+  call(lib::kCountLine);
   EXPECT_EQ(vm::SP, sp);
   EXPECT_EQ(calls.size(), 2u);
   EXPECT_EQ(Counter(2, 0), 1u);
@@ -212,13 +213,13 @@ TEST_F(LineSelectionTest, TheStatisticsTableIsAskedForEachTime) {
 
   // Lib 20 asks the same way and leaves the table, the level entry and the two top flags in registers.
   vm::RegisterFile[0] = line_;
-  call(20);
+  call(lib::kPrepareLevelCounters);
   EXPECT_EQ(vm::RegisterFile[4], statistics_);
   EXPECT_EQ(vm::RegisterFile[2], statistics_ + 2 * 12);
   EXPECT_EQ(vm::RegisterFile[1], 0u);
   answer = 0;
   WriteLine(0xD0, 0);
-  call(20);
+  call(lib::kPrepareLevelCounters);
   EXPECT_EQ(vm::RegisterFile[4], 0u);
   EXPECT_EQ(vm::RegisterFile[2], 0u);
   EXPECT_EQ(vm::RegisterFile[1], 0xC0u);

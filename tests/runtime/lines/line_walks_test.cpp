@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "macshim/sound/Sound.h"
+#include "runtime/library_table.h"
 #include "runtime/lines/data_lines.h"
-#include "runtime/object_code_calls.h"
 #include "runtime/lists/packed_items.h"
+#include "runtime/object_code_calls.h"
 #include "support/data_line_builder.h"
 #include "support/library_harness.h"
 #include "vm/machine_state.h"
@@ -36,10 +37,10 @@ class LineWalksTest : public LibraryTest {
     }
     block_ = WriteLineBlock(Alloc(bytes), bytes, lines);
     push32(block_.start), push32(block_.first), push32(block_.end);
-    call(78);
+    call(lib::kInitLineBuffer);
     if (move) {
       push32(0), push32(uint32_t(move)), push32(0);
-      call(77);
+      call(lib::kMoveCurrentLine);
       pop32();
     }
   }
@@ -57,13 +58,13 @@ class LineWalksTest : public LibraryTest {
   void Walk74(uint32_t procedure, uint32_t field, uint32_t line) {
     const uint32_t sp = vm::SP;
     push32(line), push32(field), push32(procedure);
-    call(74);
+    call(lib::kForEachLineField);
     EXPECT_EQ(vm::SP, sp);
   }
   void Walk81(uint32_t procedure, uint32_t line) {
     const uint32_t sp = vm::SP;
     push32(line), push32(procedure);
-    call(81);
+    call(lib::kForEachLine);
     EXPECT_EQ(vm::SP, sp);
   }
   // A recording procedure with the LineFieldProcedure (or LineProcedure) frame, answering stop at call n.
@@ -187,7 +188,7 @@ class FindNextTest : public LineWalksTest {
   void Find(uint32_t line) {
     const uint32_t sp = vm::SP;
     push32(line);
-    call(79);
+    call(lib::kFindNextMatchingLine);
     EXPECT_EQ(vm::SP, sp);
   }
   std::vector<std::pair<uint32_t, uint32_t>> hook1;  // (7, lines moved) as hook 1 found them
@@ -251,7 +252,7 @@ TEST_F(LineWalksTest, NoteVisibleLine) {
   vm::RegisterFile[5] = window;
   auto note = [&](uint32_t line) {
     push32(0), push32(line);
-    call(80);
+    call(lib::kNoteVisibleLine);
     return pop32();
   };
   vm::SetShared32(vm::kMatchDistance, 5);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "macshim/memory/Memory.h"
+#include "runtime/library_table.h"
 #include "runtime/lists/handle_lists.h"
 #include "support/library_harness.h"
 #include "vm/machine_state.h"
@@ -42,14 +43,14 @@ class HandleListsTest : public LibraryTest {
     push32(0);
     push32(k);
     push32(uint32_t(key.size()));
-    call(124);
+    call(lib::kFindCacheEntry);
     return pop32();
   }
   uint32_t Use(uint32_t handle) {
     const uint32_t sp = vm::SP;
     push32(0);
     push32(handle);
-    call(125);
+    call(lib::kUseCacheEntry);
     EXPECT_EQ(vm::SP, sp - 4);
     return pop32();
   }
@@ -156,7 +157,7 @@ TEST_F(HandleListsTest, NamedHandles) {
     push32(first);
     push32(text);
     push32(uint32_t(name.size()));
-    call(89);
+    call(lib::kFindNamedHandle);
     EXPECT_EQ(vm::SP, sp - 4);
     EXPECT_EQ(vm::GetShared32(vm::kHandleListHead), first);
     return pop32();

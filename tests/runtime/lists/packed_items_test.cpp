@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/library_table.h"
 #include "runtime/lines/data_lines.h"
 #include "runtime/lists/packed_items.h"
 #include "support/data_line_builder.h"
@@ -32,7 +33,7 @@ class PackedItemsTest : public LibraryTest {
   // Lib 1 through its frame.
   Decoded DecodeItemHeader(uint32_t item) {
     push32(0), push32(0), push32(0), push32(item);
-    call(1);
+    call(lib::kDecodeItemHeader);
     return {pop32(), pop32(), pop32()};
   }
 
@@ -76,7 +77,7 @@ TEST_F(PackedItemsTest, PutItemSizeHeaderWritesTheHandWrittenBytes) {
     std::memset(vm::HostPtr(area_), 0xEE, 8);
     vm::RegisterFile[2] = area_;
     vm::SetShared32(vm::kFrameSize, c.size);
-    call(26);
+    call(lib::kPutItemSizeHeader);
     EXPECT_EQ(vm::RegisterFile[2], area_ + expected.size()) << c.size;
     EXPECT_EQ(Read(area_, expected.size()), expected) << c.size;
     EXPECT_EQ(vm::Read8(area_ + expected.size()), 0xEE);
@@ -96,7 +97,7 @@ TEST_F(PackedItemsTest, SkipItemsAndDecodeLineField) {
 
   for (uint32_t n : {0u, 1u, 3u}) {
     push32(0), push32(0), push32(first), push32(n);
-    call(0);
+    call(lib::kSkipItems);
     EXPECT_EQ(pop32(), items[n]) << n;
     EXPECT_EQ(pop32(), n);
   }
@@ -105,7 +106,7 @@ TEST_F(PackedItemsTest, SkipItemsAndDecodeLineField) {
   } fields[] = {{first + 1, 2, 0, first}, {first + 5, 0, 9, first + 3}, {first + 8, 200, 0, first + 5}};
   for (uint32_t n = 0; n < 3; ++n) {
     push32(0), push32(0), push32(0), push32(0), push32(area_), push32(n);
-    call(18);
+    call(lib::kDecodeLineField);
     EXPECT_EQ(pop32(), fields[n].data) << n;
     EXPECT_EQ(pop32(), fields[n].length) << n;
     EXPECT_EQ(pop32(), fields[n].type) << n;
@@ -134,7 +135,7 @@ TEST_F(PackedItemsTest, ForEachItemCallsTheProcedureUntilItSaysStop) {
     seen.clear();
     const uint32_t sp = vm::SP;
     push32(area_), push32(count), push32(procedure);
-    call(91);
+    call(lib::kForEachItem);
     EXPECT_EQ(vm::SP, sp);
   };
   walk(0);
@@ -174,7 +175,7 @@ TEST_F(PackedItemsTest, CloseItemPutsTheHeaderInFront) {
     Put(data, payload);
     vm::SetShared8(vm::kPendingItemType, c.type);
     push32(0), push32(data), push32(c.length);
-    call(28);
+    call(lib::kCloseItem);
     const uint32_t end = pop32();
     const uint32_t size = uint32_t(c.header.size()) + c.length;
     EXPECT_EQ(end, area_ + size) << c.length;
@@ -206,7 +207,7 @@ TEST_F(PackedItemsTest, CloseLineFramesTheLineInPlace) {
     const Bytes body = Pattern(c.length);
     Put(line + 1, body);
     push32(0), push32(line + 1), push32(c.length);
-    call(29);
+    call(lib::kCloseLine);
     const uint32_t end = pop32();
     const uint32_t length = uint32_t(c.front.size() + c.length + c.back.size());
     EXPECT_EQ(end, line + length) << c.length;
@@ -217,7 +218,7 @@ TEST_F(PackedItemsTest, CloseLineFramesTheLineInPlace) {
     EXPECT_EQ(runtime::LineLength(line), length);
     EXPECT_EQ(runtime::LineBefore(end), line);
     push32(0), push32(0), push32(line);
-    call(2);
+    call(lib::kLineData);
     EXPECT_EQ(pop32(), line + c.front.size() + 3);
     EXPECT_EQ(pop32(), length);
   }

@@ -7,6 +7,7 @@
 #include "macshim/memory/Memory.h"
 #include "macshim/resources/ResourceCompiler.h"
 #include "macshim/resources/Resources.h"
+#include "runtime/library_table.h"
 #include "support/library_harness.h"
 #include "support/temporary_folder.h"
 #include "vm/machine_state.h"
@@ -59,7 +60,7 @@ class StringListsTest : public LibraryTest {
     push32(id);
     push32(n);
     push32(type);
-    call(49);
+    call(lib::kGetListString);
     EXPECT_EQ(vm::SP, sp - 4);
     return pop32();
   }
@@ -67,7 +68,7 @@ class StringListsTest : public LibraryTest {
     push32(0);
     push32(id);
     push32(n);
-    call(50);
+    call(lib::kGetStrListString);
     return pop32();
   }
   uint32_t FindString(const std::string& pascal, uint32_t type, uint16_t id) {
@@ -75,7 +76,7 @@ class StringListsTest : public LibraryTest {
     push32(id);
     push32(type);
     push32(Text(pascal));
-    call(51);
+    call(lib::kFindListString);
     return pop32();
   }
   struct Keyword {
@@ -90,7 +91,7 @@ class StringListsTest : public LibraryTest {
     push32(id);
     push32(start);
     push32(start + room);
-    call(126);
+    call(lib::kMatchListKeyword);
     EXPECT_EQ(vm::SP, sp - 8);
     const int32_t index = int32_t(pop32());
     return {index, pop32() - start};
@@ -116,7 +117,7 @@ TEST_F(StringListsTest, TheCacheLoadsAResourceOnceForRepeatedCalls) {
   push32(0);
   push32(kStrList);
   push32(300);
-  call(48);
+  call(lib::kGetListResource);
   EXPECT_EQ(pop32(), handle);
   EXPECT_EQ(macshim::ShimTest_GetResourceCalls(), before + 4);
 
@@ -190,7 +191,7 @@ TEST_F(StringListsTest, CountedListsInObjectCodeData) {
     push32(c.list);
     push32(c.n);
     push32(0xDEAD);
-    call(44);
+    call(lib::kGetCountedListString);
     ASSERT_EQ(vm::SP, sp - 12);
     EXPECT_EQ(pop32(), c.text) << c.n;
     EXPECT_EQ(pop32(), c.length) << c.n;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "macshim/memory/Memory.h"
+#include "runtime/library_table.h"
 #include "support/library_harness.h"
 #include "vm/machine_state.h"
 
@@ -36,7 +37,7 @@ class CountedStringsTest : public LibraryTest {
     push32(t);
     push32(Text(pascal(search)));
     push32(Text(pascal(replacement)));
-    call(137);
+    call(lib::kMungeCountedString);
     EXPECT_EQ(vm::SP, sp);
     return Counted(t);
   }
@@ -85,7 +86,7 @@ TEST_F(CountedStringsTest, MungeLeavesNoHandleBehind) {
     push32(target);
     push32(search);
     push32(replacement);
-    call(137);
+    call(lib::kMungeCountedString);
   }
   EXPECT_EQ(Counted(target), "hell" + std::string(101, 'o') + " world");
   EXPECT_EQ(FreeMem(), free);

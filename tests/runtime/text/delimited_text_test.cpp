@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/library_table.h"
 #include "runtime/text/delimited_text.h"
 #include "support/data_line_builder.h"
 #include "support/library_harness.h"
@@ -42,14 +43,14 @@ class DelimitedTextTest : public LibraryTest {
   Scanned Scan(uint32_t text) {
     const uint32_t sp = vm::SP;
     push32(0), push32(0), push32(0), push32(0), push32(text);
-    call(35);
+    call(lib::kScanTextField);
     EXPECT_EQ(vm::SP, sp - 16);
     return {pop32(), pop32(), pop32(), pop32()};
   }
   Scanned FieldN(uint32_t n, uint32_t text) {
     const uint32_t sp = vm::SP;
     push32(0xEE), push32(0), push32(0), push32(text), push32(n);
-    call(36);
+    call(lib::kGetTextFieldN);
     EXPECT_EQ(vm::SP, sp - 12);
     Scanned s{};
     s.start = pop32();
@@ -138,18 +139,18 @@ TEST_F(DelimitedTextTest, SkipTextRecordPassesQuotedReturnsAndTheLFAfterCR) {
   const uint32_t text = Text("a,\"b\rc\",d\r\nnext\r\n");
   const uint32_t sp = vm::SP;
   push32(0), push32(text);
-  call(37);
+  call(lib::kSkipTextRecord);
   EXPECT_EQ(vm::SP, sp - 4);
   const uint32_t next = pop32();
   EXPECT_EQ(next, text + 11);
   push32(0), push32(next);
-  call(37);
+  call(lib::kSkipTextRecord);
   EXPECT_EQ(pop32(), 0u);  // the last record: the limit
   // With LF as the terminator nothing more is skipped.
   Separators(',', 10);
   const uint32_t lf = Text("a,b\n\ncd");
   push32(0), push32(lf);
-  call(37);
+  call(lib::kSkipTextRecord);
   EXPECT_EQ(pop32(), lf + 4);
 }
 
@@ -163,7 +164,7 @@ TEST_F(DelimitedTextTest, SplitTrailingDigits) {
     const uint32_t sp = vm::SP;
     push32(0), push32(0), push32(0), push32(0);
     push32(text), push32(uint32_t(c.text.size()));
-    call(132);
+    call(lib::kSplitTrailingDigits);
     EXPECT_EQ(vm::SP, sp - 16);
     EXPECT_EQ(pop32(), text) << c.text;
     EXPECT_EQ(pop32(), c.prefix) << c.text;

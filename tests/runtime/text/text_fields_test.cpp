@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/library_table.h"
 #include "support/library_harness.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
@@ -33,7 +34,7 @@ class TextFieldsTest : public LibraryTest {
     push32(length);
     push32(n);
     push32(0xAB00u | uint8_t(separator));  // only the low byte counts
-    call(135);
+    call(lib::kNthPiece);
     EXPECT_EQ(vm::SP, sp - 8);
     const uint32_t start = pop32();
     return {start, pop32()};
@@ -46,7 +47,7 @@ class TextFieldsTest : public LibraryTest {
     push32(uint32_t(text.size()));
     push32(uint8_t(separator));
     push32(procedure);
-    call(94);
+    call(lib::kForEachPiece);
     EXPECT_EQ(vm::SP, sp);
   }
   void AddUnique(uint32_t start, uint32_t end, const std::string& text) {
@@ -54,7 +55,7 @@ class TextFieldsTest : public LibraryTest {
     push32(end);
     push32(Text(text));
     push32(uint32_t(text.size()));
-    call(129);
+    call(lib::kAddUniqueString);
   }
 };
 
@@ -166,7 +167,7 @@ TEST_F(TextFieldsTest, ByteAboveLimit) {
     vm::SetShared8(vm::kTestLimit, limit);
     push32(0);
     push32(record);
-    call(68);
+    call(lib::kTestByteAbove);
     return pop32();
   };
   EXPECT_EQ(test(0, 0), 0u) << "offset 0: the test is off";
@@ -180,7 +181,7 @@ TEST_F(TextFieldsTest, NumberCharacters) {
     push32(0);
     push32(Text(text));
     push32(uint32_t(text.size()));
-    call(90);
+    call(lib::kCountNumberChars);
     EXPECT_EQ(pop32(), count) << text;
   }
 }
@@ -195,7 +196,7 @@ TEST_F(TextFieldsTest, TrimmedTextEqualsTarget) {
     push32(Text(text));
     push32(uint32_t(text.size()));
     push32(5);  // the item type, not read
-    call(92);
+    call(lib::kTestTrimmedTextEquals);
     EXPECT_EQ(vm::SP, sp - 4);
     return pop32();
   };
@@ -232,7 +233,7 @@ TEST_F(TextFieldsTest, NameEquals) {
     vm::RegisterFile[1] = 0x22;
     vm::RegisterFile[2] = text;
     vm::RegisterFile[4] = text + uint32_t(c.text.size());
-    call(98);
+    call(lib::kParseNameEquals);
     if (!c.found) {
       EXPECT_EQ(vm::RegisterFile[0], 0u) << c.text;
       EXPECT_EQ(vm::RegisterFile[1], 0x22u) << c.text;

@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "runtime/library_table.h"
 #include "runtime/lines/data_lines.h"
-#include "runtime/text/delimited_text.h"
 #include "runtime/lists/packed_items.h"
+#include "runtime/text/delimited_text.h"
 #include "runtime/text/text_import.h"
 #include "support/data_line_builder.h"
 #include "support/library_harness.h"
 #include "support/temporary_folder.h"
+#include "textkit/crc32.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
 
@@ -62,18 +64,18 @@ class TextImportTest : public LibraryTest {
   Result ImportRecord(uint32_t out, uint32_t in) {
     const uint32_t sp = vm::SP;
     push32(0), push32(0), push32(0), push32(in), push32(out);
-    call(33);
+    call(lib::kImportRecord);
     EXPECT_EQ(vm::SP, sp - 12);
     return {pop32(), pop32(), pop32()};
   }
   Result ImportField(uint32_t out, uint32_t in) {
     push32(0), push32(0), push32(0), push32(in), push32(out);
-    call(30);
+    call(lib::kImportField);
     return {pop32(), pop32(), pop32()};
   }
   void CountFields() {
     const uint32_t sp = vm::SP;
-    call(34);
+    call(lib::kCountImportFields);
     EXPECT_EQ(vm::SP, sp);
   }
   uint32_t Lines() const { return vm::Read32(statistics_ + 8 * 12); }
@@ -117,12 +119,12 @@ TEST_F(TextImportTest, ImportFieldCopiesConvertedText) {
 TEST_F(TextImportTest, SkipImportFieldStopsAtImportEnd) {
   const uint32_t in = Text("\"a,b\"\"c\",d");
   push32(0), push32(0), push32(in);
-  call(31);
+  call(lib::kSkipImportField);
   EXPECT_EQ(pop32(), in + 9);
   EXPECT_EQ(pop32(), uint32_t(','));
   vm::SetShared32(vm::kImportEnd, in + 3);  // inside the quotes: unclosed at the limit
   push32(0), push32(0), push32(in);
-  call(31);
+  call(lib::kSkipImportField);
   EXPECT_EQ(pop32(), in + 3);
   EXPECT_EQ(pop32(), 0u);
 }
@@ -215,7 +217,7 @@ TEST_F(TextImportTest, DetectImportSeparatorsFromTheFirstLine) {
   for (const Case& c : cases) {
     Separators(',', 13);
     vm::RegisterFile[0] = Text(c.text);
-    call(32);
+    call(lib::kDetectImportSeparators);
     EXPECT_EQ(vm::GetShared8(vm::kFieldSeparator), c.separator) << c.text;
     EXPECT_EQ(vm::GetShared8(vm::kRecordTerminator), c.terminator) << c.text;
   }
@@ -383,22 +385,6 @@ TEST_F(TextImportTest, ALineOverTheLargestLengthIsRefused) {
   EXPECT_EQ(runtime::LineLength(out), 0xFFFFFFu - 1);
 }
 
-// zlib's CRC-32, as the checksum script computes it.
-uint32_t Crc32(uint32_t crc, const uint8_t* data, size_t length) {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
-  for (size_t i = 0; i < length; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
-
 std::string RunCommand(const std::string& command) {
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
@@ -439,11 +425,11 @@ TEST_F(TextImportTest, AGeneratedExportReadsBackAsPythonsCsvReadsIt) {
   for (uint32_t line : lines)
     for (uint32_t c = 0; c < 8; ++c) {
       push32(0), push32(0), push32(0), push32(0), push32(line), push32(c);
-      call(18);
+      call(lib::kDecodeLineField);
       const uint32_t data = pop32(), length = pop32();
       pop32(), pop32();
       const uint8_t size[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
-      crcs[c] = Crc32(Crc32(crcs[c], vm::HostPtr(data), length), size, 4);
+      crcs[c] = textkit::Crc32(size, 4, textkit::Crc32(vm::HostPtr(data), length, crcs[c]));
     }
   std::ostringstream got;
   got << lines.size();

@@ -1,6 +1,7 @@
 // The progress cursor: which frame a job's progress shows, when the cursor changes, and the stepping
 // routines that look at it on every 16th call.
 #include "macshim/quickdraw/Screen.h"
+#include "runtime/library_table.h"
 #include "runtime/windows/progress_cursor.h"
 #include "support/library_harness.h"
 #include "vm/machine_state.h"
@@ -113,7 +114,7 @@ TEST_F(ProgressCursorTest, LineProgressCountsTheDataWithoutTheGap) {
   vm::SetShared8(vm::kLineProgressOn, 0);
   runtime::ResetProgress();
   vm::RegisterFile[4] = 1075;
-  call(19);
+  call(lib::kShowLineProgressR4);
   EXPECT_EQ(ShownFrame(), 16);
 }
 

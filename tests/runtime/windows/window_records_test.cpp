@@ -44,7 +44,7 @@ class WindowRecordsTest : public LibraryTest {
     push32(0);  // room for v' h'
     push16(uint16_t(v));
     push16(uint16_t(h));
-    call(127);
+    call(lib::kScaleWindowPoint);
     EXPECT_EQ(vm::SP, sp - 4);
     ScaledPoint p{int16_t(at16(0)), int16_t(at16(2))};
     pop32();
@@ -61,14 +61,14 @@ TEST_F(WindowRecordsTest, RecordsByIndex) {
   for (Case c : {Case{0, Record(0)}, Case{64, Record(64)}, Case{65, 0}, Case{0xFFFFFFFF, 0}}) {
     push32(0);
     push32(c.n);
-    call(115);
+    call(lib::kGetWindowRecord);
     EXPECT_EQ(pop32(), c.expected) << c.n;
   }
   vm::SetShared32(vm::kCurrentWindowIndex, 7);
-  call(113);
+  call(lib::kCurrentWindowRecord);
   EXPECT_EQ(vm::RegisterFile[5], Record(7));
   vm::RegisterFile[5] = 12;
-  call(114);
+  call(lib::kWindowRecordAtR5);
   EXPECT_EQ(vm::RegisterFile[5], Record(12));
 }
 
@@ -105,7 +105,7 @@ TEST_F(WindowRecordsTest, RectangleConvertsBothCorners) {
   const uint32_t sp = vm::SP;
   push32(source);
   push32(dest);
-  call(131);
+  call(lib::kScaleWindowRect);
   EXPECT_EQ(vm::SP, sp);
   const int16_t expected[4] = {21, 26, 1, 36};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(int16_t(vm::Read16(dest + 2 * i)), expected[i]) << i;

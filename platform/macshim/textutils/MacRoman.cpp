@@ -1,4 +1,4 @@
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 
 namespace macshim {
 namespace {

@@ -1,26 +1,32 @@
-// The NativeCallFrame: how a trap, callback or text-engine call finds its arguments on the VM stack and
-// leaves its result there.
+// The native-call contract: how a native routine that the object code calls by number finds its
+// arguments on the VM stack and leaves its results there. One set of slot types serves two forms:
 //
-// The caller reserves the result slot, pushes the arguments first to last and calls; the handler reads
-// each argument at a fixed offset from SP, writes the result just above the arguments and pops them.
-// A handler names its frame once, as a type, and every offset, width and pop follows from it:
+// NativeCallFrame, for traps, callbacks and text-engine calls: the caller reserves the result slot,
+// pushes the arguments first to last and calls; the handler reads each argument at a fixed offset from
+// SP, writes its one result just above the arguments and pops them.
 //
 //   using TextWidthFrame = NativeCallFrame<ToW, L, W, W>;          // (L W W)->W
 //   auto [text, first, count] = TextWidthFrame::Arguments();        // SP+4, SP+2, SP+0
 //   TextWidthFrame::Return(::TextWidth(...));                       // 16 bits at SP+8, SP += 8
 //
-// SP is read afresh on every access: a handler may run object code nested inside a Toolbox call, and
-// that code shares SP with it.
+// LibraryFrame, for the run-time library's routines: the arguments are listed from the one pushed last
+// (at SP+0) upwards, a routine may leave several results above them, and some pop nothing yet write
+// over the top word (see LibraryFrame below).
+//
+// A handler names its frame once, as a type, and every offset, width and pop follows from it. SP is read
+// afresh on every access: a handler may run object code nested inside its work, and that code shares SP
+// with it.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 #include <tuple>
 #include <type_traits>
 
 #include "vm/machine_state.h"
 
-namespace bridge {
+namespace vm {
 
 // What a slot letter reads.
 enum class SlotKind : uint8_t { L, W, S, B, U, L16, L8 };
@@ -31,16 +37,18 @@ namespace slots {
 
 // ---- Argument slots ----------------------------------------------------------------------------------
 // Host memory is little-endian: B is the low-order byte of a 16-bit push, U its high-order byte; a byte
-// pushed with PUSHB fills both, so either reads it.
+// pushed with PUSHB fills both, so either reads it. L, W and L16 are also the library's result slots.
 struct L {
   static constexpr SlotKind kKind = SlotKind::L;
   static constexpr uint32_t kSize = 4;
   static uint32_t Read(uint32_t at) { return vm::Read32(at); }
+  static void Write(uint32_t at, uint32_t value) { vm::Write32(at, value); }
 };
 struct W {
   static constexpr SlotKind kKind = SlotKind::W;
   static constexpr uint32_t kSize = 2;
   static uint16_t Read(uint32_t at) { return vm::Read16(at); }
+  static void Write(uint32_t at, uint32_t value) { vm::Write16(at, uint16_t(value)); }
 };
 struct S {
   static constexpr SlotKind kKind = SlotKind::S;
@@ -62,6 +70,7 @@ struct L16 {
   static constexpr SlotKind kKind = SlotKind::L16;
   static constexpr uint32_t kSize = 4;
   static uint16_t Read(uint32_t at) { return vm::Read16(at); }
+  static void Write(uint32_t at, uint32_t value) { vm::Write16(at, uint16_t(value)); }
 };
 // A byte travelling in a 4-byte slot: the byte at the slot's lowest address.
 struct L8 {
@@ -197,7 +206,7 @@ struct NativeCallFrame {
 
 // ---- Wrappers: read the frame, call one function with the arguments in order, write, pop ----------------
 
-namespace detail {
+namespace native_call {
 
 template <class Param, class Slot, class Value>
 Param FromSlot(Value value) {
@@ -246,15 +255,15 @@ void CallThrough(std::index_sequence<I...>) {
   }
 }
 
-}  // namespace detail
+}  // namespace native_call
 
 // The whole of a wrapper handler: `Wrap<Frame, &::MacLineTo>()`. The frame must have as many slots as the
 // function has parameters, pointers and records in 4-byte slots.
 template <class Frame, auto Function>
 void Wrap() {
-  static_assert(detail::Signature<decltype(Function)>::kCount == Frame::kSlotCount,
+  static_assert(native_call::Signature<decltype(Function)>::kCount == Frame::kSlotCount,
                 "the frame's slots and the function's parameters differ in number");
-  detail::CallThrough<Frame, Function>(std::make_index_sequence<Frame::kSlotCount>{});
+  native_call::CallThrough<Frame, Function>(std::make_index_sequence<Frame::kSlotCount>{});
 }
 
 // A frame written as two lists, (slots) and result, as the trap table states it.
@@ -267,4 +276,94 @@ struct FrameFromList<Result, SlotList<Slots...>> {
   using type = NativeCallFrame<Result, Slots...>;
 };
 
-}  // namespace bridge
+// ---- The library's form ------------------------------------------------------------------------------
+// The caller reserves room for the results, pushes the arguments and calls. The routine reads the
+// argument pushed last at SP+0 and the earlier ones above it, writes its results above the arguments and
+// moves SP by the frame's pop (SP rises by it; a negative pop pushes). Some routines pop nothing yet
+// write over the top word:
+//
+//   using StepLinesFrame = LibraryFrame<Slots<L, L, L>, Slots<L, L, L>, 12>;
+//   auto [skip, n, line] = StepLinesFrame::Arguments();        // SP+0, SP+4, SP+8
+//   StepLinesFrame::Return(reached, end, moved);                // SP+12, SP+16, SP+20; SP += 12
+
+template <class... S>
+struct Slots {};
+
+template <class Arguments, class Results, int Pop>
+struct LibraryFrame;
+
+template <class... A, class... R, int Pop>
+struct LibraryFrame<Slots<A...>, Slots<R...>, Pop> {
+  static constexpr size_t kArgumentCount = sizeof...(A);
+  static constexpr size_t kResultCount = sizeof...(R);
+  static constexpr uint32_t kArgumentBytes = (0 + ... + A::kSize);
+  static constexpr uint32_t kResultBytes = (0 + ... + R::kSize);
+  static constexpr int kPop = Pop;
+
+  // A routine with stack arguments pops exactly them; the others pop what the caller left for them
+  // (the literal and operand decoders) or push (the routine call).
+  static_assert(kArgumentCount == 0 || Pop == int(kArgumentBytes), "a frame pops its arguments");
+
+  // Offset from SP at entry of argument i (0 = the last pushed) and of result i (0 = the lowest).
+  static constexpr uint32_t ArgumentOffset(size_t index) {
+    constexpr std::array<uint32_t, kArgumentCount + 1> sizes{A::kSize..., 0};
+    uint32_t offset = 0;
+    for (size_t i = 0; i < index; ++i) offset += sizes[i];
+    return offset;
+  }
+  static constexpr uint32_t ResultOffset(size_t index) {
+    constexpr std::array<uint32_t, kResultCount + 1> sizes{R::kSize..., 0};
+    uint32_t offset = kArgumentBytes;
+    for (size_t i = 0; i < index; ++i) offset += sizes[i];
+    return offset;
+  }
+
+  // The library works in 32-bit values: every argument comes widened to 32 bits.
+  template <size_t I>
+  static uint32_t Argument() {
+    return std::tuple_element_t<I, std::tuple<A...>>::Read(vm::SP + ArgumentOffset(I));
+  }
+  // Every argument, SP+0 first.
+  static auto Arguments() { return ReadAll(std::index_sequence_for<A...>{}); }
+
+  // Writes every result, lowest first, then moves SP by the pop.
+  template <class... V>
+  static void Return(V... values) {
+    static_assert(sizeof...(V) == kResultCount, "a value for every result slot");
+    WriteAll(std::index_sequence_for<R...>{}, uint32_t(values)...);
+    vm::SP += uint32_t(Pop);
+  }
+
+ private:
+  template <size_t... I>
+  static auto ReadAll(std::index_sequence<I...>) {
+    return std::make_tuple(Argument<I>()...);
+  }
+  template <size_t... I, class... V>
+  static void WriteAll(std::index_sequence<I...>, V... values) {
+    [[maybe_unused]] const uint32_t sp = vm::SP;
+    (std::tuple_element_t<I, std::tuple<R...>>::Write(sp + ResultOffset(I), values), ...);
+  }
+};
+
+}  // namespace vm
+
+// ---- The kit that expands every table's .def rows -------------------------------------------------------
+// A row's parenthesised slot lists, its BUILT/LATER state, its frame as a type and its handler entry are
+// spelled the same way for traps, callbacks, text-engine calls and library routines.
+#define NATIVE_UNPAREN(...) __VA_ARGS__
+#define NATIVE_BUILT_LATER false
+#define NATIVE_BUILT_BUILT true
+// True for a BUILT row.
+#define NATIVE_IS_BUILT(state) NATIVE_BUILT_##state
+// ((L, W, W), W) is NativeCallFrame<ToW, L, W, W>; an empty list () gives a frame without arguments. The
+// slot letters are read unqualified: an includer expands its rows under `using namespace ::vm::slots`.
+#define NATIVE_CALL_FRAME(slot_list, result) \
+  ::vm::FrameFromList<::vm::slots::To##result, ::vm::SlotList<NATIVE_UNPAREN slot_list>>::type
+// ((L, L, L), (L, L, L), 12) is LibraryFrame<Slots<L, L, L>, Slots<L, L, L>, 12>.
+#define LIBRARY_CALL_FRAME(argument_list, result_list, pop) \
+  ::vm::LibraryFrame<::vm::Slots<NATIVE_UNPAREN argument_list>, ::vm::Slots<NATIVE_UNPAREN result_list>, pop>
+// A row's entry in a handler table: its function when BUILT, else the table's stand-in.
+#define NATIVE_HANDLER(state, function, pending) NATIVE_HANDLER_##state(function, pending)
+#define NATIVE_HANDLER_BUILT(function, pending) function
+#define NATIVE_HANDLER_LATER(function, pending) pending

@@ -1,16 +1,17 @@
-// The native call frame: offsets, slot letters, result letters and pops, and the wrapper template.
+// The native call frame: offsets, slot letters, result letters and pops, the wrapper template, and the
+// library's form with its several results over the same slots.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "bridge/native_call_frame.h"
+#include "vm/native_call_frame.h"
 #include "vm/machine_state.h"
 
 namespace {
 
-using namespace bridge;
-using namespace bridge::slots;
+using namespace vm;
+using namespace vm::slots;
 
 // A VM stack in static memory, as the object code would have it: SP starts near the top and falls.
 alignas(16) uint8_t stackArea[1024];
@@ -241,6 +242,26 @@ TEST_F(NativeCallFrameTest, WrapperSignExtendsAnSSlotAndWritesAStatus) {
   EXPECT_EQ(lastCount, -2);
   EXPECT_EQ(int32_t(vm::Read32(resultSlot)), -108);  // a 16-bit status widened as the function returns it
   EXPECT_EQ(vm::SP, resultSlot);
+}
+
+// The library's form: arguments listed from SP+0 up, results above them lowest first, SP moved by the pop.
+TEST_F(NativeCallFrameTest, LibraryFormReadsFromTheTopAndWritesSeveralResults) {
+  using Frame = LibraryFrame<Slots<W, L16, L>, Slots<L, W>, 10>;
+  static_assert(Frame::ArgumentOffset(0) == 0 && Frame::ArgumentOffset(1) == 2 && Frame::ArgumentOffset(2) == 6);
+  static_assert(Frame::ResultOffset(0) == 10 && Frame::ResultOffset(1) == 14 && Frame::kResultBytes == 6);
+  ReserveBytes({0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+  const uint32_t results = vm::SP;
+  vm::Push32(0x12345678);
+  vm::Push32(0xAAAA0007);  // L16: the two bytes at the slot's lower address
+  vm::Push16(0xFFFE);
+  auto [word, narrow, wide] = Frame::Arguments();
+  EXPECT_EQ(word, 0xFFFEu);  // widened without sign
+  EXPECT_EQ(narrow, 7u);
+  EXPECT_EQ(wide, 0x12345678u);
+  Frame::Return(0xCAFEF00Du, 0x1234BEEFu);
+  EXPECT_EQ(vm::SP, results);
+  EXPECT_EQ(vm::Read32(results), 0xCAFEF00Du);
+  EXPECT_EQ(vm::Read16(results + 4), 0xBEEF);
 }
 
 }  // namespace
