@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "macshim/LayerReset.h"
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/fonts/Fonts.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/quickdraw/Quickdraw.h"

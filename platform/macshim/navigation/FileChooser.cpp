@@ -17,7 +17,7 @@
 #include "macshim/controls/Controls.h"
 #include "macshim/dialogs/DialogsInternal.h"
 #include "macshim/events/Events.h"
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/lists/Lists.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/menus/Menus.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "macshim/files/MacRoman.h"
+#include "macshim/textutils/MacRoman.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/navigation/FileChooser.h"
 #include "macshim/session/Session.h"
