@@ -1,7 +1,10 @@
 #include "textengine/standard_procs.h"
 
 #include "textengine/core/file_procs.h"
+#include "textengine/drawing/char_types.h"
 #include "textengine/drawing/device.h"
+#include "textengine/drawing/fonts.h"
+#include "textengine/drawing/measuring.h"
 #include "textengine/drawing/regions.h"
 
 namespace textengine {
@@ -22,6 +25,7 @@ void sxStandardUndoProc(StylerDocument*, int16_t, MemoryRef) {}
 void sxStandardOffsetsShiftedProc(StylerDocument*, int32_t, int32_t) {}
 void sxStandardDragNotifyProc(StylerDocument*, int16_t, int16_t, int16_t, SelectPoint*, SelectPoint*) {}
 void sxStandardPageMarginsProc(StylerDocument*, int32_t, int32_t*) {}
+// The character filter: the character-type proc's bits stand as they are.
 int32_t sxStandardCharInfoFilterProc(StylerDocument*, uint8_t*, int16_t, StyleInfo*, FontInfo*, int32_t bits) {
   return bits;
 }
@@ -54,7 +58,6 @@ int32_t FirstBreakBlockProc(StylerDocument*, Textblock*) { return 0; }
 void FirstCursorProc(StylerDocument*, SelectPoint*, int16_t) {}
 void FirstIdleProc(StylerDocument*, int16_t) {}
 void FirstPointProc(StylerDocument*, LongPoint*, int16_t, SelectPoint*) {}
-void FirstFontInitProc(StylerDocument*, FontInfo*) {}
 void FirstInvisiblesProc(StylerDocument*, StyleWalk*, uint8_t*, int16_t, int16_t, DrawPosition*, int32_t) {}
 void FirstScrollProc(StylerDocument*, int16_t, int16_t, LongPoint*, int16_t) {}
 void FirstParBoundaryProc(StylerDocument*, int32_t offset, int32_t* first, int32_t* last) {
@@ -64,13 +67,6 @@ void FirstParBoundaryProc(StylerDocument*, int32_t offset, int32_t* first, int32
 int16_t FirstSmartQuoteProc(StylerDocument*, uint8_t*, int32_t, int32_t) { return 0; }
 void FirstPaginateProc(StylerDocument*, Textblock*, int32_t) {}
 
-StyleInfo* FirstStyleInitProc(StylerDocument*, StyleInfo* style, FontInfo*) { return style; }
-void FirstInstallStyleProc(StylerDocument*, StyleInfo*, FontInfo*, StyleInfo*, int16_t) {}
-void FirstMeasureProc(StylerDocument*, StyleWalk*, uint8_t*, int32_t, int16_t, int32_t*, int16_t*, int16_t, int32_t,
-                      int16_t) {}
-int32_t FirstCharTypeProc(StylerDocument*, StyleWalk*, uint8_t*, int32_t, int32_t, int32_t, int32_t, int32_t) {
-  return 0;
-}
 void FirstDrawTextProc(StylerDocument*, StyleWalk*, uint8_t*, int16_t, int16_t, DrawPosition*, int32_t, int16_t) {}
 void NoStyleDispose(StylerDocument*, StylerGlobals*, int16_t, MemoryRef, StyleInfo*) {}
 void NoStyleChange(StylerDocument*, StyleInfo*, StyleInfo*, StyleInfo*) {}
@@ -130,7 +126,7 @@ void StoreStandardProcs(StylerGlobals* g) {
   Store(h[kCursorProc], n[kCursorProc], &FirstCursorProc);
   Store(h[kIdleProc], n[kIdleProc], &FirstIdleProc);
   Store(h[kPointProc], n[kPointProc], &FirstPointProc);
-  Store(h[kFontInitProc], n[kFontInitProc], &FirstFontInitProc);
+  Store(h[kFontInitProc], n[kFontInitProc], &sxStandardFontInitProc);
   Store(h[kInvisiblesProc], n[kInvisiblesProc], &FirstInvisiblesProc);
   Store(h[kScrollProc], n[kScrollProc], &FirstScrollProc);
   Store(h[kScrollNotifyProc], n[kScrollNotifyProc], &sxStandardScrollNotifyProc);
@@ -153,11 +149,11 @@ void StoreStandardProcs(StylerGlobals* g) {
 
   ProcSlot* s = g->default_style.procs.slot;
   const void** ns = gStandardStyleProcs;
-  Store(s[kStyleInitProc], ns[kStyleInitProc], &FirstStyleInitProc);
-  Store(s[kStyleInstallProc], ns[kStyleInstallProc], &FirstInstallStyleProc);
-  Store(s[kStyleMeasureProc], ns[kStyleMeasureProc], &FirstMeasureProc);
+  Store(s[kStyleInitProc], ns[kStyleInitProc], &sxStandardStyleInitProc);
+  Store(s[kStyleInstallProc], ns[kStyleInstallProc], &sxStandardInstallStyleProc);
+  Store(s[kStyleMeasureProc], ns[kStyleMeasureProc], &sxStandardMeasureProc);
   Store(s[kStyleMergeProc], ns[kStyleMergeProc], &sxStandardMergeProc);
-  Store(s[kStyleCharTypeProc], ns[kStyleCharTypeProc], &FirstCharTypeProc);
+  Store(s[kStyleCharTypeProc], ns[kStyleCharTypeProc], &sxStandardCharTypeProc);
   Store(s[kStyleDrawProc], ns[kStyleDrawProc], &FirstDrawTextProc);
   Store(s[kStyleDuplicateProc], ns[kStyleDuplicateProc], &sxStandardDuplicateStyleProc);
   Store(s[kStyleDisposeProc], ns[kStyleDisposeProc], &NoStyleDispose);

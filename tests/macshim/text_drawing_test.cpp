@@ -10,6 +10,7 @@
 #include "macshim/quickdraw/Quickdraw.h"
 #include "macshim/quickdraw/Screen.h"
 #include "support/temporary_folder.h"
+#include "text_port_support.h"
 
 namespace {
 
@@ -17,24 +18,7 @@ constexpr SInt16 kBitmap = macshim::kBitmapFontNumber;
 constexpr UInt32 kWhite = 0x00FFFFFF;
 constexpr UInt32 kBlack = 0x00000000;
 
-struct TextDrawing : ::testing::Test {
-  GuestPtr<CGrafPort> world = nullptr;
-
-  void SetUp() override {
-    macshim::ResetQuickDraw();
-    macshim::ResetFonts();
-    Rect bounds{0, 0, 120, 320};
-    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
-    SetGWorld(world, nullptr);
-    EraseRect(&bounds);
-  }
-  void TearDown() override {
-    DisposeGWorld(world);
-    macshim::ResetFonts();
-    macshim::ResetQuickDraw();
-  }
-  GrafPtr Port() const { return reinterpret_cast<GrafPtr>(world.get()); }
-  UInt32 Pixel(int h, int v) const { return macshim::PortPixel(Port(), SInt16(h), SInt16(v)); }
+struct TextDrawing : macshimtest::TextPortTest {
   void Use(SInt16 font, SInt16 size, SInt16 face) {
     TextFont(font);
     TextSize(size);

@@ -1,12 +1,15 @@
 // The font table: numbers, names and the font files behind them.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
 
 #include "macshim/fonts/Fonts.h"
 #include "macshim/fonts/Glyphs.h"
+#include "macshim/fonts/QuickDrawText.h"
+#include "macshim/script/Script.h"
 #include "macshim/textutils/TextUtils.h"
 #include "win/fonts.h"
 
@@ -45,6 +48,8 @@ const std::vector<FontEntry>& DefaultFontTable() {
       {23, "Symbol", {}, "dejavu/DejaVuSans.ttf"},
       {24, "Alpine", {}, "dejavu/DejaVuSans.ttf"},  // the text menus' own look
       {kBitmapFontNumber, "Shim_Bitmap", {text::kBitmapFontSize}, ""},
+      {kJapaneseFontNumber, "IPAGothic", {}, "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", 1},
+      {kHebrewFontNumber, "Shim_Hebrew", {}, "dejavu/DejaVuSans.ttf", 5},
   };
   return fonts;
 }
@@ -69,6 +74,7 @@ void ResetFonts() {
   text::ForgetStrikes();
   fontTable = DefaultFontTable();
   fractEnabled = false;
+  ResetScriptManager();
   addedNumbers.clear();
   addedInTable.clear();
 }
@@ -126,3 +132,29 @@ Boolean RealFont(SInt16 fontNum, SInt16 size) {
 void SetFractEnable(Boolean fractEnable) { fractEnabled = fractEnable != 0; }
 Boolean LMGetFractEnable() { return fractEnabled; }
 void LMSetFractEnable(Boolean value) { fractEnabled = value != 0; }
+
+FMOutput* FMSwapFont(const FMInput* inRec) {
+  static FMOutput out;
+  out = FMOutput{};
+  if (!inRec) return &out;
+  const UInt8 face = inRec->face;
+  const text::Strike& strike = text::StrikeFor(inRec->family, inRec->size, face);
+  out.fontFamily = FindFont(inRec->family) ? inRec->family : SInt16(systemFont);
+  out.boldPixels = (face & bold) ? 1 : 0;
+  // The slant shifts a row half a pixel per row above the baseline, rounded down (Strikes.cpp).
+  const int top = strike.ascent - ((face & (outline | shadow)) ? 1 : 0);
+  out.italicPixels = (face & italic) && top > 1 ? UInt8((top - 1) / 2) : 0;
+  out.shadowPixels = (face & shadow) ? 2 : 0;
+  out.ulOffset = 1;
+  out.ulThick = 1;
+  out.ulShadow = (face & shadow) ? 1 : 0;
+  out.extra = SInt8(text::StyleExtraWidth(face));
+  out.ascent = UInt8(std::clamp<int>(strike.ascent, 0, 255));
+  out.descent = UInt8(std::clamp<int>(strike.descent, 0, 255));
+  out.widMax = UInt8(std::clamp<int>(strike.widMax, 0, 255));
+  out.leading = SInt8(std::clamp<int>(strike.leading, -128, 127));
+  out.curStyle = SInt8(face);
+  out.numer = inRec->numer;
+  out.denom = inRec->denom;
+  return &out;
+}

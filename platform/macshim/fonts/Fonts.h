@@ -23,6 +23,38 @@ void SetFractEnable(Boolean fractEnable);
 Boolean LMGetFractEnable();
 void LMSetFractEnable(Boolean value);
 
+// What the Font Manager is asked for and answers: the strike of a font, size and face, and how its
+// styles change the glyphs as the text calls draw them.
+struct FMInput {
+  SInt16 family;
+  SInt16 size;
+  UInt8 face;
+  Boolean needBits;
+  SInt16 device;
+  Point numer;
+  Point denom;
+};
+struct FMOutput {
+  SInt16 errNum;
+  SInt16 fontFamily;
+  UInt8 boldPixels;    // added to each glyph's width by bold
+  UInt8 italicPixels;  // how far italic leans the top of the tallest glyph right
+  SInt8 ulOffset;
+  UInt8 ulShadow;
+  UInt8 ulThick;
+  UInt8 shadowPixels;  // how far shadow reaches right of and below the glyph
+  SInt8 extra;         // pixels each character's advance gains from the styles
+  UInt8 ascent;
+  UInt8 descent;
+  UInt8 widMax;
+  SInt8 leading;
+  SInt8 curStyle;
+  Point numer;
+  Point denom;
+};
+// The answer is the stand-in's, good until the next call.
+FMOutput* FMSwapFont(const FMInput* inRec);
+
 namespace macshim {
 
 struct FontEntry {
@@ -32,10 +64,14 @@ struct FontEntry {
   // The font file (absolute, or relative to the system's TrueType folder); empty: the built-in bitmap
   // font.
   std::string face;
+  SInt16 script = 0;  // the Script Manager's script of its characters (FontToScript)
 };
 
 // The built-in bitmap font's place in the default table.
 constexpr SInt16 kBitmapFontNumber = 200;
+// The Japanese (Shift-JIS) font and the right-to-left Hebrew font of the Script Manager stand-in.
+constexpr SInt16 kJapaneseFontNumber = 16384;
+constexpr SInt16 kHebrewFontNumber = 24832;
 
 const std::vector<FontEntry>& DefaultFontTable();
 // Replaces the table; a number or a name given twice keeps its first entry.

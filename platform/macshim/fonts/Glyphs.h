@@ -5,6 +5,7 @@
 // as the spans of ink the span filler draws, for as long as the font table stays the same.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,15 @@ struct Strike {
   SInt16 widMax = 0;
   bool fromOutlines = false;  // drawn from an outline font (not the bitmap font)
   Glyph glyphs[256];
+  std::map<uint16_t, Glyph> wide;  // two-byte characters of a double-byte font, by code
 };
 
 // The strike of the font (a number from the font table), size (0: the default size) and style.
 Strike& StrikeFor(SInt16 font, SInt16 size, UInt8 face);
 // The glyph of a Mac Roman character, made on first use.
 const Glyph& GlyphOf(Strike& strike, SInt16 font, SInt16 size, UInt8 face, uint8_t character);
+// The glyph of a two-byte Shift-JIS code, made on first use.
+const Glyph& WideGlyphOf(Strike& strike, SInt16 font, SInt16 size, UInt8 face, uint16_t code);
 // Forgets every strike (the font table changed).
 void ForgetStrikes();
 // The pixels a style adds to (or, condensed, takes from) every character's advance.

@@ -29,6 +29,10 @@ void TextFont(SInt16 font);
 void TextFace(StyleParameter face);
 void TextMode(SInt16 mode);
 void TextSize(SInt16 size);
+// Pixels (16.16) added to each space's width, and to each character's (kept to 1/256 pixel, colour
+// ports only; a double-byte font's text takes none), by measuring and drawing alike.
+void SpaceExtra(Fixed extra);
+void CharExtra(Fixed extra);
 
 void DrawChar(CharParameter ch);
 void DrawString(ConstStr255Param s);

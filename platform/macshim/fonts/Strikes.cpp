@@ -11,6 +11,7 @@
 #include "macshim/fonts/Fonts.h"
 #include "macshim/fonts/Glyphs.h"
 #include "macshim/fonts/QuickDrawText.h"
+#include "macshim/script/Script.h"
 
 namespace macshim::text {
 namespace {
@@ -109,6 +110,16 @@ Strike MakeStrike(SInt16 font, SInt16 size, UInt8 face) {
   return strike;
 }
 
+// The styled glyph of a plain image, with its advances.
+const Glyph& MakeGlyph(Glyph& glyph, const GlyphImage& plain, UInt8 face) {
+  const int extra = StyleExtraWidth(face);
+  glyph.advance = SInt16(std::max(0, plain.pixelAdvance + extra));
+  glyph.fixedAdvance = std::max<Fixed>(0, plain.advance + (Fixed(extra) << 16));
+  glyph.spans = SpansOf(Styled(plain, face));
+  glyph.made = true;
+  return glyph;
+}
+
 }  // namespace
 
 int StyleExtraWidth(UInt8 face) {
@@ -137,12 +148,17 @@ const Glyph& GlyphOf(Strike& strike, SInt16 font, SInt16 size, UInt8 face, uint8
   // Text in records is Mac Roman; the font file is looked up by Unicode.
   const GlyphImage plain = strike.fromOutlines ? OutlineGlyph(FaceOf(font), size, MacRomanToUnicode(character))
                                           : BitmapGlyph(character);
-  const int extra = StyleExtraWidth(face);
-  glyph.advance = SInt16(std::max(0, plain.pixelAdvance + extra));
-  glyph.fixedAdvance = std::max<Fixed>(0, plain.advance + (Fixed(extra) << 16));
-  glyph.spans = SpansOf(Styled(plain, face));
-  glyph.made = true;
-  return glyph;
+  return MakeGlyph(glyph, plain, face);
+}
+
+const Glyph& WideGlyphOf(Strike& strike, SInt16 font, SInt16 size, UInt8 face, uint16_t code) {
+  Glyph& glyph = strike.wide[code];
+  if (glyph.made) return glyph;
+  if (size <= 0) size = kDefaultTextSize;
+  face &= kGlyphStyles;
+  const uint32_t unicode = ShiftJisToUnicode(code);
+  const GlyphImage plain = strike.fromOutlines && unicode ? OutlineGlyph(FaceOf(font), size, unicode) : BitmapGlyph(0);
+  return MakeGlyph(glyph, plain, face);
 }
 
 void ForgetStrikes() { strikes.clear(); }

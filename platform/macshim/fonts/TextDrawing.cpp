@@ -7,27 +7,51 @@
 #include "macshim/fonts/QuickDrawText.h"
 #include "macshim/fonts/TextState.h"
 #include "macshim/quickdraw/PictureRecorder.h"
+#include "macshim/script/Script.h"
 
 namespace macshim::text {
 
 TextState CurrentTextState() {
   GrafPtr port = qd::CurrentPort();
   if (!port) return TextState{};
-  return TextState{port->txFont, port->txSize, port->txFace, port->txMode};
+  TextState state{port->txFont, port->txSize, port->txFace, port->txMode, port->spExtra, PortCharExtra(port)};
+  state.doubleByte = IsDoubleByteScript(FontToScript(port->txFont));
+  return state;
+}
+
+Fixed PortCharExtra(GrafPtr port) {
+  if (!port || !qd::IsColorPort(port)) return 0;
+  return Fixed(reinterpret_cast<CGrafPtr>(port)->chExtra) << 8;
 }
 
 Strike& StrikeOf(const TextState& state) { return StrikeFor(state.font, state.size, state.face); }
 
+SInt32 CharacterLength(const TextState& state, const uint8_t* text, SInt32 remaining) {
+  return state.doubleByte && remaining >= 2 && IsShiftJisLead(text[0]) ? 2 : 1;
+}
+
+const Glyph& CharacterGlyph(const TextState& state, Strike& strike, const uint8_t* text, SInt32 length) {
+  if (length == 2) return WideGlyphOf(strike, state.font, state.size, state.face, uint16_t(text[0] << 8 | text[1]));
+  return GlyphOf(strike, state.font, state.size, state.face, text[0]);
+}
+
+// A double-byte script takes no character extra: its callers add it per character themselves.
+Fixed AdvanceWithExtras(const TextState& state, const uint8_t* text, SInt32 length) {
+  const Glyph& glyph = CharacterGlyph(state, StrikeOf(state), text, length);
+  Fixed advance = LMGetFractEnable() ? glyph.fixedAdvance : Fixed(glyph.advance) << 16;
+  if (length == 1 && text[0] == ' ') advance += state.spaceExtra;
+  if (!state.doubleByte) advance += state.charExtra;
+  return advance;
+}
+
 SInt32 MeasureText(const TextState& state, const uint8_t* text, SInt32 count) {
-  Strike& strike = StrikeOf(state);
-  if (LMGetFractEnable()) {
-    Fixed sum = 0;
-    for (SInt32 i = 0; i < count; ++i) sum += GlyphOf(strike, state.font, state.size, state.face, text[i]).fixedAdvance;
-    return (sum + 0x8000) >> 16;
+  int64_t sum = 0;
+  for (SInt32 i = 0; i < count;) {
+    const SInt32 length = CharacterLength(state, text + i, count - i);
+    sum += AdvanceWithExtras(state, text + i, length);
+    i += length;
   }
-  SInt32 sum = 0;
-  for (SInt32 i = 0; i < count; ++i) sum += GlyphOf(strike, state.font, state.size, state.face, text[i]).advance;
-  return sum;
+  return SInt32((sum + 0x8000) >> 16);
 }
 
 }  // namespace macshim::text
@@ -92,16 +116,17 @@ void DrawCharacters(const uint8_t* text, SInt32 count) {
   const TextPainters painters = PaintersFor(port);
   const bool visible = painters.ink.canvas.Usable() && port->pnVis >= 0 && !recorded;
   const bool blanks = ModeTouchesBlank(state.mode);
-  const bool fractional = LMGetFractEnable();
   const int start = port->pnLoc.h;
   const int v = port->pnLoc.v;
   SInt32 width = 0;
-  Fixed sum = 0;
-  for (SInt32 i = 0; i < count; ++i) {
-    const Glyph& glyph = GlyphOf(strike, state.font, state.size, state.face, text[i]);
+  int64_t sum = 0;  // 16.16, as MeasureText adds
+  for (SInt32 i = 0; i < count;) {
+    const SInt32 length = CharacterLength(state, text + i, count - i);
+    const Glyph& glyph = CharacterGlyph(state, strike, text + i, length);
     if (visible) PaintGlyph(painters, strike, glyph, blanks, start + width, v);
-    sum += glyph.fixedAdvance;
-    width = fractional ? (sum + 0x8000) >> 16 : width + glyph.advance;
+    sum += AdvanceWithExtras(state, text + i, length);
+    width = SInt32((sum + 0x8000) >> 16);
+    i += length;
   }
   if (visible && (state.face & underline)) painters.ink.Span(v + 1, start, start + width);
   port->pnLoc.h = SInt16(start + width);
@@ -124,6 +149,14 @@ void TextMode(SInt16 mode) {
 }
 void TextSize(SInt16 size) {
   if (GrafPtr port = qd::CurrentPort()) port->txSize = size;
+}
+void SpaceExtra(Fixed extra) {
+  if (GrafPtr port = qd::CurrentPort()) port->spExtra = extra;
+}
+void CharExtra(Fixed extra) {
+  GrafPtr port = qd::CurrentPort();
+  if (port && qd::IsColorPort(port))
+    reinterpret_cast<CGrafPtr>(port)->chExtra = SInt16(std::clamp<Fixed>(extra >> 8, -32768, 32767));
 }
 
 void DrawChar(CharParameter ch) {

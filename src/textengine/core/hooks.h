@@ -62,7 +62,7 @@ typedef StyleInfo* StyleInitProc(StylerDocument*, StyleInfo*, FontInfo*);
 typedef void StyleInstallProc(StylerDocument*, StyleInfo*, FontInfo*, StyleInfo* copy_out, int16_t both_ports);
 typedef void StyleMeasureProc(StylerDocument*, StyleWalk*, uint8_t* text, int32_t length, int16_t slop,
                               int32_t* positions, int16_t* types, int16_t draw_order, int32_t doc_offset,
-                              int16_t scaled);
+                              int16_t scaled_mode, int16_t keep_last);
 typedef int32_t StyleMergeProc(StylerDocument*, StyleInfo*, uint8_t* text, int16_t length, MemoryRef replacement,
                                int32_t refcon);
 typedef int32_t StyleCharTypeProc(StylerDocument*, StyleWalk*, uint8_t* text, int32_t global_offset, int32_t unused,

@@ -3,19 +3,26 @@
 #include <cstring>
 
 #include "macshim/fonts/Fonts.h"
+#include "macshim/script/Script.h"
+#include "textengine/drawing/fonts.h"
+#include "textengine/drawing/type_bits.h"
 
 namespace textengine {
 
 void sxInitDefaultFont(StylerGlobals*, FontInfo* font) {
-  font->family_id = applFont;
-  font->alt_family_id = applFont;
+  const int16_t family = int16_t(GetScriptVariable(int16_t(GetScriptManagerVariable(smSysScript)), smScriptAppFond));
+  font->family_id = family;
+  font->alt_family_id = family;
   Str255 name;
-  GetFontName(applFont, name);
-  uint8_t length = name[0] > 63 ? 63 : name[0];
+  GetFontName(family, name);
+  const uint8_t length = name[0] > 63 ? 63 : name[0];
   font->name[0] = length;
   std::memcpy(font->name + 1, name + 1, length);
   font->font_flags = kFontNameResolved;
   font->font_type = 1;
+  font->script = FontToScript(family);
+  sxSetFontLanguage(font);
+  if (GetScriptVariable(int16_t(font->script & kScriptCodeMask), smScriptRight)) font->script |= kScriptRightToLeft;
 }
 
 void sxInitDefaultStyle(StylerGlobals*, StyleInfo* style) {
@@ -27,6 +34,6 @@ void sxInitDefaultStyle(StylerGlobals*, StyleInfo* style) {
 
 void sxInitDefaultPar(StylerGlobals* globals, ParInfo* par) { par->def_tab_space = globals->default_tab_space; }
 
-int16_t sxSystemDirection(StylerGlobals*) { return 1; }
+int16_t sxSystemDirection(StylerGlobals*) { return GetSysDirection() < 0 ? -1 : 1; }
 
 }  // namespace textengine

@@ -1,0 +1,60 @@
+#include "textengine/styles/style_walk.h"
+
+#include <cstring>
+
+namespace textengine {
+namespace {
+
+// Points the walker at run i of the (used) run table: its style, its font and the next run.
+void EnterRun(StylerDocument* doc, StyleWalk* walk, StyleRun* runs, int32_t i) {
+  const int32_t run_count = GetMemorySize(doc->style_runs.get());
+  walk->cur_style_run = &runs[i];
+  walk->next_style_run = i + 1 < run_count ? &runs[i + 1] : nullptr;
+  const int32_t style_count = GetMemorySize(doc->styles.get());
+  const int32_t index = runs[i].index < style_count ? runs[i].index : 0;
+  StyleInfo* style = walk->style_base.get() + index;
+  walk->cur_style = style;
+  const int32_t font_count = GetMemorySize(doc->fonts.get());
+  int32_t font = style->font_index < 0 ? 0 : style->font_index;
+  if (font >= font_count) font = 0;
+  walk->cur_font_index = font;
+  walk->cur_font = walk->font_base.get() + font;
+  std::memcpy(&walk->work_style, style, sizeof(StyleInfo));
+}
+
+}  // namespace
+
+void sxSetStyleWalk(StylerDocument* doc, StyleWalk* walk, int32_t offset) {
+  std::memset(walk, 0, sizeof *walk);
+  walk->cur_font_index = -3;
+  walk->text_size = doc->text_size;
+  walk->offset = offset;
+  auto* runs = static_cast<StyleRun*>(UseMemory(doc->style_runs.get()));
+  walk->style_base = static_cast<StyleInfo*>(UseMemory(doc->styles.get()));
+  walk->font_base = static_cast<FontInfo*>(UseMemory(doc->fonts.get()));
+  const int32_t n = GetMemorySize(doc->style_runs.get());
+  int32_t i = 0;
+  while (i + 1 < n && runs[i + 1].offset <= offset && runs[i + 1].offset <= doc->text_size) ++i;
+  EnterRun(doc, walk, runs, i);
+}
+
+bool sxNextStyleRun(StylerDocument* doc, StyleWalk* walk) {
+  StyleRun* next = walk->next_style_run.get();
+  if (!next || next->offset > doc->text_size) return false;
+  StyleRun* runs = static_cast<StyleRun*>(UseMemory(doc->style_runs.get()));  // in use since the walk was set
+  UnuseMemory(doc->style_runs.get());
+  walk->offset = next->offset;
+  EnterRun(doc, walk, runs, int32_t(next - runs));
+  return true;
+}
+
+void sxEndStyleWalk(StylerDocument* doc, StyleWalk* walk) {
+  if (!walk->style_base) return;
+  UnuseMemory(doc->style_runs.get());
+  UnuseMemory(doc->styles.get());
+  UnuseMemory(doc->fonts.get());
+  walk->style_base = nullptr;
+  walk->font_base = nullptr;
+}
+
+}  // namespace textengine
