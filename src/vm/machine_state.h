@@ -106,7 +106,7 @@ constexpr int kLastLibraryRoutine = 137;
 // ---- Small accessors for native code -------------------------------------------------------------------------
 inline uint8_t* HostPtr(uint32_t address) { return HostPointer<uint8_t>(address); }
 // The guest address of a host pointer; stops the program, naming the caller, when it lies outside the window.
-inline uint32_t HostAddress(const void* p, const std::source_location& where = std::source_location::current()) {
+inline uint32_t HostAddress(const void* p, SourcePlace where = SourcePlace::current()) {
   return GuestAddress(p, where);
 }
 // The address of one of the machine's own static cells (registers, quick operands, the condition cell),
