@@ -14,7 +14,7 @@
 
 #include "commands.h"
 #include "macshim/memory/Memory.h"
-#include "runtime/compares.h"
+#include "runtime/lines/compares.h"
 #include "runtime/layer_reset.h"
 #include "runtime/library_table.h"
 #include "support/collation_table.h"

@@ -12,9 +12,9 @@
 
 #include "macshim/memory/Memory.h"
 #include "rate.h"
-#include "runtime/data_lines.h"
-#include "runtime/line_buffer.h"
-#include "runtime/line_writers.h"
+#include "runtime/lines/data_lines.h"
+#include "runtime/lines/line_buffer.h"
+#include "runtime/lines/line_writers.h"
 #include "runtime/object_code_calls.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"

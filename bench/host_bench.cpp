@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/debug_log.h"
-#include "host/symbol_map.h"
+#include "host/debugger/debug_log.h"
+#include "host/debugger/symbol_map.h"
 #include "host/text_kit.h"
 #include "macshim/memory/Memory.h"
 #include "vm/machine_state.h"

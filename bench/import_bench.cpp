@@ -22,10 +22,10 @@
 #include "csv_import.h"
 #include "macshim/memory/Memory.h"
 #include "rate.h"
-#include "runtime/data_lines.h"
+#include "runtime/lines/data_lines.h"
 #include "runtime/layer_reset.h"
 #include "runtime/library_table.h"
-#include "runtime/text_import.h"
+#include "runtime/text/text_import.h"
 #include "support/code_builder.cpp"  // the test emitter, compiled into the benchmark
 #include "vm/layer_reset.h"
 #include "vm/machine_state.h"

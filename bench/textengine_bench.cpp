@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "macshim/memory/Memory.h"
-#include "textengine/memory.h"
+#include "textengine/core/memory.h"
 
 using namespace textengine;
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "bridge/trampolines.h"
+#include "bridge/procedures/trampolines.h"
 #include "support/code_builder.cpp"  // the test emitter, compiled into the benchmark
 #include "vm/machine_state.h"
 #include "vm/nested_runs.h"

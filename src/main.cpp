@@ -12,11 +12,11 @@
 #include <string>
 
 #include "assembler/assembler.h"
-#include "bridge/callback_table.h"
-#include "bridge/trampolines.h"
-#include "bridge/trap_table.h"
-#include "host/desktop_display.h"
-#include "host/winmain.h"
+#include "bridge/callbacks/callback_table.h"
+#include "bridge/procedures/trampolines.h"
+#include "bridge/traps/trap_table.h"
+#include "host/startup/desktop_display.h"
+#include "host/startup/winmain.h"
 #include "runtime/library_table.h"
 #include "vm/run_guard.h"
 #include "win/event_wait.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "host/debug_log.h"
-#include "host/list_view.h"
+#include "host/debugger/debug_log.h"
+#include "host/debugger/list_view.h"
 #include "host/text_kit.h"
 #include "assembler/internals.h"
 #include "assembler/platform_glue.h"

@@ -1,7 +1,7 @@
 #include "bridge/layer_reset.h"
 
-#include "bridge/callback_bodies.h"
-#include "bridge/trap_table.h"
+#include "bridge/callbacks/callback_bodies.h"
+#include "bridge/traps/trap_table.h"
 
 namespace bridge {
 // The one-time traces of the traps, the no-op stop switch, and the callbacks' own state.

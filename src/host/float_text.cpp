@@ -1,7 +1,7 @@
 // The text of a double where the console and the debug log show one.
 #include <cstring>
 
-#include "host/debug_log.h"
+#include "host/debugger/debug_log.h"
 #include "host/text_kit.h"
 #include "services/numerics.h"
 

@@ -1,13 +1,13 @@
 #include "host/layer_reset.h"
 
-#include "host/console.h"
-#include "host/debug_lists.h"
-#include "host/debug_log.h"
-#include "host/debugger.h"
-#include "host/startup.h"
-#include "host/symbol_map.h"
+#include "host/console/console.h"
+#include "host/debugger/debug_lists.h"
+#include "host/debugger/debug_log.h"
+#include "host/debugger/debugger.h"
+#include "host/startup/startup.h"
+#include "host/debugger/symbol_map.h"
 #include "host/text_kit.h"
-#include "host/winmain.h"
+#include "host/startup/winmain.h"
 
 namespace host {
 // The console, debugger, lists, logs, symbol map, start-up and frame state, and TypeLine. The

@@ -1,14 +1,14 @@
 #include "runtime/layer_reset.h"
 
-#include "runtime/delimited_text.h"
-#include "runtime/formula_lexer.h"
+#include "runtime/text/delimited_text.h"
+#include "runtime/formula/formula_lexer.h"
 #include "runtime/library_table.h"
-#include "runtime/line_procedures.h"
-#include "runtime/node_tree.h"
+#include "runtime/lines/line_procedures.h"
+#include "runtime/lists/node_tree.h"
 #include "runtime/object_code_calls.h"
-#include "runtime/progress_cursor.h"
-#include "runtime/string_lists.h"
-#include "runtime/text_import.h"
+#include "runtime/windows/progress_cursor.h"
+#include "runtime/lists/string_lists.h"
+#include "runtime/text/text_import.h"
 
 namespace runtime {
 // The placeholders' one-time traces, the progress cursor's frame and step counter, the resource

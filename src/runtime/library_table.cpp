@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/symbol_map.h"
+#include "host/debugger/symbol_map.h"
 #include "vm/native_dispatch.h"
 #include "win/trace.h"
 

@@ -1,7 +1,13 @@
 #include "textengine/layer_reset.h"
 
-#include "textengine/failure.h"
+#include "textengine/core/failure.h"
+#include "textengine/core/procedures.h"
+#include "textengine/drawing/device.h"
 
 namespace textengine {
-void ResetLayer() { ResetTextEngine(); }
+void ResetLayer() {
+  ResetTextEngine();
+  ResetEngineProcedures();
+  ResetDeviceLayer();
+}
 }  // namespace textengine

@@ -13,7 +13,7 @@
 #include "assembler/layer_reset.h"
 #include "assembler/platform_glue.h"
 #include "assembler/test_harness.h"
-#include "host/debug_log.h"
+#include "host/debugger/debug_log.h"
 #include "host/text_kit.h"
 #include "macshim/LayerReset.h"
 #include "macshim/files/Files.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/debug_log.h"
+#include "host/debugger/debug_log.h"
 #include "host/text_kit.h"
 #include "macshim/memory/Memory.h"
 #include "vm/machine_state.h"

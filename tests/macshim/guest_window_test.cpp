@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "guest/GuestPtr.h"
-#include "host/debug_log.h"
-#include "host/winmain.h"
+#include "host/debugger/debug_log.h"
+#include "host/startup/winmain.h"
 #include "macshim/files/Files.h"
 #include "macshim/memory/Arena.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/session/Session.h"
 #include "macshim/sound/Sound.h"
-#include "textengine/failure.h"
-#include "textengine/memory.h"
+#include "textengine/core/failure.h"
+#include "textengine/core/memory.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
 

@@ -2,7 +2,7 @@
 // permission, the hand-written SndDoImmediate, the twin BlockMove rows) and a few calls end to end.
 #include <cstring>
 
-#include "bridge/trap_table.h"
+#include "bridge/traps/trap_table.h"
 #include "macshim/fonts/Fonts.h"
 #include "resources_fixture.h"
 #include "support/guest_memory.h"

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "bridge/trap_table.h"
+#include "bridge/traps/trap_table.h"
 #include "services/numerics.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "runtime/formula_code.h"
+#include "runtime/formula/formula_code.h"
 #include "runtime/object_code_calls.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"

@@ -17,9 +17,9 @@
 #include "macshim/LayerReset.h"
 #include "macshim/memory/Memory.h"
 #include "support/temporary_folder.h"
-#include "textengine/failure.h"
+#include "textengine/core/failure.h"
 #include "textengine/layer_reset.h"
-#include "textengine/memory.h"
+#include "textengine/core/memory.h"
 
 namespace enginetest {
 
@@ -129,6 +129,87 @@ class FileTest : public MemoryTest {
 
   testsupport::TemporaryFolder folder;
   SInt16 volume = 0;
+};
+
+}  // namespace enginetest
+
+// ---- a started engine and documents filled by hand ----
+#include "macshim/quickdraw/Quickdraw.h"
+#include "textengine/core/records.h"
+#include "textengine/drawing/device.h"
+#include "textengine/engine_startup.h"
+#include "textengine/layout/shapes.h"
+
+namespace enginetest {
+
+using textengine::Rectangle;
+using textengine::StylerDocument;
+using textengine::StylerGlobals;
+
+// A memory manager and started engine globals, made as the host makes them, plus a 32-bit offscreen
+// world that tests draw in and read back.
+class EngineTest : public FileTest {
+ protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    globals = reinterpret_cast<StylerGlobals*>(NewPtrClear(sizeof(StylerGlobals)));
+    int16_t error = Raised(g, [&] { textengine::sxInit(globals, g); });
+    ASSERT_EQ(error, 0);
+    const Rect bounds{0, 0, 100, 100};
+    ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+    MacSetPort(reinterpret_cast<GrafPtr>(world.get()));
+  }
+  void TearDown() override {
+    for (MemoryRef doc : documents_) DisposeDocument(doc);
+    if (world) DisposeGWorld(world.get());
+    textengine::sxShutdown(globals);
+    DisposePtr(reinterpret_cast<Ptr>(globals));
+    FileTest::TearDown();
+  }
+
+  GrafPtr WorldPort() const { return reinterpret_cast<GrafPtr>(world.get()); }
+
+  // A document record in a ref of its own, as far as the code under test reads one: globals, areas, a
+  // device on port (0: the test's world), the standard hooks, scale 0.
+  StylerDocument* MakeDocument(const Rectangle& vis, const Rectangle& page, const Rectangle* exclude = nullptr,
+                               GrafPtr port = nullptr) {
+    MemoryRef ref = textengine::MemoryAllocClearID(g, sizeof(StylerDocument), 1, 0, 0);
+    documents_.push_back(ref);
+    StylerDocument* doc = static_cast<StylerDocument*>(textengine::UseForLongTime(ref));
+    doc->globals = globals;
+    doc->version = textengine::kDocumentVersion;
+    doc->own_ref = ref;
+    doc->page_color = globals->page_color;
+    doc->doc_info.info_flags = textengine::kInfoPagesNeverClip;
+    doc->vis_area = textengine::sxRectToShape(g, &vis);
+    doc->page_area = textengine::sxRectToShape(g, &page);
+    doc->exclude_area = textengine::sxRectToShape(g, exclude);
+    doc->hooks = globals->standard_hooks;
+    textengine::sxInitDevice(globals, int32_t(GuestAddress(port ? port : WorldPort())), 0, &doc->device);
+    return doc;
+  }
+
+  // The 32-bit pixel of the world at (h, v).
+  uint32_t Pixel(int h, int v) const {
+    const PixMap* map = GetGWorldPixMap(world.get())->get();
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(map->baseAddr.get()) + v * ((map->rowBytes & 0x3FFF) / 4);
+    return row[h] & 0xFFFFFF;
+  }
+
+  StylerGlobals* globals = nullptr;
+  GuestPtr<CGrafPort> world;
+
+ private:
+  void DisposeDocument(MemoryRef ref) {
+    StylerDocument* doc = reinterpret_cast<StylerDocument*>(reinterpret_cast<char*>(ref->get()) + textengine::kMemoryHeaderSize);
+    textengine::sxCloseDevice(globals, &doc->device);
+    textengine::DisposeMemoryOrNil(doc->vis_area.get());
+    textengine::DisposeMemoryOrNil(doc->page_area.get());
+    textengine::DisposeMemoryOrNil(doc->exclude_area.get());
+    textengine::UnuseMemory(ref);
+    textengine::DisposeMemory(ref);
+  }
+  std::vector<MemoryRef> documents_;
 };
 
 }  // namespace enginetest

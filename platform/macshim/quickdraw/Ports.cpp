@@ -312,6 +312,31 @@ void BackPat(const Pattern* pat) {
   if (pat) SetPortPattern(CurrentPort(), PortPattern::Back, *pat);
 }
 
+CGrafPtr CreateNewPort() {
+  const Rect everywhere{-32000, -32000, 32000, 32000};
+  CGrafPtr port = reinterpret_cast<CGrafPtr>(NewPtrClear(sizeof(CGrafPort)));
+  PixMapHandle pm = NewRecordHandle<PixMap>();
+  if (!port || !pm) {
+    DisposePtr(reinterpret_cast<Ptr>(port));
+    DisposeRecordHandle(pm);
+    return nullptr;
+  }
+  PixMap model = *ScreenPixMap()->get();
+  model.baseAddr = nullptr;  // no pixels: nothing drawn here lands anywhere
+  model.bounds = everywhere;
+  *pm->get() = model;
+  GuestPtr<GrafPort> saved = Globals().thePort;
+  InitColorPort(port, pm, everywhere);
+  Globals().thePort = saved;
+  return port;
+}
+
+void DisposePort(CGrafPtr port) {
+  if (!port) return;
+  CloseCPort(port);
+  DisposePtr(reinterpret_cast<Ptr>(port));
+}
+
 // ---- Offscreen worlds ----
 
 OSErr NewGWorld(GuestPtr<CGrafPort>* offscreenGWorld, SInt16 pixelDepth, const Rect* boundsRect, Handle cTable,

@@ -259,6 +259,10 @@ void SetClip(RgnHandle rgn);
 void GetClip(RgnHandle rgn);
 void ClipRect(const Rect* r);
 void BackPat(const Pattern* pat);
+// A colour port on the current device whose pixel map has no pixels: it measures text and keeps port
+// state, and drawing into it changes nothing. Its bounds cover -32000..32000 both ways.
+CGrafPtr CreateNewPort();
+void DisposePort(CGrafPtr port);
 
 // ---- Offscreen worlds ----
 typedef UInt32 GWorldFlags;

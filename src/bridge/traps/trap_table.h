@@ -1,0 +1,170 @@
+// The trap tables, generated from traps.def: TrapHandlers (what the machine calls for "os%function" n),
+// TrapNames (what the disassembler prints), and TrapTable (each trap's kind and frame, for the
+// conformance test and for the reports). Handlers live in namespace traps, apart from the Toolbox
+// functions of the same names that they call (traps::TextWidth calls ::TextWidth).
+//
+// A family file (traps_<family>.cpp) defines its handlers against the frames declared here:
+//
+//   #include "bridge/traps/trap_table.h"
+//   DEFINE_WRAPPER_TRAP(NewHandle, ::NewHandle)          // a wrapper: the frame does the rest
+//   void traps::TextFont() { ... traps::frames::TextFont::Return(); }   // a hand-written handler
+//
+// and turns its rows in traps.def from LATER to BUILT.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <iterator>
+
+#include "bridge/native_call_frame.h"
+
+namespace bridge {
+
+constexpr int kTrapCount = 867;
+static_assert(kTrapCount == vm::kLastTrap);
+
+// The four kinds of trap handler.
+enum class TrapHandlerKind : uint8_t { Wrapper, Report, NoOp, HandWritten };
+
+using TrapHandler = void (*)();
+
+// A frame as data: what the conformance test pushes and what a not-yet-built trap or callback pops.
+struct FrameShape {
+  static constexpr int kMaxSlots = 14;  // the longest native frame (a callback's)
+  uint8_t slotCount = 0;
+  std::array<SlotKind, kMaxSlots> slots{};
+  uint16_t argumentBytes = 0;
+  uint16_t resultOffset = 0;  // from SP at entry
+  uint16_t resultSize = 0;    // bytes the caller reserves
+  uint16_t pop = 0;
+  ResultKind result = ResultKind::None;
+
+  template <class Frame>
+  static constexpr FrameShape Of() {
+    static_assert(Frame::kSlotCount <= kMaxSlots);
+    FrameShape shape;
+    shape.slotCount = uint8_t(Frame::kSlotCount);
+    for (size_t i = 0; i < Frame::kSlotCount; ++i) shape.slots[i] = Frame::kSlots[i];
+    shape.argumentBytes = uint16_t(Frame::kArgumentBytes);
+    shape.resultOffset = uint16_t(Frame::kResultOffset);
+    shape.resultSize = uint16_t(Frame::ResultSlot::kSize);
+    shape.pop = uint16_t(Frame::kPop);
+    shape.result = Frame::ResultSlot::kKind;
+    return shape;
+  }
+  // A report's frame: only the bytes it pops are known.
+  static constexpr FrameShape PopOnly(uint16_t pop) {
+    FrameShape shape;
+    shape.pop = pop;
+    return shape;
+  }
+  // A parameter-block no-op's: nothing read or popped, a status in R0.
+  static constexpr FrameShape StatusInR0() {
+    FrameShape shape;
+    shape.result = ResultKind::R0;
+    return shape;
+  }
+};
+
+struct TrapInfo {
+  int number = 0;
+  const char* name = nullptr;
+  TrapHandlerKind kind = TrapHandlerKind::NoOp;
+  bool built = false;                // wrapper or hand-written whose family has its handler in
+  FrameShape frame;                  // wrappers and hand-written: the full frame; reports: the pop
+  const char* reportText = nullptr;  // reports: the name the alert shows
+  int16_t status = 0;                // no-ops whose frame answers in R0: the status they put there
+};
+
+// The pairs {trap number, name} in number order, entry k holding trap k + 1, ended by {0, nil}.
+struct TrapNameEntry {
+  int32_t number;
+  const char* name;
+};
+
+// Entry n is trap n's handler; entry 0 is empty.
+extern const TrapHandler TrapHandlers[kTrapCount + 1];
+extern const TrapNameEntry TrapNames[kTrapCount + 1];
+
+// The name of trap n, nil for a number outside 1..867.
+const char* FindTrapName(int32_t number);
+
+// Puts every trap handler into the machine's dispatch table and the names into the disassembler's
+// look-up; the program calls it once at start-up.
+void InstallTrapHandlers();
+
+// Shows alert 500 with the name as its first parameter text, then asks a debugger run to stop after
+// the current instruction. The object code runs on.
+void ReportUnimplementedTrap(const char* name);
+
+// Debugging aid: when set, a no-op trap stops a debugger run as a report does, so that a call the
+// object code expected to do something is easy to find.
+extern bool StopOnNoOpTraps;
+
+// Forgets which traps have already written their one-time debug trace; clears StopOnNoOpTraps.
+void ResetBridge();
+
+// Keeps the preprocessor's hands off a parenthesised slot list.
+#define BRIDGE_UNPAREN(...) __VA_ARGS__
+#define BRIDGE_BUILT_LATER false
+#define BRIDGE_BUILT_BUILT true
+
+}  // namespace bridge
+
+// Handlers of the wrapper and hand-written rows, built or not.
+namespace traps {
+#define WRAPPER(number, name, handler, state, slots, result) void handler();
+#define OWN(number, name, handler, state, slots, result) void handler();
+#include "bridge/traps/traps.def"
+}  // namespace traps
+
+// Their frames, as types: traps::frames::TextWidth is NativeCallFrame<ToW, L, W, W>.
+namespace traps::frames {
+using namespace ::bridge::slots;
+#define WRAPPER(number, name, handler, state, slots, result) \
+  using handler = ::bridge::FrameFromList<To##result, ::bridge::SlotList<BRIDGE_UNPAREN slots>>::type;
+#define OWN(number, name, handler, state, slots, result) \
+  using handler = ::bridge::FrameFromList<To##result, ::bridge::SlotList<BRIDGE_UNPAREN slots>>::type;
+#include "bridge/traps/traps.def"
+}  // namespace traps::frames
+
+namespace bridge {
+
+// Entry n describes trap n; entry 0 is empty.
+inline constexpr TrapInfo TrapTable[kTrapCount + 1] = {
+    TrapInfo{},
+#define WRAPPER(number, name, handler, state, slots, result) \
+  TrapInfo{number, name, TrapHandlerKind::Wrapper, BRIDGE_BUILT_##state, FrameShape::Of<traps::frames::handler>(), nullptr},
+#define OWN(number, name, handler, state, slots, result) \
+  TrapInfo{number, name, TrapHandlerKind::HandWritten, BRIDGE_BUILT_##state, FrameShape::Of<traps::frames::handler>(), nullptr},
+#define REPORT(number, name, pop, text) \
+  TrapInfo{number, name, TrapHandlerKind::Report, true, FrameShape::PopOnly(pop), text},
+#define NOOP(number, name) TrapInfo{number, name, TrapHandlerKind::NoOp, true, FrameShape{}, nullptr},
+#define NOOP_R0(number, name, status) \
+  TrapInfo{number, name, TrapHandlerKind::NoOp, true, FrameShape::StatusInR0(), nullptr, status},
+#include "bridge/traps/traps.def"
+};
+
+// The traps that only report themselves, and the traps that do nothing, in number order.
+inline constexpr int16_t UnimplementedTraps[] = {
+#define REPORT(number, name, pop, text) number,
+#include "bridge/traps/traps.def"
+};
+inline constexpr int16_t NoOpTraps[] = {
+#define NOOP(number, name) number,
+#include "bridge/traps/traps.def"
+};
+static_assert(std::size(UnimplementedTraps) == 99 && std::size(NoOpTraps) == 136);
+
+// Every number once, in order: row k of traps.def is trap k.
+constexpr bool TrapRowsInOrder() {
+  for (int n = 0; n <= kTrapCount; ++n)
+    if (TrapTable[n].number != n) return false;
+  return true;
+}
+static_assert(TrapRowsInOrder(), "traps.def must hold traps 1..867 once each, in number order");
+
+}  // namespace bridge
+
+// A wrapper handler in one line: its frame comes from its row, the function is the Toolbox call.
+#define DEFINE_WRAPPER_TRAP(handler, function) \
+  void traps::handler() { ::bridge::Wrap<::traps::frames::handler, &function>(); }

@@ -1,0 +1,37 @@
+#include "host/startup/desktop_display.h"
+
+#include <cstdio>
+#include <string>
+
+#include "display/display.h"
+#include "host/startup/winmain.h"
+#include "macshim/events/Events.h"
+#include "win/profile.h"
+
+namespace host {
+
+bool DesktopDisplayRequested = false;
+
+namespace {
+constexpr UInt8 kQKeyCode = 0x0C;
+}  // namespace
+
+void StartDesktopDisplay(bool framePlaced) {
+  if (!DesktopDisplayRequested || !FrameWindow) return;
+  if (GetPrivateProfileIntA("SCREEN", "Headless", 0, SettingsFilePath) != 0) return;
+  display::DisplayOptions options;
+  options.frame = FrameWindow;
+  options.placeFromFrame = framePlaced;
+  std::string error;
+  if (!display::OpenDisplay(options, &error))
+    std::fprintf(stderr, "tembrel: no desktop window (%s); running without one\n", error.c_str());
+}
+
+void PostQuitRequest() {
+  macshim::PressKey(kCommandKeyCode, 0);
+  macshim::PressKey(kQKeyCode, 'q');
+  macshim::ReleaseKey(kQKeyCode, 'q');
+  macshim::ReleaseKey(kCommandKeyCode, 0);
+}
+
+}  // namespace host

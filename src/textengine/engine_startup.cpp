@@ -1,0 +1,68 @@
+#include "textengine/engine_startup.h"
+
+#include <cstring>
+
+#include "textengine/core/file_procs.h"
+#include "textengine/core/hooks.h"
+#include "textengine/drawing/device.h"
+#include "textengine/standard_procs.h"
+
+namespace textengine {
+namespace {
+
+constexpr int16_t kErrNoHandlerYet = 1027;
+
+// First forms of the standard read and write handlers, until the document stream is built: no key can be
+// read or written yet.
+int16_t FirstReadHandler(StylerDocument*, int16_t, MemoryRef, int32_t*, void*, int32_t*) { return kErrNoHandlerYet; }
+int16_t FirstWriteHandler(StylerDocument*, int16_t, MemoryRef, int32_t*, void*, int32_t*) { return kErrNoHandlerYet; }
+
+FileHandler StandardHandler(int16_t key) {
+  FileHandler h;
+  h.key = key;
+  h.handler_flags = 3;
+  h.read_handler = ProcSlotOf(&FirstReadHandler);
+  h.write_handler = ProcSlotOf(&FirstWriteHandler);
+  h.read_proc = ProcSlotOf(&sxStandardReadProc);
+  h.write_proc = ProcSlotOf(&sxStandardWriteProc);
+  return h;
+}
+
+}  // namespace
+
+int32_t sxStandardNotifyProc(void*, int16_t) { return 0; }
+
+void sxInit(StylerGlobals* g, MemoryGlobals* mem_globals) {
+  std::memset(g, 0, sizeof *g);
+  g->mem_globals = mem_globals;
+  g->notify_proc = ProcSlotOf(&sxStandardNotifyProc);
+  sxSetStandardProcs(g);
+  sxMachineInit(g);
+}
+
+void sxShutdown(StylerGlobals* g) { sxMachineShutdown(g); }
+
+int32_t sxSetStandardProcs(StylerGlobals* g) {
+  StoreStandardProcs(g);
+  NotifyProc* notify = SlotProc<NotifyProc>(g->notify_proc, &sxStandardNotifyProc, "the notify proc");
+  return notify(g, 0);
+}
+
+void sxInitStandardHandlers(StylerGlobals* g) {
+  MemoryRef list = g->file_handlers.get();
+  if (list) {
+    SetMemorySize(list, 0);
+  } else {
+    list = sxAllocateNewRef(g->mem_globals.get(), sizeof(FileHandler), 0, 22, 0);
+    g->file_handlers = list;
+  }
+  for (int16_t key = 0; key <= kLastStandardKey; key++) {
+    if (key == 3 || key == 20) continue;
+    FileHandler handler = StandardHandler(key);
+    void* record = AppendMemory(list, 1, 0);
+    std::memcpy(record, &handler, sizeof handler);
+    UnuseMemory(list);
+  }
+}
+
+}  // namespace textengine
