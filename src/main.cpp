@@ -6,6 +6,8 @@
 // The desktop window opens when a desktop session is there (DISPLAY or WAYLAND_DISPLAY is set) unless
 // the option --headless (taken out of the command line) or the settings file says otherwise. Other
 // "--" words are refused.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +70,8 @@ bool TakeOptions(int* argc, char** argv) {
 int main(int argc, char** argv) {
   // A quit signal also stops the object code where it runs, which may never wait for an event.
   win::InstallQuitSignals(vm::RequestStop);
+  // A peer or child that goes away while the host writes to it gives an error, not the end of the host.
+  signal(SIGPIPE, SIG_IGN);
   bridge::InstallTrapHandlers();
   bridge::InstallCallbackHandlers();
   bridge::InitCallbackThunks();

@@ -1,6 +1,6 @@
 // The desktop's input as the stand-ins' input: the pointer and left button, keys with their Mac key
 // codes and characters, the modifiers, the wheel, the window's own events (close, exposure, place and
-// size, focus), the clipboard and dropped files.
+// size, focus), the clipboard's change notices and dropped files.
 //
 // A key that types text is pressed once its text arrives (SDL reports the key, then what it typed in
 // the desktop's layout, input methods and dead keys included), so the key-down event carries the
@@ -16,7 +16,6 @@
 #include "macshim/events/Events.h"
 #include "macshim/files/MacRoman.h"
 #include "macshim/windows/ShimWindows.h"
-#include "win/clipboard.h"
 #include "win/window_manager.h"
 
 namespace display::detail {
@@ -236,16 +235,6 @@ bool WindowEvent(const SDL_WindowEvent& event) {
   return false;
 }
 
-void TakeDesktopText() {
-  if (!SDL_HasClipboardText()) return;
-  char* text = SDL_GetClipboardText();
-  if (text && *text) win::ReceiveDesktopText(text);
-  SDL_free(text);
-}
-
-void PublishText(const std::string& utf8) { SDL_SetClipboardText(utf8.c_str()); }
-const win::DesktopClipboard kDesktopClipboard{PublishText};
-
 bool Dropped(const SDL_DropEvent& event) {
   switch (event.type) {
     case SDL_DROPBEGIN:
@@ -293,7 +282,7 @@ bool Handle(SDL_Event& event) {
     case SDL_WINDOWEVENT:
       return WindowEvent(event.window);
     case SDL_CLIPBOARDUPDATE:
-      TakeDesktopText();
+      DesktopClipboardChanged();
       return false;
     case SDL_DROPBEGIN:
     case SDL_DROPFILE:
@@ -310,6 +299,7 @@ bool Handle(SDL_Event& event) {
 }  // namespace
 
 bool HandleDesktopEvents() {
+  ServiceDesktopClipboard();
   SDL_PumpEvents();
   bool delivered = false;
   SDL_Event event;
@@ -330,13 +320,7 @@ void ReleaseHeldInput() {
   repeatsTyping = 0;
 }
 
-void ConnectClipboard() {
-  win::ConnectDesktopClipboard(&kDesktopClipboard);
-  TakeDesktopText();
-  FollowCapsLock();
-}
-
-void DisconnectClipboard() { win::ConnectDesktopClipboard(nullptr); }
+void ConnectInput() { FollowCapsLock(); }
 
 void ResetInput() {
   heldKeys.clear();

@@ -12,8 +12,8 @@
 //   the modifiers go to the Event Manager's raw input; a wheel notch goes as WM_MOUSEWHEEL (delta 120 a
 //   notch, the Mac global point of the pointer in lParam) to the window procedure of the front Toolbox
 //   window. A key held down repeats through the Event Manager's own auto-key events.
-// - The desktop clipboard's text is exchanged with the Windows stand-in's clipboard, which the scrap
-//   reads and writes (win/clipboard.h).
+// - The desktop clipboard is exchanged with the Windows stand-in's clipboard, which the scrap reads and
+//   writes (win/clipboard.h): text, and on X11 pictures as image/png (desktop_clipboard.cpp).
 // - Files dropped on the window go to the frame as WM_DROPFILES when it takes dropped files; otherwise
 //   to the Toolbox's drag and drop (macshim::DeliverDroppedFiles): the window under the drop through
 //   its drag handlers, or the application as an open-documents event.

@@ -2,8 +2,11 @@
 #pragma once
 #include <SDL2/SDL.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "display/display.h"
 #include "display/screen_damage.h"
@@ -41,8 +44,18 @@ void FrameFollowsWindow();
 bool HandleDesktopEvents();
 // Lets go of every key and the button the desktop still holds down (focus lost, window closed).
 void ReleaseHeldInput();
+// Takes the Caps Lock state the desktop has now.
+void ConnectInput();
+
+// The clipboard (desktop_clipboard.cpp): the X11 selection of a connection of its own when SDL runs on
+// X11, else SDL's text clipboard.
 void ConnectClipboard();
 void DisconnectClipboard();
+// SDL says the desktop's clipboard changed.
+void DesktopClipboardChanged();
+// Answers the desktop's requests and takes what another program copied.
+void ServiceDesktopClipboard();
+void AddClipboardPollFd(std::vector<pollfd>& fds);
 void ResetInput();
 // Dropped files (dropped_files.cpp): the last drop forgotten.
 

@@ -103,6 +103,7 @@ bool Visible(const SDL_Surface* surface, SDL_Rect* r) {
 
 void AddPollFds(std::vector<pollfd>& fds) {
   if (state.window && state.connectionFd >= 0) fds.push_back({state.connectionFd, POLLIN, 0});
+  if (state.window) AddClipboardPollFd(fds);
 }
 
 // What the event wait asks: draw what the program drew, then take the desktop's input. Drawing can read
@@ -256,6 +257,7 @@ bool OpenDisplay(const DisplayOptions& options, std::string* error) {
   source.longestPollMs = state.connectionFd >= 0 ? kLongestPollWithConnection : kLongestPoll;
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   ConnectClipboard();
+  ConnectInput();
   win::SetEventSource(&source);
   macshim::SetInputPoll(PollInput);
   macshim::SetAlertsAsDialogs(true);

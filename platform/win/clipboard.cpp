@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "win/clipboard_internal.h"
+#include "win/gdi.h"
 
 namespace win {
 namespace {
@@ -32,9 +33,32 @@ std::vector<Entry>::iterator FindEntry(UINT format) {
   return std::find_if(entries.begin(), entries.end(), [format](const Entry& e) { return e.format == format; });
 }
 
+// The formats whose data is a GDI object rather than a global block.
+bool CarriesGdiObject(UINT format) {
+  return format == CF_BITMAP || format == CF_PALETTE || format == CF_ENHMETAFILE;
+}
+
+void FreeData(UINT format, HANDLE data) {
+  if (CarriesGdiObject(format)) return DeleteGdiObject(data);
+  if (format == CF_METAFILEPICT && GlobalSize(data) >= sizeof(METAFILEPICT)) {
+    METAFILEPICT record;
+    std::memcpy(&record, GlobalLock(data), sizeof record);
+    GlobalUnlock(data);
+    DeleteMetaFile(reinterpret_cast<HMETAFILE>(uintptr_t(record.hMF)));
+  }
+  GlobalFree(data);
+}
+
 void FreeEntries() {
-  for (const Entry& e : entries) GlobalFree(e.block);
+  for (const Entry& e : entries) FreeData(e.format, e.block);
   entries.clear();
+}
+
+std::vector<uint8_t> BlockBytes(HGLOBAL block) {
+  const auto* bytes = static_cast<const uint8_t*>(GlobalLock(block));
+  std::vector<uint8_t> out(bytes, bytes + GlobalSize(block));
+  GlobalUnlock(block);
+  return out;
 }
 
 void NoteChange() {
@@ -53,6 +77,7 @@ void PublishToDesktop() {
   }
   lastDesktopText = utf8;
   desktop->publishText(utf8);
+  if (desktop->publishImage) desktop->publishImage(ClipboardPictureDib());
 }
 
 }  // namespace
@@ -73,6 +98,34 @@ void ReceiveDesktopText(const std::string& utf8) {
   FreeEntries();
   entries.push_back({CF_TEXT, block});
   ++sequence;
+}
+
+void ReceiveDesktopImage(const std::vector<uint8_t>& dib) {
+  DibLayout layout;
+  if (isOpen || !MeasureDib(dib.data(), dib.size(), &layout, nullptr)) return;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, layout.totalBytes);
+  if (!block) return;
+  std::memcpy(GlobalLock(block), dib.data(), layout.totalBytes);
+  GlobalUnlock(block);
+  FreeEntries();
+  entries.push_back({CF_DIB, block});
+  lastDesktopText.clear();
+  ++sequence;
+}
+
+std::vector<uint8_t> ClipboardPictureDib() {
+  auto dib = FindEntry(CF_DIB);
+  if (dib != entries.end()) return BlockBytes(dib->block);
+  auto enhanced = FindEntry(CF_ENHMETAFILE);
+  if (enhanced != entries.end()) return EnhMetafileDib(static_cast<HENHMETAFILE>(enhanced->block));
+  auto picture = FindEntry(CF_METAFILEPICT);
+  if (picture != entries.end() && GlobalSize(picture->block) >= sizeof(METAFILEPICT)) {
+    METAFILEPICT record;
+    std::memcpy(&record, GlobalLock(picture->block), sizeof record);
+    GlobalUnlock(picture->block);
+    return MetafileDib(reinterpret_cast<HMETAFILE>(uintptr_t(record.hMF)));
+  }
+  return {};
 }
 
 void ResetClipboard() {
@@ -111,10 +164,10 @@ BOOL EmptyClipboard() {
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE block) {
-  if (!isOpen || !IsGlobalBlock(block)) return nullptr;
+  if (!isOpen || !(CarriesGdiObject(format) ? IsGdiObject(block) : IsGlobalBlock(block))) return nullptr;
   auto old = FindEntry(format);
   if (old != entries.end()) {
-    if (old->block != block) GlobalFree(old->block);
+    if (old->block != block) FreeData(format, old->block);
     old->block = block;
   } else {
     entries.push_back({format, block});

@@ -7,15 +7,22 @@
 // the sequence number grows with every change; RegisterClipboardFormatA gives one number per name
 // (case-insensitively), from 0xC000 up.
 //
+// CF_BITMAP, CF_PALETTE and CF_ENHMETAFILE carry GDI objects (win/gdi.h) in place of global blocks; the
+// clipboard deletes them as it frees a block, and the metafile of a CF_METAFILEPICT record with it.
+//
 // The desktop: when a display back end runs, it connects a DesktopClipboard. The text of CF_TEXT
 // (Windows-1252, CR LF line ends, NUL-terminated) then goes out to the desktop as UTF-8 with LF line
-// ends whenever the clipboard is closed after a change, and text another desktop program copied comes
-// in through ReceiveDesktopText, replacing the whole content with that text as CF_TEXT.
+// ends whenever the clipboard is closed after a change, and with it the picture (CF_DIB, else an
+// enhanced metafile's or a metafile picture's pixels) as a 24-bit DIB. Text another desktop program
+// copied comes in through ReceiveDesktopText, an image through ReceiveDesktopImage, each replacing the
+// whole content (with CF_TEXT, or CF_DIB).
 //
 // Honest limits: ownership, delayed rendering (a nil block) and the formats Windows synthesises from
-// one another are not kept; clipboard viewers get no WM_DRAWCLIPBOARD; only text reaches the desktop.
+// one another are not kept; clipboard viewers get no WM_DRAWCLIPBOARD.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "win/win_types.h"
 
@@ -67,6 +74,8 @@ namespace win {
 // What a display back end gives the clipboard to reach the desktop's.
 struct DesktopClipboard {
   void (*publishText)(const std::string& utf8);
+  // The picture that goes with it, a packed DIB; empty when there is none. Nil: text only.
+  void (*publishImage)(const std::vector<uint8_t>& dib) = nullptr;
 };
 // nil disconnects.
 void ConnectDesktopClipboard(const DesktopClipboard* desktop);
@@ -74,6 +83,12 @@ void ConnectDesktopClipboard(const DesktopClipboard* desktop);
 // is the text last published (the desktop echoing this program's own copy); otherwise it replaces the
 // clipboard's content.
 void ReceiveDesktopText(const std::string& utf8);
+// An image the desktop holds now, as a packed DIB: checked (MeasureDib), then the clipboard's whole
+// content as CF_DIB. Ignored while the clipboard is open or when the DIB is refused.
+void ReceiveDesktopImage(const std::vector<uint8_t>& dib);
+// The clipboard's picture as a packed DIB (CF_DIB, else an enhanced metafile's pixels, else a metafile
+// picture's); empty when it holds none. The clipboard need not be open.
+std::vector<uint8_t> ClipboardPictureDib();
 
 // Windows-1252, the code page of CF_TEXT, against Unicode. 0x81, 0x8D, 0x8F, 0x90 and 0x9D are unassigned.
 int32_t Windows1252ToUnicode(uint8_t c);       // -1 for an unassigned byte

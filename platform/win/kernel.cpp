@@ -88,3 +88,24 @@ void ExitProcess(UINT exitCode) {
   std::fflush(nullptr);
   _exit(int(exitCode));
 }
+
+namespace win {
+
+std::string ProgramFolder() {
+  char module[PATH_MAX];
+  const DWORD n = GetModuleFileNameA(nullptr, module, sizeof module);
+  const std::string path(module, n < sizeof module ? n : 0);
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ProgramSettingsFile() { return ProgramFolder() + "Dorvatix.INI"; }
+
+std::string ConfigurationFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && *config == '/') return std::string(config) + "/Tembrel";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + "/.config/Tembrel";
+}
+
+}  // namespace win

@@ -17,6 +17,13 @@ BOOL GetVersionExA(OSVERSIONINFOA* info);
 [[noreturn]] void ExitProcess(UINT exitCode);
 
 namespace win {
+// The folder of the running program, with its closing "/".
+std::string ProgramFolder();
+// The program's settings file in its folder (Dorvatix.INI).
+std::string ProgramSettingsFile();
+// The user's configuration folder of this program: $XDG_CONFIG_HOME/Tembrel, $HOME/.config/Tembrel when
+// XDG_CONFIG_HOME is unset or relative.
+std::string ConfigurationFolder();
 // Tests: make GetModuleFileNameA report another program path ("" gives the real one back).
 void SetModuleFileName(const std::string& path);
 // Work that must happen however the process ends through ExitProcess (settings written at a quit).

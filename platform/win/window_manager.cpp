@@ -96,6 +96,7 @@ void ResetWindowManager() {
   topLevel.clear();
   classes.clear();
   foreground = focus = nullptr;
+  ClearPostedMessages();
   clipboardViewers.clear();
   registeredMessages.clear();
   procedureTokens.clear();

@@ -21,6 +21,9 @@ BOOL IsWindow(HWND hwnd);
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Queues the message; win::DeliverPostedMessages sends what is queued (the stand-in has no message loop:
+// a modal dialog delivers after each step, the rest waits for the next delivery).
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefFrameProcA(HWND hwnd, HWND mdiClient, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -33,6 +36,8 @@ BOOL IsZoomed(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL SetForegroundWindow(HWND hwnd);
 HWND GetForegroundWindow();
+// The foreground window when it is one of this process.
+HWND GetActiveWindow();
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
@@ -91,6 +96,8 @@ struct HelpRequest {
 };
 const HelpRequest* LastHelpRequest();  // nil when none was made
 int WindowCount();
+// Sends the posted messages in the order they were posted (messages to windows gone are dropped).
+void DeliverPostedMessages();
 // Destroys every window and class and clears recorded state (between tests).
 void ResetWindowManager();
 

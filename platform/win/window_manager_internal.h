@@ -98,5 +98,6 @@ bool IsMdiClient(const Window* w);
 // Copies the text into the buffer as the Get...TextA calls do; returns the characters copied.
 int CopyOut(const std::string& s, LPSTR buffer, int size);
 
-void ResetDrops();  // ends every drop not finished yet
+void ResetDrops();
+void ClearPostedMessages();  // ends every drop not finished yet
 }  // namespace win::wm

@@ -158,3 +158,27 @@ UINT RegisterWindowMessageA(LPCSTR name) {
 }
 
 BOOL SetMessageQueue(int size) { return size > 0 ? TRUE : FALSE; }
+
+namespace win::wm {
+struct PostedMessage {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<PostedMessage> posted;
+void ClearPostedMessages() { posted.clear(); }
+}  // namespace win::wm
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!Find(hwnd)) return FALSE;
+  posted.push_back({hwnd, msg, wParam, lParam});
+  return TRUE;
+}
+
+void win::DeliverPostedMessages() {
+  std::vector<wm::PostedMessage> due;
+  due.swap(wm::posted);
+  for (const wm::PostedMessage& m : due)
+    if (wm::Find(m.hwnd)) SendMessageA(m.hwnd, m.msg, m.wParam, m.lParam);
+}

@@ -336,6 +336,7 @@ BOOL SetForegroundWindow(HWND hwnd) {
 }
 
 HWND GetForegroundWindow() { return foreground; }
+HWND GetActiveWindow() { return RemoteWindowConnection(foreground) < 0 ? foreground : nullptr; }
 
 HWND SetFocus(HWND hwnd) {
   HWND old = focus;

@@ -1,5 +1,4 @@
-// Whole-file reading (by name in the program folder, or by the user's choice), line reading and the
-// Navigation type list.
+// Whole-file reading (by name in the program folder, or by the user's choice) and line reading.
 #include "host/text_kit.h"
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
@@ -110,17 +109,6 @@ int ReadNthTextLine(Handle text, int32_t n, char* output, int32_t max) {
   for (int32_t line = 0; line <= n; ++line)
     if (!ReadNextTextLine(text, &position, output, max)) return 0;
   return 1;
-}
-
-Handle NewNavTypeList(OSType creator, int32_t count, const OSType* types) {
-  int16_t n = int16_t(count);
-  if (!types || n <= 0) return nullptr;
-  Handle list = NewHandleClear(12 + 4 * Size(n));
-  if (!list) return nullptr;
-  std::memcpy(*list, &creator, 4);
-  std::memcpy(*list + 6, &n, 2);
-  std::memcpy(*list + 8, types, 4 * size_t(n));
-  return list;
 }
 
 }  // namespace host

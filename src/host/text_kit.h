@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "macshim/MacTypes.h"
+#include "macshim/navigation/Navigation.h"
 #include "textkit/base64.h"
 #include "textkit/characters.h"
 #include "textkit/copies.h"
@@ -84,9 +85,8 @@ int ReadNextTextLine(Handle text, int32_t* position, char* output, int32_t max);
 // The same for scripts, which may come from any editor: CR, LF and CR LF each end one line.
 int ReadNextScriptLine(Handle text, int32_t* position, char* output, int32_t max);
 int ReadNthTextLine(Handle text, int32_t n, char* output, int32_t max);
-// Creator, count (int16 at offset 6) and types (from offset 8) in a handle of 12 + 4n bytes; nil when the
-// array is nil, the count is not positive or memory runs out.
-Handle NewNavTypeList(OSType creator, int32_t count, const OSType* types);
+// The Navigation type list is the Navigation Services stand-in's (macshim/navigation/Navigation.h).
+using ::NewNavTypeList;
 
 void ResetTextKit();
 

@@ -1,14 +1,21 @@
 // The host's file dialogs (the Windows common dialogs and Navigation Services) and the shell's open of a
-// document. Arguments come in the order the object code pushes them.
+// document. Arguments come in the order the object code pushes them; paths are the host's own paths.
 //
-// Not built yet, except the database open dialog of Navigation Services, which shows nothing by design:
-// every other dialog answers as a cancelled one (0), leaving the caller's buffers as they were, and the
-// shell open answers 31, the shell's "no program is associated" failure.
+// Every dialog is the Toolbox stand-in's file chooser (macshim/navigation/FileChooser.h): on the desktop
+// a person answers it; headless it answers its script, or is cancelled. A cancelled or failed dialog
+// leaves the caller's records as they were, except where a contract below says otherwise.
 #pragma once
 #include <cstdint>
 
 #include "macshim/files/Files.h"
 #include "win/win_types.h"
+
+namespace services {
+// The dialogs' kept state back to the program's start (MatchChecked 1).
+void ResetFileDialogs();
+// Waits for the openers the shell open started and not reaped yet.
+void ResetShellOpen();
+}  // namespace services
 
 // Windows dialogs. Paths are 260-byte buffers of NUL-terminated text; filters are Windows filter lists.
 // Open a database, text or web file: 1 when New was pressed, 0 on cancel, else the chosen file's type
@@ -22,8 +29,13 @@ int32_t ShowSaveDatabaseDialog(uint32_t ignored, char* path, const uint8_t* data
 int32_t ShowOpenFileDialog(char* path, const char* filter);
 // Non-zero when a name was chosen (into `path`); a nil filter offers all files.
 int32_t ShowSaveFileDialog(char* path, const char* title, const char* filter);
-// Opens a file (or runs a command text) with the program the desktop associates with it; above 32 on
-// success, a failure code of 32 or below otherwise.
+// The console's test dialogs ("sfpgetfile", "sfpsavefile"): the choice is dropped.
+void ConsoleOpenDatabaseDialog(HWND owner);
+void ConsoleSaveDatabaseDialog(HWND owner);
+// Opens a document with the program the desktop associates with it (xdg-open, never through a shell):
+// an http, https or mailto URL, or an existing regular file that is neither executable nor a .desktop
+// entry. 42 when the opener was started (not waited for); 2 for a missing file, 5 for anything refused,
+// 31 when no opener can be started.
 int32_t ShellOpenDocument(HWND owner, const char* file);
 
 // Navigation Services dialogs, answering in Mac terms.

@@ -3,110 +3,15 @@
 // A service's own file replaces its first forms here when it is built.
 #include "services/combo_box.h"
 #include "services/dns_sd.h"
-#include "services/file_dialogs.h"
 #include "services/http_transfers.h"
 #include "services/list_control.h"
 #include "services/movies.h"
 #include "services/pending_calls.h"
-#include "services/picture_buttons.h"
 #include "services/quicktime_images.h"
 #include "services/raster_images.h"
-#include "services/registry.h"
 #include "services/smtp_mail.h"
-#include "services/system_information.h"
 
 using services::NotePending;
-
-// ---- Registry -----------------------------------------------------------------------------------------
-int32_t ReadRegistryValue(const char* path, int32_t length, char* buffer, int32_t capacity) {
-  NotePending("ReadRegistryValue", path, length, buffer, capacity);
-  return -1;
-}
-int32_t WriteRegistryValue(const char* path, int32_t length, const void* data, int32_t size, int32_t type) {
-  NotePending("WriteRegistryValue", path, length, data, size, type);
-  return -1;
-}
-int32_t DeleteRegistryEntry(const char* path, int32_t length) {
-  NotePending("DeleteRegistryEntry", path, length);
-  return -1;
-}
-
-// ---- File dialogs and the shell ------------------------------------------------------------------------
-int32_t ShowOpenDatabaseDialog(uint32_t ignored, char* path, uint8_t* append, uint8_t* replace, uint8_t* match) {
-  NotePending("ShowOpenDatabaseDialog", ignored, path, append, replace, match);
-  return 0;
-}
-int32_t ShowSaveDatabaseDialog(uint32_t ignored, char* path, const uint8_t* databaseOnly, uint8_t* autoSave,
-                               char* minutes, uint8_t* keepBackup, int32_t* windowPositions, int32_t* noWindows) {
-  NotePending("ShowSaveDatabaseDialog", ignored, path, databaseOnly, autoSave, minutes, keepBackup, windowPositions,
-              noWindows);
-  return 0;
-}
-int32_t ShowOpenFileDialog(char* path, const char* filter) {
-  NotePending("ShowOpenFileDialog", path, filter);
-  return 0;
-}
-int32_t ShowSaveFileDialog(char* path, const char* title, const char* filter) {
-  NotePending("ShowSaveFileDialog", path, title, filter);
-  return 0;
-}
-int32_t ShellOpenDocument(HWND owner, const char* file) {
-  NotePending("ShellOpenDocument", owner, file);
-  return 31;  // the shell's "no program is associated with the file"
-}
-int32_t NavOpenFileDialog(FSSpec* spec, FInfo* finderInfo, uint32_t ignored, const OSType* types, int32_t count) {
-  NotePending("NavOpenFileDialog", spec, finderInfo, ignored, types, count);
-  return 0;
-}
-int32_t NavSaveDatabaseDialog(FSSpec* spec, const uint8_t* databaseOnly, uint8_t* autoSave, int32_t minutes,
-                              uint8_t* keepBackup, int32_t* windowPositions, int32_t* noWindows) {
-  NotePending("NavSaveDatabaseDialog", spec, databaseOnly, autoSave, minutes, keepBackup, windowPositions, noWindows);
-  return 0;
-}
-int32_t NavSaveTextFileDialog(FSSpec* spec) {
-  NotePending("NavSaveTextFileDialog", spec);
-  return 0;
-}
-int32_t NavOpenFlashDialog(FSSpec* spec, FInfo* finderInfo, uint32_t ignored, const OSType* types, int32_t count) {
-  NotePending("NavOpenFlashDialog", spec, finderInfo, ignored, types, count);
-  return 0;
-}
-
-// ---- Processes, speech and system information ------------------------------------------------------------
-int32_t RunHiddenProcess(const char* command, int32_t timeout, char* buffer, int32_t capacity) {
-  NotePending("RunHiddenProcess", command, timeout, buffer, capacity);
-  return 0;
-}
-int32_t SpeakWithSystemVoice(const char* text) {
-  NotePending("SpeakWithSystemVoice", text);
-  return -1;
-}
-int32_t GetSpecialFolderPath(int32_t folder, char* path) {
-  NotePending("GetSpecialFolderPath", folder, path);
-  return 0;
-}
-int32_t GetEnvironmentText(char* buffer, int32_t capacity) {
-  NotePending("GetEnvironmentText", buffer, capacity);
-  return 0;
-}
-int32_t GetWindowsFolderPath(char* buffer, int32_t size) {
-  NotePending("GetWindowsFolderPath", buffer, size);
-  return 0;
-}
-int32_t GetWindowsGestalt(const char* selector, int32_t length, void* destination) {
-  NotePending("GetWindowsGestalt", selector, length, destination);
-  return 0;
-}
-uint8_t FindCDROMDriveLetter() {
-  NotePending("FindCDROMDriveLetter");
-  return 0;
-}
-int32_t ChangeFontResource(const char* path) {
-  NotePending("ChangeFontResource", path);
-  return 0;
-}
-void SetFrameWindowTitle(const char* title) { NotePending("SetFrameWindowTitle", title); }
-void GetFrameWindowRect(Rect* rect) { NotePending("GetFrameWindowRect", rect); }
 
 // ---- DNS-SD, HTTP and mail ---------------------------------------------------------------------------------
 void BrowseDnsServices(const char* type, int32_t seconds) { NotePending("BrowseDnsServices", type, seconds); }
@@ -133,25 +38,7 @@ const unsigned char* GetSmtpErrorText() {
   return empty;
 }
 
-// ---- Picture buttons, nine-part pictures, window grow, combo boxes --------------------------------------------
-int16_t HandlePictureButton(uint16_t message, const Rect* rect, uint16_t value, uint16_t pictureId,
-                            const unsigned char* title) {
-  NotePending("HandlePictureButton", message, rect, value, pictureId, title);
-  return 0;
-}
-int16_t HandleIconButton(uint16_t message, const Rect* rect, uint16_t value, uint16_t kind, uint16_t iconId,
-                         uint16_t markId, const unsigned char* title) {
-  NotePending("HandleIconButton", message, rect, value, kind, iconId, markId, title);
-  return 0;
-}
-void DrawNinePartPicture(Handle picture, Rect* inner, const Rect* destination) {
-  NotePending("DrawNinePartPicture", picture, inner, destination);
-}
-void TrackWindowGrow(WindowPtr window, int32_t part, Rect* limits) { NotePending("TrackWindowGrow", window, part, limits); }
-int32_t TrackWindowResize(WindowPtr window, uint32_t point, const Rect* limits) {
-  NotePending("TrackWindowResize", window, point, limits);
-  return 0;
-}
+// ---- Combo boxes and 3-D lines -------------------------------------------------------------------------------
 uint16_t RunComboBoxPopup(MenuRef menu, const Rect* rect, uint16_t current) {
   NotePending("RunComboBoxPopup", menu, rect, current);
   return 0;

@@ -30,8 +30,6 @@ FileHandler StandardHandler(int16_t key) {
 
 }  // namespace
 
-int32_t sxStandardNotifyProc(void*, int16_t) { return 0; }
-
 void sxInit(StylerGlobals* g, MemoryGlobals* mem_globals) {
   std::memset(g, 0, sizeof *g);
   g->mem_globals = mem_globals;

@@ -11,7 +11,6 @@ void sxInit(StylerGlobals* globals, MemoryGlobals* mem_globals);
 void sxShutdown(StylerGlobals* globals);
 int32_t sxSetStandardProcs(StylerGlobals* globals);
 void sxInitStandardHandlers(StylerGlobals* globals);
-int32_t sxStandardNotifyProc(void* target, int16_t verb);
 
 // Keys that get a standard handler: 0 to 22 but 3 (line records) and 20 (embeds).
 constexpr int16_t kLastStandardKey = 22;

@@ -2,6 +2,7 @@
 
 #include "textengine/core/failure.h"
 #include "textengine/core/procedures.h"
+#include "textengine/document/document_access.h"
 #include "textengine/drawing/device.h"
 
 namespace textengine {
@@ -9,5 +10,6 @@ void ResetLayer() {
   ResetTextEngine();
   ResetEngineProcedures();
   ResetDeviceLayer();
+  ResetDocumentAccess();
 }
 }  // namespace textengine

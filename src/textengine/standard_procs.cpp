@@ -78,7 +78,7 @@ void NoStyleSave(StylerDocument*, StyleInfo*) {}
 void NoCopyNotify(StylerDocument*, StylerDocument*, int16_t, StyleInfo*, int32_t, int32_t, uint8_t*, int32_t) {}
 void NoDeleteNotify(StylerDocument*, int16_t, StyleInfo*, int32_t, int32_t, uint8_t*, int32_t) {}
 int16_t FirstClickProc(StylerDocument*, StyleWalk*, int16_t, SelectPoint*, int16_t) { return 0; }
-void NoActivate(StylerDocument*, StyleInfo*, int16_t) {}
+void NoActivate(StylerDocument*, StyleInfo*, SelectPair*, uint8_t*, int16_t, int16_t, int16_t) {}
 
 void NoParDraw(StylerDocument*, ParInfo*, LineStart*, int16_t) {}
 int32_t FirstTabProc(StylerDocument*, LineInfo*, ParInfo*, int32_t position, TabStop*) { return position; }
@@ -99,6 +99,7 @@ void Store(ProcSlot& slot, const void*& native, F* proc) {
 const void* gStandardHookProcs[kHookCount];
 const void* gStandardStyleProcs[kStyleProcCount];
 const void* gStandardParProcs[kParProcCount];
+const void* gStandardNotifyProc;
 const char* const kHookNames[kHookCount] = {
     "the line hook", "the line proc", "the justify proc", "the line bounds proc", "the piece limit proc",
     "the line break proc", "the highlight shape proc", "the highlight draw proc", "the text block proc",
@@ -109,7 +110,11 @@ const char* const kHookNames[kHookCount] = {
     "the drag notification", "the port proc", "the page margins proc", "the character filter", "hook 31",
     "the insert query proc"};
 
+int32_t sxStandardNotifyProc(void*, int16_t) { return 0; }
+
 void StoreStandardProcs(StylerGlobals* g) {
+  RegisterEngineProc(&sxStandardNotifyProc);
+  gStandardNotifyProc = reinterpret_cast<const void*>(&sxStandardNotifyProc);
   ProcSlot* h = g->standard_hooks.slot;
   const void** n = gStandardHookProcs;
   Store(h[kLineHook], n[kLineHook], &sxStandardLineHook);

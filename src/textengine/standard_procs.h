@@ -35,6 +35,8 @@ void sxStandardDuplicateStyleProc(StylerDocument* source, StylerDocument*, int16
 // Typing never produces invisible text: under attribute 0x40 a hidden insertion style is made visible.
 int16_t sxStandardInsertCheckProc(StylerDocument*, StyleInfo*, int32_t caret_offset);
 
+int32_t sxStandardNotifyProc(void* target, int16_t verb);  // nothing
+
 // Fills the three native tables of standard procedures (hooks.h) and the globals' slots.
 void StoreStandardProcs(StylerGlobals* globals);
 

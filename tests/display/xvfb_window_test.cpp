@@ -31,6 +31,7 @@
 #include "support/temporary_folder.h"
 #include "win/window_manager.h"
 #include "x11_requests_support.h"
+#include "xvfb_server_support.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -54,60 +55,6 @@ bool WaitFor(const std::function<bool()>& condition, int seconds) {
   }
   return condition();
 }
-
-// An Xvfb server on a display number it picks itself (-displayfd), ended with the test.
-class XvfbServer {
- public:
-  // False with the reason when the server does not start.
-  bool Start(const fs::path& folder, std::string* why) {
-    int ready[2];
-    if (pipe(ready) != 0) return Fail(why, "no pipe");
-    const std::string log = (folder / "xvfb.log").string();
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out >= 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-      }
-      const std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-      std::perror("Xvfb");
-      _exit(127);
-    }
-    close(ready[1]);
-    if (pid_ < 0) return Fail(why, "no fork");
-    std::string number;
-    pollfd p{ready[0], POLLIN, 0};
-    for (char c; poll(&p, 1, 15000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n';) number += c;
-    close(ready[0]);
-    if (number.empty()) {
-      Stop();
-      return Fail(why, "Xvfb did not start: " + Slurp(log));
-    }
-    display_ = ":" + number;
-    return true;
-  }
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
-  }
-  ~XvfbServer() { Stop(); }
-  const std::string& Display() const { return display_; }
-
- private:
-  static bool Fail(std::string* why, const std::string& text) {
-    *why = text;
-    return false;
-  }
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 // A desktop screenshot: xwd's image of the root window, 24-bit TrueColor as Xvfb gives it.
 struct DesktopImage {
@@ -206,15 +153,7 @@ class OnXvfb : public ::testing::Test {
   }
 
   // Runs a command on the test's display; its standard output.
-  std::string X(const std::string& command) {
-    const std::string line = "DISPLAY=" + server.Display() + " timeout 20 " + command + " 2>&1";
-    FILE* pipe = popen(line.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    if (pipe) pclose(pipe);
-    return out;
-  }
+  std::string X(const std::string& command) { return server.Run(command); }
   Geometry WindowGeometry() {
     std::map<std::string, int> values;
     std::istringstream lines(X("xdotool getwindowgeometry --shell " + window));
@@ -240,7 +179,7 @@ class OnXvfb : public ::testing::Test {
 
   testsupport::TemporaryFolder temporary;
   fs::path root = temporary.path(), program;
-  XvfbServer server;
+  test::XvfbServer server;
   pid_t pid = -1;
   std::string window;  // the X window's id
 };
@@ -308,6 +247,58 @@ TEST_F(OnXvfb, TheCloseButtonQuitsAndTheSettingsKeepTheWindowsPlace) {
   EXPECT_EQ(g.height, 480);
   RequestClose();
   EXPECT_EQ(WaitExit(30), 0);
+}
+
+// A picture the application copies (with text) is an image/png on the desktop's clipboard, beside the
+// text; an image/png another program copies pastes into the application as a picture, and text as text.
+TEST_F(OnXvfb, PicturesAsPngAndTextGoToAndComeFromTheDesktop) {
+  for (const auto& entry : fs::directory_iterator(fs::path(TEMBREL_FIXTURES) / "display_clipboard"))
+    fs::copy_file(entry.path(), program / entry.path().filename(), fs::copy_options::overwrite_existing);
+  Start();
+  ASSERT_TRUE(Logged("copied")) << Debug();
+
+  const fs::path copied = root / "copied.png";
+  X("xclip -selection clipboard -t image/png -o > '" + copied.string() + "'");
+  macshim::PngImage image;
+  std::string why;
+  ASSERT_TRUE(macshim::ReadPng(copied.c_str(), &image, &why)) << why << X("xclip -selection clipboard -t TARGETS -o");
+  EXPECT_EQ(image.width, 30);
+  EXPECT_EQ(image.height, 20);
+  EXPECT_EQ(image.At(10, 10), 0xFF0000u) << "the red box";
+  EXPECT_EQ(image.At(2, 2), 0xFFFFFFu);
+  EXPECT_EQ(X("xclip -selection clipboard -o"), "copied text") << "the text stays beside the picture";
+
+  // Twelve by eight pixels, each its own colour, copied by another program.
+  macshim::PngImage other;
+  other.width = 12;
+  other.height = 8;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) other.pixels.push_back(uint32_t(x * 20) << 16 | uint32_t(y * 30) << 8 | 0x40);
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(macshim::EncodePngBytes(other, &png));
+  const fs::path offered = root / "offered.png";
+  std::ofstream(offered, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+  // xclip stays to serve the selection: its output must not hold the pipe open.
+  X("xclip -selection clipboard -t image/png -i '" + offered.string() + "' >/dev/null");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  X("xdotool key ctrl+v");
+  ASSERT_TRUE(WaitFor([&] { return Logged("pasted\r\n"); }, 20)) << Debug();
+  EXPECT_FALSE(Logged("pasted\r\n-102")) << "GetScrap found a picture";
+  macshim::PngImage pasted;
+  ASSERT_TRUE(macshim::ReadPng((program / "pasted.png").c_str(), &pasted, &why)) << why;
+  // The window's content starts at global (80, 60); the picture at its local (100, 50).
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(pasted.At(180 + x, 110 + y), other.At(x, y)) << x << "," << y;
+
+  const fs::path text = root / "text.txt";
+  std::ofstream(text, std::ios::binary) << "na\u00efve\nline";
+  X("xclip -selection clipboard -i '" + text.string() + "' >/dev/null");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  X("xdotool key ctrl+t");
+  EXPECT_TRUE(WaitFor([&] { return Logged("text\r\n10\r\n"); }, 20)) << "\"na\u00efve\rline\" as Mac text\n" << Debug();
+
+  X("xdotool key ctrl+q");
+  EXPECT_EQ(WaitExit(30), 0) << Slurp(root / "errors.txt");
 }
 
 }  // namespace

@@ -13,25 +13,6 @@ constexpr UInt32 kBlack = 0x00000000;
 constexpr UInt32 kRed = 0x00FF0000;
 constexpr UInt32 kBlue = 0x000000FF;
 
-// An 8 by 8 icon of 8-bit pixels: even columns colour 0 (red), odd ones colour 1 (blue); its mask
-// covers the left four columns of every row and, on the last row, the right four as well.
-std::string ColorIconSource(int id, const char* trailer) {
-  std::string pixels;
-  for (int v = 0; v < 8; ++v) pixels += "00 01 00 01 00 01 00 01 ";
-  return "resource 'cicn' " + std::to_string(id) + " {\n"
-         "  int32 0 int16 0x8008 rect 0 0 8 8 int16 0 int16 0 int32 0 int32 0x480000 int32 0x480000\n"
-         "  int16 0 int16 8 int16 1 int16 8 int32 0 int32 0 int32 0\n"
-         "  int32 0 int16 2 rect 0 0 8 8\n"
-         "  int32 0 int16 2 rect 0 0 8 8\n"
-         "  int32 0\n"
-         "  hex \"F0 00 F0 00 F0 00 F0 00 F0 00 F0 00 F0 00 FF 00\"\n"
-         "  hex \"00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\"\n"
-         "  int32 0 int16 0 int16 1\n"
-         "  int16 0 int16 0xFFFF int16 0 int16 0\n"
-         "  int16 1 int16 0 int16 0 int16 0xFFFF\n" +
-         std::string(trailer) + "  hex \"" + pixels + "\"\n}\n";
-}
-
 struct IconsTest : ResourceVolume {
   GuestPtr<CGrafPort> world = nullptr;
   void SetUp() override {

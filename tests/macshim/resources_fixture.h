@@ -23,6 +23,27 @@ inline std::string Pascal(const std::string& s) { return std::string(1, char(s.s
 inline ConstStr255Param P(const std::string& pascal) { return reinterpret_cast<ConstStr255Param>(pascal.c_str()); }
 inline std::string Bytes(Handle h) { return std::string(*h, GetHandleSize(h)); }
 
+// An 8 by 8 'cicn' of 8-bit pixels: even columns colour 0 (red unless `firstColour` gives the red, green
+// and blue words), odd ones colour 1 (blue); its mask covers the left four columns of every row and, on
+// the last row, the right four as well. `trailer` goes between the colour table and the pixels.
+inline std::string ColorIconSource(int id, const char* trailer = "",
+                                   const char* firstColour = "0xFFFF int16 0 int16 0") {
+  std::string pixels;
+  for (int v = 0; v < 8; ++v) pixels += "00 01 00 01 00 01 00 01 ";
+  return "resource 'cicn' " + std::to_string(id) + " {\n"
+         "  int32 0 int16 0x8008 rect 0 0 8 8 int16 0 int16 0 int32 0 int32 0x480000 int32 0x480000\n"
+         "  int16 0 int16 8 int16 1 int16 8 int32 0 int32 0 int32 0\n"
+         "  int32 0 int16 2 rect 0 0 8 8\n"
+         "  int32 0 int16 2 rect 0 0 8 8\n"
+         "  int32 0\n"
+         "  hex \"F0 00 F0 00 F0 00 F0 00 F0 00 F0 00 F0 00 FF 00\"\n"
+         "  hex \"00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\"\n"
+         "  int32 0 int16 0 int16 1\n"
+         "  int16 0 int16 " + std::string(firstColour) + "\n"
+         "  int16 1 int16 0 int16 0 int16 0xFFFF\n" +
+         std::string(trailer) + "  hex \"" + pixels + "\"\n}\n";
+}
+
 struct ResourceVolume : ::testing::Test {
   testsupport::TemporaryFolder temporary;
   std::string folder = temporary.path().string();

@@ -1,6 +1,11 @@
 // The Event Manager for tests: on the virtual clock from a given tick, with empty queues and no script,
 // and a screen port whose local origin lies at a given global point (what GetMouse converts to).
 #pragma once
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
 #include "macshim/events/Events.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/osutils/OSUtils.h"
@@ -39,5 +44,21 @@ class VirtualEventClock {
   }
   CGrafPtr port = nullptr;
 };
+
+// The button goes down at global `start` (the queue left without mouse events, as a click's handler has
+// it); the input script then moves the mouse through `path`, 2 ticks a step, and lets go at its end.
+inline void ScriptMousePress(Point start, std::initializer_list<Point> path) {
+  macshim::MoveMouseTo(start);
+  macshim::PressButton();
+  FlushEvents(mDownMask | mUpMask, 0);
+  std::string script, error;
+  Point last = start;
+  for (Point p : path) {
+    script += "2 move " + std::to_string(p.h) + " " + std::to_string(p.v) + "\n";
+    last = p;
+  }
+  script += "2 up " + std::to_string(last.h) + " " + std::to_string(last.v) + "\n";
+  EXPECT_TRUE(macshim::SetInputScript(script, &error)) << error;
+}
 
 }  // namespace test

@@ -7,6 +7,7 @@
 #include "macshim/memory/Arena.h"
 #include "macshim/resources/Resources.h"
 #include "textengine/core/hooks.h"
+#include "textengine/standard_procs.h"
 
 namespace {
 

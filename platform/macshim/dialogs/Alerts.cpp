@@ -124,27 +124,6 @@ SInt16 NextStage(SInt16 alertID) {
 
 // ---- Alerts as dialogs ----------------------------------------------------------------------------------------
 
-#pragma pack(push, 2)
-struct BuiltItem {
-  ItemEntry entry;
-  UInt8 data[256];
-};
-#pragma pack(pop)
-
-void AppendItem(Handle items, const Rect& box, UInt8 type, const std::string& data) {
-  BuiltItem item{};
-  item.entry.box = box;
-  item.entry.type = type;
-  item.entry.length = UInt8(std::min<size_t>(data.size(), 255));
-  std::memcpy(item.data, data.data(), item.entry.length);
-  const Size bytes = Size(sizeof(ItemEntry)) + item.entry.length + (item.entry.length & 1);
-  if (PtrAndHand(&item, items, bytes) != noErr) return;
-  SInt16 count;
-  std::memcpy(&count, items->get(), 2);
-  ++count;
-  std::memcpy(items->get(), &count, 2);
-}
-
 // The alert's own item list (a copy), or one of a static text and an OK button when it has none.
 Handle AlertItems(const AlertResources& resources, SInt16 alertID, Rect* bounds) {
   if (resources.found) {
@@ -159,10 +138,8 @@ Handle AlertItems(const AlertResources& resources, SInt16 alertID, Rect* bounds)
   const SInt16 left = SInt16((screen.left + screen.right - kWidth) / 2);
   const SInt16 top = SInt16((screen.top + screen.bottom - kHeight) / 3);
   *bounds = Rect{top, left, SInt16(top + kHeight), SInt16(left + kWidth)};
-  const SInt16 none = -1;
-  Handle items = NewHandle(2);
+  Handle items = NewItemList();
   if (!items) return nullptr;
-  std::memcpy(items->get(), &none, 2);
   auto found = State().templates.find(alertID);
   const std::string text = found != State().templates.end() ? found->second : ParameterPattern();
   AppendItem(items, Rect{86, 300, 106, 380}, kButtonDialogItem, "OK");

@@ -55,6 +55,9 @@ inline const UInt8* DataOf(const ItemEntry& entry) { return reinterpret_cast<con
 void MakeItems(DialogState& state);
 // Gives back what MakeItems made (controls go with the window).
 void DisposeItems(DialogState& state);
+// An empty item list, and an item added at its end (its data cut to 255 bytes), for lists built in code.
+Handle NewItemList();
+void AppendItem(Handle items, const Rect& box, UInt8 type, const std::string& data);
 // The item of some live dialog that holds this handle.
 bool FindItemWithHandle(Handle handle, DialogState** state, DialogItemIndex* n);
 

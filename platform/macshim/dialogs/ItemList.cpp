@@ -228,4 +228,32 @@ void MatchEditActivation(DialogState& state) {
     TEDeactivate(te);
 }
 
+#pragma pack(push, 2)
+struct BuiltItem {
+  ItemEntry entry;
+  UInt8 data[256];
+};
+#pragma pack(pop)
+
+void AppendItem(Handle items, const Rect& box, UInt8 type, const std::string& data) {
+  BuiltItem item{};
+  item.entry.box = box;
+  item.entry.type = type;
+  item.entry.length = UInt8(std::min<size_t>(data.size(), 255));
+  std::memcpy(item.data, data.data(), item.entry.length);
+  const Size bytes = Size(sizeof(ItemEntry)) + item.entry.length + (item.entry.length & 1);
+  if (PtrAndHand(&item, items, bytes) != noErr) return;
+  SInt16 count;
+  std::memcpy(&count, items->get(), 2);
+  ++count;
+  std::memcpy(items->get(), &count, 2);
+}
+
+Handle NewItemList() {
+  const SInt16 none = -1;
+  Handle items = NewHandle(2);
+  if (items) std::memcpy(items->get(), &none, 2);
+  return items;
+}
+
 }  // namespace macshim::dialogs

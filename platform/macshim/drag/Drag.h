@@ -110,6 +110,14 @@ OSErr GetDragAttributes(DragRef theDrag, DragAttributes* flags);
 OSErr GetDragModifiers(DragRef theDrag, SInt16* modifiers, SInt16* mouseDownModifiers, SInt16* mouseUpModifiers);
 OSErr GetDragMouse(DragRef theDrag, Point* mouse, Point* globalPinnedMouse);  // global
 
+// ---- The drop highlight ----
+// Frames the region (local coordinates of the window the drag is over, else of the current port) with
+// a 2-pixel ring in the port's highlight colour, inside the region or, for `inside` false, around it.
+// The pixels beneath are kept and put back by HideDragHilite; a drag shows one highlight at a time, so
+// a second call moves it.
+OSErr ShowDragHilite(DragRef theDrag, RgnHandle hiliteFrame, Boolean inside);
+OSErr HideDragHilite(DragRef theDrag);
+
 // ---- Handlers ----
 OSErr InstallTrackingHandler(DragTrackingHandlerUPP trackingHandler, WindowPtr theWindow, void* handlerRefCon);
 OSErr InstallReceiveHandler(DragReceiveHandlerUPP receiveHandler, WindowPtr theWindow, void* handlerRefCon);
@@ -129,6 +137,16 @@ namespace macshim {
 // files become items of flavor 'hfs '; the window there gets them through its handlers, or the
 // application through an 'odoc' event. noErr when either took them; fnfErr when no path names a file.
 OSErr DeliverDroppedFiles(const std::vector<std::string>& paths, const Point* where = nullptr);
+
+// Test control: GetFlavorData of that flavor answers `status` from now on (noErr: works again).
+OSErr SetFlavorDataFailure(DragRef drag, DragItemRef item, FlavorType type, OSErr status);
+// What ShowDragHilite and HideDragHilite did since the reset: each shown ring's bounding box, and the
+// hides that put pixels back.
+struct DragHiliteCall {
+  bool shown;
+  Rect box;
+};
+const std::vector<DragHiliteCall>& DragHiliteCalls();
 
 // Back to the start: no drag, no handler.
 void ResetDrag();

@@ -11,12 +11,24 @@ struct Flavor {
   FlavorType type;
   FlavorFlags flags;
   std::string data;
+  OSErr dataFailure = noErr;  // a test's injected answer of GetFlavorData
 };
 
 struct Item {
   DragItemRef ref;
   Rect bounds;
   std::vector<Flavor> flavors;
+};
+
+// The drop highlight shown in a port: the pixels it covers (local coordinates) with what lay beneath.
+struct HiddenPixel {
+  int32_t h, v;
+  UInt32 beneath;
+};
+struct Hilite {
+  GrafPtr port = nullptr;
+  Rect box{};
+  std::vector<HiddenPixel> pixels;
 };
 
 struct DragState {
@@ -27,11 +39,16 @@ struct DragState {
   DragAttributes attributes = 0;
   SInt16 modifiers = 0, downModifiers = 0, upModifiers = 0;
   Point mouse = {0, 0};
+  WindowPtr window = nullptr;  // the window the drag is over
+  Hilite hilite;
 };
 
 // The live drag of that reference, or nil.
 DragState* FindDrag(DragRef ref);
 DragRef NewDragState(bool fromOutside);
 void ResetDrags();
+// Puts back the pixels beneath the drag's highlight, if one is shown.
+void RemoveHilite(DragState& drag);
+void ResetHiliteLog();
 
 }  // namespace macshim::drag

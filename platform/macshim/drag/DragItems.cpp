@@ -57,6 +57,7 @@ DragRef NewDragState(bool fromOutside) {
 
 void ResetDrags() {
   drags.clear();
+  ResetHiliteLog();
   lastRef = 0;
 }
 
@@ -164,6 +165,7 @@ OSErr GetFlavorData(DragRef theDrag, DragItemRef theItemRef, FlavorType theType,
   Item* item;
   Flavor* flavor;
   if (OSErr status = Lookup(theDrag, theItemRef, theType, &item, &flavor)) return status;
+  if (flavor->dataFailure != noErr) return flavor->dataFailure;
   if (!dataSize || *dataSize < 0 || (*dataSize > 0 && !dataPtr)) return paramErr;
   if (dataOffset > flavor->data.size()) return cantGetFlavorErr;
   const size_t count = std::min(size_t(*dataSize), flavor->data.size() - dataOffset);
@@ -193,5 +195,13 @@ OSErr GetDragMouse(DragRef theDrag, Point* mouse, Point* globalPinnedMouse) {
   if (!drag) return badDragRefErr;
   if (mouse) *mouse = drag->mouse;
   if (globalPinnedMouse) *globalPinnedMouse = drag->mouse;
+  return noErr;
+}
+
+OSErr macshim::SetFlavorDataFailure(DragRef drag, DragItemRef itemRef, FlavorType type, OSErr status) {
+  Item* item;
+  Flavor* flavor;
+  if (OSErr found = Lookup(drag, itemRef, type, &item, &flavor)) return found;
+  flavor->dataFailure = status;
   return noErr;
 }

@@ -103,6 +103,7 @@ struct Tracker {
         if (std::find(next.begin(), next.end(), h) == next.end()) Tell(h, kDragTrackingLeaveHandler);
       const std::vector<Handler> before = entered;
       window = now;
+      if (DragState* still = FindDrag(ref)) still->window = now;  // a handler may have disposed of the drag
       entered = next;
       for (const Handler& h : next)
         if (std::find(before.begin(), before.end(), h) == before.end()) Tell(h, kDragTrackingEnterHandler);

@@ -119,6 +119,7 @@ Boolean Button();
 Boolean StillDown();    // the button is down and no mouse event waits in the queue
 Boolean WaitMouseUp();  // the same, and takes a waiting mouse-up off the queue
 void GetMouse(Point* mouseLoc);  // local coordinates of the current port
+void GetGlobalMouse(Point* globalMouse);
 void GetKeys(KeyMap theKeys);
 UInt32 GetDblTime();       // ticks
 SInt16 LMGetKeyThresh();   // ticks before a held key repeats

@@ -140,6 +140,12 @@ void GetMouse(Point* mouseLoc) {
   *mouseLoc = where;
 }
 
+void GetGlobalMouse(Point* globalMouse) {
+  if (!globalMouse) return;
+  events::PlayDueInput();
+  *globalMouse = mouse;
+}
+
 bool macshim::StillTrackingMouse() {
   if (!Button()) {
     WaitMouseUp();

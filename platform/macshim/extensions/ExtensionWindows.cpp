@@ -4,6 +4,7 @@
 
 #include "macshim/events/Events.h"
 #include "macshim/extensions/ShimExtensions.h"
+#include "macshim/fonts/Fonts.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/quickdraw/Quickdraw.h"
 #include "macshim/windows/ShimWindows.h"
@@ -70,7 +71,10 @@ UInt16 Shim_GetCurrentModifiers() {
   return event.modifiers;
 }
 
-void Shim_UpdateFontList(SInt32) { ++fontListUpdates; }
+void Shim_UpdateFontList(SInt32) {
+  ++fontListUpdates;
+  macshim::TakeInAddedFonts();
+}
 
 void Shim_AddResFontMenu(MenuRef menu, SInt32) { AppendResMenu(menu, FourCharCode("FONT")); }
 

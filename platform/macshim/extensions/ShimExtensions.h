@@ -48,8 +48,8 @@ void Shim_EnableWindowsEx(void* except, SInt32 enable, SInt32 reserved1, SInt32 
 UInt16 Shim_GetCurrentModifiers();
 
 // ---- Fonts, dialogs and pixel maps ---------------------------------------------------------------------
-// Has the font list rebuilt after a private font came or went; the stand-in's table needs nothing, so
-// this only counts the calls.
+// Has the font list rebuilt after a private font came or went: the Font Manager's table takes in the
+// families of the font files the program added (macshim::TakeInAddedFonts). Counted for tests.
 void Shim_UpdateFontList(SInt32 how);
 // Appends the names of the fonts to a menu (AppendResMenu with 'FONT').
 void Shim_AddResFontMenu(MenuRef menu, SInt32 reserved);

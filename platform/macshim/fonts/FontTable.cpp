@@ -1,15 +1,29 @@
 // The font table: numbers, names and the font files behind them.
+#include <strings.h>
+
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "macshim/fonts/Fonts.h"
 #include "macshim/fonts/Glyphs.h"
 #include "macshim/textutils/TextUtils.h"
+#include "win/fonts.h"
 
 namespace macshim {
 namespace {
 
 std::vector<FontEntry> fontTable = DefaultFontTable();
 bool fractEnabled = false;
+// The numbers given to added fonts' families, by name; the entries now in the table among them.
+std::map<std::string, SInt16> addedNumbers;
+std::set<SInt16> addedInTable;
+
+bool Named(const std::string& name) {
+  for (const FontEntry& f : fontTable)
+    if (strcasecmp(f.name.c_str(), name.c_str()) == 0) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -54,6 +68,22 @@ void ResetFonts() {
   text::ForgetStrikes();
   fontTable = DefaultFontTable();
   fractEnabled = false;
+  addedNumbers.clear();
+  addedInTable.clear();
+}
+
+void TakeInAddedFonts() {
+  text::ForgetStrikes();
+  std::erase_if(fontTable, [](const FontEntry& f) { return addedInTable.count(f.number) != 0; });
+  addedInTable.clear();
+  for (const win::AddedFont& font : win::AddedFonts())
+    for (const std::string& family : font.families) {
+      if (family.empty() || family.size() > 255 || Named(family)) continue;
+      auto [place, made] = addedNumbers.try_emplace(family, SInt16(kFirstAddedFontNumber + addedNumbers.size()));
+      // The first face of a family draws it.
+      fontTable.push_back({place->second, family, {}, font.path});
+      addedInTable.insert(place->second);
+    }
 }
 
 }  // namespace macshim

@@ -46,5 +46,10 @@ void AddFont(const FontEntry& font);
 void ResetFonts();
 // The entry with this number, or nil.
 const FontEntry* FindFont(SInt16 number);
+// Rebuilds the fonts that came from font files the program added (win/fonts.h): one entry per family
+// the table does not name yet, numbered from kFirstAddedFontNumber; a family keeps its number for the
+// process's life, also when its file is removed and added again. Other entries are left as they are.
+constexpr SInt16 kFirstAddedFontNumber = 1024;
+void TakeInAddedFonts();
 
 }  // namespace macshim

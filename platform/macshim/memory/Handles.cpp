@@ -19,6 +19,7 @@ namespace {
 constexpr UInt32 kPtrOwner = 1;  // odd, so never a master-pointer address
 constexpr UInt32 kFlagBits = 0xE0;
 constexpr UInt32 kInUse = 0x100;
+constexpr UInt32 kCustomMark = 0x200;
 constexpr UInt32 kLocked = 1u << kHandleLockedBit;
 constexpr UInt32 kPurgeable = 1u << kHandlePurgeableBit;
 // The table is reserved up front; untouched entries cost no memory.
@@ -131,6 +132,11 @@ const void* DetachSource(const void* p, Size n, Ptr block, Size blockSize, void*
 }
 
 bool IsValidHandle(Handle h) { return h && MasterOf(h) != nullptr; }
+
+bool HandleHasCBit(Handle h) {
+  const MasterPointer* m = h ? MasterOf(h) : nullptr;
+  return m && (m->state & kCustomMark);
+}
 
 void ResetMemoryManager() {
   memError = noErr;
@@ -317,6 +323,8 @@ void HPurge(Handle h) { SetStateBits(h, kPurgeable, 0); }
 void HNoPurge(Handle h) { SetStateBits(h, 0, kPurgeable); }
 void HSetRBit(Handle h) { SetStateBits(h, 1u << kHandleIsResourceBit, 0); }
 void HClrRBit(Handle h) { SetStateBits(h, 0, 1u << kHandleIsResourceBit); }
+void HSetCBit(Handle h) { SetStateBits(h, kCustomMark, 0); }
+void HClrCBit(Handle h) { SetStateBits(h, 0, kCustomMark); }
 void HSetState(Handle h, SInt8 flags) { SetStateBits(h, UInt8(flags) & kFlagBits, kFlagBits); }
 
 SInt8 HGetState(Handle h) {

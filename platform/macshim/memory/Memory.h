@@ -30,6 +30,10 @@ void HSetRBit(Handle h);
 void HClrRBit(Handle h);
 SInt8 HGetState(Handle h);
 void HSetState(Handle h, SInt8 flags);
+// The host's mark on a handle (kept apart from the state HGetState reports): it marks a picture whose
+// data is a bitmap-info header and rows rather than an opcode stream (DrawPicture draws its pixels).
+void HSetCBit(Handle h);
+void HClrCBit(Handle h);
 void MoveHHi(Handle h);
 void HLockHi(Handle h);
 void MoreMasters();
@@ -71,6 +75,8 @@ void ShimTest_SetMemoryLimit(Size bytes);
 namespace macshim {
 // True for a live handle of the Memory Manager (empty handles included).
 bool IsValidHandle(Handle h);
+// True for a live handle that carries the host's mark (HSetCBit).
+bool HandleHasCBit(Handle h);
 // Called just before a handle that carries the resource bit is disposed, so the Resource Manager
 // can forget it.
 extern void (*resourceHandleDisposed)(Handle h);

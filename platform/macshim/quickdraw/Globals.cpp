@@ -1,6 +1,7 @@
 // The QuickDraw globals read by call, the random numbers and the hilite low-memory byte, and the
 // reset that tests use.
 #include "macshim/quickdraw/PictureRecorder.h"
+#include "macshim/quickdraw/ShimPictures.h"
 #include "macshim/quickdraw/Screen.h"
 
 namespace macshim::qd {
@@ -70,6 +71,7 @@ void ResetQuickDraw() {
   ResetScreen();
   ResetCursors();
   ResetColorPicker();
+  ResetSwappedDC();
   ResetPictures();
   ResetPolygons();
   gHiliteMode = 0xFF;

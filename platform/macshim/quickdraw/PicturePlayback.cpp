@@ -15,6 +15,7 @@
 #include "macshim/fonts/QuickDrawText.h"
 #include "macshim/quickdraw/PictureInterpreter.h"
 #include "macshim/quickdraw/PictureRecorder.h"
+#include "macshim/quickdraw/ShimPictures.h"
 #include "macshim/resources/Resources.h"
 #include "win/trace.h"
 
@@ -361,6 +362,19 @@ void DrawPicture(PicHandle myPicture, const Rect* dstRect) {
   }
   const std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(h->get()),
                                    reinterpret_cast<const uint8_t*>(h->get()) + size);
+  // A picture the host made of a clipboard bitmap holds rows, not opcodes: it is marked, or after the
+  // copies of a paste it is recognised by its header (an opcode stream never starts with one).
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  if ((macshim::HandleHasCBit(h) || (bytes.size() > sizeof(Picture) && bytes[sizeof(Picture)] == sizeof(BITMAPINFOHEADER))) &&
+      ReadBitmapPicture(bytes.data(), bytes.size(), &pixels, &width, &height)) {
+    PixelSource source;
+    source.bounds = Rect{0, 0, SInt16(height), SInt16(width)};
+    source.pixels = pixels.data();
+    source.stride = width;
+    CopyIntoPort(source, source.bounds, *dstRect, srcCopy, nullptr);
+    return;
+  }
   Rect frame;
   if (!ReadHeader(bytes, &frame) || dstRect->right <= dstRect->left || dstRect->bottom <= dstRect->top) {
     Trace(TraceChannel::quickdraw, "DrawPicture: the picture's frame or the destination is empty; nothing drawn");
@@ -368,6 +382,16 @@ void DrawPicture(PicHandle myPicture, const Rect* dstRect) {
   }
   SavedPort saved(port);
   Player(bytes, frame, *dstRect, ReadRegion(saved.clip)).Play();
+}
+
+Rect* QDGetPictureBounds(PicHandle picH, Rect* outRect) {
+  if (!outRect) return outRect;
+  *outRect = Rect{0, 0, 0, 0};
+  Handle h = reinterpret_cast<Handle>(picH);
+  if (!h || !macshim::IsValidHandle(h) || !h->get() || GetHandleSize(h) < Size(sizeof(Picture))) return outRect;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(h->get());
+  ReadHeader(std::vector<uint8_t>(bytes, bytes + GetHandleSize(h)), outRect);
+  return outRect;
 }
 
 PicHandle GetPicture(SInt16 picID) { return reinterpret_cast<PicHandle>(GetResource(FourCharCode("PICT"), picID)); }

@@ -1,4 +1,5 @@
-// PNG images of ports and of the screen, through libpng; and reading them back.
+// PNG images of ports and of the screen, through libpng; reading them back; and PNG bytes in memory,
+// which the desktop's clipboard carries.
 //
 // libpng reports errors by longjmp, so each libpng call sequence runs in a function of its own whose
 // locals hold nothing that needs a destructor across the jump.
@@ -31,6 +32,24 @@ void StopWithReason(png_structp png, png_const_charp message) {
 }
 void IgnoreWarning(png_structp, png_const_charp) {}
 
+// PNG bytes in memory: where reading has got to, and the bytes written so far.
+struct MemoryReader {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+};
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t n) {
+  MemoryReader* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (n > r->size - r->at) png_error(png, "the image is cut short");
+  std::memcpy(out, r->data + r->at, n);
+  r->at += n;
+}
+void WriteToMemory(png_structp png, png_bytep data, png_size_t n) {
+  static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png))->insert(
+      static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png))->end(), data, data + n);
+}
+void FlushNothing(png_structp) {}
+
 // The port's rectangle (its pixel map's part inside portRect) as RGB bytes; the screen for nil.
 bool CapturePort(GrafPtr port, Image* image) {
   const qd::Canvas canvas =
@@ -53,7 +72,8 @@ bool CapturePort(GrafPtr port, Image* image) {
   return image->width > 0 && image->height > 0;
 }
 
-bool EncodePng(FILE* file, Image& image) {
+// Into the file, or else onto `bytes`.
+bool EncodePng(FILE* file, std::vector<uint8_t>* bytes, Image& image) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &image, StopWithReason, IgnoreWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -61,7 +81,10 @@ bool EncodePng(FILE* file, Image& image) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
     return false;
   }
-  png_init_io(png, file);
+  if (file)
+    png_init_io(png, file);
+  else
+    png_set_write_fn(png, bytes, WriteToMemory, FlushNothing);
   png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -72,8 +95,8 @@ bool EncodePng(FILE* file, Image& image) {
   return true;
 }
 
-// Decodes as RGB, 3 bytes a pixel.
-bool DecodePng(FILE* file, Image* image) {
+// Decodes as RGB, 3 bytes a pixel, from the file or else from `memory`; sides up to maxSide.
+bool DecodePng(FILE* file, MemoryReader* memory, png_uint_32 maxSide, Image* image) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, image, StopWithReason, IgnoreWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -81,7 +104,11 @@ bool DecodePng(FILE* file, Image* image) {
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     return false;
   }
-  png_init_io(png, file);
+  if (file)
+    png_init_io(png, file);
+  else
+    png_set_read_fn(png, memory, ReadFromMemory);
+  png_set_user_limits(png, maxSide, maxSide);
   png_read_info(png, info);
   png_set_expand(png);
   png_set_strip_16(png);
@@ -90,7 +117,7 @@ bool DecodePng(FILE* file, Image* image) {
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-  if (width == 0 || height == 0 || width > 32767 || height > 32767 || png_get_rowbytes(png, info) != width * 3)
+  if (width == 0 || height == 0 || width > maxSide || height > maxSide || png_get_rowbytes(png, info) != width * 3)
     png_error(png, "unsupported size or layout");
   image->width = int(width);
   image->height = int(height);
@@ -101,6 +128,14 @@ bool DecodePng(FILE* file, Image* image) {
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
+}
+
+void ToPixels(const Image& decoded, PngImage* image) {
+  image->width = decoded.width;
+  image->height = decoded.height;
+  image->pixels.resize(size_t(decoded.width) * decoded.height);
+  for (size_t i = 0; i < image->pixels.size(); ++i)
+    image->pixels[i] = (UInt32(decoded.rgb[3 * i]) << 16) | (UInt32(decoded.rgb[3 * i + 1]) << 8) | decoded.rgb[3 * i + 2];
 }
 
 bool Fail(std::string* error, const std::string& why) {
@@ -117,7 +152,7 @@ bool WritePortPng(GrafPtr port, const char* path, std::string* error) {
   const std::string partial = std::string(path) + ".part";
   FILE* file = std::fopen(partial.c_str(), "wb");
   if (!file) return Fail(error, "cannot write " + partial);
-  const bool encoded = EncodePng(file, image);
+  const bool encoded = EncodePng(file, nullptr, image);
   const bool closed = std::fclose(file) == 0;
   if (!encoded || !closed || std::rename(partial.c_str(), path) != 0) {
     std::remove(partial.c_str());
@@ -131,14 +166,33 @@ bool ReadPng(const char* path, PngImage* image, std::string* error) {
   FILE* file = std::fopen(path, "rb");
   if (!file) return Fail(error, std::string("cannot open ") + path);
   Image decoded;
-  const bool ok = DecodePng(file, &decoded);
+  const bool ok = DecodePng(file, nullptr, 32767, &decoded);
   std::fclose(file);
   if (!ok) return Fail(error, std::string("not a readable PNG (") + decoded.reason + "): " + path);
-  image->width = decoded.width;
-  image->height = decoded.height;
-  image->pixels.resize(size_t(decoded.width) * decoded.height);
-  for (size_t i = 0; i < image->pixels.size(); ++i)
-    image->pixels[i] = (UInt32(decoded.rgb[3 * i]) << 16) | (UInt32(decoded.rgb[3 * i + 1]) << 8) | decoded.rgb[3 * i + 2];
+  ToPixels(decoded, image);
+  return true;
+}
+
+bool EncodePngBytes(const PngImage& image, std::vector<uint8_t>* png, std::string* error) {
+  if (image.width <= 0 || image.height <= 0 || image.pixels.size() != size_t(image.width) * size_t(image.height))
+    return Fail(error, "no image");
+  Image rgb;
+  rgb.width = image.width;
+  rgb.height = image.height;
+  rgb.rgb.reserve(image.pixels.size() * 3);
+  for (UInt32 p : image.pixels) rgb.rgb.insert(rgb.rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+  png->clear();
+  if (!EncodePng(nullptr, png, rgb)) return Fail(error, std::string("cannot encode the image: ") + rgb.reason);
+  return true;
+}
+
+bool DecodePngBytes(const uint8_t* data, size_t size, int maxSide, PngImage* image, std::string* error) {
+  if (!data || !image || maxSide <= 0) return Fail(error, "no image");
+  MemoryReader reader{data, size, 0};
+  Image decoded;
+  if (!DecodePng(nullptr, &reader, png_uint_32(maxSide), &decoded))
+    return Fail(error, std::string("not a readable PNG (") + decoded.reason + ")");
+  ToPixels(decoded, image);
   return true;
 }
 

@@ -506,6 +506,9 @@ void PicComment(SInt16 kind, SInt16 dataSize, Handle dataHandle);
 // colours and clip are as before afterwards.
 void DrawPicture(PicHandle myPicture, const Rect* dstRect);
 void KillPicture(PicHandle myPicture);
+// The picture's frame, read from its header in either byte order; an empty rectangle for a picture
+// whose header is missing or unsound.
+Rect* QDGetPictureBounds(PicHandle picH, Rect* outRect);
 // The 'PICT' resource of that id, or nil.
 PicHandle GetPicture(SInt16 picID);
 

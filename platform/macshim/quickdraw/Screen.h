@@ -47,6 +47,10 @@ struct PngImage {
 // Reads a PNG of any colour type as RGB pixels (alpha dropped); false with a reason when the file is
 // missing or damaged.
 bool ReadPng(const char* path, PngImage* image, std::string* error = nullptr);
+// PNG bytes in memory (8-bit RGB, as WritePortPng writes them), and back with each side at most maxSide
+// pixels (an image from outside is refused past that before its rows are read).
+bool EncodePngBytes(const PngImage& image, std::vector<uint8_t>* png, std::string* error = nullptr);
+bool DecodePngBytes(const uint8_t* data, size_t size, int maxSide, PngImage* image, std::string* error = nullptr);
 
 // Test control: the answers GetColor gives, first in first out (none left: cancelled).
 void PushColorPickerAnswer(bool accepted, RGBColor color);

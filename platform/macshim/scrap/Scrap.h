@@ -2,16 +2,22 @@
 // stand-in's clipboard.
 //
 // The scrap holds each flavor type once, with its flags and a copy of its bytes. ClearCurrentScrap
-// starts a new scrap (a reference to the old one is then refused) and empties the clipboard. A 'TEXT'
-// flavor put on the scrap goes to the clipboard as CF_TEXT (Mac Roman to Windows-1252, CR to CR LF,
-// NUL-terminated; characters the host mapped with Shim_ChangeMappedChar take their mapping), a 'PICT'
-// flavor as the registered format "Mac-PICT" with its bytes as they are. When another program has
-// changed the clipboard since, GetCurrentScrap and LoadScrap replace the scrap with what it holds now:
-// CF_TEXT as 'TEXT' (up to its NUL, each CR LF one CR, a lone LF kept) and "Mac-PICT" as 'PICT'.
+// starts a new scrap (a reference to the old one is then refused) and empties the clipboard.
 //
-// Honest limits: the host's clipboard conversion procedure (session parameters) is not called; no
-// other clipboard format is read or written; promised flavors (nil data) are refused; nothing goes to disk,
-// so UnloadScrap does nothing.
+// Every exchange with the clipboard goes through the session's clipboard conversion procedure (the
+// session parameters' clipboardProc): a 'TEXT' or 'PICT' flavor put on the scrap is handed to it (selector
+// 1, its bytes in a handle of their own); when another program has changed the clipboard since,
+// GetCurrentScrap and LoadScrap replace the scrap with what the procedure makes of the clipboard's formats
+// (selector 5 maps each format to a scrap type, the first format of a type gives its data through selector
+// 0, and the first one's size goes to the scrap globals through selector 2).
+//
+// Without a session procedure the scrap converts by itself: 'TEXT' as CF_TEXT (Mac Roman to
+// Windows-1252, CR to CR LF, NUL-terminated; characters the host mapped with Shim_ChangeMappedChar take
+// their mapping) and 'PICT' as the registered format "Mac-PICT" with its bytes as they are; back, CF_TEXT
+// as 'TEXT' (up to its NUL, each CR LF one CR, a lone LF kept) and "Mac-PICT" as 'PICT'.
+//
+// Honest limits: selectors 3 and 4 of the procedure are never called (nothing here has a use for system
+// value 6); promised flavors (nil data) are refused; nothing goes to disk, so UnloadScrap does nothing.
 #pragma once
 #include <string>
 #include <utility>

@@ -1,11 +1,15 @@
-// The scrap's side of the clipboard: 'TEXT' as CF_TEXT and 'PICT' as "Mac-PICT", both ways, and the
-// sequence number that tells this program's own changes from another program's.
+// The scrap's side of the clipboard: every exchange through the session's conversion procedure, or
+// without one 'TEXT' as CF_TEXT and 'PICT' as "Mac-PICT", both ways; and the sequence number that tells
+// this program's own changes from another program's.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "macshim/files/MacRoman.h"
+#include "macshim/memory/Memory.h"
 #include "macshim/scrap/ScrapInternal.h"
 #include "macshim/session/Session.h"
+#include "macshim/windows/ShimWindows.h"
 #include "win/clipboard.h"
 
 namespace macshim {
@@ -63,6 +67,52 @@ void SetBlock(UINT format, const std::string& bytes) {
   if (!SetClipboardData(format, block)) GlobalFree(block);
 }
 
+// The session's conversion procedure, or nil.
+ClipboardConversionProcPtr ConversionProc() {
+  const SessionParameters* session = CurrentSession();
+  return session ? session->clipboardProc.get() : nullptr;
+}
+
+// The procedure's arguments are 32-bit guest addresses: its cells live in static storage.
+SInt32 sizeCell;
+OSType typeCell;
+
+SInt32 Guest(const void* p) { return SInt32(GuestAddress(p)); }
+
+// The flavor's bytes go to the procedure in a handle of their own (a picture is drawn from its handle).
+void ExportThroughProc(ClipboardConversionProcPtr proc, const ScrapFlavor& flavor) {
+  Handle h = NewHandle(Size(flavor.bytes.size()));
+  if (!h) return;
+  HLock(h);
+  if (!flavor.bytes.empty()) std::memcpy(*h, flavor.bytes.data(), flavor.bytes.size());
+  sizeCell = SInt32(flavor.bytes.size());
+  proc(1, 0, 0, 0, SInt32(flavor.type), Guest(*h), Guest(&sizeCell));
+  DisposeHandle(h);
+}
+
+// Each format the procedure maps gives its scrap type once, from the first format that gives it (the
+// order the formats were put); the first such format's size goes to the scrap globals.
+void ImportThroughProc(ClipboardConversionProcPtr proc, std::vector<ScrapFlavor>* flavors) {
+  const SInt32 dc = Guest(Shim_GetCurrentDC());
+  bool published = false;
+  for (UINT format = EnumClipboardFormats(0); format; format = EnumClipboardFormats(format)) {
+    typeCell = 0;
+    if (!proc(5, SInt32(format), 0, 0, 0, Guest(&typeCell), 0)) continue;
+    const OSType type = typeCell;
+    if (std::any_of(flavors->begin(), flavors->end(), [type](const ScrapFlavor& f) { return f.type == type; }))
+      continue;
+    if (!published) published = proc(2, SInt32(format), 0, 0, 0, 0, 0);
+    Handle h = NewHandle(0);
+    if (!h) return;
+    sizeCell = 0;
+    if (proc(0, SInt32(format), dc, Guest(h), SInt32(type), 0, Guest(&sizeCell)) == 1 && sizeCell >= 0) {
+      const size_t size = std::min(size_t(sizeCell), size_t(GetHandleSize(h)));
+      flavors->push_back({type, 0, std::string(h->get(), size)});
+    }
+    DisposeHandle(h);
+  }
+}
+
 }  // namespace
 
 std::string MacTextToClipboard(std::string_view mac) {
@@ -98,7 +148,9 @@ void EmptyClipboardForScrap() {
 void ExportFlavorToClipboard(const ScrapFlavor& flavor) {
   if (flavor.type != kScrapFlavorTypeText && flavor.type != kScrapFlavorTypePicture) return;
   if (!Open()) return;
-  if (flavor.type == kScrapFlavorTypeText)
+  if (ClipboardConversionProcPtr proc = ConversionProc())
+    ExportThroughProc(proc, flavor);
+  else if (flavor.type == kScrapFlavorTypeText)
     SetBlock(CF_TEXT, MacTextToClipboard(flavor.bytes));
   else
     SetBlock(RegisterClipboardFormatA(kPictureFormatName), flavor.bytes);
@@ -108,6 +160,11 @@ void ExportFlavorToClipboard(const ScrapFlavor& flavor) {
 bool ImportChangedClipboard(std::vector<ScrapFlavor>* flavors) {
   if (GetClipboardSequenceNumber() == lastSeenSequence || !Open()) return false;
   flavors->clear();
+  if (ClipboardConversionProcPtr proc = ConversionProc()) {
+    ImportThroughProc(proc, flavors);
+    CloseAndRemember();
+    return true;
+  }
   if (HANDLE text = GetClipboardData(CF_TEXT))
     flavors->push_back({kScrapFlavorTypeText, 0, ClipboardTextToMac(BlockBytes(text, true))});
   if (HANDLE picture = GetClipboardData(RegisterClipboardFormatA(kPictureFormatName)))

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "macshim/navigation/FileChooser.h"
 #include "win/kernel.h"
 #include "win/window_manager.h"
 
@@ -64,6 +65,7 @@ OSErr Shim_InitSession(const SessionParameters* parameters) {
   if (!IsWindow(parameters->frameWindow)) return paramErr;
   session = *parameters;
   running = true;
+  win::SetFileChooser(&macshim::RunFileChooser);  // the common dialogs draw with the Toolbox
   // The program folder is a volume of its own, so that names resolve in it from its root.
   char folder[kShimPathMax];
   Shim_MakeAppPathName(folder, "");

@@ -77,6 +77,28 @@ void SizeWindow(WindowPtr window, SInt16 w, SInt16 h, Boolean fUpdate) {
   Resize(*state, w, h, fUpdate != 0);
 }
 
+OSStatus SetWindowBounds(WindowRef window, WindowRegionCode regionCode, const Rect* globalBounds) {
+  WindowState* state = Find(window);
+  if (!state) return errInvalidWindowPtr;
+  if (!globalBounds || EmptyRect(globalBounds)) return paramErr;
+  const Rect content = ContentRect(*state);
+  Rect target = *globalBounds;
+  if (regionCode == kWindowStructureRgn) {
+    // The frame keeps its widths: the content lies as far inside the new structure as in the old.
+    const Rect structure = StructureRect(state->look, content);
+    target.top = SInt16(target.top + content.top - structure.top);
+    target.left = SInt16(target.left + content.left - structure.left);
+    target.bottom = SInt16(target.bottom - (structure.bottom - content.bottom));
+    target.right = SInt16(target.right - (structure.right - content.right));
+    if (EmptyRect(&target)) return paramErr;
+  } else if (regionCode != kWindowContentRgn && regionCode != kWindowGlobalPortRgn) {
+    return errWindowRegionCodeInvalid;
+  }
+  MacMoveWindow(window, target.left, target.top, false);
+  SizeWindow(window, SInt16(target.right - target.left), SInt16(target.bottom - target.top), true);
+  return noErr;
+}
+
 void ZoomWindow(WindowPtr window, SInt16 partCode, Boolean front) {
   WindowState* state = Find(window);
   if (!state || (partCode != inZoomIn && partCode != inZoomOut)) return;

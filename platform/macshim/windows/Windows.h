@@ -183,6 +183,10 @@ void ZoomWindow(WindowPtr window, SInt16 partCode, Boolean front);
 void CalcVisBehind(WindowPtr startWindow, RgnHandle clobberedRgn);
 OSStatus GetWindowRegion(WindowRef window, WindowRegionCode regionCode, RgnHandle ioWinRgn);
 OSStatus GetWindowBounds(WindowRef window, WindowRegionCode regionCode, Rect* globalBounds);
+// Moves and sizes the window so that its structure (32) or content (33, 40) takes the global bounds;
+// errWindowRegionCodeInvalid for other regions, paramErr for an empty rectangle. The uncovered parts
+// and the new content are redrawn through update events.
+OSStatus SetWindowBounds(WindowRef window, WindowRegionCode regionCode, const Rect* globalBounds);
 Rect* GetWindowPortBounds(WindowRef window, Rect* bounds);
 void DrawGrowIcon(WindowPtr window);
 

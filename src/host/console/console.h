@@ -7,6 +7,7 @@
 
 #include "host/debugger/debug_log.h"
 #include "macshim/MacTypes.h"
+#include "services/drawing_switches.h"
 
 namespace host {
 
@@ -70,7 +71,7 @@ constexpr int32_t kConsoleCommandCount = 0
 const char* ConsoleCommandWord(int32_t index);
 
 // ---- Switches the console keeps ----------------------------------------------------------------------------
-extern uint32_t PicturesDisabled;  // read by the picture traps
+using services::PicturesDisabled;  // read by the picture traps and the picture buttons
 extern uint16_t RegDrivesSetting;  // nothing reads it
 struct DataWatchRecord {
   uint32_t address;

@@ -18,7 +18,6 @@
 
 namespace host {
 
-uint32_t PicturesDisabled = 0;
 uint16_t RegDrivesSetting = 0;
 DataWatchRecord DataWatch = {};
 AppleEventLogRecord AppleEventLog = {};

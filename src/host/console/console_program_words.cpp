@@ -1,6 +1,7 @@
 // The console's words about the program: loading and starting the object code, scripts, alerts and
 // resources, the switches that the object code and the host read, and the words of parts not built yet.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host/console/console.h"
@@ -17,7 +18,11 @@
 #include "macshim/resources/Resources.h"
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
+#include "services/file_dialogs.h"
 #include "services/host_utilities.h"
+#include "services/picture_buttons.h"
+#include "services/registry.h"
+#include "services/system_information.h"
 #include "vm/machine_state.h"
 #include "vm/run_guard.h"
 #include "vm/shared_variables.h"
@@ -160,6 +165,24 @@ int Unbase64() {
   const int32_t n = Base64DecodeText(text, TextLength(text), decoded);
   decoded[n] = 0;
   return ConsoleReply(reinterpret_cast<const char*>(decoded));
+}
+
+// The nine-part drawing of a picture, at its own size and then 100 taller and 150 wider. It was made for
+// the debug window, which is never created: it draws in the current port.
+int Elastic() {
+  PicHandle picture = GetPicture(SInt16(ParseNumber(ConsoleArgument())));
+  if (!picture) return kWordFailed;
+  Rect destination;
+  QDGetPictureBounds(picture, &destination);
+  MacOffsetRect(&destination, 2, 109);
+  Rect inner{18, 18, -4, -4};
+  DrawNinePartPicture(reinterpret_cast<Handle>(picture), &inner, &destination);
+  destination.left = SInt16(destination.left + 100);
+  destination.bottom = SInt16(destination.bottom + 100);
+  destination.right = SInt16(destination.right + 150);
+  DrawNinePartPicture(reinterpret_cast<Handle>(picture), &inner, &destination);
+  ReleaseResource(reinterpret_cast<Handle>(picture));
+  return kWordSucceeded;
 }
 
 int PictEnable() { PicturesDisabled = 0; return ConsoleReply("PICT enabled"); }
@@ -362,6 +385,31 @@ int EthernetId() {
   return kWordSucceeded;
 }
 
+int Registry() {
+  const char* path = ConsoleArgument();
+  char data[100] = {};
+  const int32_t count = ReadRegistryValue(path, int32_t(strnlen(path, 255)), data, sizeof data);
+  if (count <= 0) return count;
+  // Data that is not text shows up to its first NUL.
+  return ConsoleReply(std::string(data, strnlen(data, sizeof data)).c_str(), count);
+}
+
+int Speak() {
+  SpeakWithSystemVoice(ConsoleArgument());
+  return kWordSucceeded;
+}
+
+int WinShell() {
+  constexpr int32_t kCapacity = 50000;
+  Handle output = NewHandleClear(kCapacity + 1);  // a NUL after the text ends its last line
+  if (!output) return kWordFailed;
+  HLock(output);
+  const int32_t count = RunHiddenProcess(ConsoleArgument(), 30, *output, kCapacity);
+  // Error output, placed at the buffer's start, is listed as output is.
+  MakeTextList(output, count < 0 ? -count : count, true);
+  return kWordSucceeded;
+}
+
 int FakeConsoleTest() {
   ClearHostMessage();
   AppendHostMessage("Count %d, %d, %d, %d", 1, 2, 3, 4);
@@ -382,6 +430,24 @@ int PortImage() {
   vm::MemoryGuard = guard;
   if (!readable) return ConsoleReply("Bad Address", kWordFailed);
   return WriteImage(HostPointer<GrafPort>(address));
+}
+
+// The file dialogs and the shell's open, for trying them by hand. The debug window that would own them is
+// never made, so they have no owner.
+int ShellExecute() {
+  const int32_t code = ShellOpenDocument(nullptr, ConsoleArgument());
+  const std::string message = std::to_string(code);
+  return ConsoleReply(message.c_str());
+}
+
+int SfpGetFile() {
+  ConsoleOpenDatabaseDialog(nullptr);
+  return kWordSucceeded;
+}
+
+int SfpSaveFile() {
+  ConsoleSaveDatabaseDialog(nullptr);
+  return kWordSucceeded;
 }
 
 // The words that reach a part of the system not built yet say so instead of pretending to work.

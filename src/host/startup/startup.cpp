@@ -10,6 +10,7 @@
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/session/Session.h"
+#include "services/drag_handlers.h"
 #include "services/host_utilities.h"
 #include "services/http_library.h"
 #include "vm/machine_state.h"
@@ -37,6 +38,8 @@ void InitializeHost() {
   LocateProgramFolder();
   InitCursor();
   RegisterAppearanceClient();
+  if (OSErr status = InstallDragHandlers())
+    DebugTrace("InitializeHost: the drag handlers could not be installed (%d); no drag and drop", status);
   SetEventMask(0xFFFF);
   vm::SetShared32(vm::kDatabaseMemorySize, 100000000);
   vm::SetShared32(vm::kTitleBarPressed, 0);

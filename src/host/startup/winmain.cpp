@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "host/startup/clipboard_conversion.h"
 #include "host/startup/desktop_display.h"
 #include "host/startup/single_instance.h"
 #include "host/startup/startup.h"
@@ -296,7 +297,7 @@ BOOL CreateHostWindows(const char* title, int showCommand) {
   Session.accelerators = AcceleratorTable;
   Session.sessionProc1 = SessionProc1;
   Session.sessionProc2 = SessionProc2;
-  Session.clipboardProc = nullptr;  // no clipboard conversion yet
+  Session.clipboardProc = ClipboardConversionProc;
   Session.codeReportProc = ReportCode;
   Session.codeTable = CodeTable;
   Session.commandLine = CommandLine;

@@ -80,7 +80,8 @@ typedef void StyleDeleteNotifyProc(StylerDocument*, int16_t reason, StyleInfo*, 
                                    uint8_t* text, int32_t length);
 typedef int16_t StyleInsertCheckProc(StylerDocument*, StyleInfo*, int32_t caret_offset);
 typedef int16_t StyleClickProc(StylerDocument*, StyleWalk*, int16_t verb, SelectPoint*, int16_t modifiers);
-typedef void StyleActivateProc(StylerDocument*, StyleInfo*, int16_t activate);
+typedef void StyleActivateProc(StylerDocument*, StyleInfo*, SelectPair* active_range, uint8_t* text, int16_t f,
+                               int16_t g, int16_t h);
 
 // ---- paragraph procedures, by slot ----
 typedef void ParDrawProc(StylerDocument*, ParInfo*, LineStart*, int16_t verb);
@@ -180,6 +181,7 @@ TEXTENGINE_PROC_SIGNATURE(ParProcSignature, kParChangeProc, ParChangeProc)
 #undef TEXTENGINE_PROC_SIGNATURE
 
 extern const void* gStandardStyleProcs[kStyleProcCount];
+extern const void* gStandardNotifyProc;
 extern const void* gStandardParProcs[kParProcCount];
 
 template <int Slot>

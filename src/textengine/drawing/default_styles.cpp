@@ -27,4 +27,6 @@ void sxInitDefaultStyle(StylerGlobals*, StyleInfo* style) {
 
 void sxInitDefaultPar(StylerGlobals* globals, ParInfo* par) { par->def_tab_space = globals->default_tab_space; }
 
+int16_t sxSystemDirection(StylerGlobals*) { return 1; }
+
 }  // namespace textengine

@@ -9,5 +9,7 @@ void sxInitDefaultFont(StylerGlobals* globals, FontInfo* font);
 // These set fields only: the records' procedures are already in place.
 void sxInitDefaultStyle(StylerGlobals* globals, StyleInfo* style);
 void sxInitDefaultPar(StylerGlobals* globals, ParInfo* par);
+// -1 when the system script runs right to left, else 1. First form: 1.
+int16_t sxSystemDirection(StylerGlobals* globals);
 
 }  // namespace textengine

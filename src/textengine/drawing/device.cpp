@@ -18,7 +18,7 @@ int32_t gMeasureNesting = 0;  // sxUseMeasurePort brackets open
 constexpr int16_t kControlChars[14] = {13, 10, 9, 31, 8, 12, 14, 28, 29, 30, 31, 127, 27, 0};
 constexpr uint8_t kSpecialChars[16] = {45, 46, 166, 185, 19, 176, 173, 173, 46, 39, 34, 212, 213, 210, 211, 201};
 constexpr RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
-constexpr ResType kDefaultsResource = 'sxdf';
+constexpr ResType kDefaultsResource = FourCharCode("sxdf");
 constexpr int16_t kDefaultsResourceID = 128;
 
 MemoryGlobals* Mem(StylerGlobals* g) { return g->mem_globals.get(); }

@@ -21,13 +21,11 @@ class CallbackFirstForms : public bridge_test::CallbackTest {};
 
 // The callbacks whose body is a first form.
 const int kFirstForms[] = {
-    15, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
-    41, 42, 43, 44, 45, 46, 53, 54, 56, 57, 61, 62, 63, 64, 69, 71, 72, 73, 75, 78,
-    83, 84, 85, 86, 87, 88, 89, 99, 100, 101, 102, 114, 115, 116, 117, 121, 131, 132, 141, 142,
-    143, 145, 146, 150, 151, 152, 153, 154, 156, 158, 162, 165};
+    25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
+    41, 53, 54, 56, 57, 61, 62, 63, 64, 69, 71, 72, 73, 83, 84, 85, 86, 87, 88, 89, 100, 101, 121,
+    131, 141, 142, 143, 150, 151};
 // Their failure values where not 0 (nil, nothing chosen, no bytes, no drive).
-const std::map<int, int32_t> kFailures = {{42, -1}, {43, -1}, {44, -1},  {71, -1},
-                                          {72, -1}, {73, -1}, {143, -1}, {153, -1}};
+const std::map<int, int32_t> kFailures = {{71, -1}, {72, -1}, {73, -1}, {143, -1}};
 
 // Values the first forms never dereference: they only note them.
 uint32_t SlotValue(SlotKind kind, int i) { return kind == SlotKind::L ? 0x01020300u + uint32_t(i) : 0x8000u + uint32_t(i); }

@@ -4,6 +4,7 @@
 // folder, system questions, the shell's open from a window) or only keep what they are given.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -209,23 +210,22 @@ TEST_F(CallbackShim, MacRectToWinCoordMovesALocalRectangle) {
 
 // The bodies that pass on to a host service: arguments as the service takes them, its answer back.
 TEST_F(CallbackShim, ServicesBehindTheWrappers) {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = config ? config : "";
+  setenv("XDG_CONFIG_HOME", "/tmp/settings", 1);
   static unsigned char folderName[256];
   std::memset(folderName, 0x55, sizeof folderName);
   Call(kWindowsFolder, {Pointer(folderName)});
-  EXPECT_EQ(folderName[0], 0);  // no Windows folder yet: an empty string
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(folderName + 1), folderName[0]), "/tmp/settings/Tembrel");
+  if (config) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
   static const char key[] = "WIN_Version";
   static int32_t answer;
   Call(kWinGestalt, {Pointer(key), Long(11), Pointer(&answer)});
-  static const char document[] = "/tmp/report.pdf";
-  EXPECT_EQ(Call(kWinShellOpen, {Long(0), Pointer(document)}), 31u);  // the shell's failure
-  const auto& calls = services::PendingCalls();
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_STREQ(calls[0].routine, "GetWindowsFolderPath");
-  EXPECT_EQ(calls[0].arguments[1], 255);
-  EXPECT_STREQ(calls[1].routine, "GetWindowsGestalt");
-  EXPECT_EQ(calls[1].arguments, (std::vector<int64_t>{vm::HostAddress(key), 11, vm::HostAddress(&answer)}));
-  EXPECT_STREQ(calls[2].routine, "ShellOpenDocument");
-  EXPECT_EQ(calls[2].arguments, (std::vector<int64_t>{0, vm::HostAddress(document)}));  // no window: no owner
+  EXPECT_EQ(answer, 6);
+  static const char document[] = "/nonexistent/report.pdf";
+  EXPECT_EQ(Call(kWinShellOpen, {Long(0), Pointer(document)}), 2u);  // the shell's "file not found"
+  EXPECT_TRUE(services::PendingCalls().empty());
 }
 
 // Procedures the host keeps and never calls: each binding answers nil.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/console/console_fixture.h"
+#include "services/registry.h"
 #include "macshim/quickdraw/Screen.h"
 
 namespace {
@@ -51,7 +52,7 @@ const Case kCases[] = {
     {"callbacks", 1, ""},
     {"picture 80", 0, "picture: not built yet"},
     {"anti", 0, "anti: not built yet"},
-    {"elastic 80", 0, "elastic: not built yet"},
+    {"elastic 80", 0, ""},
     {"base64 Man", 1, "TWFu"},
     {"unbase64 TWFu", 1, "Man"},
     {"pictenable", 1, "PICT enabled"},
@@ -104,10 +105,10 @@ const Case kCases[] = {
     {"alert hello", 1, ""},
     {"stopalert hello", 1, ""},
     {"savedialog", 1, ""},
-    {"registry HKEY", 0, "registry: not built yet"},
-    {"shellexecute x", 0, "shellexecute: not built yet"},
-    {"sfpgetfile", 0, "sfpgetfile: not built yet"},
-    {"sfpsavefile", 0, "sfpsavefile: not built yet"},
+    {"registry HKEY", -1, ""},
+    {"shellexecute x", 1, "2"},  // no such file
+    {"sfpgetfile", 1, ""},       // headless and unscripted: cancelled
+    {"sfpsavefile", 1, ""},
     {"getrez PICT 80", 0, "Resource does not exist"},
     {"rsrc", 0, "rsrc: not built yet"},
     {"menutest", 0, "menutest: not built yet"},
@@ -124,8 +125,8 @@ const Case kCases[] = {
     {"bonjour", 0, "bonjour: not built yet"},
     {"pagesetup", 0, "pagesetup: not built yet"},
     {"fakeconsoletest", 1, "Count 1, 2, 3, 4 and 5, 6, 7"},
-    {"speak hello", 0, "speak: not built yet"},
-    {"winshell echo hi", 0, "winshell: not built yet"},
+    {"speak", 1, ""},
+    {"winshell echo hi", 1, ""},
     {"hashtest", 1, ""},
     {"rpn 1+2", 1, "[38] 3"},
     {"clip", 0, "clip: not built yet"},
@@ -197,6 +198,32 @@ TEST_F(ConsoleTest, ListsAndSwitchesOfTheCommands) {
   EXPECT_STREQ(host::ConsoleMessage, "databasememory: the value is too large");
   EXPECT_EQ(Run("profile FFFFFFFF"), 0);  // 12 bytes each would pass 2 GB
   EXPECT_STREQ(host::ConsoleMessage, "profile: too many records");
+}
+
+TEST_F(ConsoleTest, RegistryAndWinShellWords) {
+  setenv("TEMBREL_REGISTRY", folder.File("registry.db").c_str(), 1);
+  win::ResetRegistry();
+  const std::string value = "hello";
+  ASSERT_EQ(WriteRegistryValue("HKCU\\Software\\T:Name", 20, value.c_str(), 6, REG_SZ), 0);
+  ASSERT_EQ(WriteRegistryValue("HKCU\\Software\\T:Bytes", 21, "\x01\x02\0\x03", 4, REG_BINARY), 0);
+  EXPECT_EQ(Run("registry HKCU\\Software\\T:Name"), 5);
+  EXPECT_STREQ(host::ConsoleMessage, "hello");
+  EXPECT_EQ(Run("registry HKCU\\Software\\T:Bytes"), 4);
+  EXPECT_STREQ(host::ConsoleMessage, "\x01\x02") << "data shown up to its first NUL";
+  EXPECT_EQ(Run("registry HKCU\\Software\\T:"), 10);
+  EXPECT_STREQ(host::ConsoleMessage, "Name\rBytes");
+  host::ConsoleMessage[0] = 0;
+  EXPECT_EQ(Run("registry HKCU\\Software\\T:Missing"), -1);
+  EXPECT_STREQ(host::ConsoleMessage, "");
+  win::ResetRegistry();
+  unsetenv("TEMBREL_REGISTRY");
+
+  // Output lines end at CR, CR LF or a lone LF; error output is listed the same way.
+  EXPECT_EQ(Run("winshell printf \"one\\ntwo\\r\\nthree\""), 1);
+  EXPECT_EQ(host::ListLineCount, 3);
+  EXPECT_EQ(Run("winshell ls /no/such/folder"), 1);
+  EXPECT_EQ(host::ListLineCount, 2) << "one line of error output and the empty line after its LF";
+  EXPECT_EQ(std::string(*host::ListText, 3), "ls:");
 }
 
 TEST_F(ConsoleTest, WatchAndSetAssignments) {
@@ -446,6 +473,42 @@ TEST_F(ConsoleTest, ImagesOfTheScreenAndOfAPort) {
   EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "escaped.png"));
   DisposeGWorld(world);
   macshim::SetScreenSize(0, 0);
+  macshim::ResetQuickDraw();
+}
+
+}  // namespace
+
+namespace {
+
+// "elastic" draws a picture in nine parts twice in the current port: in its frame moved 2 right and 109
+// down, then 150 wider and 100 taller.
+TEST_F(ConsoleTest, ElasticDrawsAPictureInNinePartsTwice) {
+  macshim::ResetQuickDraw();
+  GuestPtr<CGrafPort> world = nullptr;
+  Rect bounds{0, 0, 320, 260};
+  ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
+  SetGWorld(world, nullptr);
+  static const unsigned char file[] = "\x08Pictures";
+  const SInt16 vRefNum = SInt16(vm::GetShared16(vm::kProgramFolderVRefNum));
+  HCreateResFile(vRefNum, 0, file);
+  ASSERT_GT(HOpenResFile(vRefNum, 0, file, fsRdWrPerm), 0);
+  const Rect frame{0, 0, 30, 30};
+  PicHandle picture = OpenPicture(&frame);
+  PaintRect(&frame);
+  ClosePicture();
+  static const unsigned char noName[] = {0};
+  AddResource(reinterpret_cast<Handle>(picture), FourCharCode("PICT"), 0x80, noName);
+  ASSERT_EQ(ResError(), noErr);
+
+  EXPECT_EQ(Run("elastic 80"), 1);
+  auto black = [&](int h, int v) { return macshim::PortPixel(reinterpret_cast<GrafPtr>(world.get()), SInt16(h), SInt16(v)) == 0; };
+  EXPECT_TRUE(black(2, 109));
+  EXPECT_TRUE(black(31, 138));
+  EXPECT_FALSE(black(32, 139));
+  EXPECT_TRUE(black(181, 238)) << "the second drawing";
+  EXPECT_FALSE(black(182, 239));
+  EXPECT_EQ(Run("elastic 81"), 0);
+  DisposeGWorld(world);
   macshim::ResetQuickDraw();
 }
 

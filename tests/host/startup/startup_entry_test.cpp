@@ -16,6 +16,7 @@
 #include "macshim/quickdraw/Screen.h"
 #include "macshim/session/Session.h"
 #include "macshim/session/ToolboxStartup.h"
+#include "services/system_information.h"
 #include "vm/shared_variables.h"
 #include "win/instance_channel.h"
 #include "win/winapi.h"
@@ -108,6 +109,31 @@ TEST_F(StartupEntry, SettingsSizeTheScreen) {
               refused) << err;
   }
   macshim::SetScreenSize(0, 0);
+}
+
+// The host services that reach the frame window and the settings file.
+TEST_F(StartupEntry, FrameWindowTitleRectangleAndWindowsFolder) {
+  Rect none = {1, 2, 3, 4};
+  GetFrameWindowRect(&none);
+  EXPECT_EQ(none.bottom, 0) << "no frame window yet";
+  WriteSettings("[WINDOWS]\r\nFolder=/opt/windows\r\n[DRIVES]\r\nD=/\r\n");
+  ASSERT_TRUE(Start(SW_SHOWNORMAL));
+  SetFrameWindowTitle("Dorvatix - Sales");
+  char title[64] = "";
+  GetWindowTextA(host::FrameWindow, title, sizeof title);
+  EXPECT_STREQ(title, "Dorvatix - Sales");
+  RECT window{};
+  ASSERT_TRUE(GetWindowRect(host::FrameWindow, &window));
+  Rect frame{};
+  GetFrameWindowRect(&frame);
+  EXPECT_EQ(frame.top, window.top);
+  EXPECT_EQ(frame.left, window.left);
+  EXPECT_EQ(frame.bottom, window.bottom);
+  EXPECT_EQ(frame.right, window.right);
+  char folderPath[64];
+  EXPECT_EQ(GetWindowsFolderPath(folderPath, sizeof folderPath), 12);
+  EXPECT_STREQ(folderPath, "/opt/windows");
+  EXPECT_EQ(FindCDROMDriveLetter(), 0) << "D is mapped, but no optical disc is mounted there";
 }
 
 TEST_F(StartupEntry, SessionGetsItsRecords) {
