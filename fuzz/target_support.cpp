@@ -2,7 +2,9 @@
 
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -19,18 +21,23 @@
 namespace fuzz {
 namespace {
 
-// One scratch folder per process, under the system's temporary folder; removed at exit.
-const std::string& ScratchFolder() {
-  static const std::string folder = [] {
+// One scratch folder per process, under the system's temporary folder; removed at exit. Kept in a plain
+// array, which the exit handler can still read after the static strings are gone.
+char scratch[4096];
+
+void RemoveScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+}
+
+std::string ScratchFolder() {
+  if (!scratch[0]) {
     const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tembrel-fuzz-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    std::string made = mkdtemp(name.data()) ? name.data() : "/tmp";
-    atexit([] { std::string command = "rm -rf '" + ScratchFolder() + "'"; (void)!system(command.c_str()); });
-    return made;
-  }();
-  return folder;
+    std::snprintf(scratch, sizeof scratch, "%s/tembrel-fuzz-XXXXXX", base && *base ? base : "/tmp");
+    if (!mkdtemp(scratch)) std::snprintf(scratch, sizeof scratch, "/tmp");
+    else atexit(RemoveScratchFolder);
+  }
+  return scratch;
 }
 
 SInt16 volume = 0;
