@@ -37,7 +37,7 @@ test-sanitize: setup build/sanitize/CMakeCache.txt
 	cmake --build build/sanitize -j $(JOBS) --target tembrel all_tests
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest -j $(JOBS) --output-on-failure
 
-# The fuzz build: clang with libFuzzer, every fuzz/fuzz_*.cpp target run for FUZZ_SECONDS from its seeds.
+# The fuzz build: clang with libFuzzer, every fuzz/*_fuzz.cpp target run for FUZZ_SECONDS from its seeds.
 FUZZ_SECONDS ?= 60
 build/fuzz/CMakeCache.txt:
 	@scripts/setup fuzz

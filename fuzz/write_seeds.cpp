@@ -1,6 +1,6 @@
 // Writes the fuzz targets' seed files with our own writers: the picture recorder, the region and
 // resource writers, the resource compiler, the Apple Event Manager and the print objects' flattening.
-//   fuzz_write_seeds FOLDER      (FOLDER/fuzz_<target>/<seed>; run from the repository: fuzz/corpus)
+//   fuzz_write_seeds FOLDER      (FOLDER/<target>/<seed>; run from the repository: fuzz/corpus)
 // The machine's seed is an image the assembler writes: the sample application's sample.bin
 // (`make run` builds it in build/sample).
 #include <cstdio>
@@ -78,12 +78,12 @@ void PictureSeeds() {
   RectRgn(region, &box);
   PaintRgn(region);
   ClosePicture();
-  Write("fuzz_picture", "shapes_text_region.pict", HandleBytes(reinterpret_cast<Handle>(picture)));
-  Write("fuzz_scrap_clipboard", "picture", std::string(1, '\1') + HandleBytes(reinterpret_cast<Handle>(picture)));
+  Write("picture_fuzz", "shapes_text_region.pict", HandleBytes(reinterpret_cast<Handle>(picture)));
+  Write("scrap_clipboard_fuzz", "picture", std::string(1, '\1') + HandleBytes(reinterpret_cast<Handle>(picture)));
   KillPicture(picture);
 
   // Regions: a rectangle, and a union with a hole.
-  Write("fuzz_region", "rectangle.rgn", HandleBytes(reinterpret_cast<Handle>(region)));
+  Write("region_fuzz", "rectangle.rgn", HandleBytes(reinterpret_cast<Handle>(region)));
   RgnHandle other = NewRgn();
   box = Rect{30, 0, 40, 120};
   RectRgn(other, &box);
@@ -91,7 +91,7 @@ void PictureSeeds() {
   box = Rect{32, 30, 38, 40};
   RectRgn(other, &box);
   DiffRgn(region, other, region);
-  Write("fuzz_region", "union_with_hole.rgn", HandleBytes(reinterpret_cast<Handle>(region)));
+  Write("region_fuzz", "union_with_hole.rgn", HandleBytes(reinterpret_cast<Handle>(region)));
   DisposeRgn(other);
   DisposeRgn(region);
 }
@@ -133,36 +133,36 @@ void ResourceSeeds() {
     std::fprintf(stderr, "fuzz_write_seeds: %s\n", error.c_str());
     std::exit(1);
   }
-  Write("fuzz_resource_file", "dialogs_menus_strings.rsrc", image);
-  Write("fuzz_resource_compiler", "dialogs_menus_strings.r", kResources);
-  Write("fuzz_dialog_items", "every_kind.ditl", Compiled(kDialogItems));
-  Write("fuzz_dialog_templates", "dialog.dlog",
+  Write("resource_file_fuzz", "dialogs_menus_strings.rsrc", image);
+  Write("resource_compiler_fuzz", "dialogs_menus_strings.r", kResources);
+  Write("dialog_items_fuzz", "every_kind.ditl", Compiled(kDialogItems));
+  Write("dialog_templates_fuzz", "dialog.dlog",
         std::string(1, '\0') + Compiled("resource 'DLOG' 128 { dialog 40 40 240 340 proc 1 visible 1 goaway 0 "
                                         "refcon 7 ditl 128 title \"Fuzz\" }\n"));
-  Write("fuzz_dialog_templates", "alert.alrt",
+  Write("dialog_templates_fuzz", "alert.alrt",
         std::string(1, '\1') + Compiled("resource 'ALRT' 128 { alert 40 40 140 300 ditl 128 stages 0x5555 }\n"));
-  Write("fuzz_menu", "file.menu",
+  Write("menu_fuzz", "file.menu",
         Compiled("resource 'MENU' 128 { menu 128 \"File\" { item \"New\" key 'N' item \"-\" "
                  "item \"Quit\" key 'Q' mark 18 style 1 } }\n"));
-  Write("fuzz_control", "checkbox.cntl",
+  Write("control_fuzz", "checkbox.cntl",
         Compiled("resource 'CNTL' 128 { rect 10 10 30 100 int16 0 int8 1 int8 0 int16 1 int16 0 int16 1 int32 0 "
                  "pstring \"Check\" }\n"));
-  Write("fuzz_icon", "stripes.icon", std::string(1, '\0') + Icon("0F", 128));
-  Write("fuzz_icon", "stripes_mask.icnx", std::string(1, '\1') + Icon("33", 256));
-  Write("fuzz_icon", "eight_by_eight.cicn", std::string(1, '\2') + ColorIcon());
-  Write("fuzz_pixpat", "two_bit.ppat", PixelPattern());
+  Write("icon_fuzz", "stripes.icon", std::string(1, '\0') + Icon("0F", 128));
+  Write("icon_fuzz", "stripes_mask.icnx", std::string(1, '\1') + Icon("33", 256));
+  Write("icon_fuzz", "eight_by_eight.cicn", std::string(1, '\2') + ColorIcon());
+  Write("pixpat_fuzz", "two_bit.ppat", PixelPattern());
 }
 
 void AppleEventSeeds() {
   macshim::ae::Items list;
   list.parameters.push_back({0, typeChar, "/home/user/Sales.dvx"});
   list.parameters.push_back({0, typeSInt32, std::string("\x2A\0\0\0", 4)});
-  Write("fuzz_ae_descriptor", "list.aedesc", std::string(1, '\0') + macshim::ae::EncodeItems(list));
+  Write("ae_descriptor_fuzz", "list.aedesc", std::string(1, '\0') + macshim::ae::EncodeItems(list));
   macshim::ae::Items event;
   event.attributes.push_back({FourCharCode("evcl"), FourCharCode("type"), "aevt"});
   event.attributes.push_back({FourCharCode("evid"), FourCharCode("type"), "odoc"});
   event.parameters.push_back({keyDirectObject, typeAEList, macshim::ae::EncodeItems(list)});
-  Write("fuzz_ae_descriptor", "odoc.aedesc", std::string(1, '\2') + macshim::ae::EncodeItems(event));
+  Write("ae_descriptor_fuzz", "odoc.aedesc", std::string(1, '\2') + macshim::ae::EncodeItems(event));
 }
 
 void PrintSeeds() {
@@ -176,9 +176,9 @@ void PrintSeeds() {
   PMCreatePrintSettings(&settings);
   PMSessionDefaultPrintSettings(session, settings);
   if (PMFlattenPrintSettings(settings, &flat) == noErr)
-    Write("fuzz_print_settings", "default.settings", std::string(1, '\0') + HandleBytes(reinterpret_cast<Handle>(flat.get())));
+    Write("print_settings_fuzz", "default.settings", std::string(1, '\0') + HandleBytes(reinterpret_cast<Handle>(flat.get())));
   if (PMFlattenPageFormat(format, &flat) == noErr)
-    Write("fuzz_print_settings", "default.format", std::string(1, '\1') + HandleBytes(reinterpret_cast<Handle>(flat.get())));
+    Write("print_settings_fuzz", "default.format", std::string(1, '\1') + HandleBytes(reinterpret_cast<Handle>(flat.get())));
 }
 
 }  // namespace
@@ -194,6 +194,6 @@ int main(int argc, char** argv) {
   ResourceSeeds();
   AppleEventSeeds();
   PrintSeeds();
-  Write("fuzz_scrap_clipboard", "text", std::string(1, '\0') + "Sales\r\nQuarter 3 \xE2\x82\xAC 12,50\r\n");
+  Write("scrap_clipboard_fuzz", "text", std::string(1, '\0') + "Sales\r\nQuarter 3 \xE2\x82\xAC 12,50\r\n");
   return 0;
 }
