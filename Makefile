@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build/release
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure program build run test test-sanitize debug bench clean
+.PHONY: setup configure program build run test test-sanitize debug bench fuzz clean
 
 setup:
 	@scripts/setup
@@ -36,6 +36,17 @@ test: build
 test-sanitize: setup build/sanitize/CMakeCache.txt
 	cmake --build build/sanitize -j $(JOBS) --target tembrel all_tests
 	cd build/sanitize && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest -j $(JOBS) --output-on-failure
+
+# The fuzz build: clang with libFuzzer, every fuzz/*_fuzz.cpp target run for FUZZ_SECONDS from its seeds.
+FUZZ_SECONDS ?= 60
+build/fuzz/CMakeCache.txt:
+	@scripts/setup fuzz
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Release -DTEMBREL_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+
+fuzz: setup build/fuzz/CMakeCache.txt
+	@scripts/setup fuzz
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzz build/fuzz
 
 bench: setup build/release/CMakeCache.txt
 	@scripts/setup bench

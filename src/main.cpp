@@ -4,9 +4,11 @@
 // line and hands it to WinMain.
 //
 // The desktop window opens when a desktop session is there (DISPLAY or WAYLAND_DISPLAY is set) unless
-// the option --headless (taken out of the command line) or the settings file says otherwise.
+// the option --headless (taken out of the command line) or the settings file says otherwise. Other
+// "--" words are refused.
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,19 +43,27 @@ bool Set(const char* name) {
   return value && *value;
 }
 
-// Takes --headless out of the arguments; true when it was there.
-bool TakeHeadlessOption(int* argc, char** argv) {
-  bool found = false;
+// Takes the options out of the arguments: --headless (true when it was there). Any other word that
+// starts with "--" is an error (exit 2), not a document to open; a "--" alone ends the options, so a
+// document whose name starts with "--" can still be given after it.
+bool TakeOptions(int* argc, char** argv) {
+  bool headless = false, options = true;
   int kept = 1;
   for (int i = 1; i < *argc; ++i) {
-    if (std::strcmp(argv[i], "--headless") == 0)
-      found = true;
-    else
+    if (options && std::strcmp(argv[i], "--") == 0) {
+      options = false;
+    } else if (options && std::strcmp(argv[i], "--headless") == 0) {
+      headless = true;
+    } else if (options && std::strncmp(argv[i], "--", 2) == 0) {
+      std::fprintf(stderr, "tembrel: unknown option %s (the options are --headless and --)\n", argv[i]);
+      std::exit(2);
+    } else {
       argv[kept++] = argv[i];
+    }
   }
   *argc = kept;
   argv[kept] = nullptr;
-  return found;
+  return headless;
 }
 }  // namespace
 
@@ -67,7 +77,7 @@ int main(int argc, char** argv) {
   bridge::InitCallbackThunks();
   runtime::InstallLibraryRoutines();
   assembler::InstallConsoleWords();
-  const bool headless = TakeHeadlessOption(&argc, argv);
+  const bool headless = TakeOptions(&argc, argv);
   host::DesktopDisplayRequested = !headless && (Set("DISPLAY") || Set("WAYLAND_DISPLAY"));
   std::string commandLine = WindowsCommandLine(argc, argv);
   return host::WinMain(GetModuleHandleA(nullptr), nullptr, commandLine.c_str(), SW_SHOWNORMAL);

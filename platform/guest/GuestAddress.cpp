@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-void GuestAddressFault(const void* p, const std::source_location& where) {
+void GuestAddressFault(const void* p, SourcePlace where) {
   std::fprintf(stderr,
                "tembrel: host pointer %p handed to the object code lies outside its 32-bit window "
                "(%s:%u, %s)\n",
-               p, where.file_name(), unsigned(where.line()), where.function_name());
+               p, where.file, where.line, where.function);
   std::fflush(stderr);
   std::abort();
 }

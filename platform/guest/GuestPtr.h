@@ -9,16 +9,27 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
-#include <source_location>
 #include <type_traits>
 
 constexpr uint32_t kGuestWindowEnd = 0x80000000u;
 
+// Where a call was written, taken as a default argument. The compilers' builtins rather than
+// std::source_location, which libstdc++ gives clang (the fuzz build's compiler) only from clang 15 on.
+struct SourcePlace {
+  const char* file;
+  unsigned line;
+  const char* function;
+  static constexpr SourcePlace current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                       const char* function = __builtin_FUNCTION()) {
+    return {file, line, function};
+  }
+};
+
 // Stops the program: `p` was about to reach the object code but lies outside the window.
-[[noreturn]] void GuestAddressFault(const void* p, const std::source_location& where);
+[[noreturn]] void GuestAddressFault(const void* p, SourcePlace where);
 
 // The guest address of a host pointer (nullptr is 0). Stops the program for a pointer outside the window.
-inline uint32_t GuestAddress(const void* p, const std::source_location& where = std::source_location::current()) {
+inline uint32_t GuestAddress(const void* p, SourcePlace where = SourcePlace::current()) {
   uintptr_t bits = reinterpret_cast<uintptr_t>(p);
   if (bits >= kGuestWindowEnd) [[unlikely]] GuestAddressFault(p, where);
   return uint32_t(bits);
@@ -42,7 +53,7 @@ struct __attribute__((packed)) GuestPtr {
 
   GuestPtr() = default;
   GuestPtr(std::nullptr_t) : raw(0) {}
-  GuestPtr(T* p, const std::source_location& where = std::source_location::current())
+  GuestPtr(T* p, SourcePlace where = SourcePlace::current())
       : raw(GuestAddress(p, where)) {}
   static GuestPtr FromBits(uint32_t bits) {
     GuestPtr g;
@@ -65,7 +76,7 @@ struct __attribute__((packed)) GuestProc {
   uint32_t raw;
   GuestProc() = default;
   GuestProc(std::nullptr_t) : raw(0) {}
-  GuestProc(F* f, const std::source_location& where = std::source_location::current())
+  GuestProc(F* f, SourcePlace where = SourcePlace::current())
       : raw(GuestAddress(reinterpret_cast<const void*>(f), where)) {}
   static GuestProc FromBits(uint32_t bits) {
     GuestProc g;

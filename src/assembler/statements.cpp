@@ -228,16 +228,21 @@ void DoIf() {
     }
     holds = which == 6 ? defined : !defined;
   } else if (which == 8 || which == 9) {
-    // A blank after the comma starts an argument like a macro call's: "IF NB, X, WORD 1" tests X
-    // and goes on as a one-line conditional.
+    // Blank is decided by the one character after the comma: a comma, a blank or control character
+    // (the end of the line among them). "IF NB, X" is therefore blank. The argument is then read as a
+    // macro argument, so that a "," after it still makes a one-line conditional.
     unsigned char c = ScanChar();
-    bool blank = c < 32 || c == ',';
-    if (!blank) {  // the argument is read as a macro argument
-      SkipScanBlanks();
-      const int start = ScanPos;
-      while (ScanChar() > 32 && ScanChar() != ',' && ScanChar() != ';') ScanPos++;
-      blank = ScanPos == start;
+    bool blank = c <= 32 || c == ',';
+    SkipScanBlanks();
+    if (ScanChar() == '<') {
+      int depth = 0;
+      do {
+        if (ScanChar() == '<') depth++;
+        if (ScanChar() == '>') depth--;
+        ScanPos++;
+      } while (depth > 0 && ScanChar());
     }
+    while (ScanChar() > 32 && ScanChar() != ',' && ScanChar() != ';') ScanPos++;
     holds = which == 8 ? blank : !blank;
   }
   SkipScanBlanks();

@@ -14,6 +14,7 @@
 #include "guest/GuestPtr.h"
 #include <string>
 
+#include "macshim/memory/Arena.h"
 #include "services/host_utilities.h"
 
 namespace {
@@ -75,12 +76,21 @@ int32_t GetNetworkAdapterInfo(int32_t kind, uint8_t* destination) {
 }
 
 int32_t IsBadReadByte(uint32_t address) {
-  // The kernel copies the byte into a pipe on our behalf and reports EFAULT when it cannot read it,
-  // so the probe never faults itself.
+  // The object code's window ends at 0x80000000 (and, under the address sanitizer, its usable part at
+  // 0x7FFF8000, where the sanitizer's shadow begins); page zero is never mapped.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr uint32_t kReadableEnd = 0x7FFF8000;
+#else
+  constexpr uint32_t kReadableEnd = kGuestWindowEnd;
+#endif
+  if (address < 0x1000 || address >= kReadableEnd) return 1;
+  // In the arena only live blocks hold anything: the arena's own map answers, without touching freed
+  // memory (which the sanitizer build poisons).
+  if (macshim::ArenaContains(HostPointer<const void>(address)))
+    return macshim::ArenaInLiveBlock(HostPointer<const void>(address), 1) ? 0 : 1;
+  // Elsewhere (the program's static data) the kernel copies the byte into a pipe on our behalf and
+  // reports EFAULT when it cannot read it, so the probe never faults itself.
   static int probe[2] = {-1, -1};
-  // The object code's window ends at 0x80000000; above it (under the address sanitizer, its shadow
-  // gap) nothing is the object code's to read.
-  if (address >= kGuestWindowEnd) return 1;
   if (probe[0] < 0 && pipe2(probe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
   const void* p = HostPointer<const void>(address);
   ssize_t n;

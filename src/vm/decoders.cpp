@@ -41,9 +41,10 @@ uint16_t SaveCondition() {
   uint16_t slot = ConditionRingIndex & (kConditionRingSize - 1);
   SavedCondition& saved = ConditionRing[slot];
   switch (ConditionWidth) {
-    case kWidthLong: std::memcpy(&saved.value, HostPtr(ConditionPtr), 4); break;
-    case kWidthWord: std::memcpy(&saved.value, HostPtr(ConditionPtr), 2); break;
-    case kWidthByte: std::memcpy(&saved.value, HostPtr(ConditionPtr), 1); break;
+    // The condition may point anywhere the object code chose: read through the checked accessor.
+    case kWidthLong: std::memcpy(&saved.value, Accessed(HostPtr(ConditionPtr), 4), 4); break;
+    case kWidthWord: std::memcpy(&saved.value, Accessed(HostPtr(ConditionPtr), 2), 2); break;
+    case kWidthByte: std::memcpy(&saved.value, Accessed(HostPtr(ConditionPtr), 1), 1); break;
     default: break;
   }
   saved.width = ConditionWidth;

@@ -60,12 +60,12 @@ using vm::Read8;
 using vm::Write16;
 using vm::Write32;
 using vm::Write8;
-VM_INLINE uint32_t Read32(Address a) { uint32_t v; std::memcpy(&v, a.host, 4); return v; }
-VM_INLINE uint16_t Read16(Address a) { uint16_t v; std::memcpy(&v, a.host, 2); return v; }
-VM_INLINE uint8_t Read8(Address a) { return *a.host; }
-VM_INLINE void Write32(Address a, uint32_t v) { std::memcpy(a.host, &v, 4); }
-VM_INLINE void Write16(Address a, uint16_t v) { std::memcpy(a.host, &v, 2); }
-VM_INLINE void Write8(Address a, uint8_t v) { *a.host = v; }
+VM_INLINE uint32_t Read32(Address a) { uint32_t v; std::memcpy(&v, Accessed(a.host, 4), 4); return v; }
+VM_INLINE uint16_t Read16(Address a) { uint16_t v; std::memcpy(&v, Accessed(a.host, 2), 2); return v; }
+VM_INLINE uint8_t Read8(Address a) { return *Accessed(a.host, 1); }
+VM_INLINE void Write32(Address a, uint32_t v) { std::memcpy(Accessed(a.host, 4), &v, 4); }
+VM_INLINE void Write16(Address a, uint16_t v) { std::memcpy(Accessed(a.host, 2), &v, 2); }
+VM_INLINE void Write8(Address a, uint8_t v) { *Accessed(a.host, 1) = v; }
 
 constexpr uint32_t kKeepWidth = 0xFF;  // an operation that leaves ConditionWidth alone
 

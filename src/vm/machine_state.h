@@ -5,6 +5,7 @@
 // uint32_t and HostPtr() turns one into a pointer. Everything the object code can address lies below
 // 0x80000000 (the Memory Manager's arena, static buffers of a non-PIE program).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -106,19 +107,35 @@ constexpr int kLastLibraryRoutine = 137;
 // ---- Small accessors for native code -------------------------------------------------------------------------
 inline uint8_t* HostPtr(uint32_t address) { return HostPointer<uint8_t>(address); }
 // The guest address of a host pointer; stops the program, naming the caller, when it lies outside the window.
-inline uint32_t HostAddress(const void* p, const std::source_location& where = std::source_location::current()) {
+inline uint32_t HostAddress(const void* p, SourcePlace where = SourcePlace::current()) {
   return GuestAddress(p, where);
 }
 // The address of one of the machine's own static cells (registers, quick operands, the condition cell),
 // which lie in the window by construction: unchecked, for the instruction paths.
 inline uint32_t CellAddress(const void* cell) { return UncheckedGuestAddress(cell); }
 
-inline uint32_t Read32(uint32_t a) { uint32_t v; std::memcpy(&v, HostPtr(a), 4); return v; }
-inline uint16_t Read16(uint32_t a) { uint16_t v; std::memcpy(&v, HostPtr(a), 2); return v; }
-inline uint8_t Read8(uint32_t a) { return *HostPtr(a); }
-inline void Write32(uint32_t a, uint32_t v) { std::memcpy(HostPtr(a), &v, 4); }
-inline void Write16(uint32_t a, uint16_t v) { std::memcpy(HostPtr(a), &v, 2); }
-inline void Write8(uint32_t a, uint8_t v) { *HostPtr(a) = v; }
+// The host bytes of an access of `size` bytes. In the release build the hardware checks the access: an
+// unmapped address faults, and the run guard turns the signal into the debugger's "Bad Address!!!". The
+// sanitizer build maps memory the hardware would refuse (the sanitizer's shadow at 0x7FFF8000) and stops
+// on accesses it allows (page zero, freed arena blocks), so there the access is checked here and a bad
+// one takes the same way out as the signal (SanitizedAccessFault, run_guard.cpp).
+#if defined(__SANITIZE_ADDRESS__)
+void SanitizedAccessFault(uintptr_t address);
+bool SanitizedAccessIsBad(const uint8_t* host, size_t size);
+inline uint8_t* Accessed(uint8_t* host, size_t size) {
+  if (SanitizedAccessIsBad(host, size)) SanitizedAccessFault(uintptr_t(host));
+  return host;
+}
+#else
+inline uint8_t* Accessed(uint8_t* host, size_t) { return host; }
+#endif
+
+inline uint32_t Read32(uint32_t a) { uint32_t v; std::memcpy(&v, Accessed(HostPtr(a), 4), 4); return v; }
+inline uint16_t Read16(uint32_t a) { uint16_t v; std::memcpy(&v, Accessed(HostPtr(a), 2), 2); return v; }
+inline uint8_t Read8(uint32_t a) { return *Accessed(HostPtr(a), 1); }
+inline void Write32(uint32_t a, uint32_t v) { std::memcpy(Accessed(HostPtr(a), 4), &v, 4); }
+inline void Write16(uint32_t a, uint16_t v) { std::memcpy(Accessed(HostPtr(a), 2), &v, 2); }
+inline void Write8(uint32_t a, uint8_t v) { *Accessed(HostPtr(a), 1) = v; }
 
 // The VM stack grows downward; SP addresses its top item.
 inline void Push32(uint32_t v) { SP -= 4; Write32(SP, v); }

@@ -2,6 +2,11 @@
 
 #include <setjmp.h>
 
+#include "vm/machine_state.h"
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace vm {
 
 uintptr_t LastFaultAddress = 0;
@@ -25,6 +30,23 @@ void OnFault(int signal, siginfo_t* info, void*) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+
+// What the release build's hardware refuses: page zero, and what lies past the window's usable part
+// (the sanitizer's shadow begins at 0x7FFF8000); and what the sanitizer refuses: freed arena blocks.
+bool SanitizedAccessIsBad(const uint8_t* host, size_t size) {
+  constexpr uintptr_t kPageZeroEnd = 0x1000, kUsableWindowEnd = 0x7FFF8000;
+  const uintptr_t at = uintptr_t(host);
+  return at < kPageZeroEnd || at + size > kUsableWindowEnd || __asan_region_is_poisoned(const_cast<uint8_t*>(host), size);
+}
+
+void SanitizedAccessFault(uintptr_t address) {
+  if (!guarding) return;  // outside a run the sanitizer reports it, as before
+  LastFaultAddress = address;
+  siglongjmp(faultReturn, 1);
+}
+#endif
 
 RunEnd RunGuarded(void (*loop)()) {
   if (guarding) {

@@ -108,8 +108,14 @@ TEST(Statements, Conditionals) {
        "01 00 03 00"},
       {"X = 1\nIF DF,X, WORD 1\nIF NDF,X, WORD 2\nIF DF,Y, WORD 3\nIF NDF,Y, WORD 4\n", "01 00 04 00"},
       {"IF B,, WORD 1\nIF NB,A, WORD 2\nIF B,A, WORD 3\n", "01 00 02 00"},
-      // A blank after the comma starts the argument; the rest is still a one-line conditional.
-      {"IF NB, X, WORD 1\nIF B, X, WORD 2\nIF B, , WORD 3\nWORD 4\n", "01 00 03 00 04 00"},
+      // The argument is blank when a blank, a comma or the line's end follows the comma, whatever comes
+      // after; the argument is still read, so a "," after it makes a one-line conditional.
+      {"IF NB, X, WORD 1\nIF B, X, WORD 2\nIF B, , WORD 3\nWORD 4\n", "02 00 03 00 04 00"},
+      {"IF B,X, WORD 1\nIF NB,X, WORD 2\nIF B,<A,B>, WORD 3\nIF NB,<A,B>, WORD 4\n", "02 00 04 00"},
+      {"IF B, X\nWORD 1\nENDC\nIF NB, X\nWORD 2\nENDC\nIF B,X\nWORD 3\nENDC\nIF NB,X\nWORD 4\nENDC\n",
+       "01 00 04 00"},
+      {"IF B,\nWORD 1\nENDC\nIF NB,\nWORD 2\nENDC\nIF NB,;\nWORD 3\nENDC\nIF B,;\nWORD 4\nENDC\n",
+       "01 00 03 00"},
       {"IF EQ,0, IF EQ,1, WORD 1\nIF EQ,0, IF EQ,0, WORD 2\n", "02 00"},
       {"IF NE,0\nFOO BAR\nIF EQ,0\nWORD 1\nENDC\nENDC\nWORD 2\n", "02 00"},
       {"IF XX,0\nWORD 1\nIFF\nWORD 2\nENDC\n", "02 00"},

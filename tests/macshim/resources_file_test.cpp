@@ -324,7 +324,9 @@ TEST(ResourceCompiler, ErrorsNameTheLine) {
       {"\n\nresource 'DATA' 1 { pstring \"open }", "line 3: unclosed quote"},
       {"resource 'DATA' 1 { hex \"abc\" }", "line 1: odd number of hexadecimal digits"},
       {"resource 'DATA' 1 shiny { }", "line 1: unknown attribute `shiny`"},
-      {"resource 'DATA' 1 { file \"no-such-file\" }", "line 1: cannot read /nonexistent/no-such-file"},
+      {"resource 'DATA' 1 { file \"no-such-file\" }", "line 1: cannot read /nonexistent/no-such-file (not a file)"},
+      {"resource 'DATA' 1 { file \"/dev/zero\" }", "line 1: cannot read /dev/zero (not a file)"},  // would never end
+      {"resource 'DATA' 1 { file \"/\" }", "line 1: cannot read / (not a file)"},
       {"resource 'DATA' 1 { frobnicate }", "line 1: unknown item `frobnicate`"},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "guest/GuestPtr.h"
+#include "macshim/memory/Memory.h"
 #include "services/host_utilities.h"
 #include "win/debug_output.h"
 #include "win/kernel.h"
@@ -96,6 +97,21 @@ TEST(IsBadReadByte, ProbesWithoutFaulting) {
   munmap(page, 4096);
   for (int i = 0; i < 100000; ++i) IsBadReadByte(GuestAddress(&readable));  // the pipe never fills
   EXPECT_EQ(IsBadReadByte(GuestAddress(&readable)), 0);
+}
+
+// In the arena the map of live blocks answers: a freed block (poisoned under the sanitizer) is not read.
+TEST(IsBadReadByte, AnswersFromTheArenaForItsBlocks) {
+  Ptr live = NewPtr(32);
+  Ptr freed = NewPtr(32);
+  ASSERT_TRUE(live && freed);
+  const uint32_t freedAddress = GuestAddress(freed);
+  DisposePtr(freed);
+  EXPECT_EQ(IsBadReadByte(GuestAddress(live)), 0);
+  EXPECT_EQ(IsBadReadByte(GuestAddress(live) + 31), 0);
+  EXPECT_EQ(IsBadReadByte(GuestAddress(live) + 32), 1) << "past the block's bytes";
+  EXPECT_EQ(IsBadReadByte(freedAddress), 1);
+  EXPECT_EQ(IsBadReadByte(0x7FFF8000u), 1) << "never the object code's: the sanitizer's shadow there";
+  DisposePtr(live);
 }
 
 TEST(ExitHostProcessDeathTest, EndsWithCodeZeroAfterTheExitHooks) {

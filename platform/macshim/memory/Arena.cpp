@@ -397,4 +397,21 @@ ARENA_RAW bool ArenaCheckIntegrity() {
 
 void ArenaSetLimit(uint32_t bytes) { arenaLimit = bytes; }
 
+// A walk over the chunks: slow, for the debugger's probes only.
+ARENA_RAW bool ArenaInLiveBlock(const void* address, uint32_t length) {
+  const uintptr_t v = reinterpret_cast<uintptr_t>(address);
+  if (!arenaBase || v < arenaBase || v >= arenaTop || length == 0) return false;
+  for (uint32_t a = arenaBase; a < arenaTop;) {
+    const Chunk* c = At(a);
+    const uint32_t size = SizeOf(c);
+    if (size < kHeader) return false;  // damaged bookkeeping: nothing is known to be readable
+    if (v < uintptr_t(a) + size) {
+      const uintptr_t payload = uintptr_t(a) + kHeader;
+      return (c->sizeFlags & kInUse) && v >= payload && v - payload + length <= c->requested;
+    }
+    a += size;
+  }
+  return false;
+}
+
 }  // namespace macshim

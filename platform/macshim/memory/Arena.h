@@ -41,6 +41,9 @@ uint32_t ArenaBlockOwner(const void* payload);
 void ArenaSetBlockOwner(void* payload, uint32_t owner);
 // True when the address lies inside the arena's mapping.
 bool ArenaContains(const void* address);
+// True when the `length` bytes at `address` lie inside one live block's payload (a walk over the arena,
+// for the debugger's memory probes).
+bool ArenaInLiveBlock(const void* address, uint32_t length);
 
 // Bytes still free (free blocks plus the untouched end), the largest single free run, and the
 // bytes held by live blocks (headers included).

@@ -114,4 +114,3 @@ OSErr UnlockPortBits(GrafPtr) { return noErr; }
 // Drawing lands in the pixels at once; a display back end shows them when it next refreshes.
 void QDFlushPortBuffer(CGrafPtr, RgnHandle) {}
 Boolean IsPortPictureBeingDefined(CGrafPtr port) { return port && port->picSave; }
-Boolean IsWindowUpdatePending(GrafPtr) { return false; }

@@ -441,7 +441,7 @@ OSErr LockPortBits(GrafPtr port);
 OSErr UnlockPortBits(GrafPtr port);
 void QDFlushPortBuffer(CGrafPtr port, RgnHandle region);
 Boolean IsPortPictureBeingDefined(CGrafPtr port);
-// Windows have no update bookkeeping in QuickDraw: false until the Window Manager answers it.
+// True while the window's update region is not empty (defined by the Window Manager, WindowUpdates.cpp).
 Boolean IsWindowUpdatePending(GrafPtr window);
 
 // ---- Globals and low memory ----

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -29,6 +30,9 @@ struct Token {
 struct Failure {
   std::string message;
 };
+
+// The largest file a `file` item takes: a resource file's data offsets have 24 bits.
+constexpr std::uintmax_t kMaxFileItem = 0xFFFFFF;
 
 [[noreturn]] void Fail(int line, const std::string& what) {
   throw Failure{"line " + std::to_string(line) + ": " + what};
@@ -273,6 +277,12 @@ class Compiler {
   void File(const Token& t) {
     std::string utf8 = MacRomanToUtf8(t.text);
     std::string path = utf8[0] == '/' || folder_.empty() ? utf8 : folder_ + "/" + utf8;
+    // Only a regular file, and no larger than a resource file's data area (24-bit offsets): a device or a
+    // pipe named by mistake would never end.
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(status)) Fail(t.line, "cannot read " + path + " (not a file)");
+    if (std::filesystem::file_size(path, error) > kMaxFileItem || error) Fail(t.line, "file too large: " + path);
     std::ifstream in(path, std::ios::binary);
     if (!in) Fail(t.line, "cannot read " + path);
     std::ostringstream bytes;

@@ -146,6 +146,13 @@ OSStatus ValidWindowRgn(WindowRef window, RgnHandle region) {
   return noErr;
 }
 
+// Answered from the update region, the same bookkeeping the update events use (a port that is not a
+// window has none pending).
+Boolean IsWindowUpdatePending(GrafPtr window) {
+  const WindowState* state = Find(window);
+  return state && !EmptyRgn(state->record->updateRgn.get());
+}
+
 void BeginUpdate(WindowPtr window) {
   WindowState* state = Find(window);
   if (!state || state->savedVisRgn) return;

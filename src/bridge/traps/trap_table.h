@@ -166,7 +166,7 @@ inline constexpr int16_t NoOpTraps[] = {
 #define NOOP(number, name) number,
 #include "bridge/traps/traps.def"
 };
-static_assert(std::size(UnimplementedTraps) == 83 && std::size(NoOpTraps) == 136);
+static_assert(std::size(UnimplementedTraps) == 99 && std::size(NoOpTraps) == 136);
 
 // Every number once, in order: row k of traps.def is trap k.
 constexpr bool TrapRowsInOrder() {

@@ -27,6 +27,7 @@
 #include "services/system_information.h"
 #include "services/smtp_mail.h"
 #include "vm/machine_state.h"
+#include "vm/run_guard.h"
 #include "vm/shared_variables.h"
 #include "win/event_wait.h"
 #include "win/kernel.h"
@@ -218,24 +219,47 @@ int RegDrives() {
   return kWordSucceeded;
 }
 
+// The speed tests loop N million times: N is bounded, and a quit request (SIGINT, SIGTERM) ends the
+// loop at the next million, as it ends a run of the object code before its next instruction.
+constexpr uint32_t kSpeedRoundsLimit = 10000;  // millions
+
+bool SpeedRounds(uint64_t* millions) {
+  const uint32_t n = ParseDecimalDigits(ConsoleArgument());
+  if (n > kSpeedRoundsLimit) {
+    ClearTypeLine();
+    AppendTypeText("at most ");
+    AppendTypeDecimal(kSpeedRoundsLimit);
+    AppendTypeText(" million rounds");
+    TypeLineReply(kWordFailed);
+    return false;
+  }
+  *millions = n;
+  return true;
+}
+
 int SwitchSpeed() {
-  const uint64_t rounds = uint64_t(ParseDecimalDigits(ConsoleArgument())) * 1000000u;
+  uint64_t millions = 0;
+  if (!SpeedRounds(&millions)) return kWordFailed;
   volatile uint32_t counter = 0;
-  for (uint64_t i = 0; i < rounds; ++i) {
-    switch (i % 4) {
-      case 0: counter = counter + 1; break;
-      case 1: counter = counter + 2; break;
-      case 2: counter = counter + 3; break;
-      default: counter = counter + 4; break;
+  for (uint64_t m = 0; m < millions && !vm::StopRequested(); ++m) {
+    for (uint32_t i = 0; i < 1000000u; ++i) {
+      switch (i % 4) {
+        case 0: counter = counter + 1; break;
+        case 1: counter = counter + 2; break;
+        case 2: counter = counter + 3; break;
+        default: counter = counter + 4; break;
+      }
     }
   }
   return kWordSucceeded;
 }
 
 int JumpSpeed() {
-  const uint64_t rounds = uint64_t(ParseDecimalDigits(ConsoleArgument())) * 1000000u;
+  uint64_t millions = 0;
+  if (!SpeedRounds(&millions)) return kWordFailed;
   uint32_t counter = 0;
-  for (uint64_t i = 0; i < rounds; ++i) JumpSpeedTable[i % 4](&counter);
+  for (uint64_t m = 0; m < millions && !vm::StopRequested(); ++m)
+    for (uint32_t i = 0; i < 1000000u; ++i) JumpSpeedTable[i % 4](&counter);
   return kWordSucceeded;
 }
 
@@ -261,10 +285,23 @@ int Url() {
   return kWordSucceeded;
 }
 
+// do FILE: the file's lines run in place of the rest of the running script. A file that cannot be read
+// is reported, and the running script goes on.
+constexpr int32_t kScriptFileLimit = 16 * 1024 * 1024;
+
 int Do() {
   if (RefuseWhileRunning("do")) return kWordFailed;
+  int32_t size = -1;
+  Handle script = ReadWholeFileWithin(ConsoleArgument(), kScriptFileLimit, &size);
+  if (!script || size == 0) {
+    if (script) DisposeHandle(script);
+    return ConsoleReply(!script && size < 0 ? "the file cannot be read (no such file, or not a file)"
+                        : !script           ? "the file is larger than 16 MB"
+                                            : "the file is empty, or not a regular file",
+                        kWordFailed);
+  }
   if (ConsoleScript) DisposeHandle(ConsoleScript);
-  ConsoleScript = ReadWholeFile(ConsoleArgument(), nullptr);
+  ConsoleScript = script;
   ConsoleScriptPosition = 0;
   return kWordSucceeded;
 }
@@ -336,6 +373,11 @@ int Target() {
   Handle map = ReadWholeFile(path, nullptr);
   SetSymbolMap(map);
   if (!map) return ConsoleReply(".Map file (symbol file) not found", kWordFailed);
+  // Lines the look-ups cannot use are skipped; one warning counts them.
+  if (const int32_t unreadable = CountUnreadableSymbolLines()) {
+    std::fprintf(stderr, "tembrel: %s: %d line%s could not be read (not NAME=n:HEX) and %s skipped\n", path,
+                 int(unreadable), unreadable == 1 ? "" : "s", unreadable == 1 ? "is" : "are");
+  }
   return kWordSucceeded;
 }
 

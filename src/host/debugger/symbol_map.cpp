@@ -43,6 +43,7 @@ struct SymbolIndex {
   std::unordered_map<std::string, int32_t> byName;       // upper-case name -> first line
   std::unordered_map<uint32_t, int32_t> byValue;         // value -> first line
   std::vector<std::pair<int32_t, int32_t>> bySigned;     // (value, first line), sorted by signed value
+  int32_t unreadable = 0;                                // lines that are not blank and not NAME=n:HEX
 };
 SymbolIndex index;
 
@@ -78,6 +79,8 @@ void BuildIndex() {
       entry.value = ParseNumber(digits);
       entry.hasValue = true;
     }
+    if (!equals ? *SkipBlanks(line) != 0 : !CharInRanges(uint8_t(equals[std::min<size_t>(3, std::strlen(equals))]), "09AFaf"))
+      ++index.unreadable;
     index.lines.push_back(std::move(entry));
   }
   for (int32_t i = 0; i < int32_t(index.lines.size()); ++i) {
@@ -107,6 +110,8 @@ void SetSymbolMap(Handle map) {
   index = SymbolIndex();
   index.map = reinterpret_cast<Handle>(-1);  // forces a build on the next look-up
 }
+
+int32_t CountUnreadableSymbolLines() { return Index().unreadable; }
 
 int FindSymbolValue(const char* text, uint32_t* value) {
   const SymbolIndex& symbols = Index();

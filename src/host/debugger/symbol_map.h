@@ -23,6 +23,8 @@ extern uint32_t LastExpressionBase; // last expression's sum before relocation, 
 
 // Makes the handle the symbol map (nil for none), disposing the previous one.
 void SetSymbolMap(Handle map);
+// The map's lines that are neither blank nor NAME=n:HEX (a look-up skips them).
+int32_t CountUnreadableSymbolLines();
 
 // 1 and the map value (an offset) when a line's name equals the text's name, case-insensitively, and the
 // text's name ends there; ParseCursor moves past the name.

@@ -1,5 +1,6 @@
 #include "host/startup/startup.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "host/console/console.h"
@@ -56,6 +57,13 @@ void InitializeHost() {
   vm::SetShared16(vm::kClearedAtStartup6, 0);
   ConsoleScript = ReadWholeFile("DorvatixPC.INI", nullptr);
   ConsoleScriptPosition = 0;
+  if (!ConsoleScript) {
+    // The script is looked for beside the program, not in the folder it was started from: say where.
+    char path[kShimPathMax];
+    Shim_MakeAppPathName(path, "DorvatixPC.INI");
+    std::fprintf(stderr, "tembrel: no start-up script %s; waiting for commands (SIGINT or SIGTERM ends the program)\n",
+                 path);
+  }
   LoadInputScriptSetting();
   vm::SetShared32(vm::kClearedAtStartup245, 0);
 

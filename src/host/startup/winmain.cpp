@@ -246,9 +246,21 @@ BOOL CreateHostWindows(const char* title, int showCommand) {
     ConfigurationFlags &= ~uint32_t(kConfig3DLook);
   }
   bool scrollBars = GetPrivateProfileIntA("MDI", "ScrollBars", 1, SettingsFilePath) != 0;
-  // The screen image QuickDraw draws into; sizes out of range take the default.
-  macshim::SetScreenSize(int32_t(GetPrivateProfileIntA("SCREEN", "Width", macshim::kDefaultScreenWidth, SettingsFilePath)),
-                         int32_t(GetPrivateProfileIntA("SCREEN", "Height", macshim::kDefaultScreenHeight, SettingsFilePath)));
+  // The screen image QuickDraw draws into. A size the Toolbox cannot lay out (below the classic 512 x 342
+  // screen, where the menu bar and a document window no longer fit) or past the largest side takes the
+  // default, and says so.
+  const int32_t width = int32_t(GetPrivateProfileIntA("SCREEN", "Width", macshim::kDefaultScreenWidth, SettingsFilePath));
+  const int32_t height = int32_t(GetPrivateProfileIntA("SCREEN", "Height", macshim::kDefaultScreenHeight, SettingsFilePath));
+  constexpr int32_t kSmallestWidth = 512, kSmallestHeight = 342;
+  if (width < kSmallestWidth || height < kSmallestHeight || width > macshim::kMaxScreenSide ||
+      height > macshim::kMaxScreenSide) {
+    std::fprintf(stderr, "tembrel: [SCREEN] %dx%d is not a screen size from %dx%d to %dx%d; the screen is %dx%d\n",
+                 int(width), int(height), int(kSmallestWidth), int(kSmallestHeight), int(macshim::kMaxScreenSide),
+                 int(macshim::kMaxScreenSide), int(macshim::kDefaultScreenWidth), int(macshim::kDefaultScreenHeight));
+    macshim::SetScreenSize(0, 0);
+  } else {
+    macshim::SetScreenSize(width, height);
+  }
   // Where printed documents go: a folder or a file, or a spooler program and its printer.
   char output[kHostPathMax], spooler[kHostPathMax], printer[kHostPathMax];
   GetPrivateProfileStringA("PRINT", "Output", "", output, sizeof output, SettingsFilePath);

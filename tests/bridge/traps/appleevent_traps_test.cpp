@@ -1,11 +1,10 @@
 // The Apple-event, data access, drag and speech traps on the VM stack: AEInstallEventHandler's flag byte
 // and its hand-over to the procedure bindings, an 'odoc' event from outside through the GetNextEvent and
 // AEProcessAppleEvent traps to a native handler, the key-named traps, CreateObjSpecifier's container
-// slot, OSALoadExecute, TrackDrag with a scripted drop, a data access report, and speech into a WAV file.
+// slot, OSALoadExecute, TrackDrag with a scripted drop, and the data access and speech reports.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@
 #include "macshim/dialogs/DialogsTest.h"
 #include "macshim/drag/Drag.h"
 #include "macshim/files/Files.h"
-#include "macshim/speech/Speech.h"
 #include "macshim/windows/Windows.h"
 #include "support/event_input.h"
 #include "support/temporary_folder.h"
@@ -39,7 +37,6 @@ AEDesc descriptor, otherDescriptor, recordDesc;
 char buffer[16];
 DescType typeCell;
 Size sizeCell;
-unsigned char speech[64];
 
 struct Slot {
   int size;  // 2 or 4
@@ -57,7 +54,6 @@ class AppleEventTraps : public ::testing::Test {
     macshim::ResetAppleEvents();
     macshim::ResetDrag();
     macshim::ResetWindowManager();
-    macshim::ResetSpeech();
     macshim::ResetDialogs();
     macshim::SetAlertEcho(false);
     std::memset(stack, 0xCC, sizeof stack);
@@ -68,7 +64,6 @@ class AppleEventTraps : public ::testing::Test {
     macshim::ResetAppleEvents();
     macshim::ResetDrag();
     macshim::ResetWindowManager();
-    macshim::ResetSpeech();
     macshim::ResetDialogs();
     host::ResetConsole();
   }
@@ -238,16 +233,27 @@ TEST_F(AppleEventTraps, OSALoadExecuteGivesZeroAndPopsTwenty) {
   EXPECT_EQ(Call(kOSALoadExecute, 4, {{4, 1}, {4, 2}, {4, 3}, {4, 4}, {4, 5}}), 0u);
 }
 
-TEST_F(AppleEventTraps, DBInitReportsAndLeavesTheStackAlone) {
-  macshim::ClearRecordedAlerts();
-  vm::Push32(0x11111111);
-  const uint32_t entry = vm::SP;
-  bridge::TrapHandlers[kDBInit]();
-  EXPECT_EQ(vm::SP, entry);
-  EXPECT_EQ(vm::Read32(vm::SP), 0x11111111u);
-  ASSERT_EQ(macshim::RecordedAlerts().size(), 1u);
-  EXPECT_EQ(macshim::RecordedAlerts()[0].params[0], "DBInit");
-  vm::SP += 4;
+// The data access and speech traps are not built: each shows the unimplemented-trap alert with its own
+// name and pops its argument bytes, leaving the caller's stack below them alone.
+TEST_F(AppleEventTraps, DataAccessAndSpeechTrapsReportAndPopTheirArguments) {
+  struct Case {
+    int trap;
+    const char* name;
+    uint32_t pop;
+  };
+  for (Case c : {Case{kDBInit, "DBInit", 0}, Case{840, "NewSpeechChannel", 8}, Case{kSpeakString, "SpeakString", 4},
+                 Case{844, "SpeakBuffer", 16}, Case{kSpeechBusy, "SpeechBusy", 0}, Case{855, "UseDictionary", 8}}) {
+    macshim::ClearRecordedAlerts();
+    vm::Push32(0x11111111);
+    for (uint32_t i = 0; i < c.pop; i += 2) vm::Push16(0x2222);
+    const uint32_t entry = vm::SP;
+    bridge::TrapHandlers[c.trap]();
+    EXPECT_EQ(vm::SP, entry + c.pop) << c.name;
+    EXPECT_EQ(vm::Read32(vm::SP), 0x11111111u) << c.name;
+    ASSERT_EQ(macshim::RecordedAlerts().size(), 1u) << c.name;
+    EXPECT_EQ(macshim::RecordedAlerts()[0].params[0], c.name);
+    vm::SP = top;
+  }
 }
 
 // ---- Drag ------------------------------------------------------------------------------------------------
@@ -283,27 +289,6 @@ TEST_F(AppleEventTraps, TrackDragWithAScriptedDropReachesTheReceiveHandler) {
   FlushEvents(everyEvent, 0);
   EXPECT_EQ(Status(Call(kTrackDrag, 2, {{4, drag}, {4, A(&record)}, {4, 0}})), userCanceledErr);
   EXPECT_EQ(receivedDrops, 1);
-}
-
-// ---- Speech ----------------------------------------------------------------------------------------------
-
-TEST_F(AppleEventTraps, SpeakStringWritesAWaveAndSpeechBusyFallsBackToZero) {
-  testsupport::TemporaryFolder folder;
-  macshim::SetSpeechOutputFile(folder.File("out.wav"));
-  const char text[] = "Three records found.";
-  speech[0] = sizeof text - 1;
-  std::memcpy(speech + 1, text, speech[0]);
-  EXPECT_EQ(Status(Call(kSpeakString, 2, {{4, A(speech)}})), noErr);
-  std::ifstream wav(folder.File("out.wav"), std::ios::binary | std::ios::ate);
-  const auto bytes = size_t(wav.tellg());
-  // About a second of 16-bit samples at the synthesizer's rate (22,050 a second): well over a third of a
-  // second, well under five.
-  EXPECT_GT(bytes, 44 + 22050 * 2 / 3u);
-  EXPECT_LT(bytes, 44 + 22050 * 2 * 5u);
-
-  EXPECT_EQ(Call(kSpeechBusy, 2, {}), 1u);
-  macshim::AdvanceVirtualTicks(60 * 5);
-  EXPECT_EQ(Call(kSpeechBusy, 2, {}), 0u);
 }
 
 }  // namespace

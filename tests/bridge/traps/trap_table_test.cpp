@@ -41,10 +41,11 @@ const std::set<int> kReportTraps = Numbers({
     {415, 416}, {429, 430}, {435, 438}, {441, 441}, {458, 458}, {464, 468}, {472, 476}, {522, 525},
     {527, 529}, {531, 531}, {537, 540}, {543, 543}, {548, 548}, {596, 596}, {598, 607}, {628, 628},
     {630, 630}, {655, 655}, {658, 658}, {661, 662}, {677, 678}, {738, 739}, {773, 774}, {803, 805},
-    {809, 811}, {822, 823}, {859, 859}, {862, 862}});
+    {809, 811}, {822, 823}, {840, 855}, {859, 859}, {862, 862}});
 const std::map<int, int> kReportPops = {
     {628, 18}, {630, 8}, {655, 16}, {658, 4}, {678, 6}, {738, 8}, {739, 8}, {803, 8}, {804, 8}, {805, 8}, {809, 8},
-    {810, 8},  {811, 8}, {822, 12}, {823, 12}, {859, 6}, {862, 4}};
+    {810, 8},  {811, 8}, {822, 12}, {823, 12}, {840, 8}, {841, 4}, {842, 4}, {843, 12}, {844, 16}, {845, 4},
+    {846, 8}, {847, 8}, {848, 4}, {851, 8}, {852, 8}, {853, 8}, {854, 8}, {855, 8}, {859, 6}, {862, 4}};
 const std::set<int> kNoOpTraps = Numbers({
     {2, 2},     {5, 6},     {11, 14},   {22, 23},   {26, 27},   {29, 29},   {34, 34},   {36, 36},   {47, 47},
     {52, 52},   {56, 56},   {60, 60},   {63, 64},   {70, 71},   {73, 73},   {82, 82},   {91, 92},   {98, 98},
@@ -116,7 +117,7 @@ TEST(TrapTable, KindsAndPopsAreTheInterfaceLists) {
   }
   EXPECT_EQ(std::set<int>(std::begin(bridge::UnimplementedTraps), std::end(bridge::UnimplementedTraps)), kReportTraps);
   EXPECT_EQ(std::set<int>(std::begin(bridge::NoOpTraps), std::end(bridge::NoOpTraps)), kNoOpTraps);
-  EXPECT_EQ(wrappers + handWritten, 867 - 83 - 136);
+  EXPECT_EQ(wrappers + handWritten, 867 - 99 - 136);
 }
 
 TEST(TrapTable, FramesGiveTheInterfacePopsAndOffsets) {
@@ -139,9 +140,7 @@ TEST(TrapTable, FramesGiveTheInterfacePopsAndOffsets) {
                  Case{755, 1, ResultKind::U, 0},     // LMGetFractEnable ()->U, pop 1
                  Case{166, 8, ResultKind::W, 8},     // SndDoImmediate
                  Case{631, 20, ResultKind::L, 20},   // OSALoadExecute
-                 Case{834, 12, ResultKind::W, 12},     // TrackDrag (L L L), its status in the reserved slot
-                 Case{842, 4, ResultKind::W, 4},      // SpeakString
-                 Case{849, 0, ResultKind::W, 0}}) {  // SpeechBusy
+                 Case{834, 12, ResultKind::W, 12}}) {  // TrackDrag (L L L), its status in the reserved slot
     const FrameShape& frame = TrapTable[c.trap].frame;
     EXPECT_EQ(frame.pop, c.pop) << c.trap;
     EXPECT_EQ(frame.result, c.result) << c.trap;

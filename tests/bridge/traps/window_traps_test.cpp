@@ -23,7 +23,8 @@ namespace {
 enum : int {
   kNewWindow = 236, kNewCWindow = 237, kCloseWindow = 240, kDisposeWindow = 241, kSelectWindow = 244,
   kFrontWindow = 251, kMoveWindow = 253, kDragWindow = 254, kFindWindow = 255, kGrowWindow = 257,
-  kSizeWindow = 258, kZoomWindow = 268, kInvalWindowRgn = 680, kSetPortWindowPort = 686,
+  kSizeWindow = 258, kBeginUpdate = 259, kEndUpdate = 260, kZoomWindow = 268, kInvalWindowRgn = 680,
+  kInvalWindowRect = 681, kValidWindowRect = 683, kSetPortWindowPort = 686, kIsWindowUpdatePending = 782,
   kSetThemeBackground = 860, kSetThemeWindowBackground = 861,
 };
 
@@ -144,6 +145,47 @@ TEST_F(WindowTraps, NilWindowsAreIgnoredOrTracedAndPassedOn) {
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     return line.find("InvalWindowRgn to Zero at unknown address") != std::string::npos;
   }));
+}
+
+TEST_F(WindowTraps, IsWindowUpdatePendingFollowsTheUpdateRegion) {
+  bounds = Rect{100, 100, 200, 300};
+  WindowPtr w = NewWindowTrap(kNewCWindow);
+  auto pending = [&] {
+    vm::SP -= 2;
+    vm::Push32(GuestAddress(w));
+    Run(kIsWindowUpdatePending);
+    EXPECT_EQ(vm::SP, top - 2) << "pops 4";
+    return vm::Pop16();
+  };
+  auto windowCall = [&](int trap, const Rect* rect) {
+    vm::SP -= 4;
+    vm::Push32(GuestAddress(w));
+    vm::Push32(GuestAddress(rect));
+    Run(trap);
+    EXPECT_EQ(int32_t(vm::Pop32()), noErr) << trap;
+  };
+  auto update = [&] {
+    for (int trap : {kBeginUpdate, kEndUpdate}) {
+      vm::Push32(GuestAddress(w));
+      Run(trap);
+    }
+    EXPECT_EQ(vm::SP, top);
+  };
+  EXPECT_EQ(pending(), 1) << "a new window's content waits to be drawn";
+  update();
+  EXPECT_EQ(pending(), 0);
+  limits = Rect{10, 10, 20, 40};
+  windowCall(kInvalWindowRect, &limits);
+  EXPECT_EQ(pending(), 1);
+  update();
+  EXPECT_EQ(pending(), 0);
+  windowCall(kInvalWindowRect, &limits);
+  static Rect part;
+  part = Rect{10, 10, 20, 20};
+  windowCall(kValidWindowRect, &part);
+  EXPECT_EQ(pending(), 1) << "part of the region is left";
+  windowCall(kValidWindowRect, &limits);
+  EXPECT_EQ(pending(), 0);
 }
 
 TEST_F(WindowTraps, SixteenBitFramesPopTheirBytesAndPointsTravelInFourByteSlots) {

@@ -72,6 +72,8 @@ const Case kCases[] = {
     {"regdrives 12", 1, ""},
     {"switchspeed 1", 1, ""},
     {"jumpspeed 1", 1, ""},
+    {"jumpspeed 10001", 0, "at most 10000 million rounds"},
+    {"switchspeed 4294967295", 0, "at most 10000 million rounds"},
     {"arraytest a.b.c.d", 1, "4 b.c"},
     {"watchbyte FOO", 1, ""},
     {"watchword FOO", 1, ""},
@@ -101,7 +103,7 @@ const Case kCases[] = {
     {"curl http://127.0.0.1:9/", 1, ""},  // a closed loopback port: an empty list
     {"emailqor", 1, ""},  // no relay server in the environment: traced
     {"callbacklog", 0, "File does not exist"},
-    {"do missing.txt", 1, ""},
+    {"do missing.txt", 0, "the file cannot be read (no such file, or not a file)"},
     {"alert hello", 1, ""},
     {"stopalert hello", 1, ""},
     {"savedialog", 1, ""},

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/console/console_fixture.h"
+#include "vm/run_guard.h"
 
 namespace {
 
@@ -63,19 +64,39 @@ TEST_F(ConsoleLoopTest, LongLinesAreCutAndEveryLineEndEndsALine) {
   }
 }
 
-TEST_F(ConsoleLoopTest, DoReplacesTheScriptAndAMissingFileEndsIt) {
+TEST_F(ConsoleLoopTest, DoReplacesTheScriptAndAFileItCannotReadIsReportedAndTheScriptGoesOn) {
   WriteFile("other.txt", "cc 19\r\n");
   SetScript("do other.txt\r\ncc 18\r\n");
   host::DoConsoleEvent();
   host::DoConsoleEvent();
   EXPECT_STREQ(host::ConsoleMessage, "Error");  // other.txt's line, not the rest of the first script
 
-  SetScript("do missing.txt\r\ncc 18\r\n");
+  WriteFile("empty.txt", "");
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  for (Case c : {Case{"do missing.txt", "the file cannot be read (no such file, or not a file)"},
+                 Case{"do -1", "the file cannot be read (no such file, or not a file)"},
+                 Case{"do /dev/zero", "the file cannot be read (no such file, or not a file)"},
+                 Case{"do empty.txt", "the file is empty, or not a regular file"}}) {
+    SetScript(std::string(c.line) + "\r\ncc 18\r\n");
+    ::testing::internal::CaptureStderr();
+    host::DoConsoleEvent();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, std::string("tembrel: ") + c.line + ": " + c.message + "\n");
+    EXPECT_NE(host::ConsoleScript, nullptr) << c.line;
+    host::DoConsoleEvent();
+    EXPECT_STREQ(host::ConsoleMessage, "OK") << c.line << ": the script goes on";
+  }
+}
+
+TEST_F(ConsoleLoopTest, SpeedTestsEndOnAQuitRequest) {
+  vm::RequestStop();
+  SetScript("jumpspeed 10000\r\nswitchspeed 10000\r\n");
+  host::DoConsoleEvent();  // ten billion rounds each, unless the request ends them at once
   host::DoConsoleEvent();
-  EXPECT_EQ(host::ConsoleScript, nullptr);
-  host::ConsoleMessage[0] = 0;
-  EXPECT_TRUE(host::DoConsoleEvent());  // no script: no further line and no automatic "race"
-  EXPECT_STREQ(host::ConsoleMessage, "");
+  vm::ClearStopRequest();
 }
 
 TEST_F(ConsoleLoopTest, AnExhaustedScriptRacesAndWithoutAnImageExitsWithAnError) {

@@ -43,6 +43,15 @@ class SymbolMapTest : public ::testing::Test {
   }
 };
 
+TEST_F(SymbolMapTest, LinesThatAreNotNameEqualsValueAreCounted) {
+  EXPECT_EQ(CountUnreadableSymbolLines(), 0);
+  SetSymbolMap(MapHandle("FOO=1:2A0\r\rgarbage\rBAR=1:\rBAZ=\r  \rQUX=1:ff\r\x01\x02\r"));
+  EXPECT_EQ(CountUnreadableSymbolLines(), 3);  // garbage, BAR=1:, BAZ=; blank and control-only lines are blank
+  uint32_t value = 0;
+  EXPECT_EQ(FindSymbolValue("QUX", &value), 1);
+  EXPECT_EQ(value, 0xFFu);
+}
+
 TEST_F(SymbolMapTest, ValueByNameTakesTheFirstWholeName) {
   uint32_t value = 0;
   const char* text = "foo+1";

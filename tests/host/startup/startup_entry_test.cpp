@@ -91,15 +91,22 @@ TEST_F(StartupEntry, SettingsSizeTheScreen) {
       {"[SCREEN]\r\nWidth=1280\r\nHeight=800\r\n", 1280, 800},
       {"[SCREEN]\r\nWidth=0\r\nHeight=800\r\n", 1024, 768},      // out of range: the default
       {"[SCREEN]\r\nWidth=70000\r\nHeight=800\r\n", 1024, 768},
+      {"[SCREEN]\r\nWidth=8\r\nHeight=8\r\n", 1024, 768},  // too small to lay out a window
+      {"[SCREEN]\r\nWidth=512\r\nHeight=342\r\n", 512, 342},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
     ResetAll();
     WriteSettings(c.settings);
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(Start(SW_SHOWNORMAL));
+    const std::string err = ::testing::internal::GetCapturedStderr();
     const Rect screen = macshim::ScreenRect();
     EXPECT_EQ(screen.right, c.width);
     EXPECT_EQ(screen.bottom, c.height);
+    const bool refused = std::string(c.settings).find("Width=") != std::string::npos && c.width == 1024;
+    EXPECT_EQ(err.find("is not a screen size from 512x342 to 4095x4095; the screen is 1024x768") != std::string::npos,
+              refused) << err;
   }
   macshim::SetScreenSize(0, 0);
 }

@@ -114,6 +114,20 @@ TEST_F(StartupProcess, WaitsInItsConsoleLoopUntilAQuitSignal) {
   }
 }
 
+TEST_F(StartupProcess, StartedElsewhereWithoutAScriptItSaysWhereItLookedAndRefusesUnknownOptions) {
+  errorFile = root + "/stderr.txt";
+  pid_t first = Spawn(root + "/elsewhere", {});
+  ASSERT_TRUE(StillRunning(first, 1500)) << ended;
+  kill(first, SIGTERM);
+  EXPECT_EQ(WaitExit(first, 20), 0);
+  EXPECT_NE(Slurp(errorFile).find("tembrel: no start-up script " + program + "/DorvatixPC.INI"), std::string::npos)
+      << Slurp(errorFile);
+
+  pid_t bogus = Spawn(root + "/elsewhere", {"--bogus"});
+  EXPECT_EQ(WaitExit(bogus, 20), 2);
+  EXPECT_EQ(Slurp(errorFile), "tembrel: unknown option --bogus (the options are --headless and --)\n");
+}
+
 TEST_F(StartupProcess, TheInputScriptOfTheSettingDrivesTheConsole) {
   std::ofstream(root + "/input.txt") << "# the console's quit key, after half a second\n30 key q command\n";
   environment = {{"TEMBREL_INPUT_SCRIPT", root + "/input.txt"}};

@@ -1,0 +1,111 @@
+#include "target_support.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "macshim/LayerReset.h"
+#include "macshim/dialogs/DialogsTest.h"
+#include "macshim/files/Files.h"
+#include "macshim/memory/Memory.h"
+#include "macshim/resources/ResourceCompiler.h"
+#include "macshim/resources/ResourceFormat.h"
+#include "macshim/resources/Resources.h"
+#include "macshim/windows/Windows.h"
+#include "win/debug_output.h"
+
+namespace fuzz {
+namespace {
+
+// One scratch folder per process, under the system's temporary folder; removed at exit. Kept in a plain
+// array, which the exit handler can still read after the static strings are gone.
+char scratch[4096];
+
+void RemoveScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+}
+
+std::string ScratchFolder() {
+  if (!scratch[0]) {
+    const char* base = getenv("TMPDIR");
+    std::snprintf(scratch, sizeof scratch, "%s/tembrel-fuzz-XXXXXX", base && *base ? base : "/tmp");
+    if (!mkdtemp(scratch)) std::snprintf(scratch, sizeof scratch, "/tmp");
+    else atexit(RemoveScratchFolder);
+  }
+  return scratch;
+}
+
+SInt16 volume = 0;
+const unsigned char kFileName[] = "\x0Ainput.rsrc";
+
+}  // namespace
+
+SInt16 StartInput() {
+  macshim::ResetLayer();
+  macshim::SetAlertEcho(false);
+  win::SetDebugOutputFile("/dev/null");
+  volume = macshim::MountFolder(ScratchFolder());
+  return volume;
+}
+
+Handle HandleOf(const uint8_t* data, size_t size) {
+  Handle h = NewHandle(Size(size));
+  if (h && size) std::memcpy(*h, data, size);
+  return h;
+}
+
+SInt16 OpenResourceImage(const std::string& image) {
+  std::ofstream(ScratchFolder() + "/input.rsrc", std::ios::binary | std::ios::trunc)
+      .write(image.data(), std::streamsize(image.size()));
+  const SInt16 ref = OpenRFPerm(kFileName, volume, fsRdPerm);
+  if (ref > 0) UseResFile(ref);
+  return ref;
+}
+
+SInt16 OpenWithResource(ResType type, SInt16 id, const uint8_t* data, size_t size, const std::string& others) {
+  std::string base;
+  std::vector<macshim::ResourceEntry> entries;
+  std::vector<macshim::ResourceSource> sources;
+  if (!others.empty()) {
+    std::string error;
+    UInt16 attributes = 0;
+    if (!macshim::CompileResources(others, "", &base, &error) ||
+        macshim::ParseResourceImage(base, &entries, &attributes) != noErr)
+      return -1;
+    for (const auto& entry : entries) {
+      macshim::ResourceSource source;
+      source.type = entry.type;
+      source.id = entry.id;
+      source.hasName = entry.hasName;
+      source.name = entry.name;
+      source.attrs = entry.attrs;
+      source.data = base.data() + entry.dataStart;
+      source.length = entry.dataLength;
+      sources.push_back(source);
+    }
+  }
+  macshim::ResourceSource input;
+  input.type = type;
+  input.id = id;
+  input.data = data;
+  input.length = UInt32(size);
+  sources.push_back(input);
+  std::string image;
+  if (macshim::BuildResourceImage(sources, 0, &image) != noErr) return -1;
+  return OpenResourceImage(image);
+}
+
+WindowPtr DocumentWindow() {
+  static const unsigned char title[] = "\x04" "Fuzz";
+  static const Rect bounds{60, 40, 360, 480};
+  WindowPtr window = NewCWindow(nullptr, &bounds, title, true, documentProc, reinterpret_cast<WindowPtr>(-1L), true, 0);
+  MacSetPort(window);
+  return window;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,32 @@
+// What the fuzz targets share: a Toolbox put back to its start before each input, a folder mounted as a
+// volume for the files an input becomes, and the ways outside bytes reach a reader (a handle, a
+// resource file). Everything handed to the Toolbox lives in its arena, as the object code's data does.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "macshim/MacTypes.h"
+#include "macshim/windows/Windows.h"
+
+namespace fuzz {
+
+// Puts every layer back to its start (headless, alerts answered at once, no debug output) and mounts
+// the target's scratch folder; returns its volume number.
+SInt16 StartInput();
+
+// A new handle holding the bytes.
+Handle HandleOf(const uint8_t* data, size_t size);
+
+// Writes a resource-file image into the scratch folder and opens it as the current resource file: its
+// reference number, or -1 when the Resource Manager refuses the image.
+SInt16 OpenResourceImage(const std::string& image);
+
+// Opens a resource file holding `data` as resource (type, id), beside the resources of `others`, a
+// resource description in the resource compiler's text (empty for none). -1 when the file cannot be built.
+SInt16 OpenWithResource(ResType type, SInt16 id, const uint8_t* data, size_t size, const std::string& others = "");
+
+// A visible colour document window in front, its port current; pictures, controls and dialogs draw into it.
+WindowPtr DocumentWindow();
+
+}  // namespace fuzz

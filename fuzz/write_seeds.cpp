@@ -1,0 +1,199 @@
+// Writes the fuzz targets' seed files with our own writers: the picture recorder, the region and
+// resource writers, the resource compiler, the Apple Event Manager and the print objects' flattening.
+//   fuzz_write_seeds FOLDER      (FOLDER/<target>/<seed>; run from the repository: fuzz/corpus)
+// The machine's seed is an image the assembler writes: the sample application's sample.bin
+// (`make run` builds it in build/sample).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "target_support.h"
+#include "macshim/appleevents/AEData.h"
+#include "macshim/fonts/QuickDrawText.h"
+#include "macshim/memory/Memory.h"
+#include "macshim/printing/Printing.h"
+#include "macshim/quickdraw/Quickdraw.h"
+#include "macshim/resources/ResourceCompiler.h"
+#include "macshim/resources/ResourceFormat.h"
+
+namespace {
+
+std::string folder;
+
+void Write(const std::string& target, const std::string& name, const std::string& bytes) {
+  std::filesystem::create_directories(folder + "/" + target);
+  std::ofstream(folder + "/" + target + "/" + name, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string HandleBytes(Handle h) { return h ? std::string(*h, size_t(GetHandleSize(h))) : std::string(); }
+
+// One resource's bytes, compiled from its description.
+std::string Compiled(const std::string& source) {
+  std::string image, error;
+  std::vector<macshim::ResourceEntry> entries;
+  UInt16 attributes = 0;
+  if (!macshim::CompileResources(source, "", &image, &error) ||
+      macshim::ParseResourceImage(image, &entries, &attributes) != noErr || entries.empty()) {
+    std::fprintf(stderr, "fuzz_write_seeds: %s\n", error.c_str());
+    std::exit(1);
+  }
+  return image.substr(entries[0].dataStart, entries[0].dataLength);
+}
+
+const char* kDialogItems =
+    "resource 'DITL' 128 { items { button 10 10 30 80 \"OK\" checkbox 40 10 60 120 \"Check\" "
+    "radio 70 10 90 120 \"Radio\" statictext 100 10 120 200 \"Text ^0\" edittext 130 10 150 200 \"Edit\" "
+    "icon 10 200 42 232 128 picture 50 200 90 260 128 control 160 10 180 100 128 user 190 10 200 20 } }\n";
+
+const std::string kResources = std::string(kDialogItems) +
+    "resource 'STR#' 2000 \"Strings\" purgeable { strings { \"one\" \"two\" } }\n"
+    "resource 'DLOG' 128 { dialog 40 40 240 340 proc 1 visible 1 goaway 0 refcon 7 ditl 128 title \"Fuzz\" }\n"
+    "resource 'ALRT' 128 { alert 40 40 140 300 ditl 128 stages 0x5555 }\n"
+    "resource 'MENU' 128 { menu 128 \"File\" { item \"New\" key 'N' item \"Open...\" key 'O' item \"-\" "
+    "item \"Quit\" key 'Q' mark 18 style 1 } }\n"
+    "resource 'CNTL' 128 { rect 10 10 30 100 int16 0 int8 1 int8 0 int16 1 int16 0 int16 1 int32 0 "
+    "pstring \"Check\" }\n";
+
+void PictureSeeds() {
+  WindowPtr window = fuzz::DocumentWindow();
+  (void)window;
+  static Rect frame, box;
+  frame = Rect{0, 0, 80, 120};
+  PicHandle picture = OpenPicture(&frame);
+  box = Rect{10, 10, 40, 60};
+  PaintRect(&box);
+  FrameOval(&box);
+  MoveTo(5, 70);
+  MacLineTo(100, 5);
+  TextFont(0);
+  TextSize(12);
+  MoveTo(10, 60);
+  DrawString(reinterpret_cast<ConstStr255Param>("\x05Hello"));
+  RgnHandle region = NewRgn();
+  box = Rect{20, 20, 50, 90};
+  RectRgn(region, &box);
+  PaintRgn(region);
+  ClosePicture();
+  Write("picture_fuzz", "shapes_text_region.pict", HandleBytes(reinterpret_cast<Handle>(picture)));
+  Write("scrap_clipboard_fuzz", "picture", std::string(1, '\1') + HandleBytes(reinterpret_cast<Handle>(picture)));
+  KillPicture(picture);
+
+  // Regions: a rectangle, and a union with a hole.
+  Write("region_fuzz", "rectangle.rgn", HandleBytes(reinterpret_cast<Handle>(region)));
+  RgnHandle other = NewRgn();
+  box = Rect{30, 0, 40, 120};
+  RectRgn(other, &box);
+  MacUnionRgn(region, other, region);
+  box = Rect{32, 30, 38, 40};
+  RectRgn(other, &box);
+  DiffRgn(region, other, region);
+  Write("region_fuzz", "union_with_hole.rgn", HandleBytes(reinterpret_cast<Handle>(region)));
+  DisposeRgn(other);
+  DisposeRgn(region);
+}
+
+std::string Icon(const char* byte, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += char(std::strtol(byte, nullptr, 16) ^ (i & 1 ? 0xFF : 0));
+  return bytes;
+}
+
+std::string ColorIcon() {
+  std::string pixels;
+  for (int v = 0; v < 8; ++v) pixels += "00 01 00 01 00 01 00 01 ";
+  return Compiled(
+      "resource 'cicn' 128 {\n"
+      "  int32 0 int16 0x8008 rect 0 0 8 8 int16 0 int16 0 int32 0 int32 0x480000 int32 0x480000\n"
+      "  int16 0 int16 8 int16 1 int16 8 int32 0 int32 0 int32 0\n"
+      "  int32 0 int16 2 rect 0 0 8 8\n  int32 0 int16 2 rect 0 0 8 8\n  int32 0\n"
+      "  hex \"F0 00 F0 00 F0 00 F0 00 F0 00 F0 00 F0 00 FF 00\"\n"
+      "  hex \"00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\"\n"
+      "  int32 0 int16 0 int16 1\n  int16 0 int16 0xFFFF int16 0 int16 0\n  int16 1 int16 0 int16 0 int16 0xFFFF\n"
+      "  hex \"" + pixels + "\"\n}\n");
+}
+
+std::string PixelPattern() {
+  return Compiled(
+      "resource 'ppat' 128 {\n"
+      "  int16 1 int32 28 int32 78 int32 0 int16 0 int32 0\n  hex \"AA 55 AA 55 AA 55 AA 55\"\n"
+      "  int32 0 int16 0x8002 rect 0 0 8 8 int16 0 int16 0 int32 0 int32 0x480000 int32 0x480000\n"
+      "  int16 0 int16 2 int16 1 int16 2 int32 0 int32 94 int32 0\n"
+      "  hex \"1B 1B E4 E4 1B 1B E4 E4 1B 1B E4 E4 1B 1B E4 E4\"\n  int32 0 int16 0 int16 3\n"
+      "  int16 0 int16 0xFFFF int16 0xFFFF int16 0xFFFF\n  int16 1 int16 0xFFFF int16 0 int16 0\n"
+      "  int16 2 int16 0 int16 0xFFFF int16 0\n  int16 3 int16 0 int16 0 int16 0xFFFF\n}\n");
+}
+
+void ResourceSeeds() {
+  std::string image, error;
+  if (!macshim::CompileResources(kResources, "", &image, &error)) {
+    std::fprintf(stderr, "fuzz_write_seeds: %s\n", error.c_str());
+    std::exit(1);
+  }
+  Write("resource_file_fuzz", "dialogs_menus_strings.rsrc", image);
+  Write("resource_compiler_fuzz", "dialogs_menus_strings.r", kResources);
+  Write("dialog_items_fuzz", "every_kind.ditl", Compiled(kDialogItems));
+  Write("dialog_templates_fuzz", "dialog.dlog",
+        std::string(1, '\0') + Compiled("resource 'DLOG' 128 { dialog 40 40 240 340 proc 1 visible 1 goaway 0 "
+                                        "refcon 7 ditl 128 title \"Fuzz\" }\n"));
+  Write("dialog_templates_fuzz", "alert.alrt",
+        std::string(1, '\1') + Compiled("resource 'ALRT' 128 { alert 40 40 140 300 ditl 128 stages 0x5555 }\n"));
+  Write("menu_fuzz", "file.menu",
+        Compiled("resource 'MENU' 128 { menu 128 \"File\" { item \"New\" key 'N' item \"-\" "
+                 "item \"Quit\" key 'Q' mark 18 style 1 } }\n"));
+  Write("control_fuzz", "checkbox.cntl",
+        Compiled("resource 'CNTL' 128 { rect 10 10 30 100 int16 0 int8 1 int8 0 int16 1 int16 0 int16 1 int32 0 "
+                 "pstring \"Check\" }\n"));
+  Write("icon_fuzz", "stripes.icon", std::string(1, '\0') + Icon("0F", 128));
+  Write("icon_fuzz", "stripes_mask.icnx", std::string(1, '\1') + Icon("33", 256));
+  Write("icon_fuzz", "eight_by_eight.cicn", std::string(1, '\2') + ColorIcon());
+  Write("pixpat_fuzz", "two_bit.ppat", PixelPattern());
+}
+
+void AppleEventSeeds() {
+  macshim::ae::Items list;
+  list.parameters.push_back({0, typeChar, "/home/user/Sales.dvx"});
+  list.parameters.push_back({0, typeSInt32, std::string("\x2A\0\0\0", 4)});
+  Write("ae_descriptor_fuzz", "list.aedesc", std::string(1, '\0') + macshim::ae::EncodeItems(list));
+  macshim::ae::Items event;
+  event.attributes.push_back({FourCharCode("evcl"), FourCharCode("type"), "aevt"});
+  event.attributes.push_back({FourCharCode("evid"), FourCharCode("type"), "odoc"});
+  event.parameters.push_back({keyDirectObject, typeAEList, macshim::ae::EncodeItems(list)});
+  Write("ae_descriptor_fuzz", "odoc.aedesc", std::string(1, '\2') + macshim::ae::EncodeItems(event));
+}
+
+void PrintSeeds() {
+  static GuestPtr<OpaquePMPrintSession> session;
+  static GuestPtr<OpaquePMPageFormat> format;
+  static GuestPtr<OpaquePMPrintSettings> settings;
+  static GuestHandle flat;
+  PMCreateSession(&session);
+  PMCreatePageFormat(&format);
+  PMSessionDefaultPageFormat(session, format);
+  PMCreatePrintSettings(&settings);
+  PMSessionDefaultPrintSettings(session, settings);
+  if (PMFlattenPrintSettings(settings, &flat) == noErr)
+    Write("print_settings_fuzz", "default.settings", std::string(1, '\0') + HandleBytes(reinterpret_cast<Handle>(flat.get())));
+  if (PMFlattenPageFormat(format, &flat) == noErr)
+    Write("print_settings_fuzz", "default.format", std::string(1, '\1') + HandleBytes(reinterpret_cast<Handle>(flat.get())));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_write_seeds FOLDER\n");
+    return 2;
+  }
+  folder = argv[1];
+  fuzz::StartInput();
+  PictureSeeds();
+  ResourceSeeds();
+  AppleEventSeeds();
+  PrintSeeds();
+  Write("scrap_clipboard_fuzz", "text", std::string(1, '\0') + "Sales\r\nQuarter 3 \xE2\x82\xAC 12,50\r\n");
+  return 0;
+}
