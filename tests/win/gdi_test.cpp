@@ -110,7 +110,7 @@ TEST_F(Gdi, DibSectionsReadBackAsTwentyFourOrThirtyTwoBitRows) {
   // Scan lines from the bottom: line 1 of a bottom-up read is the middle row.
   BITMAPINFO request{};
   request.bmiHeader = BITMAPINFOHEADER{40, 5, 3, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  uint8_t row[16] = {};
+  uint8_t row[32] = {};  // two lines of 16 bytes
   EXPECT_EQ(GetDIBits(nullptr, bitmap, 1, 5, row, &request, DIB_RGB_COLORS), 2) << "only two lines are left";
   EXPECT_EQ(uint32_t(row[2]) << 16 | uint32_t(row[1]) << 8 | row[0], Expected(0, 1));
 

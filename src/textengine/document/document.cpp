@@ -233,16 +233,15 @@ void sxFailureDispose(StylerRef ref) {
   StylerDocument* doc = UseDocument(ref);     \
   if (!doc) return none;
 
-namespace {
-// One field of a document, or nothing for a ref that is no document.
-template <class T>
-T ReadField(StylerRef ref, T StylerDocument::*field) {
-  WITH_DOCUMENT(ref, T{})
-  T value = doc->*field;
-  UnuseDocument(ref);
-  return value;
-}
-}  // namespace
+// A getter of one field, or nothing for a ref that is no document. The record is packed: the field is read
+// by name, never through a member pointer, so the compiler knows it may be unaligned.
+#define DOCUMENT_GETTER(type, name, expression) \
+  type name(StylerRef ref) {                     \
+    WITH_DOCUMENT(ref, type{})                   \
+    type value = expression;                     \
+    UnuseDocument(ref);                          \
+    return value;                                \
+  }
 
 void sxSetAuthor(StylerRef ref, int32_t author) {
   WITH_DOCUMENT(ref, )
@@ -250,7 +249,7 @@ void sxSetAuthor(StylerRef ref, int32_t author) {
   UnuseDocument(ref);
 }
 
-int32_t sxGetAuthor(StylerRef ref) { return ReadField(ref, &StylerDocument::author); }
+DOCUMENT_GETTER(int32_t, sxGetAuthor, doc->author)
 
 int16_t sxSetLockID(StylerRef ref, int32_t id) {
   WITH_DOCUMENT(ref, 0)
@@ -263,11 +262,11 @@ int16_t sxSetLockID(StylerRef ref, int32_t id) {
   return taken;
 }
 
-int32_t sxGetLockID(StylerRef ref) { return ReadField(ref, &StylerDocument::lock_id); }
+DOCUMENT_GETTER(int32_t, sxGetLockID, doc->lock_id)
 
-int32_t sxTextSize(StylerRef ref) { return ReadField(ref, &StylerDocument::text_size); }
+DOCUMENT_GETTER(int32_t, sxTextSize, doc->text_size)
 
-int32_t sxGetAttributes(StylerRef ref) { return ReadField(ref, &StylerDocument::attributes); }
+DOCUMENT_GETTER(int32_t, sxGetAttributes, doc->attributes)
 
 int16_t sxSetAttributes(StylerRef ref, int32_t value) {
   WITH_DOCUMENT(ref, 0)
@@ -314,7 +313,7 @@ void sxSetDocInfo(StylerRef ref, const DocInfo* info, int16_t invalidate, int16_
   UnuseDocument(ref);
 }
 
-int32_t sxGetChangeCtr(StylerRef ref) { return ReadField(ref, &StylerDocument::change_ctr); }
+DOCUMENT_GETTER(int32_t, sxGetChangeCtr, doc->change_ctr)
 
 void sxSetChangeCtr(StylerRef ref, int32_t value) {
   WITH_DOCUMENT(ref, )
@@ -419,11 +418,11 @@ void sxGetAreas(StylerRef ref, Shape vis, Shape page, Shape exclude) {
   UnuseDocument(ref);
 }
 
-Shape sxGetVisArea(StylerRef ref) { return ReadField(ref, &StylerDocument::vis_area).get(); }
+DOCUMENT_GETTER(Shape, sxGetVisArea, doc->vis_area.get())
 
-Shape sxGetPageArea(StylerRef ref) { return ReadField(ref, &StylerDocument::page_area).get(); }
+DOCUMENT_GETTER(Shape, sxGetPageArea, doc->page_area.get())
 
-Shape sxGetExcludeArea(StylerRef ref) { return ReadField(ref, &StylerDocument::exclude_area).get(); }
+DOCUMENT_GETTER(Shape, sxGetExcludeArea, doc->exclude_area.get())
 
 void sxInvalShapes(StylerRef ref, int16_t page_changed, int16_t vis_changed) {
   WITH_DOCUMENT(ref, )
@@ -514,7 +513,7 @@ void sxSetExtraStruct(StylerRef ref, MemoryRef extra, int32_t id) {
 }
 
 MemoryRef sxGetExtraStruct(StylerRef ref, int32_t id) {
-  if (id < -kExtraIdBase) return nullptr;
+  if (id < -kExtraIdBase || id > kHighestExtraId) return nullptr;
   WITH_DOCUMENT(ref, nullptr)
   MemoryRef found = nullptr;
   MemoryRef list = doc->sub_refs[kExtraStructuresSubRef].get();
