@@ -1,6 +1,5 @@
 #include "textengine/standard_procs.h"
 
-#include "textengine/core/file_procs.h"
 #include "textengine/drawing/char_types.h"
 #include "textengine/drawing/device.h"
 #include "textengine/drawing/fonts.h"

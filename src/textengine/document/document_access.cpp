@@ -8,8 +8,8 @@
 namespace textengine {
 namespace {
 
-std::unordered_set<uint32_t>& Traced() {
-  static std::unordered_set<uint32_t> traced;
+std::unordered_set<uintptr_t>& Traced() {
+  static std::unordered_set<uintptr_t> traced;
   return traced;
 }
 
@@ -34,9 +34,11 @@ bool IsDocumentRef(StylerRef ref) {
 
 StylerDocument* UseDocument(StylerRef ref) {
   if (!IsDocumentRef(ref)) {
-    uint32_t bits = uint32_t(reinterpret_cast<uintptr_t>(ref));
-    if (Traced().insert(bits).second)
-      Trace(TraceChannel::textengine, "Text engine: %08X is no document; the call does nothing", bits);
+    // Only traced, never handed to the object code: the whole value, whatever it is.
+    const uintptr_t value = reinterpret_cast<uintptr_t>(ref);
+    if (Traced().insert(value).second)
+      Trace(TraceChannel::textengine, "Text engine: %08llX is no document; the call does nothing",
+            static_cast<unsigned long long>(value));
     return nullptr;
   }
   return static_cast<StylerDocument*>(UseMemory(ref));
