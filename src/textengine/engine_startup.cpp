@@ -2,33 +2,12 @@
 
 #include <cstring>
 
-#include "textengine/core/file_procs.h"
 #include "textengine/core/hooks.h"
 #include "textengine/drawing/device.h"
+#include "textengine/files/file_handlers.h"
 #include "textengine/standard_procs.h"
 
 namespace textengine {
-namespace {
-
-constexpr int16_t kErrNoHandlerYet = 1027;
-
-// First forms of the standard read and write handlers, until the document stream is built: no key can be
-// read or written yet.
-int16_t FirstReadHandler(StylerDocument*, int16_t, MemoryRef, int32_t*, void*, int32_t*) { return kErrNoHandlerYet; }
-int16_t FirstWriteHandler(StylerDocument*, int16_t, MemoryRef, int32_t*, void*, int32_t*) { return kErrNoHandlerYet; }
-
-FileHandler StandardHandler(int16_t key) {
-  FileHandler h;
-  h.key = key;
-  h.handler_flags = 3;
-  h.read_handler = ProcSlotOf(&FirstReadHandler);
-  h.write_handler = ProcSlotOf(&FirstWriteHandler);
-  h.read_proc = ProcSlotOf(&sxStandardReadProc);
-  h.write_proc = ProcSlotOf(&sxStandardWriteProc);
-  return h;
-}
-
-}  // namespace
 
 void sxInit(StylerGlobals* g, MemoryGlobals* mem_globals) {
   std::memset(g, 0, sizeof *g);
@@ -56,7 +35,7 @@ void sxInitStandardHandlers(StylerGlobals* g) {
   }
   for (int16_t key = 0; key <= kLastStandardKey; key++) {
     if (key == 3 || key == 20) continue;
-    FileHandler handler = StandardHandler(key);
+    FileHandler handler = sxStandardHandlerRecord(key);
     void* record = AppendMemory(list, 1, 0);
     std::memcpy(record, &handler, sizeof handler);
     UnuseMemory(list);

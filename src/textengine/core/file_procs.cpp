@@ -23,8 +23,10 @@ bool FileRefNum(MemoryRef file_ref, int16_t* ref_num) {
   return true;
 }
 
+}  // namespace
+
 // Sizes the target ref for a read without raising: a shortage becomes the proc's result.
-int16_t SizeForRead(MemoryRef ref, int32_t records) {
+int16_t sxSizeForTransfer(MemoryRef ref, int32_t records) {
   MemoryGlobals* g = GetGlobalsFromRef(ref);
   NativeFailureFrame frame;
   if (SX_PROTECT(g, frame)) {
@@ -37,7 +39,7 @@ int16_t SizeForRead(MemoryRef ref, int32_t records) {
 }
 
 // Locks a ref for the transfer without raising; null when its data could not be brought back.
-char* UseForTransfer(MemoryRef ref, int16_t* error) {
+char* sxUseForTransfer(MemoryRef ref, int16_t* error) {
   MemoryGlobals* g = GetGlobalsFromRef(ref);
   char* volatile records = nullptr;
   NativeFailureFrame frame;
@@ -49,8 +51,6 @@ char* UseForTransfer(MemoryRef ref, int16_t* error) {
   }
   return records;
 }
-
-}  // namespace
 
 // A size read from a stream is trusted no further than the bytes the file holds: a MemoryRef is sized
 // only for bytes that are there, so a corrupt length cannot force a huge allocation.
@@ -66,9 +66,9 @@ int16_t sxStandardReadProc(void* data, int16_t verb, int32_t* position, int32_t*
     SInt32 length = 0;
     if (OSErr err = GetEOF(ref_num, &length)) return sxMapOSError(err);
     if (*size > length - *position) return sxMapOSError(eofErr);
-    if (int16_t err = SizeForRead(ref, *size)) return err;
+    if (int16_t err = sxSizeForTransfer(ref, *size)) return err;
     int16_t err = 0;
-    buffer = UseForTransfer(ref, &err);
+    buffer = sxUseForTransfer(ref, &err);
     if (!buffer) return err;
   }
   int16_t err = sxFileRead(ref_num, *size, buffer);
@@ -90,7 +90,7 @@ int16_t sxStandardWriteProc(void* data, int16_t verb, int32_t* position, int32_t
     // Never more than the ref holds: the rest would be bytes past its block.
     if (*size > GetByteSize(ref)) return sxMapOSError(paramErr);
     int16_t err = 0;
-    buffer = UseForTransfer(ref, &err);
+    buffer = sxUseForTransfer(ref, &err);
     if (!buffer) return err;
   }
   int16_t err = sxFileWrite(ref_num, *size, buffer);

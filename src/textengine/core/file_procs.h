@@ -18,6 +18,11 @@ enum : int16_t { kIOBuffer = 0, kIOMemoryRef = 1, kIOLength = 2 };
 int16_t sxStandardReadProc(void* data, int16_t verb, int32_t* position, int32_t* size, MemoryRef file_ref);
 int16_t sxStandardWriteProc(void* data, int16_t verb, int32_t* position, int32_t* size, MemoryRef file_ref);
 
+// For I/O procs, which answer errors instead of raising them: sizing a ref to records, and locking it
+// (nil when its data could not be brought back); either failure's error is returned or stored in *error.
+int16_t sxSizeForTransfer(MemoryRef ref, int32_t records);
+char* sxUseForTransfer(MemoryRef ref, int16_t* error);
+
 // FSRead / FSWrite of count bytes, with the File Manager's own result.
 int16_t sxFileRead(int16_t ref_num, int32_t count, void* buffer);
 int16_t sxFileWrite(int16_t ref_num, int32_t count, const void* buffer);

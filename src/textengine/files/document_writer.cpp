@@ -1,0 +1,218 @@
+// The writer: the signature, then the elements of every handler of the working list.
+#include <cstring>
+
+#include "textengine/core/failure.h"
+#include "textengine/core/file_procs.h"
+#include "textengine/document/document_access.h"
+#include "textengine/engine_startup.h"
+#include "textengine/files/document_io.h"
+#include "textengine/files/document_io_internal.h"
+#include "textengine/files/file_handlers.h"
+
+namespace textengine {
+namespace {
+
+constexpr int32_t kHeaderSizeEstimate = 1064;
+constexpr int32_t kDocInfoSizeEstimate = 308;
+constexpr int32_t kSelectionPointEstimate = 72;
+
+// Progress between records stays below the total until the save or read has ended.
+int32_t HeldBelow(int32_t done, int32_t total) {
+  if (done > total - 1) done = total - 1;
+  return done < 0 ? 0 : done;
+}
+
+}  // namespace
+
+int32_t sxEstimateSaveSize(StylerDocument* doc, MemoryRef working) {
+  const FileHandler* records = static_cast<const FileHandler*>(UseMemory(working));
+  int64_t total = 0;
+  for (int32_t i = 0, n = GetMemorySize(working); i < n; i++) {
+    switch (records[i].key) {
+      case 0: total += kHeaderSizeEstimate; break;
+      case 1: total += RefByteSize(doc->textblocks); break;
+      case 2: total += doc->text_size; break;
+      case 3: {
+        const Textblock* blocks = static_cast<const Textblock*>(UseMemory(doc->textblocks.get()));
+        for (int32_t b = 0, count = GetMemorySize(doc->textblocks.get()); b < count; b++)
+          total += RefByteSize(blocks[b].lines);
+        UnuseMemory(doc->textblocks.get());
+        break;
+      }
+      case 4: total += RefByteSize(doc->style_runs); break;
+      case 5: total += RefByteSize(doc->par_runs); break;
+      case 6: total += RefByteSize(doc->styles); break;
+      case 7: total += RefByteSize(doc->pars); break;
+      case 8: total += RefByteSize(doc->fonts); break;
+      case 9: total += RefByteSize(doc->vis_area); break;
+      case 10: total += RefByteSize(doc->page_area); break;
+      case 11: total += RefByteSize(doc->exclude_area); break;
+      case 12: total += doc->num_selections ? kSelectionPointEstimate * doc->num_selections : 36; break;
+      case 13: total += RefByteSize(doc->sub_refs[kExtraStructuresSubRef]); break;
+      case 14: total += RefByteSize(doc->pair_list); break;
+      case 15: total += kDocInfoSizeEstimate; break;
+      case 16: total += RefByteSize(doc->container_refcons); break;
+      case 17: total += RefByteSize(doc->exclusion_refcons); break;
+      default: break;
+    }
+  }
+  UnuseMemory(working);
+  return total > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(total);
+}
+
+// A data proc that moves fewer bytes than asked fails the element: a header rewritten to the smaller
+// size would pass off a cut element as saved. One that moves more gets the header it needs.
+int16_t sxWriteElement(StylerDocument* doc, int16_t key, const void* data, int32_t size, int32_t element_info,
+                       StreamIOProc* header_proc, StreamIOProc* data_proc, int32_t* position, MemoryRef stream) {
+  if (size == 0) return 0;
+  if (!header_proc) header_proc = &sxStandardWriteProc;
+  if (!data_proc) data_proc = header_proc;
+  char header[kElementHeaderSize];
+  sxWriteElementHeader(key, size, element_info, header);
+  const int32_t start = *position;
+  const int64_t expected = int64_t(start) + kElementHeaderSize + size;
+  int32_t length = kElementHeaderSize;
+  int16_t err = header_proc(header, kIOBuffer, position, &length, stream);
+  if (!err) {
+    length = size;
+    err = data_proc(const_cast<void*>(data), kIOBuffer, position, &length, stream);
+  }
+  if (!err && *position < expected) err = kErrShortWrite;
+  if (!err && *position > expected) {
+    sxWriteElementHeader(key, *position - start - kElementHeaderSize, element_info, header);
+    int32_t at = start;
+    length = kElementHeaderSize;
+    err = header_proc(header, kIOBuffer, &at, &length, stream);
+  }
+  if (err) return err;
+  FileHandler record;
+  if (sxFindHandler(doc->globals.get(), nullptr, key, &record) && !(record.handler_flags & kStandardWriterFlag))
+    return kErrApplicationWriter;
+  return 0;
+}
+
+// Only kErrApplicationWriter goes to the filter: a failed write is never dropped, even by a working list
+// without key 22 (which forgives everything it is offered).
+int16_t sxWriteHandlerElements(StylerDocument* doc, MemoryRef working, const FileHandler* record, MemoryRef scratch,
+                               int32_t element_info, StreamIOProc* write_proc, int32_t* position, MemoryRef stream,
+                               void* extra, int32_t* reported_size, int32_t* element_info_out) {
+  StylerGlobals* g = doc->globals.get();
+  MemoryGlobals* mem = g->mem_globals.get();
+  const RefField own_list = g->file_handlers;
+  if (working) g->file_handlers = working;
+  FileWriteHandlerProc* handler = WriteHandlerOf(*record);
+  StreamIOProc* data_proc = write_proc ? write_proc : WriteProcOf(*record);
+  volatile int32_t info = element_info;
+  volatile int16_t err = 0;
+  int32_t no_extra = 0;
+  *reported_size = 0;
+  NativeFailureFrame frame;
+  if (SX_PROTECT(mem, frame)) {
+    int16_t finished = 0;
+    do {
+      SetMemorySize(scratch, 0);
+      int32_t io_info = info;
+      finished = handler(doc, record->key, scratch, &io_info, extra ? extra : &no_extra, reported_size);
+      info = io_info;
+      const int32_t size = GetByteSize(scratch);
+      if (size > 0) {
+        const void* bytes = UseMemory(scratch);
+        err = sxWriteElement(doc, record->key, bytes, size, info, write_proc, data_proc, position, stream);
+        UnuseMemory(scratch);
+        if (err == kErrApplicationWriter) err = sxFilterFileError(doc, working, err, 1, scratch);
+      }
+    } while (!finished && !err);
+    sxSuccess(mem);
+  } else {
+    g->file_handlers = own_list;
+    sxFailure(mem, mem->last_error, mem->failed_ref);
+  }
+  g->file_handlers = own_list;
+  if (element_info_out) *element_info_out = info;
+  return err;
+}
+
+int16_t sxSaveDoc(StylerRef ref, int32_t* position, const int16_t* keys, int16_t num_keys, StreamIOProc* write_proc,
+                  MemoryRef stream, int32_t element_info) {
+  StylerDocument* doc = UseDocument(ref);
+  if (!doc) return kErrNotADocument;
+  StylerGlobals* g = doc->globals.get();
+  MemoryGlobals* mem = g->mem_globals.get();
+  doc->version = kStreamVersion;
+  volatile MemoryRef working = nullptr, scratch = nullptr;
+  volatile int32_t total = 0;
+  NativeFailureFrame frame;
+  if (SX_PROTECT(mem, frame)) {
+    if (!g->file_handlers) sxInitStandardHandlers(g);
+    mem->current_memory_id = doc->memory_id;
+    working = sxCopyHandlerList(g, keys, num_keys);
+    if (!ListHasKey(g, working, kKeyLines)) doc->attributes |= kAttrSavingWithoutLines;
+    total = sxEstimateSaveSize(doc, working);
+    ReportProgress(doc, kWaitSaving, 0, total);
+    scratch = sxAllocateNewRef(mem, 1, 0, 256, 0);
+    int32_t reported = 0, done = 0;
+    const FileHandler signature = sxStandardHandlerRecord(kSignatureKey);
+    RaiseIf(mem, sxWriteHandlerElements(doc, nullptr, &signature, scratch, 0, write_proc, position, stream, nullptr,
+                                        &reported, nullptr));
+    for (int32_t i = 0; i < GetMemorySize(working); i++) {
+      FileHandler record;
+      GetMemoryRecord(working, i, &record);
+      if (record.key == kKeyText || record.key == kKeyLines) {
+        for (int32_t b = 0; b < GetMemorySize(doc->textblocks.get()); b++) {
+          Textblock block;
+          GetMemoryRecord(doc->textblocks.get(), b, &block);
+          RaiseIf(mem, sxWriteHandlerElements(doc, working, &record, scratch, block.begin, write_proc, position,
+                                              stream, nullptr, &reported, nullptr));
+          done = HeldBelow(done + reported, total);
+          ReportProgress(doc, kWaitSaving, done, total);
+        }
+        reported = 0;
+      } else if (record.key == kKeyExtraStructure) {
+        MemoryRef extras = doc->sub_refs[kExtraStructuresSubRef].get();
+        for (int32_t e = 0; extras && e < GetMemorySize(extras); e++) {
+          GuestHandle* entry = static_cast<GuestHandle*>(UseMemoryRecordAt(extras, e, 0, 1));
+          int16_t err = 0;
+          if (*entry)
+            err = sxWriteHandlerElements(doc, working, &record, scratch, -16 + e, write_proc, position, stream, entry,
+                                         &reported, nullptr);
+          UnuseMemory(extras);
+          RaiseIf(mem, err);
+        }
+      } else {
+        RaiseIf(mem, sxWriteHandlerElements(doc, working, &record, scratch, record.key == kKeyHeader ? element_info : 0,
+                                            write_proc, position, stream, nullptr, &reported, nullptr));
+      }
+      done = HeldBelow(done + reported, total);
+      ReportProgress(doc, kWaitSaving, done, total);
+    }
+    DisposeMemory(scratch);
+    DisposeMemory(working);
+    doc->attributes &= ~kAttrSavingWithoutLines;
+    mem->current_memory_id = mem->memory_id_counter;
+    ReportProgress(doc, kWaitSaving, total, total);
+    sxSuccess(mem);
+    UnuseDocument(ref);
+    return 0;
+  }
+  const int16_t error = mem->last_error;
+  DisposeFailedMemoryOrNil(scratch);
+  DisposeFailedMemoryOrNil(working);
+  doc->attributes &= ~kAttrSavingWithoutLines;
+  mem->current_memory_id = mem->memory_id_counter;
+  ReportProgressAfterFailure(doc, kWaitSaving, total);
+  UnuseAllMemory(mem, doc->memory_id);
+  return error;
+}
+
+int16_t sxTerminateFile(StylerRef ref, int32_t* position, StreamIOProc* write_proc, MemoryRef stream) {
+  StylerDocument* doc = UseDocument(ref);
+  if (!doc) return kErrNotADocument;
+  uint8_t element[kElementHeaderSize + 6];
+  sxMarkerElement(kEndKey, element);
+  const int16_t err = sxWriteElement(doc, kEndKey, element + kElementHeaderSize, 6, kStreamVersion, write_proc,
+                                     write_proc, position, stream);
+  UnuseDocument(ref);
+  return err;
+}
+
+}  // namespace textengine
