@@ -212,12 +212,22 @@ OSErr FSRead(SInt16 refNum, SInt32* count, void* buffPtr) {
   return err;
 }
 
+namespace {
+SInt32 diskSpace = -1;  // bytes FSWrite may still write; negative: no limit (ShimTest_SetDiskSpace)
+}  // namespace
+
+void macshim::ShimTest_SetDiskSpace(SInt32 bytes) { diskSpace = bytes; }
+void macshim::filemanager::ResetDiskSpace() { diskSpace = -1; }
+
 OSErr FSWrite(SInt16 refNum, SInt32* count, const void* buffPtr) {
   if (!count) return paramErr;
+  const bool full = diskSpace >= 0 && *count > diskSpace;
+  const SInt32 requested = full ? diskSpace : *count;
   SInt32 actual;
-  OSErr err = Transfer(refNum, fsAtMark, 0, *count, const_cast<void*>(buffPtr), true, &actual);
+  OSErr err = Transfer(refNum, fsAtMark, 0, requested, const_cast<void*>(buffPtr), true, &actual);
   *count = actual;
-  return err;
+  if (diskSpace >= 0) diskSpace -= actual;
+  return err == noErr && full ? OSErr(dskFulErr) : err;
 }
 
 OSErr FSClose(SInt16 refNum) {

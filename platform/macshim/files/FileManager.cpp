@@ -593,6 +593,7 @@ void ResetFileManager() {
   nextDirID = 16;
   keptFinderInfo.clear();
   ResetSpecialFolders();
+  ResetDiskSpace();
 }
 
 int OpenFileCount() {

@@ -80,5 +80,6 @@ std::string DiskToMacName(const std::string& diskName);
 void CopyToPascal(const std::string& text, StringPtr out);
 OSErr ErrnoToOSErr(int err);
 void ResetSpecialFolders();
+void ResetDiskSpace();
 
 }  // namespace macshim::filemanager

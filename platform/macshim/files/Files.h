@@ -379,6 +379,9 @@ OSErr PathToFSSpec(const std::string& path, FSSpec* spec);
 void SetSpecialFolder(OSType folderType, const std::string& path);
 // Closes every open file and forgets every volume, directory id and kept Finder information.
 void ResetFileManager();
+// Tests: FSWrite behaves as on a disk with `bytes` free: a write that needs more writes what fits and
+// answers dskFulErr; each write uses up what it wrote. Negative (the default, and after a reset): no limit.
+void ShimTest_SetDiskSpace(SInt32 bytes);
 int OpenFileCount();
 
 }  // namespace macshim

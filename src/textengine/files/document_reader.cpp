@@ -221,6 +221,8 @@ void AdoptReadContents(StylerRef target_ref, StylerRef read_ref) {
   *read = discarded;
   SetMemoryRefID(target_ref, adopted.memory_id);
   SetMemoryRefID(read_ref, old.memory_id);
+  // The device's own ref goes with the device.
+  if (adopted.device.port_stack) SetMemoryRefID(adopted.device.port_stack.get(), adopted.memory_id);
 }
 
 // ---- finishing ----
