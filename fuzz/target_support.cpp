@@ -16,6 +16,11 @@
 #include "macshim/resources/ResourceFormat.h"
 #include "macshim/resources/Resources.h"
 #include "macshim/windows/Windows.h"
+#include "textengine/core/failure.h"
+#include "textengine/core/procedures.h"
+#include "textengine/engine_startup.h"
+#include "textengine/files/file_handlers.h"
+#include "textengine/layer_reset.h"
 #include "win/debug_output.h"
 
 namespace fuzz {
@@ -106,6 +111,70 @@ WindowPtr DocumentWindow() {
   WindowPtr window = NewCWindow(nullptr, &bounds, title, true, documentProc, reinterpret_cast<WindowPtr>(-1L), true, 0);
   MacSetPort(window);
   return window;
+}
+
+namespace {
+
+using namespace textengine;
+
+int16_t UnpackEveryItem(StylerDocument*, int16_t, MemoryRef data, int32_t*, void*, int32_t*) {
+  if (!data) return 1;
+  FileWalker walker;
+  sxStartUnpacking(&walker, data);
+  (void)sxUnpackedSize(&walker);
+  uint8_t block[64];
+  while ((walker.left > 0 && *walker.next != kTagEnd) || walker.repeats > 0) {
+    if (walker.repeats == 0 && *walker.next == kTagBlock) sxUnpackBytes(&walker, block, sizeof block);
+    else sxUnpackNumber(&walker);
+  }
+  sxEndUnpacking(&walker);
+  return 1;
+}
+
+int16_t PackEveryForm(StylerDocument*, int16_t key, MemoryRef scratch, int32_t* element_info, void*, int32_t*) {
+  FileWalker walker;
+  sxStartPacking(&walker, scratch);
+  sxPackNumber(&walker, key, kTagShort);
+  for (int i = 0; i < 5; i++) sxPackNumber(&walker, -1, kTagLong);
+  sxPackBytes(&walker, "stream", 6);
+  sxPackNumber(&walker, -1, kTagShort);
+  sxPackNumber(&walker, INT32_MIN, kTagLong);
+  sxPackNumber(&walker, 0x7FFF, kTagShort);
+  sxPackRefBytes(&walker, nullptr);
+  sxEndPackedData(&walker);
+  *element_info = key;
+  return 1;
+}
+
+}  // namespace
+
+StylerGlobals* StartEngine(bool writing) {
+  textengine::ResetLayer();
+  auto* mem = reinterpret_cast<MemoryGlobals*>(NewPtrClear(sizeof(MemoryGlobals)));
+  sxMemStartup(mem, 0);
+  auto* globals = reinterpret_cast<StylerGlobals*>(NewPtrClear(sizeof(StylerGlobals)));
+  NativeFailureFrame frame;
+  if (SX_PROTECT(mem, frame)) {
+    sxInit(globals, mem);
+    for (int16_t key = 0; key <= 30; key++) {
+      if (key == kKeySubDocument || key == kKeyErrorFilter || key == kKeyMapping) continue;
+      sxSetHandler(globals, key, ProcSlotOf(&UnpackEveryItem), writing ? ProcSlotOf(&PackEveryForm) : ProcSlot{0},
+                   ProcSlot{0}, ProcSlot{0});
+    }
+    sxSuccess(mem);
+  } else {
+    std::fprintf(stderr, "fuzz: the text engine did not start (%d)\n", mem->last_error);
+    std::abort();
+  }
+  return globals;
+}
+
+void StopEngine(StylerGlobals* globals) {
+  MemoryGlobals* mem = globals->mem_globals.get();
+  sxShutdown(globals);
+  DisposePtr(reinterpret_cast<Ptr>(globals));
+  sxMemShutdown(mem);
+  DisposePtr(reinterpret_cast<Ptr>(mem));
 }
 
 }  // namespace fuzz

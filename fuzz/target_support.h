@@ -8,6 +8,7 @@
 
 #include "macshim/MacTypes.h"
 #include "macshim/windows/Windows.h"
+#include "textengine/core/records.h"
 
 namespace fuzz {
 
@@ -28,5 +29,12 @@ SInt16 OpenWithResource(ResType type, SInt16 id, const uint8_t* data, size_t siz
 
 // A visible colour document window in front, its port current; pictures, controls and dialogs draw into it.
 WindowPtr DocumentWindow();
+
+// A started text engine (memory manager and globals, the text engine's layer reset first) whose handler
+// list reads every key but 18, 22 and 23 generically: each element's items are unpacked one by one,
+// numbers and blocks alike, without knowing what they mean. With `writing`, the same keys also get a
+// write handler that packs a fixed mix of every item form (numbers of both tags, repeats, runs, blocks).
+textengine::StylerGlobals* StartEngine(bool writing = false);
+void StopEngine(textengine::StylerGlobals* globals);
 
 }  // namespace fuzz

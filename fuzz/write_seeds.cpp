@@ -5,6 +5,7 @@
 // (`make run` builds it in build/sample).
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +19,9 @@
 #include "macshim/quickdraw/Quickdraw.h"
 #include "macshim/resources/ResourceCompiler.h"
 #include "macshim/resources/ResourceFormat.h"
+#include "textengine/document/document.h"
+#include "textengine/files/document_io.h"
+#include "textengine/files/file_handlers.h"
 
 namespace {
 
@@ -183,6 +187,34 @@ void PrintSeeds() {
 
 }  // namespace
 
+// Document streams saved by the engine's writer, with handlers that pack every item form for each key.
+void StreamSeeds() {
+  using namespace textengine;
+  StylerGlobals* globals = fuzz::StartEngine(true);
+  MemoryGlobals* mem = globals->mem_globals.get();
+  StylerRef doc = sxNewShell(globals);
+  MemoryRef stream = sxAllocateNewRef(mem, 1, 0, 0, 0);
+  auto bytes = [&] {
+    std::string out(size_t(GetByteSize(stream)), '\0');
+    std::memcpy(out.data(), UseMemory(stream), out.size());
+    UnuseMemory(stream);
+    return out;
+  };
+  int32_t position = 0;
+  if (sxSaveDoc(doc, &position, nullptr, 0, &sxMemoryWriteProc, stream, 0)) std::exit(1);
+  Write("stream_fuzz", "every_key.stream", bytes());
+  sxTerminateFile(doc, &position, &sxMemoryWriteProc, stream);
+  Write("stream_fuzz", "ended_with_trailer.stream", bytes() + "trailing bytes");
+  const int16_t keys[] = {0, 2, 19, 24};
+  SetMemorySize(stream, 0);
+  position = 0;
+  if (sxSaveDoc(doc, &position, keys, 4, &sxMemoryWriteProc, stream, 5)) std::exit(1);
+  Write("stream_fuzz", "sub_document_request.stream", bytes());
+  DisposeMemory(stream);
+  sxDispose(doc);
+  fuzz::StopEngine(globals);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_write_seeds FOLDER\n");
@@ -194,6 +226,7 @@ int main(int argc, char** argv) {
   ResourceSeeds();
   AppleEventSeeds();
   PrintSeeds();
+  StreamSeeds();
   Write("scrap_clipboard_fuzz", "text", std::string(1, '\0') + "Sales\r\nQuarter 3 \xE2\x82\xAC 12,50\r\n");
   return 0;
 }

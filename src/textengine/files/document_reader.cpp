@@ -221,8 +221,9 @@ void AdoptReadContents(StylerRef target_ref, StylerRef read_ref) {
   *read = discarded;
   SetMemoryRefID(target_ref, adopted.memory_id);
   SetMemoryRefID(read_ref, old.memory_id);
-  // The device's own ref goes with the device.
-  if (adopted.device.port_stack) SetMemoryRefID(adopted.device.port_stack.get(), adopted.memory_id);
+  // A device of the document's own keeps its ref (a shared device's belongs to someone else).
+  MemoryRef stack = adopted.device.port_stack.get();
+  if (stack && GetMemoryRefID(stack) == old.memory_id) SetMemoryRefID(stack, adopted.memory_id);
 }
 
 // ---- finishing ----

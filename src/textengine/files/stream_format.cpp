@@ -12,12 +12,17 @@ constexpr int kMaxDigits = 8;
 constexpr int32_t kNumberRoom = 10;   // tag, sign, 8 digits
 constexpr int32_t kMinimumGrowth = 300;
 
-// The value of a hexadecimal digit, or -1.
-inline int DigitValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The value of each byte as a hexadecimal digit, or -1.
+struct DigitTable {
+  int8_t value[256];
+  constexpr DigitTable() : value() {
+    for (int c = 0; c < 256; c++) value[c] = -1;
+    for (int c = '0'; c <= '9'; c++) value[c] = int8_t(c - '0');
+    for (int c = 'A'; c <= 'F'; c++) value[c] = int8_t(c - 'A' + 10);
+  }
+};
+constexpr DigitTable kDigits;
+inline int DigitValue(uint8_t c) { return kDigits.value[c]; }
 
 inline bool IsNumberTag(uint8_t tag) {
   switch (tag) {
@@ -53,56 +58,59 @@ void Reserve(FileWalker* w, int32_t needed) {
   w->left = int32_t(size) - w->done;
 }
 
-inline void Put(FileWalker* w, uint8_t byte) {
-  *w->next++ = byte;
-  w->left--;
-  w->done++;
+// Advances the walker to p, where the bytes written or consumed end.
+inline void MoveTo(FileWalker* w, uint8_t* p) {
+  const int32_t n = int32_t(p - w->next);
+  w->next = p;
+  w->left -= n;
+  w->done += n;
 }
 
-// The magnitude's digits without leading zeros (a lone '0' for zero).
-void PutHex(FileWalker* w, uint32_t magnitude) {
-  char digits[kMaxDigits];
-  int n = 0;
-  do {
-    digits[n++] = kHexDigits[magnitude & 15];
-    magnitude >>= 4;
-  } while (magnitude);
-  while (n) Put(w, uint8_t(digits[--n]));
+// The magnitude's digits without leading zeros (a lone '0' for zero), at p; returns the end.
+inline uint8_t* PutHex(uint8_t* p, uint32_t magnitude) {
+  const int n = magnitude ? (32 - __builtin_clz(magnitude) + 3) / 4 : 1;
+  for (int i = n - 1; i >= 0; i--, magnitude >>= 4) p[i] = uint8_t(kHexDigits[magnitude & 15]);
+  return p + n;
 }
 
 // ---- unpacking ----
 
-// Number text: an optional '-' and 1 to 8 digits whose magnitude is at most 0x80000000.
-int32_t TakeNumberText(FileWalker* w) {
-  bool negative = w->left > 0 && *w->next == '-';
-  if (negative) { w->next++; w->left--; w->done++; }
+// Number text from p: an optional '-' and 1 to 8 digits whose magnitude is at most 0x80000000. Returns
+// where it ends, or nil when it breaks those rules.
+inline uint8_t* ParseNumberText(uint8_t* p, uint8_t* const end, int32_t* value) {
+  const bool negative = p < end && *p == '-';
+  p += negative;
+  uint8_t* const first = p;
+  uint8_t* const limit = end - first > kMaxDigits ? first + kMaxDigits : end;
   uint32_t magnitude = 0;
-  int digits = 0;
-  while (w->left > 0) {
-    int d = DigitValue(*w->next);
-    if (d < 0) break;
-    if (++digits > kMaxDigits) Corrupt(w);
+  int d;
+  while (p < limit && (d = DigitValue(*p)) >= 0) {
     magnitude = (magnitude << 4) | uint32_t(d);
-    w->next++; w->left--; w->done++;
+    p++;
   }
-  if (digits == 0 || magnitude > 0x80000000u) Corrupt(w);
-  return negative ? int32_t(0u - magnitude) : int32_t(magnitude);
+  if (p == first || magnitude > 0x80000000u || (p == limit && p < end && DigitValue(*p) >= 0)) return nullptr;
+  *value = negative ? int32_t(0u - magnitude) : int32_t(magnitude);
+  return p;
+}
+
+int32_t TakeNumberText(FileWalker* w) {
+  int32_t value;
+  uint8_t* p = ParseNumberText(w->next, w->next + w->left, &value);
+  if (!p) Corrupt(w);
+  MoveTo(w, p);
+  return value;
 }
 
 // A block's length and the ','; the bytes themselves must be there.
 int32_t TakeBlockLength(FileWalker* w) {
   int32_t length = TakeNumberText(w);
   if (length < 0 || w->left < 1 || *w->next != ',') Corrupt(w);
-  w->next++; w->left--; w->done++;
+  MoveTo(w, w->next + 1);
   if (length > w->left) Corrupt(w);
   return length;
 }
 
-inline void Skip(FileWalker* w, int32_t n) {
-  w->next += n;
-  w->left -= n;
-  w->done += n;
-}
+inline void Skip(FileWalker* w, int32_t n) { MoveTo(w, w->next + n); }
 
 }  // namespace
 
@@ -152,21 +160,42 @@ void sxStartPacking(FileWalker* w, MemoryRef data) {
   w->previous_number = 0;
   w->previous_tag = 0;
   w->repeats = 0;
+  w->run_byte = 0;
 }
 
+// A repeat extends the run of equal repeat bytes just written: the second stays a plain byte, the third
+// turns the pair into the run byte and a count of 3, later ones raise the count up to kMaxRun.
 void sxPackNumber(FileWalker* w, int32_t value, int16_t tag) {
-  Reserve(w, kNumberRoom);
+  if (w->left < kNumberRoom) Reserve(w, kNumberRoom);
+  uint8_t* p = w->next;
   if (w->previous_tag != 0 && value == w->previous_number) {
-    Put(w, uint8_t(tag | kTagRepeat));
+    const uint8_t repeat = uint8_t(tag | kTagRepeat);
+    if (w->repeats > 0 && w->run_byte == repeat && w->repeats < kMaxRun) {
+      const int16_t run = ++w->repeats;
+      if (run == 2) {
+        *p++ = repeat;
+      } else if (run == 3) {
+        p[-2] = uint8_t(repeat | kTagRun);
+        p[-1] = 3;
+      } else {
+        p[-1] = uint8_t(run);
+      }
+    } else {
+      *p++ = repeat;
+      w->repeats = 1;
+      w->run_byte = repeat;
+    }
   } else {
-    Put(w, uint8_t(tag));
+    w->repeats = 0;
+    *p++ = uint8_t(tag);
     uint32_t magnitude = uint32_t(value);
     if (value < 0) {
-      Put(w, '-');
+      *p++ = '-';
       magnitude = 0u - magnitude;
     }
-    PutHex(w, magnitude);
+    p = PutHex(p, magnitude);
   }
+  MoveTo(w, p);
   w->previous_number = value;
   w->previous_tag = tag;
 }
@@ -174,20 +203,23 @@ void sxPackNumber(FileWalker* w, int32_t value, int16_t tag) {
 void sxPackBytes(FileWalker* w, const void* bytes, int32_t length) {
   if (length <= 0) return;
   Reserve(w, length + 11);
-  Put(w, kTagBlock);
-  PutHex(w, uint32_t(length));
-  Put(w, ',');
-  std::memcpy(w->next, bytes, size_t(length));
-  Skip(w, length);
+  uint8_t* p = w->next;
+  *p++ = kTagBlock;
+  p = PutHex(p, uint32_t(length));
+  *p++ = ',';
+  std::memcpy(p, bytes, size_t(length));
+  MoveTo(w, p + length);
+  w->repeats = 0;  // a block ends a run of repeat bytes, though not the chain of equal numbers
 }
 
 void sxPackRefBytes(FileWalker* w, MemoryRef ref) {
   int32_t length = ref ? GetByteSize(ref) : 0;
   if (length == 0) {
     Reserve(w, 3);
-    Put(w, kTagBlock);
-    Put(w, '0');
-    Put(w, ',');
+    const uint8_t empty[3] = {kTagBlock, '0', ','};
+    std::memcpy(w->next, empty, 3);
+    MoveTo(w, w->next + 3);
+    w->repeats = 0;
     return;
   }
   // The ref may move while the buffer grows: reserve first, then take its bytes.
@@ -227,56 +259,19 @@ void sxPackNumbers(FileWalker* w, const void* numbers, int32_t count, int16_t ta
   }
 }
 
-// Runs of 3 to 127 equal repeat bytes become the byte with kTagRun and the run's length; the pass walks
-// items by their tags, so bytes inside number text and blocks are never taken for repeats. Output never
-// passes input, so the data is rewritten in place.
 int32_t sxEndPackedData(FileWalker* w) {
-  if (w->done == 0) {
-    UnuseMemory(w->data);
-    SetMemorySize(w->data, 0);
-    return 0;
+  int32_t size = 0;
+  if (w->done > 0) {
+    Reserve(w, 1);
+    *w->next = kTagEnd;
+    MoveTo(w, w->next + 1);
+    size = w->done;
   }
-  Reserve(w, 1);
-  Put(w, kTagEnd);
-  uint8_t* base = w->next - w->done;
-  FileWalker in = *w;
-  in.next = base;
-  in.left = w->done;
-  in.done = 0;
-  uint8_t* out = base;
-  while (in.left > 0) {
-    const uint8_t tag = *in.next;
-    if (tag == (kTagRepeat | kTagShort) || tag == (kTagRepeat | kTagLong)) {
-      int32_t run = 1;
-      while (run < kMaxRun && run < in.left && in.next[run] == tag) run++;
-      if (run >= 3) {
-        *out++ = uint8_t(tag | kTagRun);
-        *out++ = uint8_t(run);
-        Skip(&in, run);
-      } else {
-        *out++ = tag;
-        Skip(&in, 1);
-      }
-      continue;
-    }
-    uint8_t* start = in.next;
-    Skip(&in, 1);
-    if (tag == kTagShort || tag == kTagLong) {
-      TakeNumberText(&in);
-    } else if (tag == kTagBlock) {
-      Skip(&in, TakeBlockLength(&in));
-    }
-    const size_t n = size_t(in.next - start);
-    std::memmove(out, start, n);
-    out += n;
-    if (tag == kTagEnd) break;
-  }
-  const int32_t size = int32_t(out - base);
   UnuseMemory(w->data);
   SetMemorySize(w->data, size);
-  w->done = size;
   w->left = 0;
   w->next = nullptr;
+  w->repeats = 0;
   return size;
 }
 
@@ -304,26 +299,25 @@ int32_t sxUnpackNumber(FileWalker* w) {
     return w->previous_number;
   }
   if (w->left <= 0) return 0;
-  const uint8_t tag = *w->next;
-  if (tag == kTagEnd || tag == kTagBlock) {
+  uint8_t* p = w->next;
+  uint8_t* const end = p + w->left;
+  const uint8_t tag = *p++;
+  int32_t value;
+  if (tag == kTagShort || tag == kTagLong) {
+    if (!(p = ParseNumberText(p, end, &value))) Corrupt(w);
+  } else if (tag == (kTagRepeat | kTagShort) || tag == (kTagRepeat | kTagLong)) {
+    value = w->previous_number;
+  } else if (tag == (kTagRepeat | kTagRun | kTagShort) || tag == (kTagRepeat | kTagRun | kTagLong)) {
+    if (p == end || *p < 1 || *p > kMaxRun) Corrupt(w);
+    value = w->previous_number;
+    w->repeats = int16_t(*p++ - 1);
+  } else if (tag == kTagEnd || tag == kTagBlock) {
     w->previous_number = 0;
     return 0;
-  }
-  if (!IsNumberTag(tag)) Corrupt(w);
-  Skip(w, 1);
-  int32_t value;
-  if (tag & kTagRepeat) {
-    value = w->previous_number;
-    if (tag & kTagRun) {
-      if (w->left < 1) Corrupt(w);
-      const uint8_t count = *w->next;
-      if (count < 1 || count > kMaxRun) Corrupt(w);
-      Skip(w, 1);
-      w->repeats = int16_t(count - 1);
-    }
   } else {
-    value = TakeNumberText(w);
+    Corrupt(w);
   }
+  MoveTo(w, p);
   w->previous_number = value;
   w->previous_tag = int16_t(tag & 0x0F);
   return value;

@@ -47,7 +47,8 @@ struct FileWalker {
   int32_t done;             // bytes packed or consumed
   int32_t previous_number;
   int16_t previous_tag;     // 0 at the start of every element: the first number is never a repeat
-  int16_t repeats;          // numbers still pending from a run (unpacking)
+  int16_t repeats;          // numbers still pending from a run (unpacking); the current run's length (packing)
+  int16_t run_byte;         // the repeat byte of the current run (packing)
 };
 
 // ---- element headers ----
@@ -69,8 +70,10 @@ void sxPackPoint(FileWalker* walker, const LongPoint* point);
 void sxPackRect(FileWalker* walker, const Rectangle* rect);
 void sxPackColor(FileWalker* walker, const uint16_t color[4]);
 void sxPackNumbers(FileWalker* walker, const void* numbers, int32_t count, int16_t tag);
-// Ends the data: terminator, runs of repeats compressed, the ref cut to the bytes kept. When nothing was
-// packed the ref is left empty (no element is written for it). Returns the data size.
+// Ends the data: the terminator, and the ref cut to the bytes kept. Runs of 3 to 127 equal repeat bytes
+// are already compressed (the byte with kTagRun and the run's length) as they are packed, greedily from the
+// left, as a pass over the finished data would. When nothing was packed the ref is left empty (no element
+// is written for it). Returns the data size.
 int32_t sxEndPackedData(FileWalker* walker);
 
 // ---- unpacking ----

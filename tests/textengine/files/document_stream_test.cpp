@@ -171,6 +171,12 @@ TEST_F(DocumentStream, SavedDocumentReadsBackIntoAnotherReplacingItsContents) {
   EXPECT_EQ(doc->own_ref.get(), target);
   EXPECT_EQ(GetMemoryRefID(target), doc->memory_id) << "the record and its contents share one id";
   EXPECT_EQ(g->current_memory_id, g->memory_id_counter);
+  // A target on the globals' shared device: the device and its ref stay the globals'.
+  StylerRef shell = sxNewShell(globals);
+  made_.push_back(shell);
+  ASSERT_EQ(Read(shell, bytes), 0);
+  EXPECT_EQ(DocumentOf(shell)->author, 4242);
+  EXPECT_EQ(DocumentOf(shell)->device.port_stack.bits(), globals->default_device.port_stack.bits());
   // Disposing frees everything the read made: the refs are back to what the two documents and streams hold.
   const int32_t live = LiveRefs();
   Dispose(target);
@@ -209,7 +215,9 @@ TEST_F(DocumentStream, ReaderOutcomes) {
       EXPECT_EQ(Record(target), before) << c.name;
       EXPECT_EQ(LiveRefs(), live) << c.name << ": nothing of the read is left";
     }
-    if (std::string(c.name) == "end element stops reading") EXPECT_EQ(position, int32_t(c.bytes.size() - 7));
+    if (std::string(c.name) == "end element stops reading") {
+      EXPECT_EQ(position, int32_t(c.bytes.size() - 7));
+    }
     Dispose(target);
   }
 }
@@ -365,7 +373,9 @@ TEST_F(DocumentStream, DamagedStreamsLeaveTheTargetUnchanged) {
   int32_t live = LiveRefs();
   auto check = [&](const std::string& bytes, bool must_fail, const std::string& what) {
     const int16_t err = Read(target, bytes);
-    if (must_fail) EXPECT_NE(err, 0) << what;
+    if (must_fail) {
+      EXPECT_NE(err, 0) << what;
+    }
     if (err) {
       EXPECT_EQ(Record(target), before) << what;
       EXPECT_EQ(LiveRefs(), live) << what;
