@@ -26,14 +26,18 @@ inline void ReportProgress(StylerDocument* doc, int16_t verb, int32_t done, int3
 
 // The last report after a failure: a cancel raised in it must not leave through a frame that is gone,
 // and it keeps the failure's error.
+__attribute__((noinline)) inline bool ReportProgressProtected(StylerDocument* doc, int16_t verb, int32_t total) {
+  MemoryGlobals* mem = doc->globals->mem_globals.get();
+  NativeFailureFrame frame;
+  if (!SX_PROTECT(mem, frame)) return false;  // nothing of this frame is used after a resume
+  ReportProgress(doc, verb, total, total);
+  sxSuccess(mem);
+  return true;
+}
 inline void ReportProgressAfterFailure(StylerDocument* doc, int16_t verb, int32_t total) {
   MemoryGlobals* mem = doc->globals->mem_globals.get();
   const int16_t error = mem->last_error;
-  NativeFailureFrame frame;
-  if (SX_PROTECT(mem, frame)) {
-    ReportProgress(doc, verb, total, total);
-    sxSuccess(mem);
-  }
+  ReportProgressProtected(doc, verb, total);
   mem->last_error = error;
 }
 

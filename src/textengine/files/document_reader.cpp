@@ -190,7 +190,7 @@ StylerRef MakeReadDocument(StylerDocument* target) {
 }
 
 // The read contents move into the target's record, which keeps what makes it this document (its ref,
-// owner, device, hooks, lock, sub-documents and merge copy). The read document takes the old contents
+// owner, device, hooks, lock, sub-documents and merge copy; the read worked on the target's device). The read document takes the old contents
 // under the target's memory id and is disposed of with them.
 void AdoptReadContents(StylerRef target_ref, StylerRef read_ref) {
   StylerDocument* target = DocumentOf(target_ref);
@@ -201,7 +201,7 @@ void AdoptReadContents(StylerRef target_ref, StylerRef read_ref) {
   adopted.own_ref = old.own_ref;
   adopted.owner_kind = old.owner_kind;
   adopted.owner_ref = old.owner_ref;
-  adopted.device = old.device;
+  adopted.device = read->device;  // the target's device, as finishing the read left it
   adopted.hooks = old.hooks;
   adopted.lock_id = old.lock_id;
   adopted.merge_copy = old.merge_copy;
@@ -437,49 +437,75 @@ void sxFinishRead(StylerDocument* doc, MemoryRef working) {
   sxUpdateVisRegion(doc, 1, 1, 1, 1);
 }
 
+namespace {
+
+struct ReadJob {
+  StylerRef ref;
+  StylerDocument* target;
+  int32_t* position;
+  const int16_t* keys;
+  int16_t num_keys;
+  StreamIOProc* read_proc;
+  MemoryRef stream;
+  StylerRef read_ref;
+  ReadState state;
+};
+
+// The read under its failure frame; false when a failure ended it (the error is in last_error). A failure
+// resumes with the registers it finds, so nothing but the answer is used after the resume: the caller,
+// whose frame the failure never entered, cleans up.
+__attribute__((noinline)) bool RunRead(ReadJob* job, MemoryGlobals* mem) {
+  NativeFailureFrame frame;
+  if (!SX_PROTECT(mem, frame)) return false;
+  StylerGlobals* g = job->target->globals.get();
+  ReadState& s = job->state;
+  job->read_ref = MakeReadDocument(job->target);
+  StylerDocument* doc = UseDocument(job->read_ref);
+  s.main = s.current = doc;
+  doc->attributes |= kAttrReading;
+  if (!g->file_handlers) sxInitStandardHandlers(g);
+  s.working = sxCopyHandlerList(g, job->keys, job->num_keys);
+  mem->current_memory_id = doc->memory_id;
+  for (CharLocCache& entry : doc->char_loc_cache) EmptyCharLocCache(entry);
+  s.scratch = sxAllocateNewRef(mem, 1, 0, 1024, 0);
+  ReadElements(s, job->position, job->read_proc ? job->read_proc : &sxStandardReadProc, job->stream);
+  sxFinishRead(doc, s.working);
+  DisposeMemory(s.working);
+  s.working = nullptr;
+  DisposeMemory(s.scratch);
+  s.scratch = nullptr;
+  if (*job->position != s.length) ReportProgress(doc, kWaitReading, s.length, s.length);
+  doc->attributes &= ~kAttrReading;
+  mem->current_memory_id = mem->memory_id_counter;
+  UnuseDocument(job->read_ref);
+  AdoptReadContents(job->ref, job->read_ref);
+  sxSuccess(mem);
+  return true;
+}
+
+}  // namespace
+
 int16_t sxReadDoc(StylerRef ref, int32_t* position, const int16_t* keys, int16_t num_keys, StreamIOProc* read_proc,
                   MemoryRef stream) {
   StylerDocument* target = UseDocument(ref);
   if (!target) return kErrNotADocument;
-  StylerGlobals* g = target->globals.get();
-  MemoryGlobals* mem = g->mem_globals.get();
-  ReadState state{};
-  state.caller_proc = read_proc;
-  ReadState* volatile s = &state;
-  volatile StylerRef read_ref = nullptr;
-  NativeFailureFrame frame;
-  if (SX_PROTECT(mem, frame)) {
-    read_ref = MakeReadDocument(target);
-    StylerDocument* doc = UseDocument(read_ref);
-    s->main = s->current = doc;
-    doc->attributes |= kAttrReading;
-    if (!g->file_handlers) sxInitStandardHandlers(g);
-    s->working = sxCopyHandlerList(g, keys, num_keys);
-    mem->current_memory_id = doc->memory_id;
-    for (CharLocCache& entry : doc->char_loc_cache) EmptyCharLocCache(entry);
-    s->scratch = sxAllocateNewRef(mem, 1, 0, 1024, 0);
-    ReadElements(*s, position, read_proc ? read_proc : &sxStandardReadProc, stream);
-    sxFinishRead(doc, s->working);
-    DisposeMemory(s->working);
-    DisposeMemory(s->scratch);
-    if (*position != s->length) ReportProgress(doc, kWaitReading, s->length, s->length);
-    doc->attributes &= ~kAttrReading;
-    mem->current_memory_id = mem->memory_id_counter;
-    UnuseDocument(read_ref);
-    AdoptReadContents(ref, read_ref);
-    sxSuccess(mem);
+  MemoryGlobals* mem = target->globals->mem_globals.get();
+  ReadJob job{ref, target, position, keys, num_keys, read_proc, stream, nullptr, ReadState{}};
+  job.state.caller_proc = read_proc;
+  if (RunRead(&job, mem)) {
     UnuseDocument(ref);
-    sxDispose(read_ref);
+    sxDispose(job.read_ref);
     return 0;
   }
   const int16_t error = mem->last_error;
-  if (s->sub_ref) UnuseDocument(s->sub_ref);
-  DisposeFailedMemoryOrNil(s->globals_copy);
-  DisposeFailedMemoryOrNil(s->working);
-  DisposeFailedMemoryOrNil(s->scratch);
+  ReadState& s = job.state;
+  if (s.sub_ref) UnuseDocument(s.sub_ref);
+  DisposeFailedMemoryOrNil(s.globals_copy);
+  DisposeFailedMemoryOrNil(s.working);
+  DisposeFailedMemoryOrNil(s.scratch);
   mem->current_memory_id = mem->memory_id_counter;
-  ReportProgressAfterFailure(target, kWaitReading, s->length);
-  if (read_ref) sxFailureDispose(read_ref);
+  ReportProgressAfterFailure(target, kWaitReading, s.length);
+  if (job.read_ref) sxFailureDispose(job.read_ref);
   UnuseDocument(ref);
   mem->last_error = error;
   return error;

@@ -91,6 +91,51 @@ int16_t sxWriteElement(StylerDocument* doc, int16_t key, const void* data, int32
   return 0;
 }
 
+namespace {
+
+struct ElementLoop {
+  StylerDocument* doc;
+  MemoryRef working;
+  const FileHandler* record;
+  MemoryRef scratch;
+  StreamIOProc* write_proc;
+  StreamIOProc* data_proc;
+  int32_t* position;
+  MemoryRef stream;
+  void* extra;
+  int32_t* reported_size;
+  int32_t info;
+  int16_t error;
+};
+
+// A failure resumes with the registers it finds: these protected bodies use nothing after the resume but
+// their answer (false), and their callers, whose frames the failure never entered, clean up.
+__attribute__((noinline)) bool RunElementLoop(ElementLoop* loop, MemoryGlobals* mem) {
+  NativeFailureFrame frame;
+  if (!SX_PROTECT(mem, frame)) return false;
+  FileWriteHandlerProc* handler = WriteHandlerOf(*loop->record);
+  int32_t no_extra = 0;
+  int16_t finished = 0;
+  do {
+    SetMemorySize(loop->scratch, 0);
+    finished = handler(loop->doc, loop->record->key, loop->scratch, &loop->info, loop->extra ? loop->extra : &no_extra,
+                       loop->reported_size);
+    const int32_t size = GetByteSize(loop->scratch);
+    if (size > 0) {
+      const void* bytes = UseMemory(loop->scratch);
+      loop->error = sxWriteElement(loop->doc, loop->record->key, bytes, size, loop->info, loop->write_proc,
+                                   loop->data_proc, loop->position, loop->stream);
+      UnuseMemory(loop->scratch);
+      if (loop->error == kErrApplicationWriter)
+        loop->error = sxFilterFileError(loop->doc, loop->working, loop->error, 1, loop->scratch);
+    }
+  } while (!finished && !loop->error);
+  sxSuccess(mem);
+  return true;
+}
+
+}  // namespace
+
 // Only kErrApplicationWriter goes to the filter: a failed write is never dropped, even by a working list
 // without key 22 (which forgives everything it is offered).
 int16_t sxWriteHandlerElements(StylerDocument* doc, MemoryRef working, const FileHandler* record, MemoryRef scratch,
@@ -100,107 +145,114 @@ int16_t sxWriteHandlerElements(StylerDocument* doc, MemoryRef working, const Fil
   MemoryGlobals* mem = g->mem_globals.get();
   const RefField own_list = g->file_handlers;
   if (working) g->file_handlers = working;
-  FileWriteHandlerProc* handler = WriteHandlerOf(*record);
-  StreamIOProc* data_proc = write_proc ? write_proc : WriteProcOf(*record);
-  volatile int32_t info = element_info;
-  volatile int16_t err = 0;
-  int32_t no_extra = 0;
   *reported_size = 0;
-  NativeFailureFrame frame;
-  if (SX_PROTECT(mem, frame)) {
-    int16_t finished = 0;
-    do {
-      SetMemorySize(scratch, 0);
-      int32_t io_info = info;
-      finished = handler(doc, record->key, scratch, &io_info, extra ? extra : &no_extra, reported_size);
-      info = io_info;
-      const int32_t size = GetByteSize(scratch);
-      if (size > 0) {
-        const void* bytes = UseMemory(scratch);
-        err = sxWriteElement(doc, record->key, bytes, size, info, write_proc, data_proc, position, stream);
-        UnuseMemory(scratch);
-        if (err == kErrApplicationWriter) err = sxFilterFileError(doc, working, err, 1, scratch);
-      }
-    } while (!finished && !err);
-    sxSuccess(mem);
-  } else {
-    g->file_handlers = own_list;
-    sxFailure(mem, mem->last_error, mem->failed_ref);
-  }
+  ElementLoop loop{doc, working, record, scratch, write_proc, write_proc ? write_proc : WriteProcOf(*record),
+                   position, stream, extra, reported_size, element_info, 0};
+  const bool finished = RunElementLoop(&loop, mem);
   g->file_handlers = own_list;
-  if (element_info_out) *element_info_out = info;
-  return err;
+  if (!finished) sxFailure(mem, mem->last_error, mem->failed_ref);
+  if (element_info_out) *element_info_out = loop.info;
+  return loop.error;
 }
+
+namespace {
+
+struct SaveJob {
+  StylerDocument* doc;
+  int32_t* position;
+  const int16_t* keys;
+  int16_t num_keys;
+  StreamIOProc* write_proc;
+  MemoryRef stream;
+  int32_t element_info;
+  MemoryRef working;
+  MemoryRef scratch;
+  int32_t total;
+};
+
+__attribute__((noinline)) bool RunSave(SaveJob* job, MemoryGlobals* mem) {
+  NativeFailureFrame frame;
+  if (!SX_PROTECT(mem, frame)) return false;
+  StylerDocument* doc = job->doc;
+  StylerGlobals* g = doc->globals.get();
+  StreamIOProc* write_proc = job->write_proc;
+  int32_t* position = job->position;
+  MemoryRef stream = job->stream;
+  if (!g->file_handlers) sxInitStandardHandlers(g);
+  mem->current_memory_id = doc->memory_id;
+  MemoryRef working = job->working = sxCopyHandlerList(g, job->keys, job->num_keys);
+  if (!ListHasKey(g, working, kKeyLines)) doc->attributes |= kAttrSavingWithoutLines;
+  const int32_t total = job->total = sxEstimateSaveSize(doc, working);
+  ReportProgress(doc, kWaitSaving, 0, total);
+  MemoryRef scratch = job->scratch = sxAllocateNewRef(mem, 1, 0, 256, 0);
+  int32_t reported = 0, done = 0;
+  const FileHandler signature = sxStandardHandlerRecord(kSignatureKey);
+  RaiseIf(mem, sxWriteHandlerElements(doc, nullptr, &signature, scratch, 0, write_proc, position, stream, nullptr,
+                                      &reported, nullptr));
+  for (int32_t i = 0; i < GetMemorySize(working); i++) {
+    FileHandler record;
+    GetMemoryRecord(working, i, &record);
+    if (record.key == kKeyText || record.key == kKeyLines) {
+      for (int32_t b = 0; b < GetMemorySize(doc->textblocks.get()); b++) {
+        Textblock block;
+        GetMemoryRecord(doc->textblocks.get(), b, &block);
+        RaiseIf(mem, sxWriteHandlerElements(doc, working, &record, scratch, block.begin, write_proc, position, stream,
+                                            nullptr, &reported, nullptr));
+        done = HeldBelow(done + reported, total);
+        ReportProgress(doc, kWaitSaving, done, total);
+      }
+      reported = 0;
+    } else if (record.key == kKeyExtraStructure) {
+      MemoryRef extras = doc->sub_refs[kExtraStructuresSubRef].get();
+      for (int32_t e = 0; extras && e < GetMemorySize(extras); e++) {
+        GuestHandle* entry = static_cast<GuestHandle*>(UseMemoryRecordAt(extras, e, 0, 1));
+        int16_t err = 0;
+        if (*entry)
+          err = sxWriteHandlerElements(doc, working, &record, scratch, -16 + e, write_proc, position, stream, entry,
+                                       &reported, nullptr);
+        UnuseMemory(extras);
+        RaiseIf(mem, err);
+      }
+    } else {
+      RaiseIf(mem, sxWriteHandlerElements(doc, working, &record, scratch,
+                                          record.key == kKeyHeader ? job->element_info : 0, write_proc, position,
+                                          stream, nullptr, &reported, nullptr));
+    }
+    done = HeldBelow(done + reported, total);
+    ReportProgress(doc, kWaitSaving, done, total);
+  }
+  DisposeMemory(scratch);
+  job->scratch = nullptr;
+  DisposeMemory(working);
+  job->working = nullptr;
+  doc->attributes &= ~kAttrSavingWithoutLines;
+  mem->current_memory_id = mem->memory_id_counter;
+  ReportProgress(doc, kWaitSaving, total, total);
+  sxSuccess(mem);
+  return true;
+}
+
+}  // namespace
 
 int16_t sxSaveDoc(StylerRef ref, int32_t* position, const int16_t* keys, int16_t num_keys, StreamIOProc* write_proc,
                   MemoryRef stream, int32_t element_info) {
   StylerDocument* doc = UseDocument(ref);
   if (!doc) return kErrNotADocument;
-  StylerGlobals* g = doc->globals.get();
-  MemoryGlobals* mem = g->mem_globals.get();
+  MemoryGlobals* mem = doc->globals->mem_globals.get();
   doc->version = kStreamVersion;
-  volatile MemoryRef working = nullptr, scratch = nullptr;
-  volatile int32_t total = 0;
-  NativeFailureFrame frame;
-  if (SX_PROTECT(mem, frame)) {
-    if (!g->file_handlers) sxInitStandardHandlers(g);
-    mem->current_memory_id = doc->memory_id;
-    working = sxCopyHandlerList(g, keys, num_keys);
-    if (!ListHasKey(g, working, kKeyLines)) doc->attributes |= kAttrSavingWithoutLines;
-    total = sxEstimateSaveSize(doc, working);
-    ReportProgress(doc, kWaitSaving, 0, total);
-    scratch = sxAllocateNewRef(mem, 1, 0, 256, 0);
-    int32_t reported = 0, done = 0;
-    const FileHandler signature = sxStandardHandlerRecord(kSignatureKey);
-    RaiseIf(mem, sxWriteHandlerElements(doc, nullptr, &signature, scratch, 0, write_proc, position, stream, nullptr,
-                                        &reported, nullptr));
-    for (int32_t i = 0; i < GetMemorySize(working); i++) {
-      FileHandler record;
-      GetMemoryRecord(working, i, &record);
-      if (record.key == kKeyText || record.key == kKeyLines) {
-        for (int32_t b = 0; b < GetMemorySize(doc->textblocks.get()); b++) {
-          Textblock block;
-          GetMemoryRecord(doc->textblocks.get(), b, &block);
-          RaiseIf(mem, sxWriteHandlerElements(doc, working, &record, scratch, block.begin, write_proc, position,
-                                              stream, nullptr, &reported, nullptr));
-          done = HeldBelow(done + reported, total);
-          ReportProgress(doc, kWaitSaving, done, total);
-        }
-        reported = 0;
-      } else if (record.key == kKeyExtraStructure) {
-        MemoryRef extras = doc->sub_refs[kExtraStructuresSubRef].get();
-        for (int32_t e = 0; extras && e < GetMemorySize(extras); e++) {
-          GuestHandle* entry = static_cast<GuestHandle*>(UseMemoryRecordAt(extras, e, 0, 1));
-          int16_t err = 0;
-          if (*entry)
-            err = sxWriteHandlerElements(doc, working, &record, scratch, -16 + e, write_proc, position, stream, entry,
-                                         &reported, nullptr);
-          UnuseMemory(extras);
-          RaiseIf(mem, err);
-        }
-      } else {
-        RaiseIf(mem, sxWriteHandlerElements(doc, working, &record, scratch, record.key == kKeyHeader ? element_info : 0,
-                                            write_proc, position, stream, nullptr, &reported, nullptr));
-      }
-      done = HeldBelow(done + reported, total);
-      ReportProgress(doc, kWaitSaving, done, total);
-    }
-    DisposeMemory(scratch);
-    DisposeMemory(working);
-    doc->attributes &= ~kAttrSavingWithoutLines;
-    mem->current_memory_id = mem->memory_id_counter;
-    ReportProgress(doc, kWaitSaving, total, total);
-    sxSuccess(mem);
+  SaveJob job{doc, position, keys, num_keys, write_proc, stream, element_info, nullptr, nullptr, 0};
+  if (RunSave(&job, mem)) {
     UnuseDocument(ref);
     return 0;
   }
   const int16_t error = mem->last_error;
-  DisposeFailedMemoryOrNil(scratch);
-  DisposeFailedMemoryOrNil(working);
+  DisposeFailedMemoryOrNil(job.scratch);
+  DisposeFailedMemoryOrNil(job.working);
   doc->attributes &= ~kAttrSavingWithoutLines;
   mem->current_memory_id = mem->memory_id_counter;
-  ReportProgressAfterFailure(doc, kWaitSaving, total);
+  ReportProgressAfterFailure(doc, kWaitSaving, job.total);
   UnuseAllMemory(mem, doc->memory_id);
+  mem->last_error = error;
   return error;
 }
 

@@ -7,6 +7,7 @@
 #include "textengine/core/file_procs.h"
 #include "textengine/files/document_io.h"
 #include "textengine/files/file_handlers.h"
+#include "stream_support.h"
 
 using namespace textengine;
 
@@ -107,18 +108,11 @@ class DocumentStream : public enginetest::DocumentTest {
     sxSetHandler(globals, 2, ProcSlotOf(&TextReader), ProcSlotOf(&TextWriter), ProcSlot{0}, ProcSlot{0});
   }
   MemoryRef Stream(const std::string& bytes = "") {
-    MemoryRef ref = sxAllocateNewRef(g, 1, int32_t(bytes.size()), 0, 0);
-    if (!bytes.empty()) std::memcpy(UseMemory(ref), bytes.data(), bytes.size());
-    UnuseMemory(ref);
+    MemoryRef ref = enginetest::RefHolding(g, bytes);
     streams_.push_back(ref);
     return ref;
   }
-  std::string Bytes(MemoryRef ref) {
-    std::string out(size_t(GetByteSize(ref)), '\0');
-    if (!out.empty()) std::memcpy(out.data(), UseMemory(ref), out.size());
-    UnuseMemory(ref);
-    return out;
-  }
+  std::string Bytes(MemoryRef ref) { return enginetest::RefBytes(ref); }
   std::string Record(StylerRef ref) { return std::string(reinterpret_cast<char*>(DocumentOf(ref)), sizeof(StylerDocument)); }
   std::string Save(StylerRef doc, const int16_t* keys = nullptr, int16_t num_keys = 0, int16_t* error = nullptr) {
     MemoryRef stream = Stream();

@@ -2,6 +2,7 @@
 #include "../engine_test_support.h"
 #include "textengine/core/file_procs.h"
 #include "textengine/files/file_handlers.h"
+#include "stream_support.h"
 
 using namespace textengine;
 
@@ -21,12 +22,7 @@ class FileHandlers : public enginetest::EngineTest {
     }
     return keys;
   }
-  std::string Bytes(MemoryRef ref) {
-    std::string out(size_t(GetByteSize(ref)), '\0');
-    if (!out.empty()) std::memcpy(out.data(), UseMemory(ref), out.size());
-    UnuseMemory(ref);
-    return out;
-  }
+  std::string Bytes(MemoryRef ref) { return enginetest::RefBytes(ref); }
 };
 
 TEST_F(FileHandlers, StandardListSetGetAndRemove) {

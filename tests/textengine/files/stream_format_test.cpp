@@ -7,6 +7,7 @@
 
 #include "../engine_test_support.h"
 #include "textengine/files/stream_format.h"
+#include "stream_support.h"
 
 using namespace textengine;
 
@@ -14,33 +15,27 @@ namespace {
 
 using Item = std::variant<std::pair<int32_t, int16_t>, std::string>;  // (number, tag) or a block
 
+void PackInto(MemoryRef ref, const std::vector<Item>& items) {
+  FileWalker w;
+  sxStartPacking(&w, ref);
+  for (const Item& item : items) {
+    if (auto* n = std::get_if<0>(&item)) sxPackNumber(&w, n->first, n->second);
+    else sxPackBytes(&w, std::get<1>(item).data(), int32_t(std::get<1>(item).size()));
+  }
+  sxEndPackedData(&w);
+}
+
 class StreamFormat : public enginetest::MemoryTest {
  protected:
-  std::string Bytes(MemoryRef ref) {
-    std::string out(size_t(GetByteSize(ref)), '\0');
-    if (!out.empty()) std::memcpy(out.data(), UseMemory(ref), out.size());
-    UnuseMemory(ref);
-    return out;
-  }
+  std::string Bytes(MemoryRef ref) { return enginetest::RefBytes(ref); }
   std::string Pack(const std::vector<Item>& items) {
     MemoryRef ref = sxAllocateNewRef(g, 1, 0, 0, 0);
-    FileWalker w;
-    sxStartPacking(&w, ref);
-    for (const Item& item : items) {
-      if (auto* n = std::get_if<0>(&item)) sxPackNumber(&w, n->first, n->second);
-      else sxPackBytes(&w, std::get<1>(item).data(), int32_t(std::get<1>(item).size()));
-    }
-    sxEndPackedData(&w);
+    PackInto(ref, items);
     std::string out = Bytes(ref);
     DisposeMemory(ref);
     return out;
   }
-  MemoryRef RefOf(const std::string& bytes) {
-    MemoryRef ref = sxAllocateNewRef(g, 1, int32_t(bytes.size()), 0, 0);
-    if (!bytes.empty()) std::memcpy(UseMemory(ref), bytes.data(), bytes.size());
-    UnuseMemory(ref);
-    return ref;
-  }
+  MemoryRef RefOf(const std::string& bytes) { return enginetest::RefHolding(g, bytes); }
 };
 
 std::pair<int32_t, int16_t> S(int32_t v) { return {v, kTagShort}; }
@@ -128,13 +123,8 @@ TEST_F(StreamFormat, SeededSequencesRoundTrip) {
       for (int r = 0; r < repeat; r++) items.push_back(std::make_pair(value, tag));
       size += int64_t(repeat) * (tag == kTagShort ? 2 : 4);
     }
+    PackInto(ref, items);
     FileWalker w;
-    sxStartPacking(&w, ref);
-    for (const Item& item : items) {
-      if (auto* n = std::get_if<0>(&item)) sxPackNumber(&w, n->first, n->second);
-      else sxPackBytes(&w, std::get<1>(item).data(), int32_t(std::get<1>(item).size()));
-    }
-    sxEndPackedData(&w);
     sxStartUnpacking(&w, ref);
     ASSERT_EQ(sxUnpackedSize(&w), size) << "round " << round;
     for (const Item& item : items) {
