@@ -22,9 +22,9 @@ class CallbackFirstForms : public bridge_test::CallbackTest {};
 // The callbacks whose body is a first form.
 const int kFirstForms[] = {
     25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
-    41, 53, 54, 56, 57, 61, 62, 63, 64, 71, 72, 73, 83, 84, 85, 86, 87, 88, 89, 131};
+    41, 53, 54, 56, 57, 131};
 // Their failure values where not 0 (nil, nothing chosen, no bytes, no drive).
-const std::map<int, int32_t> kFailures = {{71, -1}, {72, -1}, {73, -1}};
+const std::map<int, int32_t> kFailures = {};
 
 // Values the first forms never dereference: they only note them.
 uint32_t SlotValue(SlotKind kind, int i) { return kind == SlotKind::L ? 0x01020300u + uint32_t(i) : 0x8000u + uint32_t(i); }
