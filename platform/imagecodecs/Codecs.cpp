@@ -237,13 +237,23 @@ bool LoadFile(const std::string& path, LoadedImage* loaded, std::string* why, Lo
   } else if ((loaded->format = FormatOf(loaded->file.data(), loaded->file.size())) == Format::Unknown) {
     found = LoadProblem::UnknownFormat;
     Fail(why, "the bytes are no image format known here");
-  } else if (!Decode(loaded->file.data(), loaded->file.size(), &loaded->image, why)) {
+  } else if (loaded->format == Format::Jpeg
+                 ? !DecodeJpeg(loaded->file.data(), loaded->file.size(), &loaded->image, why, 0, 0, true)
+                 : !Decode(loaded->file.data(), loaded->file.size(), &loaded->image, why)) {
     found = limitsRefused ? LoadProblem::TooLarge : LoadProblem::Damaged;
   }
   if (problem) *problem = found;
   if (found == LoadProblem::None) return true;
   *loaded = LoadedImage{};
   return false;
+}
+
+bool EnsurePixels(LoadedImage* loaded, std::string* why) {
+  if (!loaded->image.pixels.empty()) return true;
+  Image image;
+  if (!Decode(loaded->file.data(), loaded->file.size(), &image, why)) return false;
+  loaded->image = std::move(image);
+  return true;
 }
 
 const Image& DrawnAt(LoadedImage* loaded, int32_t width, int32_t height, int32_t gamma) {
@@ -253,15 +263,15 @@ const Image& DrawnAt(LoadedImage* loaded, int32_t width, int32_t height, int32_t
     return drawn;
   const Image& full = loaded->image;
   Image scaled;
+  std::string ignored;
   // A JPEG shown at half its size or less decodes straight at a smaller scale: its DCT does the
   // averaging, on an eighth of the data or less.
   if (loaded->format == Format::Jpeg && int64_t(width) * 2 <= full.width && int64_t(height) * 2 <= full.height) {
-    std::string ignored;
     Image reduced;
     if (DecodeJpeg(loaded->file.data(), loaded->file.size(), &reduced, &ignored, width, height))
-      scaled = Resample(reduced, width, height);
+      scaled = reduced.width == width && reduced.height == height ? std::move(reduced) : Resample(reduced, width, height);
   }
-  if (scaled.pixels.empty()) scaled = Resample(full, width, height);
+  if (scaled.pixels.empty() && EnsurePixels(loaded, &ignored)) scaled = Resample(full, width, height);
   if (gamma != 0) ApplyGamma(&scaled, gamma / 100.0);
   // Ports have no alpha: what is transparent shows over white.
   for (uint32_t& p : scaled.pixels) {

@@ -10,7 +10,9 @@
 namespace imagecodecs {
 
 // Each reader is handed bytes whose format FormatOf found; each fails with a reason.
-bool DecodeJpeg(const uint8_t* data, size_t size, Image* image, std::string* why, int32_t fitWidth, int32_t fitHeight);
+// Checking only: the whole file is decoded and checked, but `image` gets its size and depth, no pixels.
+bool DecodeJpeg(const uint8_t* data, size_t size, Image* image, std::string* why, int32_t fitWidth, int32_t fitHeight,
+                bool checkOnly = false);
 bool DecodePng(const uint8_t* data, size_t size, Image* image, std::string* why);
 bool DecodeTiff(const uint8_t* data, size_t size, Image* image, std::string* why);
 bool DecodeGif(const uint8_t* data, size_t size, Image* image, std::string* why);

@@ -6,8 +6,9 @@
 // A file's format is found from its bytes, never from its name. Image files are outside input: the
 // width, height, bytes per row and total memory of every image are checked (64-bit) against the limits
 // before anything is allocated, and each library is given the same limits; a damaged or cut-short file
-// is refused with a reason, never half read. Damage inside raw pixel data (BMP, Targa, uncompressed TIFF
-// and Photoshop rows) cannot be told from pixels and reads as such.
+// is refused with a reason, never half read. Damage that leaves valid data behind (a changed byte of raw
+// BMP, Targa or Photoshop pixels, a flipped bit that still decodes as JPEG data) cannot be told from an
+// image and reads as one.
 //
 // Writing a file goes to a new file beside it, which replaces the old one only once it is complete.
 #pragma once
@@ -31,7 +32,8 @@ const Limits& CurrentLimits();
 // Whether a width x height image of `bytesPerPixel` fits the limits; the reason when not.
 bool FitsLimits(int64_t width, int64_t height, int64_t bytesPerPixel, std::string* why);
 
-// Pixels 0xAARRGGBB (alpha 0xFF opaque), row by row without padding. `depth` is the bits per pixel the
+// Pixels 0xAARRGGBB (alpha 0xFF opaque), row by row without padding (none while a loaded JPEG waits to be
+// decoded). `depth` is the bits per pixel the
 // file stored (1, 8, 24, 32, ...).
 struct Image {
   int32_t width = 0;
@@ -59,8 +61,10 @@ Image Resample(const Image& image, int32_t width, int32_t height);
 // Each colour component c becomes 255 * (c / 255) ^ (1 / gamma).
 void ApplyGamma(Image* image, double gamma);
 
-// An image file as loaded: its bytes and its pixels, and the last copy drawn (scaled and gamma-corrected),
-// kept while the same size and gamma are asked for again.
+// An image file as loaded: its bytes, its size and depth, its pixels, and the last copy drawn (scaled and
+// gamma-corrected), kept while the same size and gamma are asked for again. A JPEG is checked whole when
+// it loads but its full-size pixels are decoded only when something needs them (EnsurePixels): drawn
+// small, it is decoded at the scale it is drawn at.
 struct LoadedImage {
   Format format = Format::Unknown;
   std::vector<uint8_t> file;
@@ -71,6 +75,8 @@ struct LoadedImage {
 // Why a load failed, for callers that answer with error numbers.
 enum class LoadProblem { None, Unreadable, UnknownFormat, TooLarge, Damaged };
 bool LoadFile(const std::string& path, LoadedImage* loaded, std::string* why, LoadProblem* problem = nullptr);
+// Decodes the full-size pixels when they are not there yet.
+bool EnsurePixels(LoadedImage* loaded, std::string* why);
 // The image at that size, gamma applied (gamma 0 or 100 leaves the pixels; any other is gamma / 100) and
 // what is transparent laid over white.
 const Image& DrawnAt(LoadedImage* loaded, int32_t width, int32_t height, int32_t gamma);

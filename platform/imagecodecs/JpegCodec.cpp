@@ -47,9 +47,11 @@ unsigned ScaleFor(JDIMENSION width, JDIMENSION height, int32_t fitWidth, int32_t
   return 8;
 }
 
-// Runs inside the jump's scope: `image` and `why` belong to the caller.
-bool DecodeInto(jpeg_decompress_struct* info, const uint8_t* data, size_t size, Image* image, std::string* why,
-                int32_t fitWidth, int32_t fitHeight) {
+// Runs inside the jump's scope: `image`, `row` and `why` belong to the caller. Checking only, every
+// scanline is decoded (all damage shows in the entropy data) but left in its own colours, unsmoothed,
+// in one row, and `image` gets its size and depth only.
+bool DecodeInto(jpeg_decompress_struct* info, const uint8_t* data, size_t size, Image* image, std::vector<uint8_t>* row,
+                std::string* why, int32_t fitWidth, int32_t fitHeight, bool checkOnly) {
   info->mem->max_memory_to_use = long(std::min<uint64_t>(CurrentLimits().maxBytes, uint64_t(LONG_MAX)));
   jpeg_mem_src(info, data, static_cast<unsigned long>(size));
   jpeg_read_header(info, TRUE);
@@ -58,12 +60,26 @@ bool DecodeInto(jpeg_decompress_struct* info, const uint8_t* data, size_t size, 
   info->out_color_space = JCS_EXT_BGRA;  // 0xAARRGGBB in memory order on a little-endian host
   info->scale_num = ScaleFor(info->image_width, info->image_height, fitWidth, fitHeight);
   info->scale_denom = 8;
+  if (info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK)
+    return Fail(why, "CMYK JPEG files are not read here");
+  if (checkOnly) {
+    info->out_color_space = info->jpeg_color_space;
+    info->do_fancy_upsampling = FALSE;
+    info->dct_method = JDCT_IFAST;
+  }
   jpeg_calc_output_dimensions(info);
-  if (!AllocatePixels(image, info->output_width, info->output_height, why)) return false;
+  if (checkOnly) {
+    image->width = int32_t(info->output_width);
+    image->height = int32_t(info->output_height);
+    row->resize(size_t(info->output_width) * size_t(info->output_components));
+  } else if (!AllocatePixels(image, info->output_width, info->output_height, why)) {
+    return false;
+  }
   jpeg_start_decompress(info);
   while (info->output_scanline < info->output_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(&image->pixels[size_t(info->output_scanline) * size_t(image->width)]);
-    jpeg_read_scanlines(info, &row, 1);
+    JSAMPROW at = checkOnly ? row->data()
+                            : reinterpret_cast<JSAMPROW>(&image->pixels[size_t(info->output_scanline) * size_t(image->width)]);
+    jpeg_read_scanlines(info, &at, 1);
   }
   jpeg_finish_decompress(info);
   return true;
@@ -71,15 +87,17 @@ bool DecodeInto(jpeg_decompress_struct* info, const uint8_t* data, size_t size, 
 
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* data, size_t size, Image* image, std::string* why, int32_t fitWidth, int32_t fitHeight) {
+bool DecodeJpeg(const uint8_t* data, size_t size, Image* image, std::string* why, int32_t fitWidth, int32_t fitHeight,
+                bool checkOnly) {
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "JCS_EXT_BGRA gives 0xAARRGGBB on little-endian hosts");
   jpeg_decompress_struct info;
   ErrorManager errors;
   info.err = &Errors(reinterpret_cast<j_common_ptr>(&info), &errors)->base;
   jpeg_create_decompress(&info);
+  std::vector<uint8_t> row;
   bool done = false;
   if (setjmp(errors.jump) == 0) {
-    done = DecodeInto(&info, data, size, image, why, fitWidth, fitHeight);
+    done = DecodeInto(&info, data, size, image, &row, why, fitWidth, fitHeight, checkOnly);
   } else {
     Fail(why, std::string("damaged JPEG: ") + errors.reason);
   }

@@ -170,7 +170,8 @@ int32_t IMG_save_bitmap(int32_t handle, const char* path, int32_t format) {
   if (chosen == imagecodecs::Format::Unknown) return IMG_BAD_FORMAT;
   std::vector<uint8_t> bytes;
   std::string why;
-  if (!imagecodecs::Encode(image->loaded.image, chosen, quality, &bytes, &why) ||
+  if (!imagecodecs::EnsurePixels(&image->loaded, &why) ||
+      !imagecodecs::Encode(image->loaded.image, chosen, quality, &bytes, &why) ||
       !imagecodecs::ReplaceFile(path, bytes, &why)) {
     Trace(TraceChannel::images, "IMG_save_bitmap: %s: %s", path, why.c_str());
     return IMG_WRITE_ERROR;
@@ -183,6 +184,8 @@ int32_t IMG_resize_bitmap(int32_t handle, int32_t width, int32_t height) {
   if (!image) return IMG_INVALID_HANDLE;
   if (!SizeInRange(width, height) || !imagecodecs::FitsLimits(width, height, 4, nullptr)) return IMG_BAD_ARGUMENT;
   imagecodecs::LoadedImage& loaded = image->loaded;
+  std::string why;
+  if (!imagecodecs::EnsurePixels(&loaded, &why)) return IMG_TOO_LARGE;
   loaded.image = imagecodecs::Resample(loaded.image, width, height);
   // The file's bytes no longer match the pixels: later drawing scales the pixels, never the file.
   loaded.file.clear();

@@ -272,6 +272,38 @@ TEST_F(CodecsTest, JpegDecodesAtTheSmallestDctScaleStillCoveringTheFit) {
   }
 }
 
+TEST_F(CodecsTest, ALoadedJpegIsCheckedWholeAndDecodedOnlyWhenNeeded) {
+  testsupport::TemporaryFolder folder;
+  const Image original = Gradient(640, 480);
+  const std::vector<uint8_t> bytes = Encoded(original, Format::Jpeg);
+  folder.Write("good.jpg", std::string(bytes.begin(), bytes.end()));
+  std::vector<uint8_t> flipped = bytes;
+  flipped[flipped.size() / 2] = 0xFF;  // an end marker inside the entropy-coded data
+  flipped[flipped.size() / 2 + 1] = 0xD9;
+  folder.Write("marked.jpg", std::string(flipped.begin(), flipped.end()));
+  folder.Write("cut.jpg", std::string(bytes.begin(), bytes.end() - 3));
+  imagecodecs::LoadedImage loaded;
+  std::string why;
+  imagecodecs::LoadProblem problem;
+  for (const char* name : {"marked.jpg", "cut.jpg"}) {
+    EXPECT_FALSE(imagecodecs::LoadFile(folder.File(name), &loaded, &why, &problem)) << name;
+    EXPECT_EQ(problem, imagecodecs::LoadProblem::Damaged) << name << ": " << why;
+  }
+  ASSERT_TRUE(imagecodecs::LoadFile(folder.File("good.jpg"), &loaded, &why)) << why;
+  EXPECT_EQ(loaded.image.width, 640);
+  EXPECT_EQ(loaded.image.height, 480);
+  EXPECT_EQ(loaded.image.depth, 24);
+  EXPECT_TRUE(loaded.image.pixels.empty());
+  // Drawn at a quarter, straight from the DCT: the full-size pixels are still not needed.
+  const Image& quarter = imagecodecs::DrawnAt(&loaded, 160, 120, 0);
+  ASSERT_EQ(quarter.pixels.size(), size_t(160 * 120));
+  EXPECT_LE(MeanDifference(quarter, imagecodecs::Resample(original, 160, 120), 160, 120), 10);
+  EXPECT_TRUE(loaded.image.pixels.empty());
+  const Image& most = imagecodecs::DrawnAt(&loaded, 600, 400, 0);
+  EXPECT_EQ(most.pixels.size(), size_t(600 * 400));
+  EXPECT_EQ(loaded.image.pixels.size(), size_t(640 * 480));
+}
+
 TEST_F(CodecsTest, ScalingAveragesWhenShrinkingAndRepeatsWhenGrowing) {
   Image image;
   image.width = 4;
