@@ -1,6 +1,7 @@
 // What the codec files share: one reader and one writer per format, each checking sizes against the
 // limits before it allocates, and the small byte helpers of our own readers.
 #pragma once
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,9 +69,23 @@ struct ByteWriter {
   void Zeros(size_t n) { out->insert(out->end(), n, 0); }
 };
 
-// PackBits: one row unpacked from `data` (advancing `at`), false when the data runs out or a run
-// overshoots the row; and one row packed.
+// PackBits: one row unpacked from `data` (advancing `at`: the rows follow each other without lengths),
+// false when the data runs out or a run overshoots the row. Rows are packed by the picture format's
+// PackRow.
 bool UnpackBitsRow(const uint8_t* data, size_t size, size_t* at, uint8_t* row, size_t rowBytes);
-void PackBitsRow(const uint8_t* row, size_t rowBytes, std::vector<uint8_t>* out);
+
+// Bytes in memory as the libraries' read callbacks walk them.
+struct MemoryReader {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+  // Up to n bytes into out; how many.
+  size_t Read(void* out, size_t n) {
+    const size_t count = std::min(n, size - at);
+    std::memcpy(out, data + at, count);
+    at += count;
+    return count;
+  }
+};
 
 }  // namespace imagecodecs

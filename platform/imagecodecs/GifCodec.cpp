@@ -11,18 +11,8 @@
 namespace imagecodecs {
 namespace {
 
-struct Reading {
-  const uint8_t* data;
-  size_t size;
-  size_t at;
-};
-
 int ReadFromMemory(GifFileType* gif, GifByteType* out, int n) {
-  Reading* r = static_cast<Reading*>(gif->UserData);
-  const size_t count = std::min(size_t(std::max(n, 0)), r->size - r->at);
-  std::memcpy(out, r->data + r->at, count);
-  r->at += count;
-  return int(count);
+  return int(static_cast<MemoryReader*>(gif->UserData)->Read(out, size_t(std::max(n, 0))));
 }
 
 std::string Reason(int error) {
@@ -88,7 +78,7 @@ bool ReadFirstImage(GifFileType* gif, Image* image, std::string* why) {
 }  // namespace
 
 bool DecodeGif(const uint8_t* data, size_t size, Image* image, std::string* why) {
-  Reading reading{data, size, 0};
+  MemoryReader reading{data, size, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&reading, ReadFromMemory, &error);
   if (!gif) return Fail(why, Reason(error));

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "imagecodecs/CodecsInternal.h"
+#include "macshim/quickdraw/PictureFormat.h"
 
 namespace imagecodecs {
 
@@ -28,28 +29,6 @@ bool UnpackBitsRow(const uint8_t* data, size_t size, size_t* at, uint8_t* row, s
     }
   }
   return true;
-}
-
-void PackBitsRow(const uint8_t* row, size_t rowBytes, std::vector<uint8_t>* out) {
-  size_t i = 0;
-  while (i < rowBytes) {
-    size_t run = 1;
-    while (i + run < rowBytes && run < 128 && row[i + run] == row[i]) ++run;
-    if (run >= 2) {
-      out->push_back(uint8_t(1 - int(run)));
-      out->push_back(row[i]);
-      i += run;
-      continue;
-    }
-    // Literals up to the next run of three or more (a run of two costs as much as two literals).
-    size_t count = 1;
-    while (i + count < rowBytes && count < 128 &&
-           !(i + count + 2 < rowBytes && row[i + count] == row[i + count + 1] && row[i + count] == row[i + count + 2]))
-      ++count;
-    out->push_back(uint8_t(count - 1));
-    out->insert(out->end(), row + i, row + i + count);
-    i += count;
-  }
 }
 
 // ---- MacPaint ----
@@ -101,7 +80,7 @@ bool EncodeMacPaint(const Image& image, std::vector<uint8_t>* bytes, std::string
       const uint32_t p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
       if (AlphaOf(p) >= 0x80 && LumaOf(p) < 128) row[x / 8] |= uint8_t(0x80 >> (x % 8));
     }
-    PackBitsRow(row, sizeof row, bytes);
+    macshim::qd::pict::PackRow(row, sizeof row, bytes);
   }
   return true;
 }

@@ -12,24 +12,18 @@
 namespace imagecodecs {
 namespace {
 
-struct Reading {
-  const uint8_t* data;
-  size_t size;
-  size_t at;
-  char reason[160];
-};
+constexpr size_t kReasonSize = 160;
 
 void StopWithReason(png_structp png, png_const_charp message) {
-  std::snprintf(static_cast<char*>(png_get_error_ptr(png)), 160, "%s", message ? message : "");
+  std::snprintf(static_cast<char*>(png_get_error_ptr(png)), kReasonSize, "%s", message ? message : "");
   png_longjmp(png, 1);
 }
 void IgnoreWarning(png_structp, png_const_charp) {}
 
 void ReadFromMemory(png_structp png, png_bytep out, png_size_t n) {
-  Reading* r = static_cast<Reading*>(png_get_io_ptr(png));
+  MemoryReader* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
   if (n > r->size - r->at) png_error(png, "the image is cut short");
-  std::memcpy(out, r->data + r->at, n);
-  r->at += n;
+  r->Read(out, n);
 }
 void WriteToMemory(png_structp png, png_bytep data, png_size_t n) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
@@ -70,8 +64,9 @@ bool DecodePng(const uint8_t* data, size_t size, Image* image, std::string* why)
   // catch what slips past this).
   if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0 && !FitsLimits(Be32(data + 16), Be32(data + 20), 4, why))
     return false;
-  Reading reading{data, size, 0, ""};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reading.reason, StopWithReason, IgnoreWarning);
+  MemoryReader reading{data, size, 0};
+  char reason[kReasonSize] = "";
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, StopWithReason, IgnoreWarning);
   if (!png) return Fail(why, "out of memory");
   png_infop info = png_create_info_struct(png);
   std::vector<png_bytep> rows;
@@ -82,14 +77,14 @@ bool DecodePng(const uint8_t* data, size_t size, Image* image, std::string* why)
     png_set_read_fn(png, &reading, ReadFromMemory);
     done = ReadInto(png, info, image, &rows, why);
   } else {
-    Fail(why, std::string("damaged PNG: ") + reading.reason);
+    Fail(why, std::string("damaged PNG: ") + reason);
   }
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   return done;
 }
 
 bool EncodePng(const Image& image, std::vector<uint8_t>* bytes, std::string* why) {
-  char reason[160] = "";
+  char reason[kReasonSize] = "";
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, reason, StopWithReason, IgnoreWarning);
   if (!png) return Fail(why, "out of memory");
   png_infop info = png_create_info_struct(png);

@@ -10,6 +10,7 @@
 #include "imagecodecs/ImageCodecs.h"
 #include "macshim/quickdraw/Screen.h"
 #include "quicktime/GraphicsImport.h"
+#include "image_files.h"
 #include "services/layer_reset.h"
 #include "services/movies.h"
 #include "services/quicktime_images.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const uint32_t kColours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF};
+using imagetest::kColours;
 
 // Paths are handed over as length-prefixed strings in static storage.
 unsigned char pathArgument[256];
@@ -45,14 +46,7 @@ struct QuickTimeImagesTest : test::ToolboxWindowTest {
     vm::InitSharedVariables();
     SetClip(Rect{0, 0, 0, 0});
     StartQuickTime();
-    imagecodecs::Image image;
-    image.width = 3;
-    image.height = 2;
-    for (uint32_t c : kColours) image.pixels.push_back(0xFF000000u | c);
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(imagecodecs::Encode(image, imagecodecs::Format::Png, 90, &bytes, nullptr));
-    folder.Write("colours.png", std::string(bytes.begin(), bytes.end()));
-    png = folder.File("colours.png");
+    png = imagetest::WriteImage(folder, "colours.png", imagetest::KnownColours(), imagecodecs::Format::Png);
   }
   void TearDown() override {
     services::ResetLayer();
@@ -81,13 +75,8 @@ TEST_F(QuickTimeImagesTest, LoadsDescribesAndDisplaysIntoTheWindowsPort) {
   EXPECT_EQ(Pixel(19, 10), 0xFFFFFFu);
 
   // The clip rectangle limits a black image drawn over the first.
-  imagecodecs::Image black;
-  black.width = black.height = 1;
-  black.pixels = {0xFF000000u};
-  std::vector<uint8_t> bytes;
-  ASSERT_TRUE(imagecodecs::Encode(black, imagecodecs::Format::Targa, 90, &bytes, nullptr));
-  folder.Write("black.tga", std::string(bytes.begin(), bytes.end()));
-  const QuickTimeImageRef second = QuickTimeLoadImage(Pascal(folder.File("black.tga")));
+  const std::string black = imagetest::WriteImage(folder, "black.tga", imagetest::Solid(1, 1, {0}), imagecodecs::Format::Targa);
+  const QuickTimeImageRef second = QuickTimeLoadImage(Pascal(black));
   ASSERT_NE(second, 0u);
   SetClip(Rect{10, 20, 60, 70});
   QuickTimeDisplayImage(second, window, 10, 20, 110, 220, 0, 0, 0);

@@ -3,8 +3,6 @@
 // object code prints (read back from the PDF), saved in every format and read back, resized, and the
 // library's handle table and errors. Every image file is written here by the codec layer's writers.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <string>
 #include <vector>
@@ -13,37 +11,18 @@
 #include "macshim/printing/Printing.h"
 #include "macshim/quickdraw/Screen.h"
 #include "rastermaster/RasterMaster.h"
+#include "image_files.h"
 #include "services/layer_reset.h"
 #include "services/raster_images.h"
+#include "support/programs.h"
 #include "support/temporary_folder.h"
 #include "support/toolbox_window.h"
 #include "vm/shared_variables.h"
 
-extern char** environ;
-
 namespace {
 
-// Red, green, blue over yellow, cyan, magenta.
-const uint32_t kColours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF};
-
-imagecodecs::Image KnownColours() {
-  imagecodecs::Image image;
-  image.width = 3;
-  image.height = 2;
-  for (uint32_t c : kColours) image.pixels.push_back(0xFF000000u | c);
-  return image;
-}
-
-bool RunProgram(std::vector<std::string> command) {
-  std::vector<char*> argv;
-  for (std::string& a : command) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using imagetest::kColours;
+using testsupport::RunProgram;
 
 struct RasterImagesTest : test::ToolboxWindowTest {
   testsupport::TemporaryFolder folder;
@@ -54,7 +33,7 @@ struct RasterImagesTest : test::ToolboxWindowTest {
     services::ResetLayer();
     vm::InitSharedVariables();
     vm::SetShared8(vm::kPrintingFlag, 0);
-    png = Write("colours.png", KnownColours(), imagecodecs::Format::Png);
+    png = Write("colours.png", imagetest::KnownColours(), imagecodecs::Format::Png);
     MacSetPort(window);
   }
   void TearDown() override {
@@ -64,10 +43,7 @@ struct RasterImagesTest : test::ToolboxWindowTest {
     ToolboxWindowTest::TearDown();
   }
   std::string Write(const std::string& name, const imagecodecs::Image& image, imagecodecs::Format format) {
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(imagecodecs::Encode(image, format, 90, &bytes, nullptr));
-    folder.Write(name, std::string(bytes.begin(), bytes.end()));
-    return folder.File(name);
+    return imagetest::WriteImage(folder, name, image, format);
   }
   uint32_t Pixel(int h, int v) const { return macshim::PortPixel(window, SInt16(h), SInt16(v)) & 0xFFFFFF; }
 };
@@ -91,12 +67,7 @@ TEST_F(RasterImagesTest, InfoWritesTheWidthIntoTheThirdArgumentAndDisplayScalesI
   for (auto [h, v] : {std::pair{19, 50}, {220, 50}, {100, 9}, {100, 110}}) EXPECT_EQ(Pixel(h, v), 0xFFFFFFu) << h << "," << v;
 
   // Gamma 0 and 100 leave the colours; 400 lifts a dark one (black stays black, so draw grey).
-  const std::string grey = Write("grey.bmp", [] {
-    imagecodecs::Image g;
-    g.width = g.height = 1;
-    g.pixels = {0xFF404040u};
-    return g;
-  }(), imagecodecs::Format::Bmp);
+  const std::string grey = Write("grey.bmp", imagetest::Solid(1, 1, {0x404040}), imagecodecs::Format::Bmp);
   const RasterImageHandle greyImage = RasterLoadImage(grey.c_str());
   for (auto [gamma, expected] : {std::pair{0u, 0x404040u}, {100u, 0x404040u}, {400u, 0xB4B4B4u}}) {
     RasterDisplayImage(greyImage, 0, 150, 0, 160, 10, gamma, 0, 0);
