@@ -1,4 +1,5 @@
-// What the image callbacks' tests share: a 3 x 2 image of known colours, written by the codec layer.
+// What the image callbacks' tests share: a 3 x 2 image of known colours, written by the codec layer, and a
+// window to show it in, with the host services and the shared variables fresh.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -7,7 +8,11 @@
 #include <vector>
 
 #include "imagecodecs/ImageCodecs.h"
+#include "macshim/quickdraw/Screen.h"
+#include "services/layer_reset.h"
 #include "support/temporary_folder.h"
+#include "support/toolbox_window.h"
+#include "vm/shared_variables.h"
 
 namespace imagetest {
 
@@ -32,5 +37,23 @@ inline std::string WriteImage(const testsupport::TemporaryFolder& folder, const 
   folder.Write(name, std::string(bytes.begin(), bytes.end()));
   return folder.File(name);
 }
+
+struct ImageCallbackTest : test::ToolboxWindowTest {
+  testsupport::TemporaryFolder folder;
+  std::string png;  // the known colours
+
+  void SetUp() override {
+    ToolboxWindowTest::SetUp();
+    services::ResetLayer();
+    vm::InitSharedVariables();
+    png = WriteImage(folder, "colours.png", KnownColours(), imagecodecs::Format::Png);
+  }
+  void TearDown() override {
+    services::ResetLayer();
+    ToolboxWindowTest::TearDown();
+  }
+  // The window's pixel at h, v (local coordinates), 0xRRGGBB.
+  uint32_t Pixel(int h, int v) const { return macshim::PortPixel(window, SInt16(h), SInt16(v)) & 0xFFFFFF; }
+};
 
 }  // namespace imagetest

@@ -11,12 +11,8 @@
 #include "macshim/quickdraw/Screen.h"
 #include "quicktime/GraphicsImport.h"
 #include "image_files.h"
-#include "services/layer_reset.h"
 #include "services/movies.h"
 #include "services/quicktime_images.h"
-#include "support/temporary_folder.h"
-#include "support/toolbox_window.h"
-#include "vm/shared_variables.h"
 
 namespace {
 
@@ -36,25 +32,14 @@ std::string FourCC(uint32_t code) {
   return text;
 }
 
-struct QuickTimeImagesTest : test::ToolboxWindowTest {
-  testsupport::TemporaryFolder folder;
-  std::string png;
-
+struct QuickTimeImagesTest : imagetest::ImageCallbackTest {
   void SetUp() override {
-    ToolboxWindowTest::SetUp();
-    services::ResetLayer();
-    vm::InitSharedVariables();
+    ImageCallbackTest::SetUp();
     SetClip(Rect{0, 0, 0, 0});
     StartQuickTime();
-    png = imagetest::WriteImage(folder, "colours.png", imagetest::KnownColours(), imagecodecs::Format::Png);
-  }
-  void TearDown() override {
-    services::ResetLayer();
-    ToolboxWindowTest::TearDown();
   }
   static void SetClip(const Rect& r) { std::memcpy(vm::HostPtr(vm::SharedVariableAddress(vm::kImageDisplayClip)), &r, 8); }
   QuickTimeImageRef Load() { return QuickTimeLoadImage(Pascal(png)); }
-  uint32_t Pixel(int h, int v) const { return macshim::PortPixel(window, SInt16(h), SInt16(v)) & 0xFFFFFF; }
   const quicktime::ExporterRunRecord& LastRun() const { return quicktime::RecordedExporterRuns().back(); }
 };
 

@@ -9,43 +9,30 @@
 
 #include "imagecodecs/ImageCodecs.h"
 #include "macshim/printing/Printing.h"
-#include "macshim/quickdraw/Screen.h"
 #include "rastermaster/RasterMaster.h"
 #include "image_files.h"
-#include "services/layer_reset.h"
 #include "services/raster_images.h"
 #include "support/programs.h"
-#include "support/temporary_folder.h"
-#include "support/toolbox_window.h"
-#include "vm/shared_variables.h"
 
 namespace {
 
 using imagetest::kColours;
 using testsupport::RunProgram;
 
-struct RasterImagesTest : test::ToolboxWindowTest {
-  testsupport::TemporaryFolder folder;
-  std::string png;
-
+struct RasterImagesTest : imagetest::ImageCallbackTest {
   void SetUp() override {
-    ToolboxWindowTest::SetUp();
-    services::ResetLayer();
-    vm::InitSharedVariables();
+    ImageCallbackTest::SetUp();
     vm::SetShared8(vm::kPrintingFlag, 0);
-    png = Write("colours.png", imagetest::KnownColours(), imagecodecs::Format::Png);
     MacSetPort(window);
   }
   void TearDown() override {
     vm::SetShared8(vm::kPrintingFlag, 0);
-    services::ResetLayer();
     macshim::ResetPrinting();
-    ToolboxWindowTest::TearDown();
+    ImageCallbackTest::TearDown();
   }
   std::string Write(const std::string& name, const imagecodecs::Image& image, imagecodecs::Format format) {
     return imagetest::WriteImage(folder, name, image, format);
   }
-  uint32_t Pixel(int h, int v) const { return macshim::PortPixel(window, SInt16(h), SInt16(v)) & 0xFFFFFF; }
 };
 
 TEST_F(RasterImagesTest, InfoWritesTheWidthIntoTheThirdArgumentAndDisplayScalesIntoTheRectangle) {
