@@ -377,17 +377,19 @@ int16_t ClickRows(ListControlHandle list, Point point, uint16_t modifiers) {
   do {
     if (!firstTurn) mouse = macshim::MouseInPort(r->port.get());
     firstTurn = false;
+    // Out of the view the rows scroll first, so that the selection reaches the row scrolled in.
+    if (mouse.v >= r->viewRect.bottom)
+      ListScrollAction(bar, kListDownArrow);
+    else if (mouse.v < r->viewRect.top)
+      ListScrollAction(bar, kListUpArrow);
+    if (!(r = RecordOf(list))) break;
     const int row = ListRowAt(list, mouse);
     const int effective = mode == ClickMode::Range ? RangeRow(*r, row, mouse) : row;
     if (effective != last) {
       ApplyClick(*r, mode, anchor, row, last, mouse);
       last = effective;
     }
-    if (mouse.v >= r->viewRect.bottom)
-      ListScrollAction(bar, kListDownArrow);
-    else if (mouse.v < r->viewRect.top)
-      ListScrollAction(bar, kListUpArrow);
-    if (!(r = RecordOf(list)) || r->clickLoop) break;
+    if (r->clickLoop) break;
   } while (macshim::StillTrackingMouse());
   return 0;
 }
