@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "macshim/events/Events.h"
+#include "macshim/fonts/QuickDrawText.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/osutils/OSUtils.h"
 #include "macshim/textedit/TextEdit.h"
@@ -159,32 +160,51 @@ Rect RowRect(const ListControlRecord& r, int row) {
 
 bool RowVisible(const ListControlRecord& r, int row) { return row >= r.firstVisibleRow && row <= r.lastVisibleRow; }
 
-// One row, in the list's port: white, or the highlight colour when selected, and its text up to the
-// first NUL inset by 2 pixels. A row past the last is an empty white row.
-void DrawRow(const ListControlRecord& r, const RowIndex& index, int row) {
+// A row's text in its box as TETextBox draws it. A text of one line that fits the box is drawn here the
+// way the text box draws it (the box erased, the line at its top left, clipped to the box), without
+// making an edit record for it: updating a view of rows draws many such texts.
+void DrawRowText(const ListControlRecord& r, const char* bytes, uint32_t length, const Rect& box,
+                 const FontInfo& font) {
+  const int width = box.right - box.left;
+  const bool oneLine = length <= 0x7FFF && !std::memchr(bytes, 0x0D, length) &&
+                       (int(length) * font.widMax <= width || TextWidth(bytes, 0, int16_t(length)) <= width);
+  if (!oneLine) return TETextBox(bytes, SInt32(length), &box, teJustLeft);
+  Rect shown;
+  if (!SectRect(&box, &r.viewRect, &shown)) return;
+  ClipRect(&shown);
+  EraseRect(&box);
+  MoveTo(box.left, int16_t(box.top + font.ascent));
+  MacDrawText(bytes, 0, int16_t(length));
+  ClipRect(&r.viewRect);
+}
+
+// One row, in the list's port clipped to the view: white, or the highlight colour when selected, and its
+// text up to the first NUL inset by 2 pixels. A row past the last is an empty white row. The text box
+// erases itself in the row's background colour, so only the row's edges beside it are painted here.
+void DrawRow(const ListControlRecord& r, const RowIndex& index, int row, const FontInfo& font) {
   const Rect rowRect = RowRect(r, row);
-  SavedClip clip;
-  clip.Clip(r.viewRect);
-  RGBForeColor(&kWhite);
-  PaintRect(&rowRect);
   const bool selected = row < index.rows && index.Selected(row);
-  if (selected) {
-    RGBForeColor(&globals.highlight);
-    PaintRect(&rowRect);
-    RGBForeColor(&globals.highlightText);
-    RGBBackColor(&globals.highlight);
-  } else {
-    RGBForeColor(&kBlack);
-    RGBBackColor(&kWhite);
-  }
+  const RGBColor& background = selected ? globals.highlight : kWhite;
   uint32_t start = 0, length = 0;
+  const char* bytes = nullptr;
   if (row < index.rows && index.Bytes(row, &start, &length)) {
-    const char* bytes = index.text->get() + start;
+    bytes = index.text->get() + start;
     length = uint32_t(std::find(bytes, bytes + length, '\0') - bytes);
-    Rect box = rowRect;
-    box.left = int16_t(box.left + 2);
-    box.right = int16_t(box.right - 2);
-    if (length) TETextBox(bytes, SInt32(length), &box, teJustLeft);
+  }
+  Rect box = rowRect;
+  box.left = int16_t(box.left + 2);
+  box.right = int16_t(box.right - 2);
+  RGBForeColor(&background);
+  if (length && box.left < box.right) {
+    const Rect left{rowRect.top, rowRect.left, rowRect.bottom, box.left};
+    const Rect right{rowRect.top, box.right, rowRect.bottom, rowRect.right};
+    PaintRect(&left);
+    PaintRect(&right);
+    RGBForeColor(selected ? &globals.highlightText : &kBlack);
+    RGBBackColor(&background);
+    DrawRowText(r, bytes, length, box, font);
+  } else {
+    PaintRect(&rowRect);
   }
   RGBForeColor(&kBlack);
   RGBBackColor(&kWhite);
@@ -196,8 +216,12 @@ void DrawVisibleRows(ListControlRecord& r) {
   if (!DrawingOn(r) || r.rowHeight <= 0) return;
   ReadIndex(r, &index);  // an index that does not match draws empty rows
   ListPort port(WindowOf(r));
+  SavedClip clip;
+  clip.Clip(r.viewRect);
   LockedText locked(index.text);
-  for (int row = r.firstVisibleRow; row <= r.lastVisibleRow; ++row) DrawRow(r, index, row);
+  FontInfo font;
+  GetFontInfo(&font);
+  for (int row = r.firstVisibleRow; row <= r.lastVisibleRow; ++row) DrawRow(r, index, row, font);
 }
 
 void RedrawRow(ListControlRecord& r, int row) {
@@ -205,8 +229,12 @@ void RedrawRow(ListControlRecord& r, int row) {
   if (!DrawingOn(r) || r.rowHeight <= 0 || !RowVisible(r, row) || !ReadIndex(r, &index))
     return;
   ListPort port(WindowOf(r));
+  SavedClip clip;
+  clip.Clip(r.viewRect);
   LockedText locked(index.text);
-  DrawRow(r, index, row);
+  FontInfo font;
+  GetFontInfo(&font);
+  DrawRow(r, index, row, font);
 }
 
 // Sets or clears a row's selection bit, redrawing the row when it changed.

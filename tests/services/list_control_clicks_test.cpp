@@ -11,6 +11,7 @@
 #include "macshim/events/Events.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/osutils/OSUtils.h"
+#include "macshim/textedit/TextEdit.h"
 #include "services/list_control.h"
 #include "services/system_information.h"
 #include "support/event_input.h"
@@ -249,6 +250,17 @@ TEST_F(ListClicks, RowsAreDrawnInTheHighlightColours) {
   for (int v = 40; v < 50; ++v)
     for (int h = 12; h < 100; ++h) textPixels += at(h, v) == PixelOf(highlightText);
   EXPECT_GT(textPixels, 5) << "row 3's text in the highlight-text colour";
+  // Row 4's text is what a text box draws there.
+  const Rect box{50, 12, 60, 192};
+  std::vector<UInt32> drawn;
+  for (int v = box.top; v < box.bottom; ++v)
+    for (int h = box.left; h < box.right; ++h) drawn.push_back(at(h, v));
+  ForeColor(blackColor);
+  PaintRect(&box);
+  TETextBox("row 4", 5, &box, teJustLeft);
+  size_t i = 0;
+  for (int v = box.top; v < box.bottom; ++v)
+    for (int h = box.left; h < box.right; ++h) ASSERT_EQ(at(h, v), drawn[i++]) << h << ", " << v;
   // Selecting draws the row at once; with drawing off nothing is drawn.
   SelectListRow(1, Point{4, 0}, list);
   EXPECT_EQ(at(180, 55), PixelOf(highlight));
