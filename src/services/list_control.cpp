@@ -121,21 +121,6 @@ void RecomputeVisibleRange(ListControlRecord& r) {
   UpdateScrollBar(r);
 }
 
-// The current port and clip, put back when it goes; drawing meanwhile in the list's window.
-class ListPort {
- public:
-  explicit ListPort(WindowPtr window) {
-    GetPort(&saved_);
-    MacSetPort(window);
-  }
-  ~ListPort() { MacSetPort(saved_.get()); }
-  ListPort(const ListPort&) = delete;
-  ListPort& operator=(const ListPort&) = delete;
-
- private:
-  GuestPtr<GrafPort> saved_;
-};
-
 // The text handle locked for a while, its state put back afterwards (the application may hold it locked).
 class LockedText {
  public:
@@ -210,31 +195,28 @@ void DrawRow(const ListControlRecord& r, const RowIndex& index, int row, const F
   RGBBackColor(&kWhite);
 }
 
+// Rows `first` to `last` in the list's port clipped to the view, the text locked meanwhile.
+void DrawRows(const ListControlRecord& r, const RowIndex& index, int first, int last) {
+  WindowPortScope port(WindowOf(r));
+  SavedClip clip;
+  clip.Clip(r.viewRect);
+  LockedText locked(index.text);
+  FontInfo font;
+  GetFontInfo(&font);
+  for (int row = first; row <= last; ++row) DrawRow(r, index, row, font);
+}
+
 // The visible rows, drawn when the list draws.
 void DrawVisibleRows(ListControlRecord& r) {
   RowIndex index;
   if (!DrawingOn(r) || r.rowHeight <= 0) return;
   ReadIndex(r, &index);  // an index that does not match draws empty rows
-  ListPort port(WindowOf(r));
-  SavedClip clip;
-  clip.Clip(r.viewRect);
-  LockedText locked(index.text);
-  FontInfo font;
-  GetFontInfo(&font);
-  for (int row = r.firstVisibleRow; row <= r.lastVisibleRow; ++row) DrawRow(r, index, row, font);
+  DrawRows(r, index, r.firstVisibleRow, r.lastVisibleRow);
 }
 
 void RedrawRow(ListControlRecord& r, int row) {
   RowIndex index;
-  if (!DrawingOn(r) || r.rowHeight <= 0 || !RowVisible(r, row) || !ReadIndex(r, &index))
-    return;
-  ListPort port(WindowOf(r));
-  SavedClip clip;
-  clip.Clip(r.viewRect);
-  LockedText locked(index.text);
-  FontInfo font;
-  GetFontInfo(&font);
-  DrawRow(r, index, row, font);
+  if (DrawingOn(r) && r.rowHeight > 0 && RowVisible(r, row) && ReadIndex(r, &index)) DrawRows(r, index, row, row);
 }
 
 // Sets or clears a row's selection bit, redrawing the row when it changed.
@@ -252,7 +234,7 @@ void SetSelected(ListControlRecord& r, int row, bool on) {
 void FollowScrollValue(ListControlRecord& r, int value) {
   if (r.rowHeight <= 0 || value == r.firstVisibleRow) return;
   if (WindowPtr window = DrawingOn(r) ? WindowOf(r) : nullptr) {
-    ListPort port(window);
+    WindowPortScope port(window);
     Rect moved = r.viewRect;
     ControlHandle bar = ScrollBarOf(r);
     const bool barShown = bar && IsControlVisible(bar);
@@ -387,6 +369,7 @@ void ApplyClick(ListControlRecord& r, ClickMode mode, int anchor, int row, int l
 
 int16_t ClickRows(ListControlHandle list, Point point, uint16_t modifiers) {
   ListControlRecord* r = RecordOf(list);
+  if (RowIndex index; !ReadIndex(*r, &index)) return 0;
   ClickMode mode = ModeOf(r->selectionFlags, modifiers);
   globals.repeatTick = TickCount();
   if (mode == ClickMode::Single)

@@ -12,25 +12,20 @@
 #include "macshim/memory/Memory.h"
 #include "macshim/osutils/OSUtils.h"
 #include "macshim/textedit/TextEdit.h"
-#include "services/list_control.h"
+#include "services/list_control_fixture.h"
 #include "services/system_information.h"
 #include "support/event_input.h"
-#include "support/toolbox_window.h"
 
 namespace {
 
 const Rect kView{10, 10, 110, 210};  // 10 rows of 10 pixels; the scroll bar at h 194-210
 constexpr int16_t kRows = 30;
 
-class ListClicks : public test::ToolboxWindowTest {
+class ListClicks : public test::ListControlTest {
  protected:
+  ListClicks() : ListControlTest(kView) {}
   void SetUp() override {
-    ToolboxWindowTest::SetUp();
-    InitListControlGlobals();
-    list = NewListControl(&kView, nullptr, Point{0, 0}, 0, window, 1, 0, 0, 1);
-    ASSERT_NE(list, nullptr);
-    Record().rowHeight = 10;
-    Record().rowWidth = 184;
+    ListControlTest::SetUp();
     InsertListRows(kRows, 0, list);
     for (int row = 0; row < kRows; ++row) {
       const std::string text = "row " + std::to_string(row);
@@ -38,19 +33,8 @@ class ListClicks : public test::ToolboxWindowTest {
     }
     SetListDrawing(1, list);
   }
-  void TearDown() override {
-    DisposeListControl(list);
-    DisposeHandle(list);
-    services::ResetListControls();
-    ToolboxWindowTest::TearDown();
-  }
 
-  ListControlRecord& Record() const { return *reinterpret_cast<ListControlRecord*>(list->get()); }
   ControlHandle Bar() const { return reinterpret_cast<ControlHandle>(Record().scrollBar.get()); }
-  std::vector<uint32_t> Words() const {
-    const uint32_t* words = reinterpret_cast<const uint32_t*>(Record().cellData.get()->get());
-    return std::vector<uint32_t>(words, words + Record().rowCount + 2);
-  }
   // The middle of a row's line of the view as it scrolls now.
   Point RowPoint(int row) const {
     return Point{int16_t(kView.top + 10 * (row - Record().firstVisibleRow) + 5), 60};
@@ -77,7 +61,6 @@ class ListClicks : public test::ToolboxWindowTest {
   }
 
   test::VirtualEventClock clock{500};
-  ListControlHandle list = nullptr;
 };
 
 TEST_F(ListClicks, ShiftExtendsFromTheLastClickAndClearsTheRest) {

@@ -8,39 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "macshim/memory/Memory.h"
-#include "services/list_control.h"
-#include "support/toolbox_window.h"
-#include "win/debug_output.h"
+#include "services/list_control_fixture.h"
 
 namespace {
 
 const Rect kView{0, 0, 100, 200};  // 10 rows of 10 pixels
 
-class ListRows : public test::ToolboxWindowTest {
+class ListRows : public test::ListControlTest {
  protected:
-  void SetUp() override {
-    ToolboxWindowTest::SetUp();
-    InitListControlGlobals();
-    list = NewListControl(&kView, nullptr, Point{0, 0}, 0, window, 1, 0, 0, 1);
-    ASSERT_NE(list, nullptr);
-    Record().rowHeight = 10;
-    Record().rowWidth = 184;
-  }
-  void TearDown() override {
-    DisposeListControl(list);
-    DisposeHandle(list);
-    services::ResetListControls();
-    win::RecordDebugOutput(false);
-    ToolboxWindowTest::TearDown();
-  }
+  ListRows() : ListControlTest(kView) {}
 
-  ListControlRecord& Record() const { return *reinterpret_cast<ListControlRecord*>(list->get()); }
-  Handle Index() const { return Record().cellData.get(); }
-  std::vector<uint32_t> Words() const {
-    const uint32_t* words = reinterpret_cast<const uint32_t*>(Index()->get());
-    return std::vector<uint32_t>(words, words + GetHandleSize(Index()) / 4);
-  }
   Handle Text() const { return HostPointer<GuestPtr<char>>(Words()[0]); }
   std::string Cell(int row) const {
     int16_t length = -1;
@@ -54,8 +31,6 @@ class ListRows : public test::ToolboxWindowTest {
     Point cell{int16_t(from), 0};
     return SearchListRows(text.data(), int16_t(text.size()), 0, &cell, list) ? cell.v : -1;
   }
-
-  ListControlHandle list = nullptr;
 };
 
 TEST_F(ListRows, ANewListIsTheRecordItsReadersExpect) {
