@@ -68,13 +68,15 @@ bool ReadIndex(ListControlRecord& r, RowIndex* index) {
   const char* fault = nullptr;
   if (r.rowCount < 0) {
     fault = "a negative row count";
-  } else if (!cells || !macshim::IsValidHandle(cells) || !*cells ||
+  } else if (!cells || !macshim::IsValidHandle(cells) || !*cells || cells->get() == reinterpret_cast<char*>(&r) ||
              GetHandleSize(cells) < Size(4 * (r.rowCount + 2))) {
     fault = "no row index for its rows";
   } else {
+    // The text must be a handle of its own: changing it must never move the index or the record.
     uint32_t* words = reinterpret_cast<uint32_t*>(cells->get());
     Handle text = HostPointer<GuestPtr<char>>(words[0]);
-    if (!words[0] || !macshim::IsValidHandle(text) || !*text || GetHandleSize(text) < Size(words[r.rowCount + 1] & kOffsetBits)) {
+    if (!words[0] || !macshim::IsValidHandle(text) || !*text || text == cells ||
+        text->get() == reinterpret_cast<char*>(&r) || GetHandleSize(text) < Size(words[r.rowCount + 1] & kOffsetBits)) {
       fault = "a row index that does not match its text";
     } else {
       *index = RowIndex{words, text, r.rowCount, GetHandleSize(text)};

@@ -233,6 +233,8 @@ TEST_F(ListRows, ABrokenIndexIsNeverFollowed) {
       {"a row count past the index", [](ListControlRecord& r, uint32_t*) { r.rowCount = 40; }},
       {"a negative row count", [](ListControlRecord& r, uint32_t*) { r.rowCount = -2; }},
       {"word 0 not a handle", [](ListControlRecord&, uint32_t* words) { words[0] = 0x1234; }},
+      {"word 0 the index itself",
+       [](ListControlRecord& r, uint32_t* words) { words[0] = GuestAddress(r.cellData.get()); }},
       {"the index not a handle",
        [](ListControlRecord& r, uint32_t*) { r.cellData = GuestHandle::FromBits(0x2468); }},
   };
@@ -255,6 +257,13 @@ TEST_F(ListRows, ABrokenIndexIsNeverFollowed) {
     Record() = saved;
     std::memcpy(Index()->get(), whole.data(), whole.size() * 4);
   }
+  // The record's own handle as the index: never followed, never resized.
+  const GuestHandle cells = Record().cellData;
+  Record().cellData = list;
+  EXPECT_EQ(Cell(0), "<nil>");
+  EXPECT_EQ(InsertListRows(1, 0, list), -1);
+  EXPECT_EQ(GetHandleSize(list), 92);
+  Record().cellData = cells;
   EXPECT_EQ(Cell(1), "two");
   // One row's offsets out of order: that row reads as empty, the others as they are.
   reinterpret_cast<uint32_t*>(Index()->get())[2] = 5;  // row 0 from 0 to 5, row 1 from 5 to 4
