@@ -147,27 +147,17 @@ Rect RowRect(const ListControlRecord& r, int row) {
 
 bool RowVisible(const ListControlRecord& r, int row) { return row >= r.firstVisibleRow && row <= r.lastVisibleRow; }
 
-// A row's text in its box as TETextBox draws it. A text of one line that fits the box is drawn here the
-// way the text box draws it (the box erased, the line at its top left, clipped to the box), without
-// making an edit record for it: updating a view of rows draws many such texts.
-void DrawRowText(const ListControlRecord& r, const char* bytes, uint32_t length, const Rect& box,
-                 const FontInfo& font) {
+// Whether a row's text is one line that fits its box: then drawing it at the box's top left, clipped to
+// the box, on the row's background gives the pixels TETextBox gives, without an edit record for each row.
+bool FitsOneLine(const char* bytes, uint32_t length, const Rect& box, const FontInfo& font) {
   const int width = box.right - box.left;
-  const bool oneLine = length <= 0x7FFF && !std::memchr(bytes, 0x0D, length) &&
-                       (int(length) * font.widMax <= width || TextWidth(bytes, 0, int16_t(length)) <= width);
-  if (!oneLine) return TETextBox(bytes, SInt32(length), &box, teJustLeft);
-  Rect shown;
-  if (!SectRect(&box, &r.viewRect, &shown)) return;
-  ClipRect(&shown);
-  EraseRect(&box);
-  MoveTo(box.left, int16_t(box.top + font.ascent));
-  MacDrawText(bytes, 0, int16_t(length));
-  ClipRect(&r.viewRect);
+  return length <= 0x7FFF && !std::memchr(bytes, 0x0D, length) &&
+         (int(length) * font.widMax <= width || TextWidth(bytes, 0, int16_t(length)) <= width);
 }
 
 // One row, in the list's port clipped to the view: white, or the highlight colour when selected, and its
-// text up to the first NUL inset by 2 pixels. A row past the last is an empty white row. The text box
-// erases itself in the row's background colour, so only the row's edges beside it are painted here.
+// text up to the first NUL in the row inset by 2 pixels (TETextBox, left-aligned). A row past the last is
+// an empty white row.
 void DrawRow(const ListControlRecord& r, const RowIndex& index, int row, const FontInfo& font) {
   const Rect rowRect = RowRect(r, row);
   const bool selected = row < index.rows && index.Selected(row);
@@ -178,20 +168,20 @@ void DrawRow(const ListControlRecord& r, const RowIndex& index, int row, const F
     bytes = index.text->get() + start;
     length = uint32_t(std::find(bytes, bytes + length, '\0') - bytes);
   }
-  Rect box = rowRect;
-  box.left = int16_t(box.left + 2);
-  box.right = int16_t(box.right - 2);
-  RGBForeColor(&background);
+  const Rect box{rowRect.top, int16_t(rowRect.left + 2), rowRect.bottom, int16_t(rowRect.right - 2)};
+  RGBBackColor(&background);
+  EraseRect(&rowRect);
   if (length && box.left < box.right) {
-    const Rect left{rowRect.top, rowRect.left, rowRect.bottom, box.left};
-    const Rect right{rowRect.top, box.right, rowRect.bottom, rowRect.right};
-    PaintRect(&left);
-    PaintRect(&right);
     RGBForeColor(selected ? &globals.highlightText : &kBlack);
-    RGBBackColor(&background);
-    DrawRowText(r, bytes, length, box, font);
-  } else {
-    PaintRect(&rowRect);
+    Rect shown;
+    if (!FitsOneLine(bytes, length, box, font)) {
+      TETextBox(bytes, SInt32(length), &box, teJustLeft);
+    } else if (SectRect(&box, &r.viewRect, &shown)) {
+      ClipRect(&shown);
+      MoveTo(box.left, int16_t(box.top + font.ascent));
+      MacDrawText(bytes, 0, int16_t(length));
+      ClipRect(&r.viewRect);
+    }
   }
   RGBForeColor(&kBlack);
   RGBBackColor(&kWhite);

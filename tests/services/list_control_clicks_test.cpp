@@ -233,17 +233,23 @@ TEST_F(ListClicks, RowsAreDrawnInTheHighlightColours) {
   for (int v = 40; v < 50; ++v)
     for (int h = 12; h < 100; ++h) textPixels += at(h, v) == PixelOf(highlightText);
   EXPECT_GT(textPixels, 5) << "row 3's text in the highlight-text colour";
-  // Row 4's text is what a text box draws there.
-  const Rect box{50, 12, 60, 192};
-  std::vector<UInt32> drawn;
-  for (int v = box.top; v < box.bottom; ++v)
-    for (int h = box.left; h < box.right; ++h) drawn.push_back(at(h, v));
-  ForeColor(blackColor);
-  PaintRect(&box);
-  TETextBox("row 4", 5, &box, teJustLeft);
-  size_t i = 0;
-  for (int v = box.top; v < box.bottom; ++v)
-    for (int h = box.left; h < box.right; ++h) ASSERT_EQ(at(h, v), drawn[i++]) << h << ", " << v;
+  // Each row's text is what a text box draws there: a short one, and one that wraps.
+  const std::string wide = "row 5 holds a text far wider than the row it is drawn in";
+  SetListCell(wide.data(), int16_t(wide.size()), Point{5, 0}, list);
+  UpdateListControl(nullptr, list);
+  for (const auto& [row, text] : {std::pair<int, std::string>{4, "row 4"}, {5, wide}}) {
+    SCOPED_TRACE(text);
+    const Rect box{int16_t(10 + 10 * row), 12, int16_t(20 + 10 * row), 192};
+    std::vector<UInt32> drawn;
+    for (int v = box.top; v < box.bottom; ++v)
+      for (int h = box.left; h < box.right; ++h) drawn.push_back(at(h, v));
+    ForeColor(blackColor);
+    PaintRect(&box);
+    TETextBox(text.data(), SInt32(text.size()), &box, teJustLeft);
+    size_t i = 0;
+    for (int v = box.top; v < box.bottom; ++v)
+      for (int h = box.left; h < box.right; ++h) ASSERT_EQ(at(h, v), drawn[i++]) << h << ", " << v;
+  }
   // Selecting draws the row at once; with drawing off nothing is drawn.
   SelectListRow(1, Point{4, 0}, list);
   EXPECT_EQ(at(180, 55), PixelOf(highlight));
