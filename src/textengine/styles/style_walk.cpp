@@ -57,4 +57,47 @@ void sxEndStyleWalk(StylerDocument* doc, StyleWalk* walk) {
   walk->font_base = nullptr;
 }
 
+int32_t WalkRunEnd(const StyleWalk* walk) {
+  const StyleRun* next = walk->next_style_run.get();
+  return next ? next->offset : 0x7FFFFFF0;
+}
+
+void MoveStyleWalk(StylerDocument* doc, StyleWalk* walk, int32_t offset) {
+  if (offset < WalkRunStart(walk)) {
+    sxEndStyleWalk(doc, walk);
+    sxSetStyleWalk(doc, walk, offset);
+    return;
+  }
+  while (offset >= WalkRunEnd(walk) && sxNextStyleRun(doc, walk)) {}
+  walk->offset = offset;
+}
+
+const StyleInfo* WalkStyleAt(const StyleWalk* walk, int32_t offset, int32_t* run_begin, int32_t* run_end) {
+  // Run 0 begins at 0 and the last run lies past the text, so the steps stop inside the table.
+  const StyleRun* run = walk->cur_style_run.get();
+  while (run->offset > offset && run->offset > 0) run--;
+  while (run[1].offset <= offset && run[1].offset <= walk->text_size) run++;
+  *run_begin = run->offset;
+  *run_end = run[1].offset;
+  const StyleInfo* base = walk->style_base.get();
+  const int32_t count = reinterpret_cast<const MemoryHeader*>(reinterpret_cast<const char*>(base) - kMemoryHeaderSize)->num_recs;
+  return base + (run->index < count ? run->index : 0);
+}
+
+ParInfo* UseParagraphAt(StylerDocument* doc, int32_t offset) {
+  MemoryRef runs_ref = doc->par_runs.get(), pars_ref = doc->pars.get();
+  const StyleRun* runs = static_cast<const StyleRun*>(UseMemory(runs_ref));
+  const int32_t n = GetMemorySize(runs_ref);
+  int32_t lo = 0, hi = n - 1;  // the last run holding an offset at or before offset
+  while (lo < hi) {
+    const int32_t mid = (lo + hi + 1) / 2;
+    if (runs[mid].offset <= offset) lo = mid;
+    else hi = mid - 1;
+  }
+  const int32_t index = n ? runs[lo].index : 0;
+  UnuseMemory(runs_ref);
+  ParInfo* pars = static_cast<ParInfo*>(UseMemory(pars_ref));
+  return pars + (index < GetMemorySize(pars_ref) ? index : 0);
+}
+
 }  // namespace textengine
