@@ -28,12 +28,18 @@ struct BlockTypes {
   uint8_t* text;
   int32_t length;
 
+  mutable const StyleInfo* proc_style = nullptr;  // the style whose char-type proc is proc
+  mutable StyleCharTypeProc* proc = nullptr;
+
   uint32_t At(int32_t offset, uint32_t mask) const {
     if (offset < 0 || offset >= length) return 0;
     MoveStyleWalk(doc, walk, block->begin + offset);
-    StyleInfo* style = walk->cur_style.get();
-    return uint32_t(StyleProc<kStyleCharTypeProc>(style)(doc, walk, text, block->begin + offset, 0, length, offset,
-                                                         int32_t(mask)));
+    const StyleInfo* style = walk->cur_style.get();
+    if (style != proc_style) {
+      proc = StyleProc<kStyleCharTypeProc>(style);
+      proc_style = style;
+    }
+    return uint32_t(proc(doc, walk, text, block->begin + offset, 0, length, offset, int32_t(mask)));
   }
   uint32_t ClassAt(int32_t offset, int32_t* run_begin, int32_t* run_end) const {
     const StyleInfo* style = WalkStyleAt(walk, block->begin + offset, run_begin, run_end);
@@ -53,7 +59,7 @@ struct BlockTypes {
 int16_t sxStandardLineBreakProc(StylerDocument* doc, Textblock* block, StyleWalk* walk, uint8_t* text,
                                 int32_t line_start, int32_t* offset_end, int32_t* positions, int16_t*,
                                 int32_t* hyphen_width, int16_t exclusions_active) {
-  const BlockTypes types{doc, block, walk, text, block->end - block->begin};
+  const BlockTypes types{doc, block, walk, text, block->end - block->begin, nullptr, nullptr};
   const int32_t end = std::clamp(*offset_end, line_start, types.length);
   const uint32_t break_mask =
       kTypeBreakAfter | ((doc->attributes & kAttrNoSoftHyphenBreaks) ? 0u : uint32_t(kTypeSoftHyphen));
@@ -72,8 +78,9 @@ int16_t sxStandardLineBreakProc(StylerDocument* doc, Textblock* block, StyleWalk
   }
   // The first whole character at or after the end may forbid a break before it.
   int32_t after = end;
-  while (after < types.length && (types.At(after, kInsideCharacter) & kInsideCharacter)) after++;
-  uint32_t next_type = types.At(after, kNoBreakBefore);
+  uint32_t next_type = types.At(after, kInsideCharacter | kNoBreakBefore);
+  while (after < types.length && (next_type & kInsideCharacter))
+    next_type = types.At(++after, kInsideCharacter | kNoBreakBefore);
 
   // Character c is looked at with the type of the character after it (next_type) in hand; the
   // character at the end itself can only break before it.
@@ -99,9 +106,9 @@ int16_t sxStandardLineBreakProc(StylerDocument* doc, Textblock* block, StyleWalk
     } else if ((t & kTypePrintable) || soft) {
       at = c + 1;
     }
+    // c is a whole one-byte character, so at (before or after it, or a blank run's start) is a
+    // character's start.
     if (at > end || at <= line_start) continue;
-    at = types.CharacterStart(at, line_start);
-    if (at <= line_start) continue;
     *offset_end = at;
     if (soft && at == c + 1) {
       *hyphen_width = positions[c + 1] - positions[c];

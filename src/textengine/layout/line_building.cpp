@@ -35,32 +35,26 @@ bool Hidden(const StylerDocument* doc, const StyleInfo* style) {
   return (doc->attributes & kAttrHideHidden) && style->styles[kHidden];
 }
 
-// ---- the tabs list ----
+// ---- the tabs list: held in use by the line proc, so its records are read in place ----
 
+TabEntry* Tabs(const LineInfo* info) {
+  return reinterpret_cast<TabEntry*>(reinterpret_cast<char*>(info->tabs_ref->get()) + kMemoryHeaderSize);
+}
 void ResetTabs(LineInfo* info) {
   SetMemorySize(info->tabs_ref, 1);
   TabEntry sentinel{};
   sentinel.offset = kNoTabEntry;
-  *static_cast<TabEntry*>(UseMemory(info->tabs_ref)) = sentinel;
-  UnuseMemory(info->tabs_ref);
+  Tabs(info)[0] = sentinel;
 }
-TabEntry GetTab(const LineInfo* info, int32_t i) {
-  TabEntry e;
-  GetMemoryRecord(info->tabs_ref, i, &e);
-  return e;
-}
-void PutTab(LineInfo* info, int32_t i, const TabEntry& e) {
-  static_cast<TabEntry*>(UseMemory(info->tabs_ref))[i] = e;
-  UnuseMemory(info->tabs_ref);
-}
+TabEntry GetTab(const LineInfo* info, int32_t i) { return Tabs(info)[i]; }
+void PutTab(LineInfo* info, int32_t i, const TabEntry& e) { Tabs(info)[i] = e; }
 // A new entry at offset, after any already there.
 int32_t InsertTab(LineInfo* info, int32_t offset) {
   int32_t i = 0;
-  while (GetTab(info, i).offset <= offset) i++;
-  TabEntry* e = static_cast<TabEntry*>(InsertMemory(info->tabs_ref, i, 1));
+  while (Tabs(info)[i].offset <= offset) i++;
+  TabEntry* e = static_cast<TabEntry*>(InsertMemory(info->tabs_ref, i, 1));  // the line proc's use stays held
   std::memset(e, 0, sizeof *e);
   e->offset = offset;
-  UnuseMemory(info->tabs_ref);
   return i;
 }
 // Drops the tabs and zero-width entries past end (the break moved back over them) and gives back the
@@ -153,6 +147,8 @@ struct LineBuilder {
   uint8_t* text;
   int32_t length;
   int32_t* lowest;  // the smallest bottom among the exclusion rectangles the line hit
+  LineBreakProc* line_break = Hook<kLineBreakProc>(doc);
+  PieceLimitProc* piece_limit = Hook<kPieceLimitProc>(doc);
 
   Pass Build();
   void EmptyLine(int32_t start, ParInfo* par, uint16_t old_flags);
@@ -166,7 +162,7 @@ struct LineBuilder {
 
 // Scans from start for the characters that fit (steps of the scan: breaks, tabs, exclusion jumps) and
 // answers where the line ends.
-int32_t LineBuilder::Scan(int32_t start, int32_t available, ParInfo* par, int32_t* extra, int32_t* hyphen,
+int32_t LineBuilder::Scan(int32_t start, int32_t available, ParInfo* par, int32_t* extra_out, int32_t* hyphen,
                           bool* hyphenated) {
   const int32_t* pos = info->positions_base;
   const int16_t* types = info->types_base;
@@ -182,21 +178,26 @@ int32_t LineBuilder::Scan(int32_t start, int32_t available, ParInfo* par, int32_
   int32_t italic = WalkStyleAt(walk, block->begin + start, &run_begin, &run_end)->italic_extra;
   run_end -= block->begin;
   int32_t segment_start = start;
+  int32_t extra = *extra_out;  // kept in a register while scanning
+  auto done = [&](int32_t end) {
+    *extra_out = extra;
+    return end;
+  };
   for (int32_t k = start;;) {
-    if (k >= limit) return k;
+    if (k >= limit) return done(k);
     if (k >= run_end) {
       italic = WalkStyleAt(walk, block->begin + k, &run_begin, &run_end)->italic_extra;
       run_end -= block->begin;
     }
     const uint32_t t = uint16_t(types[k]);
-    if ((t & kBreakChars) && !(lone_line_breaks && (t & kBreakChars) == kTypeLineBreak)) return k + 1;
+    if ((t & kBreakChars) && !(lone_line_breaks && (t & kBreakChars) == kTypeLineBreak)) return done(k + 1);
     if (t & kTabLike) {
       const int32_t i = sxTabEntryAt(info, k + 1);
       TabEntry e = GetTab(info, i);
       e.char_width = pos[k + 1] - pos[k];
       e.char_type = int16_t(t);
       if (t & kTypeTab) {
-        const int32_t x = left + pos[k] - base + *extra;
+        const int32_t x = left + pos[k] - base + extra;
         MoveStyleWalk(doc, walk, block->begin + k);
         int16_t tab_ref = 0;
         const int32_t after = ParProc<kParTabProc>(par)(doc, walk, x, block->begin + k + 1, info->wrap_rect.left,
@@ -205,10 +206,10 @@ int32_t LineBuilder::Scan(int32_t start, int32_t available, ParInfo* par, int32_
         e.width += std::max(after - x, 0);
         e.tab_ref = tab_ref;
       }
-      *extra += e.width - e.char_width;
+      extra += e.width - e.char_width;
       PutTab(info, i, e);
     }
-    const int32_t width = pos[k + 1] - base + *extra + italic;
+    const int32_t width = pos[k + 1] - base + extra + italic;
     if (width <= line_width && width <= exclusion_dist) {
       k++;
       continue;
@@ -216,10 +217,10 @@ int32_t LineBuilder::Scan(int32_t start, int32_t available, ParInfo* par, int32_
     // Character k does not fit: back to where the line may break, then the blanks after it hang.
     int32_t end = k;
     int32_t hyphen_width = 0;
-    const int16_t soft = Hook<kLineBreakProc>(doc)(doc, block, walk, text, segment_start, &end, info->positions_base,
+    const int16_t soft = line_break(doc, block, walk, text, segment_start, &end, info->positions_base,
                                                    info->types_base, &hyphen_width, int16_t(active > 0));
     end = std::clamp(end, segment_start, k);
-    DropTabsAfter(info, end, extra);
+    DropTabsAfter(info, end, &extra);
     if (soft) {
       *hyphenated = true;
       *hyphen = hyphen_width;
@@ -231,11 +232,11 @@ int32_t LineBuilder::Scan(int32_t start, int32_t available, ParInfo* par, int32_
     // A break character right after the hanging blanks ends the line with them, not a line of its own.
     const uint32_t after = end < limit ? uint16_t(types[end]) : 0;
     if (end > start && (after & kBreakChars) && !(lone_line_breaks && (after & kBreakChars) == kTypeLineBreak))
-      return end + 1;
-    if (width > line_width || next_exclusion >= active || *hyphenated) return end;
+      return done(end + 1);
+    if (width > line_width || next_exclusion >= active || *hyphenated) return done(end);
     // An exclusion rectangle lies inside the line: the text jumps over it.
     const Rectangle r = Exclusion(info, next_exclusion);
-    const int32_t here = left + pos[end] - base + *extra;
+    const int32_t here = left + pos[end] - base + extra;
     const int32_t i = InsertTab(info, end);
     TabEntry jump = GetTab(info, i);
     jump.excl_dist = exclusion_dist;
@@ -243,7 +244,7 @@ int32_t LineBuilder::Scan(int32_t start, int32_t available, ParInfo* par, int32_
     jump.x = here;
     jump.width = std::max(r.right - here, 0);
     PutTab(info, i, jump);
-    *extra += jump.width;
+    extra += jump.width;
     next_exclusion++;
     exclusion_dist = next_exclusion < active ? Exclusion(info, next_exclusion).left - left : kUnlimited;
     segment_start = end;
@@ -294,7 +295,7 @@ void LineBuilder::WritePieces(int32_t start, int32_t end, int32_t first_index, P
     int32_t run_begin = 0, run_end = 0;
     const StyleInfo* style = WalkStyleAt(info->walker, block->begin + p, &run_begin, &run_end);
     int32_t n = std::min({end - p, run_end - block->begin - p, entry.offset - p});
-    n = Hook<kPieceLimitProc>(doc)(doc, info, text, line, p, std::max(n, int32_t(1)));
+    n = piece_limit(doc, info, text, line, p, std::max(n, int32_t(1)));
     n = std::clamp(n, int32_t(1), end - p);
     const int32_t x = left + pos[p] - base + shift;
     line->offset = uint16_t(p);
@@ -512,9 +513,8 @@ void sxNextLineRecord(LineInfo* info) {
 
 int32_t sxTabEntryAt(LineInfo* info, int32_t offset) {
   int32_t i = 0;
-  TabEntry e = GetTab(info, 0);
-  while (e.offset < offset) e = GetTab(info, ++i);
-  if (e.offset == offset) return i;
+  while (Tabs(info)[i].offset < offset) i++;
+  if (Tabs(info)[i].offset == offset) return i;
   return InsertTab(info, offset);
 }
 
@@ -562,7 +562,9 @@ void sxStandardLineProc(StylerDocument* doc, LineInfo* info) {
   MemoryRef text_ref = block->text.get();
   int32_t lowest = 0;
   LineBuilder builder{doc, info, block, static_cast<uint8_t*>(UseMemory(text_ref)), block->end - block->begin, &lowest};
+  UseMemory(info->tabs_ref);
   while (builder.Build() == Pass::kRetry) {}
+  UnuseMemory(info->tabs_ref);
   UnuseMemory(text_ref);
 }
 

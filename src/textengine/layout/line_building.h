@@ -105,7 +105,7 @@ int16_t sxStandardLineBreakProc(StylerDocument* doc, Textblock* block, StyleWalk
 void sxApplyIndents(LineInfo* info, const ParInfo* par, int16_t par_start);
 // Moves info->line to the next record, growing the list when no record is left.
 void sxNextLineRecord(LineInfo* info);
-// Index of the entry at offset in the tabs list, inserted in offset order when missing.
+// Index of the entry at offset in the tabs list (held in use), inserted in offset order when missing.
 int32_t sxTabEntryAt(LineInfo* info, int32_t offset);
 // Hands pieces [first, first + count) to the justify proc inside segment; the line's bottom follows
 // the segment's.

@@ -33,9 +33,14 @@ void sxSetStyleWalk(StylerDocument* doc, StyleWalk* walk, int32_t offset) {
   walk->style_base = static_cast<StyleInfo*>(UseMemory(doc->styles.get()));
   walk->font_base = static_cast<FontInfo*>(UseMemory(doc->fonts.get()));
   const int32_t n = GetMemorySize(doc->style_runs.get());
-  int32_t i = 0;
-  while (i + 1 < n && runs[i + 1].offset <= offset && runs[i + 1].offset <= doc->text_size) ++i;
-  EnterRun(doc, walk, runs, i);
+  // The last run at or before offset that begins within the text (run 0 always does).
+  int32_t lo = 0, hi = n - 1;
+  while (lo < hi) {
+    const int32_t mid = (lo + hi + 1) / 2;
+    if (runs[mid].offset <= offset && runs[mid].offset <= doc->text_size) lo = mid;
+    else hi = mid - 1;
+  }
+  EnterRun(doc, walk, runs, lo);
 }
 
 bool sxNextStyleRun(StylerDocument* doc, StyleWalk* walk) {
@@ -64,9 +69,12 @@ int32_t WalkRunEnd(const StyleWalk* walk) {
 
 void MoveStyleWalk(StylerDocument* doc, StyleWalk* walk, int32_t offset) {
   if (offset < WalkRunStart(walk)) {
-    sxEndStyleWalk(doc, walk);
-    sxSetStyleWalk(doc, walk, offset);
-    return;
+    // Back run by run: the table is in use since the walk was set, so its records stay put.
+    StyleRun* runs = static_cast<StyleRun*>(UseMemory(doc->style_runs.get()));
+    UnuseMemory(doc->style_runs.get());
+    int32_t i = int32_t(walk->cur_style_run.get() - runs);
+    while (i > 0 && runs[i].offset > offset) i--;
+    EnterRun(doc, walk, runs, i);
   }
   while (offset >= WalkRunEnd(walk) && sxNextStyleRun(doc, walk)) {}
   walk->offset = offset;
