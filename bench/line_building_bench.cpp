@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_bench_support.h"
 #include "macshim/fonts/Fonts.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/quickdraw/Quickdraw.h"
@@ -29,24 +30,6 @@ namespace {
 
 constexpr int32_t kWidth = 600;
 constexpr size_t kBlockBytes = 4000;
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-std::string Text(size_t size) {
-  static const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dogs", "Measuring,",
-                                "text:", "1996", "tab\t", "well-known", "(quoted)", "engine."};
-  std::string text;
-  uint32_t seed = 12345;
-  while (text.size() < size) {
-    seed = seed * 1103515245 + 12345;
-    text += words[(seed >> 16) % 15];
-    text += (seed >> 8) % 23 == 0 ? '\r' : ' ';
-  }
-  text.resize(size);
-  return text;
-}
 
 struct CachedBlock {
   std::vector<int32_t> positions;
@@ -94,7 +77,7 @@ int64_t BuildLines(StylerDocument* doc, const std::vector<CachedBlock>& cached) 
       lines++;
     }
     top = info.wrap_rect.top;
-    info.line->line_flags = kLineTerminatorFlags;
+    info.line->line_flags = kLineTerminator;
     sxEndUnusedRecords(&info);
     UnuseMemory(info.lines_ref);
     sxEndStyleWalk(doc, &walk);
@@ -136,24 +119,9 @@ int64_t GreedyWrap(const std::string& text, const std::vector<CachedBlock>& cach
 // An argument repeats the runs that many times (5 by default), for profiling.
 int main(int argc, char** argv) {
   const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  MemoryGlobals* g = reinterpret_cast<MemoryGlobals*>(NewPtrClear(sizeof(MemoryGlobals)));
-  sxMemStartup(g, 0);
-  auto* globals = reinterpret_cast<StylerGlobals*>(NewPtrClear(sizeof(StylerGlobals)));
-  sxInit(globals, g);
-  GuestPtr<CGrafPort> world;
-  const Rect bounds{0, 0, 100, 100};
-  NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0);
-  MacSetPort(reinterpret_cast<GrafPtr>(world.get()));
-  const Rectangle area{0, 0, 1000, kWidth};
-  StylerRef ref = sxNew(globals, 0, sxRectToShape(g, &area), sxRectToShape(g, &area), nullptr, 0);
-  StylerDocument* doc = UseDocument(ref);
-
-  // DejaVu Sans (the system font's face) at 12 px: style 0 plain, 1 bold, 2 italic.
-  FontInfo* font = static_cast<FontInfo*>(UseMemory(doc->fonts.get()));
-  std::memset(font, 0, sizeof *font);
-  GetFontName(systemFont, font->name);
-  sxStandardFontInitProc(doc, font);
-  UnuseMemory(doc->fonts.get());
+  StylerDocument* doc = StartEngineWithDocument(kWidth);
+  MemoryGlobals* g = doc->globals->mem_globals.get();
+  // DejaVu Sans at 12 px: style 0 plain, 1 bold, 2 italic.
   SetMemorySize(doc->styles.get(), 3);
   StyleInfo* styles = static_cast<StyleInfo*>(UseMemory(doc->styles.get()));
   for (int i = 0; i < 3; i++) {
@@ -166,7 +134,7 @@ int main(int argc, char** argv) {
   UnuseMemory(doc->styles.get());
 
   // The text in blocks of 4,000 bytes, and style runs of 40 to 400 characters.
-  const std::string text = Text(1 << 20);
+  const std::string text = GeneratedText(1 << 20, 23);
   MemoryRef blocks = doc->textblocks.get();
   SetMemorySize(blocks, 0);
   for (size_t at = 0; at < text.size(); at += kBlockBytes) {
@@ -214,16 +182,15 @@ int main(int argc, char** argv) {
   for (int run = 0; run < repeats; run++) {
     auto start = std::chrono::steady_clock::now();
     engine_lines = BuildLines(doc, cached);
-    engine = std::min(engine, Seconds(start));
+    engine = std::min(engine, SecondsSince(start));
     start = std::chrono::steady_clock::now();
     floor_lines = GreedyWrap(text, cached);
-    floor = std::min(floor, Seconds(start));
+    floor = std::min(floor, SecondsSince(start));
   }
   std::printf("line proc, 1 MB, 3 styles, width %d:   %.1f ms (%lld lines)\n", kWidth, engine * 1e3,
               static_cast<long long>(engine_lines));
   std::printf("greedy wrap over the same widths:       %.1f ms (%lld lines)\n", floor * 1e3,
               static_cast<long long>(floor_lines));
   std::printf("ratio %.2f (goal: at most 3)\n", engine / floor);
-  UnuseDocument(ref);
   return 0;
 }

@@ -149,7 +149,7 @@ MemoryRef sxBuildCharLocs(StylerDocument* doc, Textblock* block, LineStart* piec
   uint8_t* text = static_cast<uint8_t*>(UseMemory(text_ref)) + piece->offset;
   int32_t measured = count;
   const bool ends_line = (piece->line_flags & LINE_END) && !(piece->line_flags & LINE_ENDS_PAR) &&
-                         piece[1].line_flags != kLineTerminatorFlags;
+                         piece[1].line_flags != kLineTerminator;
   if (ends_line) {
     const ParInfo* par = UseParagraphAt(doc, start);
     const bool spread = par->justification != 0 || (style->class_bits & kClassRightToLeft);
@@ -247,13 +247,13 @@ int16_t sxLineRecordRange(StylerDocument*, Textblock* block, int16_t* record_ind
   int32_t i = std::clamp<int32_t>(*record_index, 0, std::max(count - 1, 0));
   int16_t pieces = 1;
   int32_t next = 0;
-  if (lines[i].line_flags == kLineTerminatorFlags || lines[i].offset >= length) {
+  if (lines[i].line_flags == kLineTerminator || lines[i].offset >= length) {
     next = lines[i].offset;
   } else {
     while (i > 0 && !(lines[i].line_flags & LINE_START)) i--;
     int32_t last = i;
     while (last + 1 < count && !(lines[last].line_flags & LINE_END) &&
-           lines[last + 1].line_flags != kLineTerminatorFlags)
+           lines[last + 1].line_flags != kLineTerminator)
       last++;
     pieces = int16_t(last - i + 1);
     next = last + 1 < count ? lines[last + 1].offset : length;
@@ -272,7 +272,7 @@ int32_t sxLineMaxDescent(Textblock* block, LineStart* piece, StyleWalk* walk) {
   const LineStart* first = piece;
   while (first > lines && !(first->line_flags & LINE_START)) first--;
   int32_t largest = 0;
-  for (const LineStart* p = first; p->line_flags != kLineTerminatorFlags; p++) {
+  for (const LineStart* p = first; p->line_flags != kLineTerminator; p++) {
     int32_t run_begin = 0, run_end = 0;
     const StyleInfo* style = WalkStyleAt(walk, block->begin + p->offset, &run_begin, &run_end);
     largest = std::max(largest, int32_t(style->descent) + style->leading);

@@ -527,7 +527,7 @@ void sxJustifySegment(StylerDocument* doc, LineInfo* info, LineStart* first, int
 void sxEndUnusedRecords(LineInfo* info) {
   LineStart* records = Records(info);
   for (int32_t i = int32_t(info->line - records) + 1, n = GetMemorySize(info->lines_ref); i < n; i++)
-    records[i].line_flags = kLineTerminatorFlags;
+    records[i].line_flags = kLineTerminator;
 }
 
 void sxRetryLine(LineInfo* info) {

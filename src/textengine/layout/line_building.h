@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "textengine/core/records.h"
+#include "textengine/layout/block_layout.h"  // kLineTerminator
 
 namespace textengine {
 
@@ -29,7 +30,6 @@ enum : uint16_t {
   LINE_ENDS_PAR = 0x4000,
   LINE_END = 0x8000,
 };
-constexpr uint16_t kLineTerminatorFlags = 0xFFFF;
 
 // One tab, zero-width character or exclusion jump inside the line being built (the tabs list).
 struct TabEntry {

@@ -218,10 +218,10 @@ TEST_F(LineBuilding, ListsGrowAndEndWithTheTerminator) {
     EXPECT_EQ(lines[i].bounds.top, int32_t(i) * 10);
   }
   const LineStart* records = static_cast<const LineStart*>(UseMemory(Block()->lines.get()));
-  EXPECT_EQ(records[40].line_flags, kLineTerminatorFlags);
+  EXPECT_EQ(records[40].line_flags, kLineTerminator);
   EXPECT_EQ(records[40].offset, text.size());
   for (int32_t i = 41, n = GetMemorySize(Block()->lines.get()); i < n; i++)
-    EXPECT_EQ(records[i].line_flags, kLineTerminatorFlags) << i;
+    EXPECT_EQ(records[i].line_flags, kLineTerminator) << i;
   UnuseMemory(Block()->lines.get());
 }
 

@@ -129,12 +129,12 @@ class LineTest : public DocumentTest {
       if (start == length || !(info.line_flags & (LINE_ENDS_PAR | LINE_ENDS_LINE_BREAK))) break;
     }
     LineStart* last = info.line - 1;
-    info.line->line_flags = kLineTerminatorFlags;
+    info.line->line_flags = kLineTerminator;
     info.line->offset = uint16_t(length);
     info.line->bounds = Rectangle{last->bounds.bottom, last->bounds.right, last->bounds.bottom, last->bounds.right};
     sxEndUnusedRecords(&info);
     std::vector<LineStart> out;
-    for (LineStart* p = static_cast<LineStart*>(UseMemory(info.lines_ref)); p->line_flags != kLineTerminatorFlags; p++)
+    for (LineStart* p = static_cast<LineStart*>(UseMemory(info.lines_ref)); p->line_flags != kLineTerminator; p++)
       out.push_back(*p);
     UnuseMemory(info.lines_ref);
     UnuseMemory(info.lines_ref);
