@@ -189,6 +189,12 @@ int32_t LineBuilder::Scan(int32_t start, int32_t available, ParInfo* par, int32_
       italic = WalkStyleAt(walk, block->begin + k, &run_begin, &run_end)->italic_extra;
       run_end -= block->begin;
     }
+    // Plain characters that fit, in one tight loop; the rest of the body sees the first character
+    // that is special (a break, a tab, a zero-width character) or does not fit.
+    const int32_t stop = std::min(limit, run_end);
+    const int64_t reach = int64_t(std::min(line_width, exclusion_dist)) - italic + base - extra;
+    while (k < stop && !(types[k] & (kBreakChars | kTabLike)) && pos[k + 1] <= reach) k++;
+    if (k >= stop) continue;
     const uint32_t t = uint16_t(types[k]);
     if ((t & kBreakChars) && !(lone_line_breaks && (t & kBreakChars) == kTypeLineBreak)) return done(k + 1);
     if (t & kTabLike) {
