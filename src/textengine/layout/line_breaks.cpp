@@ -41,11 +41,12 @@ struct BlockTypes {
     }
     return uint32_t(proc(doc, walk, text, block->begin + offset, 0, length, offset, int32_t(mask)));
   }
+  // The class bits of the style at offset, with its run's bounds; the walker moves there.
   uint32_t ClassAt(int32_t offset, int32_t* run_begin, int32_t* run_end) const {
-    const StyleInfo* style = WalkStyleAt(walk, block->begin + offset, run_begin, run_end);
-    *run_begin -= block->begin;
-    *run_end -= block->begin;
-    return style->class_bits;
+    MoveStyleWalk(doc, walk, block->begin + offset);
+    *run_begin = WalkRunStart(walk) - block->begin;
+    *run_end = WalkRunEnd(walk) - block->begin;
+    return walk->cur_style->class_bits;
   }
   // Back from offset to the first byte of the character holding it, not before floor.
   int32_t CharacterStart(int32_t offset, int32_t floor) const {
