@@ -212,6 +212,7 @@ void StreamSeeds() {
   position = 0;
   if (sxSaveDoc(doc, &position, keys, 4, &sxMemoryWriteProc, stream, 5)) std::exit(1);
   Write("stream_fuzz", "sub_document_request.stream", bytes());
+  Write("stream_fuzz", "empty.stream", "");  // once crashed the clang build's failure path
   DisposeMemory(stream);
   sxDispose(doc);
   fuzz::StopEngine(globals);
