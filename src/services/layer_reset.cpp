@@ -6,9 +6,12 @@
 #include "services/file_dialogs.h"
 #include "services/host_utilities.h"
 #include "services/http_transfers.h"
+#include "services/list_control.h"
 #include "services/menu_definitions.h"
 #include "services/movies.h"
 #include "services/pending_calls.h"
+#include "services/quicktime_images.h"
+#include "services/raster_images.h"
 #include "services/smtp_mail.h"
 
 namespace services {
@@ -17,11 +20,14 @@ void ResetLayer() {
   ResetFileDialogs();
   ResetShellOpen();
   ResetMovies();
+  ResetQuickTimeImages();
+  ResetRasterImages();
   ResetPendingCalls();
   ResetDnsServiceDiscovery();
   ResetHttpTransfers();
   ResetSmtpMail();
   ResetDragHandlers();
+  ResetListControls();
   PicturesDisabled = 0;
   ForgetTextMenuWidths();
 }
