@@ -19,6 +19,7 @@
 #include "macshim/resources/Resources.h"
 #include "macshim/scrap/Scrap.h"
 #include "macshim/session/Session.h"
+#include "macshim/session/ShimMessages.h"
 #include "macshim/session/ToolboxStartup.h"
 #include "macshim/sound/Sound.h"
 #include "macshim/speech/Speech.h"
@@ -48,6 +49,7 @@ void ResetLayer() {
   ResetLowMem();
   ResetNavigation();
   ResetExtensions();
+  ResetShimMessages();
   ResetSession();
   ResetToolboxStartup();
   ResetMemoryManager();

@@ -102,6 +102,8 @@ void ResetWindowManager() {
   procedureTokens.clear();
   nextRegisteredMessage = 0xC000;
   haveHelp = false;
+  RecordDefaultProcessing(false);
+  ClearDefaultProcessingCalls();
   ResetDrops();
 }
 

@@ -96,6 +96,17 @@ struct HelpRequest {
 };
 const HelpRequest* LastHelpRequest();  // nil when none was made
 int WindowCount();
+// The default procedures' calls while recording is on, outermost only (DefFrameProcA's own call of
+// DefWindowProcA, or what a default procedure sends on, is not recorded again).
+struct DefaultCall {
+  std::string procedure;  // "DefWindowProcA", "DefFrameProcA" or "DefMDIChildProcA"
+  HWND hwnd;
+  UINT msg;
+  bool operator==(const DefaultCall&) const = default;
+};
+void RecordDefaultProcessing(bool on);
+const std::vector<DefaultCall>& DefaultProcessingCalls();
+void ClearDefaultProcessingCalls();
 // Sends the posted messages in the order they were posted (messages to windows gone are dropped).
 void DeliverPostedMessages();
 // Destroys every window and class and clears recorded state (between tests).

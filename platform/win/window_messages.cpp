@@ -50,10 +50,28 @@ LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+bool recordingDefaults = false;
+std::vector<DefaultCall> defaultCalls;
+int defaultDepth = 0;
+
+// Records the outermost default procedure's call for as long as it runs.
+class DefaultScope {
+ public:
+  DefaultScope(const char* procedure, HWND hwnd, UINT msg) {
+    if (recordingDefaults && defaultDepth == 0) defaultCalls.push_back({procedure, hwnd, msg});
+    ++defaultDepth;
+  }
+  ~DefaultScope() { --defaultDepth; }
+};
+
 }  // namespace win::wm
 
 using namespace win;
 using namespace win::wm;
+
+void win::RecordDefaultProcessing(bool on) { recordingDefaults = on; }
+const std::vector<DefaultCall>& win::DefaultProcessingCalls() { return defaultCalls; }
+void win::ClearDefaultProcessingCalls() { defaultCalls.clear(); }
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = FindAny(hwnd);
@@ -69,6 +87,7 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 }
 
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  DefaultScope scope("DefWindowProcA", hwnd, msg);
   Window* w = Find(hwnd);
   if (!w) return 0;
   switch (msg) {
@@ -115,6 +134,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT DefFrameProcA(HWND hwnd, HWND mdiClient, UINT msg, WPARAM wParam, LPARAM lParam) {
+  DefaultScope scope("DefFrameProcA", hwnd, msg);
   switch (msg) {
     case WM_SIZE:
       if (Find(mdiClient)) MoveWindow(mdiClient, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
@@ -127,6 +147,7 @@ LRESULT DefFrameProcA(HWND hwnd, HWND mdiClient, UINT msg, WPARAM wParam, LPARAM
 }
 
 LRESULT DefMDIChildProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  DefaultScope scope("DefMDIChildProcA", hwnd, msg);
   Window* w = Find(hwnd);
   if (!w) return 0;
   switch (msg) {

@@ -106,6 +106,12 @@ void RunIdleTask() {
   idleTaskRunning = false;
 }
 
+OSErr events::PostEventAt(EventKind kind, UInt32 message, Point where) {
+  if (OSErr status = PostEvent(kind, message)) return status;
+  queue[queued - 1].where = where;
+  return noErr;
+}
+
 OSErr PostHighLevelEvent(UInt32 eventClass, UInt32 eventID) {
   if (OSErr status = PostEvent(kHighLevelEvent, eventClass)) return status;
   std::memcpy(&queue[queued - 1].where, &eventID, sizeof eventID);
@@ -116,6 +122,7 @@ void ResetEvents() {
   events::ResetQueue();
   events::ResetInputState();
   events::ResetInputScript();
+  events::ResetVirtualKeys();
   idleTask = IdleTask{};
 }
 

@@ -1,9 +1,10 @@
 // The Event Manager stand-in: the event queue with its masks, the mouse and keyboard state, and the
 // waits on the tick clock (TickCount and GetDateTime are the OS clocks of OSUtils.h, real or virtual).
 //
-// Input reaches it from three places, all through the raw-input calls at the bottom: a display back end
+// Input reaches it from four places, all through the raw-input calls at the bottom: a display back end
 // when there is one, an input script (a text file of timed mouse and key events, for headless runs and
-// tests), and tests posting directly.
+// tests), the Windows messages of the host's window procedures (session/ShimMessages.h), and tests
+// posting directly.
 //
 // A held key repeats as auto-key events (after LMGetKeyThresh ticks, then every LMGetKeyRepThresh), made
 // when the queue holds nothing for the caller.

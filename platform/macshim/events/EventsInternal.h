@@ -20,10 +20,17 @@ int FindQueuedEvent(EventMask mask);
 const EventRecord& QueuedEvent(int index);
 void RemoveQueuedEvent(int index);
 void ResetQueue();
+// PostEvent with the event's place given instead of the mouse's.
+OSErr PostEventAt(EventKind kind, UInt32 message, Point where);
 
 // The input script: plays every line whose time has come; the tick of the next line still to play.
 void PlayDueInput();
 bool NextInputDue(UInt32* tick);
 void ResetInputScript();
+
+// Keys pressed through Windows messages (VirtualKeys.cpp): a key that waits for its character is typed
+// with its own; and back to the start.
+void TypeWaitingKey();
+void ResetVirtualKeys();
 
 }  // namespace macshim::events

@@ -197,6 +197,7 @@ bool InputMayArrive() { return InputScriptPending() || inputPoll != nullptr; }
 namespace events {
 
 void PlayDueInput() {
+  TypeWaitingKey();
   if (inputPoll && !polling) {
     polling = true;  // what the poll reports may reach code that reads input again
     inputPoll();

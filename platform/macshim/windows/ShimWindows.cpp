@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kOwnClass = "MacShimToolboxWindow";
 Point mainWindowOffset{0, 0};
+bool mirroring = false;  // the Windows window is being put where its Toolbox window is
 
 // The window's structure in the main window's (the MDI client's) coordinates.
 RECT HostRect(const wm::WindowState& state) {
@@ -68,10 +69,15 @@ void MirrorHostWindow(const WindowState& state) {
   TitleText(state, title);
   SetWindowTextA(state.hwnd, title);
   const RECT r = HostRect(state);
+  const bool wasMirroring = mirroring;
+  mirroring = true;
   MoveWindow(state.hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
   const bool shown = IsWindowVisible(state.hwnd) != 0;
   if (shown != bool(state.record->visible)) ShowWindow(state.hwnd, state.record->visible ? SW_SHOWNA : SW_HIDE);
+  mirroring = wasMirroring;
 }
+
+bool MirroringHostWindow() { return mirroring; }
 
 void DestroyHostWindow(WindowState& state) {
   if (state.hwnd && IsWindow(state.hwnd)) DestroyWindow(state.hwnd);

@@ -101,6 +101,8 @@ void InstallWindowEvents();
 void CreateHostWindow(WindowState& state);
 void MirrorHostWindow(const WindowState& state);
 void DestroyHostWindow(WindowState& state);
+// True while MirrorHostWindow moves a Windows window: the messages that sends are its own echo.
+bool MirroringHostWindow();
 
 // Global <-> local for a window's port.
 inline Point PortOffset(const WindowState& state) {

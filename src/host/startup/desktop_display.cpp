@@ -5,16 +5,11 @@
 
 #include "display/display.h"
 #include "host/startup/winmain.h"
-#include "macshim/events/Events.h"
 #include "win/profile.h"
 
 namespace host {
 
 bool DesktopDisplayRequested = false;
-
-namespace {
-constexpr UInt8 kQKeyCode = 0x0C;
-}  // namespace
 
 void StartDesktopDisplay(bool framePlaced) {
   if (!DesktopDisplayRequested || !FrameWindow) return;
@@ -25,13 +20,6 @@ void StartDesktopDisplay(bool framePlaced) {
   std::string error;
   if (!display::OpenDisplay(options, &error))
     std::fprintf(stderr, "tembrel: no desktop window (%s); running without one\n", error.c_str());
-}
-
-void PostQuitRequest() {
-  macshim::PressKey(kCommandKeyCode, 0);
-  macshim::PressKey(kQKeyCode, 'q');
-  macshim::ReleaseKey(kQKeyCode, 'q');
-  macshim::ReleaseKey(kCommandKeyCode, 0);
 }
 
 }  // namespace host

@@ -14,8 +14,4 @@ extern bool DesktopDisplayRequested;
 // the window is reported on standard error, and the program goes on headless.
 void StartDesktopDisplay(bool framePlaced);
 
-// The program asks the application to quit as its Command-Q does (a key-down of "q" with the command
-// key held), the request that the frame window's close button makes.
-void PostQuitRequest();
-
 }  // namespace host

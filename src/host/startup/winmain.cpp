@@ -402,6 +402,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, const char* commandLine, int showComm
 }
 
 BOOL EndHostSession() {
+  SaveFrameSettings();
   if (NextClipboardViewer) {
     ChangeClipboardChain(FrameWindow, NextClipboardViewer);
     NextClipboardViewer = nullptr;
@@ -421,9 +422,13 @@ void SaveFrameSettings() {
     LONG value;
   } keys[] = {{"Maximized", IsZoomed(FrameWindow) ? 1 : 0}, {"left", r.left}, {"top", r.top},
               {"right", r.right}, {"bottom", r.bottom}};
-  for (const auto& k : keys) {
-    WritePrivateProfileStringA("FRAME", k.key, std::to_string(k.value).c_str(), SettingsFilePath);
-  }
+  for (const auto& k : keys) WriteSettingInt("FRAME", k.key, k.value, SettingsFilePath);
+}
+
+void WriteSettingInt(const char* section, const char* key, int32_t value, const char* file) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", int(value));
+  WritePrivateProfileStringA(section, key, text, file);
 }
 
 void ResetWinMain() {
@@ -443,6 +448,8 @@ void ResetWinMain() {
   InitializationErrorShown = false;
   SessionProc1 = nullptr;
   SessionProc2 = nullptr;
+  SavedWindowProc = nullptr;
+  ModalDialogNesting = 0;
 }
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "guest/GuestPtr.h"
+#include "macshim/dialogs/Dialogs.h"
 #include "win/win_types.h"
 
 namespace host {
@@ -64,9 +65,26 @@ BOOL ForwardWheelMessage(HWND hwnd, WPARAM wParam, LPARAM lParam);
 // in place of the previous list; before that they go to the Toolbox's drag and drop (a window's drag
 // handlers, or an open-documents event), so that a file reaches the application one way only.
 void CollectDroppedFiles(HWND window, HDROP drop);
-// Writes the frame's placement to [FRAME] of the settings file; runs when a quit is accepted (the
-// process exit), and only once the frame has been shown.
+// Writes the frame's placement to [FRAME] of the settings file ("Maximized", then the window rectangle
+// as "left", "top", "right", "bottom"); runs when a quit is accepted (the process exit) and when the
+// frame is destroyed, and writes only once the frame has been shown.
 void SaveFrameSettings();
+// Writes `value` as decimal text (a minus sign for a negative one) under `key` of `section`; failures
+// are ignored.
+void WriteSettingInt(const char* section, const char* key, int32_t value, const char* file);
+// 1 when every child of the MDI client that has no owner answers WM_QUERYENDSESSION with true; 0 at the
+// first that refuses (the rest are not asked).
+BOOL QueryChildrenEndSession();
+
+// Window routines that nothing in the program calls yet:
+// the first child of `window` of class "scrollbar" (in any case) whose style is not 0, or nil;
+HWND FirstScrollBarChild(HWND window);
+// the message handed to the saved earlier window procedure, 0 when none is saved;
+extern WNDPROC SavedWindowProc;
+LRESULT CallSavedWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// ModalDialog with ModalDialogNesting counting the calls running.
+extern int ModalDialogNesting;
+void NestedModalDialog(ModalFilterUPP filter, DialogItemIndex* itemHit);
 
 // The host variables that stand for the Toolbox's low-memory and QuickDraw globals.
 #pragma pack(push, 2)

@@ -12,6 +12,7 @@
 #include "services/layer_reset.h"
 #include "services/movies.h"
 #include "support/temporary_folder.h"
+#include "vm/layer_reset.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ Point at{10, 20};
 TEST(MovieMessages, TheWindowProcedureOffersAClickToTheControllersFirst) {
   services::ResetLayer();
   macshim::ResetWindowManager();
+  vm::ResetLayer();  // the procedure writes the title-bar variable
   testsupport::TemporaryFolder folder;
   moviewriter::MovieSpec spec;
   spec.tone = false;
