@@ -85,11 +85,11 @@ class DragHandlers : public ::testing::Test {
       code.Emit("MOV", Disp(16 - 4 * i, kSPRegister), R(0)).Emit("MOV", R(0), Disp(4 * i, 5));
     code.Emit("MOV", Disp(offsetof(HookCells, answer), 5), R(0)).Emit("MOV", R(0), Disp(20, kSPRegister));
     code.Emit("INC", Disp(offsetof(HookCells, queries), 5));
-    code.Op(116).Byte(0).Byte(16).Word(0);  // return and drop the four arguments
+    code.Op(vm::op::kFunctionEnd).Byte(0).Byte(16).Word(0);  // return and drop the four arguments
     code.Bind(drop);
     code.Emit("MOV", Disp(4, kSPRegister), R(0)).Emit("MOV", R(0), Disp(offsetof(HookCells, bundle), 5));
     code.Emit("INC", Disp(offsetof(HookCells, drops), 5));
-    code.Op(116).Byte(0).Byte(4).Word(0);
+    code.Op(vm::op::kFunctionEnd).Byte(0).Byte(4).Word(0);
     code.Load();
     hookTable[kDropQueryHook] = code.OffsetOf(query);
     hookTable[kDropHook] = code.OffsetOf(drop);

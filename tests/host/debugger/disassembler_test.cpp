@@ -35,7 +35,7 @@ struct Row {
   const char* text;
 };
 const Row kRows[] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) {number, mnemonic, text},
+#define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags) {number, mnemonic, text},
 #include "vm/opcodes.def"
 };
 static_assert(sizeof kRows / sizeof kRows[0] == 594);
