@@ -1,11 +1,12 @@
 // The face of a button drawn from a picture or a colour icon: where the picture goes in the control and
-// where its title's baseline starts, the clip kept around the drawing, and the picture drawn or, while
-// pictures are disabled, framed. Shared by the picture and icon buttons and by the custom definitions
-// that draw such faces.
+// where its title's baseline starts, the clip and the port kept around the drawing, and the picture drawn
+// or, while pictures are disabled, framed. Shared by the picture and icon buttons, by the custom
+// definitions that draw such faces and by the list control.
 #pragma once
 #include <cstdint>
 
 #include "macshim/quickdraw/Quickdraw.h"
+#include "macshim/windows/Windows.h"
 
 namespace services {
 
@@ -44,6 +45,22 @@ class SavedClip {
 
  private:
   RgnHandle saved_;
+};
+
+// Makes a window's port the current port from construction to destruction, and the port that was
+// current before it again afterwards.
+class WindowPortScope {
+ public:
+  explicit WindowPortScope(WindowPtr window) {
+    GetPort(&saved_);
+    SetPortWindowPort(window);
+  }
+  ~WindowPortScope() { MacSetPort(saved_.get()); }
+  WindowPortScope(const WindowPortScope&) = delete;
+  WindowPortScope& operator=(const WindowPortScope&) = delete;
+
+ private:
+  GuestPtr<GrafPort> saved_;
 };
 
 }  // namespace services

@@ -6,6 +6,7 @@
 #include "services/file_dialogs.h"
 #include "services/host_utilities.h"
 #include "services/http_transfers.h"
+#include "services/list_control.h"
 #include "services/menu_definitions.h"
 #include "services/movies.h"
 #include "services/pending_calls.h"
@@ -22,6 +23,7 @@ void ResetLayer() {
   ResetHttpTransfers();
   ResetSmtpMail();
   ResetDragHandlers();
+  ResetListControls();
   PicturesDisabled = 0;
   ForgetTextMenuWidths();
 }

@@ -267,21 +267,6 @@ int16_t Clamp(int32_t value, int16_t least, int16_t most) {
   return int16_t(value);
 }
 
-// The window's port is the current port while the mouse is read in its local coordinates.
-class WindowPortScope {
- public:
-  explicit WindowPortScope(WindowPtr window) {
-    GetPort(&saved_);
-    SetPortWindowPort(window);
-  }
-  ~WindowPortScope() { MacSetPort(saved_.get()); }
-  WindowPortScope(const WindowPortScope&) = delete;
-  WindowPortScope& operator=(const WindowPortScope&) = delete;
-
- private:
-  GuestPtr<GrafPort> saved_;
-};
-
 // The lower-left corner: the structure's left and bottom edges follow the mouse.
 void GrowFromLowerLeft(WindowPtr window, Rect limits) {
   // Raised in a copy: the caller's limits stay as they are however often the window grows.

@@ -67,4 +67,22 @@ TEST(TextUtils, NumberConversions) {
   EXPECT_EQ(n, 0);
 }
 
+// IdenticalText: case and accents count, ligatures equal their letters, lengths are counts (no NUL ends).
+TEST(TextUtils, IdenticalTextComparesWholeTexts) {
+  struct Case {
+    const char* a;
+    int aLen;
+    const char* b;
+    int bLen;
+    SInt16 result;
+  } cases[] = {
+      {"abc", 3, "abc", 3, 0},   {"abc", 3, "ABC", 3, 1},         {"\x8E", 1, "e", 1, 1},  // é, e
+      {"abc", 3, "abcd", 4, 1},  {"", 0, "", 0, 0},               {"ab\0c", 4, "ab\0c", 4, 0},
+      {"\xAE", 1, "AE", 2, 0},  {"Stra\xA7" "e", 6, "Strasse", 7, 0}, {"\xAE", 1, "A", 1, 1},
+      {"abc", -1, "", 0, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IdenticalText(c.a, c.b, c.aLen, c.bLen, nullptr), c.result) << c.a << " / " << c.b;
+}
+
 }  // namespace

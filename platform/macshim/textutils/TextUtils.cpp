@@ -1,6 +1,8 @@
 // Mac Roman folding tables and the string routines built on them.
 #include "macshim/textutils/TextUtils.h"
 
+#include <algorithm>
+
 namespace {
 
 // Upper-case partner of each Mac Roman character from 0x80; 0 means "no partner".
@@ -79,6 +81,49 @@ SInt16 RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensi
   }
   if (str1[0] == str2[0]) return 0;
   return str1[0] < str2[0] ? -1 : 1;
+}
+
+namespace {
+
+// The letters a Mac Roman ligature stands for; nil for any other character.
+const char* LigatureLetters(unsigned char c) {
+  switch (c) {
+    case 0xA7: return "ss";
+    case 0xAE: return "AE";
+    case 0xBE: return "ae";
+    case 0xCE: return "OE";
+    case 0xCF: return "oe";
+    case 0xDE: return "fi";
+    case 0xDF: return "fl";
+    default: return nullptr;
+  }
+}
+
+// Reads a text one letter at a time, ligatures as their letters.
+struct LetterReader {
+  const unsigned char* text;
+  SInt32 length, at = 0;
+  const char* pending = nullptr;
+  // The next letter, or -1 at the end.
+  int Next() {
+    if (pending && *pending) return (unsigned char)*pending++;
+    if (at >= length) return -1;
+    const unsigned char c = text[at++];
+    pending = LigatureLetters(c);
+    return pending ? (unsigned char)*pending++ : c;
+  }
+};
+
+}  // namespace
+
+SInt16 IdenticalText(const void* aPtr, const void* bPtr, SInt32 aLen, SInt32 bLen, Handle) {
+  LetterReader a{static_cast<const unsigned char*>(aPtr), aPtr ? std::max<SInt32>(aLen, 0) : 0};
+  LetterReader b{static_cast<const unsigned char*>(bPtr), bPtr ? std::max<SInt32>(bLen, 0) : 0};
+  for (;;) {
+    const int x = a.Next(), y = b.Next();
+    if (x != y) return 1;
+    if (x < 0) return 0;
+  }
 }
 
 void UpperString(Str255 theString, Boolean diacSensitive) {

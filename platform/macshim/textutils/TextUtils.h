@@ -10,6 +10,9 @@ Boolean EqualString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSe
 // -1, 0 or +1 by character codes after the same folding; a shorter prefix sorts first.
 SInt16 RelString(ConstStr255Param str1, ConstStr255Param str2, Boolean caseSensitive,
                  Boolean diacSensitive);
+// 0 when two texts are the same text, else 1: case and diacritical marks count, and a ligature equals
+// its letters (Æ and "AE", ß and "ss", ﬁ and "fi"). The comparison table handle is not read.
+SInt16 IdenticalText(const void* aPtr, const void* bPtr, SInt32 aLen, SInt32 bLen, Handle itl2Handle);
 // Upper-cases a string in place (Mac Roman); with diacSensitive false accents are removed as well.
 void UpperString(Str255 theString, Boolean diacSensitive);
 

@@ -14,6 +14,7 @@
 #include "services/drag_handlers.h"
 #include "services/host_utilities.h"
 #include "services/http_library.h"
+#include "services/list_control.h"
 #include "services/movies.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
@@ -40,6 +41,7 @@ void InitializeHost() {
   LocateProgramFolder();
   InitCursor();
   RegisterAppearanceClient();
+  InitListControlGlobals();
   InstallCustomDefinitions();
   if (OSErr status = InstallDragHandlers())
     DebugTrace("InitializeHost: the drag handlers could not be installed (%d); no drag and drop", status);

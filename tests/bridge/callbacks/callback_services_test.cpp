@@ -20,9 +20,7 @@ using bridge_test::Long;
 class CallbackFirstForms : public bridge_test::CallbackTest {};
 
 // The callbacks whose body is a first form.
-const int kFirstForms[] = {
-    25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
-    41, 53, 54, 56, 57, 61, 62, 63, 64, 71, 72, 73, 83, 84, 85, 86, 87, 88, 89, 131};
+const int kFirstForms[] = {61, 62, 63, 64, 71, 72, 73, 83, 84, 85, 86, 87, 88, 89};
 // Their failure values where not 0 (nil, nothing chosen, no bytes, no drive).
 const std::map<int, int32_t> kFailures = {{71, -1}, {72, -1}, {73, -1}};
 
@@ -82,7 +80,7 @@ TEST_F(CallbackFirstForms, AnswersThatAreTexts) {
 // With recording off (the program's case) nothing is kept, however often a first form runs.
 TEST_F(CallbackFirstForms, KeepNothingWhileRecordingIsOff) {
   services::RecordPendingCalls(false);
-  for (int i = 0; i < 3; ++i) Call(33, {Long(0), Long(0)});  // ListUpdate
+  for (int i = 0; i < 3; ++i) Call(64, {Long(0)});  // ImageFinished
   EXPECT_TRUE(services::PendingCalls().empty());
   EXPECT_EQ(win::RecordedDebugOutput().size(), 1u);
 }

@@ -17,6 +17,7 @@
 #include "host/text_kit.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/session/Session.h"
+#include "services/list_control.h"
 #include "services/pending_calls.h"
 #include "support/code_builder.h"
 #include "vm/interpreter.h"
@@ -229,29 +230,48 @@ TEST_F(CallbackFrames, ExecuteCommandLineCapturesTheMessage) {
   EXPECT_EQ(vm::SP, Top());
 }
 
-// The list control's byte and signed slots, and ListNew's 26 bytes; its first form notes each call.
+// The list control's byte slots, the signed part's frame, and ListNew's 26 bytes, on a list of a window.
 TEST_F(CallbackFrames, ListSlotsReadTheirBytesAndSigns) {
-  Push(0, {{2, 0x0001}, {4, 0x1234}});  // ListDoDraw: the flag's slot bytes 01 00
-  bridge::CallbackHandlers[27]();
-  Push(0, {{4, 0x1234}, {2, 0xFFFF}});  // ListScrollClick: part code 0xFFFF
-  bridge::CallbackHandlers[131]();
-  Push(0, {{2, 0x0100}, {4, 7}, {4, 0x1234}});  // ListSetSelect: slot bytes 00 01 read as false
-  bridge::CallbackHandlers[31]();
-  const auto& calls = services::PendingCalls();
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_STREQ(calls[0].routine, "SetListDrawing");
-  EXPECT_EQ(calls[0].arguments, (std::vector<int64_t>{1, 0x1234}));
-  EXPECT_STREQ(calls[1].routine, "ScrollListPart");
-  EXPECT_EQ(calls[1].arguments, (std::vector<int64_t>{0x1234, -1}));
-  EXPECT_EQ(calls[2].arguments[0], 0);
-
-  Push(4, {{4, 1}, {4, 2}, {4, 3}, {2, 4}, {4, 5}, {2, 1}, {2, 0}, {2, 0}, {2, 1}});
+  static unsigned char title[] = "\x04List";
+  const Rect content{50, 50, 150, 250};
+  WindowPtr window = NewCWindow(nullptr, &content, title, true, documentProc, reinterpret_cast<WindowPtr>(-1L), false, 0);
+  ASSERT_NE(window, nullptr);
+  static Rect view{0, 0, 100, 200};
+  Push(4, {{4, vm::HostAddress(&view)}, {4, 2}, {4, 3}, {2, 4}, {4, vm::HostAddress(window)}, {2, 1}, {2, 0}, {2, 0}, {2, 1}});
   const uint32_t before = vm::SP;
   bridge::CallbackHandlers[25]();  // ListNew
   EXPECT_EQ(vm::SP, before + 26);
   EXPECT_EQ(vm::SP + 4, Top());
-  EXPECT_EQ(vm::Read32(vm::SP), 0u);  // no list yet: nil
-  EXPECT_EQ(services::PendingCalls().back().arguments, (std::vector<int64_t>{1, 2, 3, 4, 5, 1, 0, 0, 1}));
+  const uint32_t list = vm::Read32(vm::SP);
+  ASSERT_NE(list, 0u);
+  ListControlHandle handle = reinterpret_cast<ListControlHandle>(uintptr_t(list));
+  auto& record = *reinterpret_cast<ListControlRecord*>(handle->get());
+  EXPECT_EQ(record.viewRect.right, 200);
+  EXPECT_EQ(record.port.get(), window);
+
+  record.rowHeight = 10;
+  Push(2, {{2, 1}, {2, 0}, {4, list}});  // ListAddRow: one row at 0
+  bridge::CallbackHandlers[28]();
+  EXPECT_EQ(record.rowCount, 1);
+  Push(0, {{2, 0x0001}, {4, list}});  // ListDoDraw: the flag's slot bytes 01 00
+  bridge::CallbackHandlers[27]();
+  EXPECT_EQ(record.drawingOn, 1);
+  Push(0, {{2, 0x0100}, {4, list}});  // bytes 00 01: false
+  bridge::CallbackHandlers[27]();
+  EXPECT_EQ(record.drawingOn, 0);
+  Push(0, {{4, list}, {2, 0xFFFF}});  // ListScrollClick: part code -1 moves nothing
+  bridge::CallbackHandlers[131]();
+  EXPECT_EQ(vm::SP, Top());
+  EXPECT_EQ(record.firstVisibleRow, 0);
+  Push(0, {{2, 0x0100}, {4, 0}, {4, list}});  // ListSetSelect: slot bytes 00 01 read as false
+  bridge::CallbackHandlers[31]();
+  Push(0, {{2, 0x0001}, {4, 0}, {4, list}});
+  bridge::CallbackHandlers[31]();
+  Point cell{0, 0};
+  EXPECT_EQ(GetListSelection(0, &cell, handle), 1);
+  DisposeListControl(handle);
+  DisposeHandle(handle);
+  DisposeWindow(window);
 }
 
 // NetEventLoop answers the network-running flag at SP+0 with SP where it was; NetQuit clears the flag.
