@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "target_support.h"
+#include "imagecodecs/ImageCodecs.h"
+#include <gif_lib.h>
 #include "macshim/appleevents/AEData.h"
 #include "macshim/fonts/QuickDrawText.h"
 #include "macshim/memory/Memory.h"
@@ -183,6 +185,59 @@ void PrintSeeds() {
 
 }  // namespace
 
+// Every format the codec layer writes, from one small image with a gradient, hard edges and some
+// transparency, and a black-and-white one for MacPaint.
+void ImageSeeds() {
+  imagecodecs::Image image;
+  image.width = 24;
+  image.height = 16;
+  for (int32_t y = 0; y < image.height; ++y)
+    for (int32_t x = 0; x < image.width; ++x)
+      image.pixels.push_back((x == y ? 0x80000000u : 0xFF000000u) | uint32_t(x * 10) << 16 | uint32_t(y * 15) << 8 |
+                             ((x / 4 + y / 4) % 2 ? 0xC0u : 0x20u));
+  imagecodecs::Image blackAndWhite = image;
+  for (uint32_t& p : blackAndWhite.pixels) p = (p & 0x80) ? 0xFF000000u : 0xFFFFFFFFu;
+  const std::pair<imagecodecs::Format, const char*> formats[] = {
+      {imagecodecs::Format::Jpeg, "image.jpg"},       {imagecodecs::Format::Png, "image.png"},
+      {imagecodecs::Format::Tiff, "image.tif"},       {imagecodecs::Format::Bmp, "image.bmp"},
+      {imagecodecs::Format::Targa, "image.tga"},      {imagecodecs::Format::Pict, "image.pict"},
+      {imagecodecs::Format::Photoshop, "image.psd"},  {imagecodecs::Format::MacPaint, "image.pntg"}};
+  for (const auto& [format, name] : formats) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    const imagecodecs::Image& source = format == imagecodecs::Format::MacPaint ? blackAndWhite : image;
+    if (!imagecodecs::Encode(source, format, 75, &bytes, &why)) {
+      std::fprintf(stderr, "fuzz_write_seeds: %s: %s\n", name, why.c_str());
+      std::exit(1);
+    }
+    Write("image_load_fuzz", name, std::string(bytes.begin(), bytes.end()));
+  }
+  // GIF has no writer of ours: giflib's encoder writes an interlaced 4-colour image with a transparent index.
+  std::string gif;
+  int error = 0;
+  GifFileType* file = EGifOpen(&gif, [](GifFileType* f, const GifByteType* data, int n) {
+    static_cast<std::string*>(f->UserData)->append(reinterpret_cast<const char*>(data), size_t(n));
+    return n;
+  }, &error);
+  GifColorType colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifSetGifVersion(file, true);
+  EGifPutScreenDesc(file, 12, 10, 2, 0, map);
+  GraphicsControlBlock control{};
+  control.TransparentColor = 3;
+  GifByteType extension[4];
+  EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, int(EGifGCBToExtension(&control, extension)), extension);
+  EGifPutImageDesc(file, 0, 0, 12, 10, true, nullptr);
+  GifPixelType row[12];
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 12; ++x) row[x] = GifPixelType((x + y) % 4);
+    EGifPutLine(file, row, 12);
+  }
+  EGifCloseFile(file, &error);
+  GifFreeMapObject(map);
+  Write("image_load_fuzz", "image.gif", gif);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_write_seeds FOLDER\n");
@@ -194,6 +249,7 @@ int main(int argc, char** argv) {
   ResourceSeeds();
   AppleEventSeeds();
   PrintSeeds();
+  ImageSeeds();
   Write("scrap_clipboard_fuzz", "text", std::string(1, '\0') + "Sales\r\nQuarter 3 \xE2\x82\xAC 12,50\r\n");
   return 0;
 }

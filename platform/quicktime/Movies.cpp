@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "macshim/osutils/OSUtils.h"
+#include "quicktime/GraphicsImport.h"
 #include "quicktime/QuickTimeInternal.h"
 #include "win/trace.h"
 
@@ -172,6 +173,7 @@ void ResetQuickTime() {
     fd = -1;
   }
   ResetWindowPorts();
+  ResetGraphicsComponents();
   if (toolbox) macshim::SetIdleTask({});
   toolbox = false;
   mediaLayer = false;

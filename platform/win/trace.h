@@ -9,7 +9,7 @@
 #define TEMBREL_TRACE_CHANNELS(X)                                                                        \
   X(general) X(machine) X(memory) X(files) X(resources) X(dialogs) X(windows) X(console) X(debuglog)   \
   X(startup) X(traps) X(callbacks) X(network) X(http) X(textengine) X(assembler) X(runtime)   \
-  X(quickdraw) X(appleevents) X(drag) X(speech) X(printing) X(services) X(movies)
+  X(quickdraw) X(appleevents) X(drag) X(speech) X(printing) X(services) X(movies) X(images)
 
 enum class TraceChannel : unsigned char {
 #define TEMBREL_TRACE_ENUM(name) name,

@@ -37,6 +37,8 @@ int32_t GetNetworkAdapterInfo(int32_t kind, uint8_t* destination);
 
 // The Windows window of a Toolbox window; nil for anything else (a disposed window among them).
 inline HWND MacWindowToHwnd(WindowPtr window) { return Shim_GethWnd(window); }
+// The device context of the current port: its window's, or the screen's for a port of no window.
+inline HDC CurrentPortDC() { return Shim_GetCurrentDC(); }
 
 // 1 when the byte at the address cannot be read, else 0. Probes without touching the byte.
 int32_t IsBadReadByte(uint32_t address);

@@ -10,6 +10,8 @@
 #include "services/menu_definitions.h"
 #include "services/movies.h"
 #include "services/pending_calls.h"
+#include "services/quicktime_images.h"
+#include "services/raster_images.h"
 #include "services/smtp_mail.h"
 
 namespace services {
@@ -18,6 +20,8 @@ void ResetLayer() {
   ResetFileDialogs();
   ResetShellOpen();
   ResetMovies();
+  ResetQuickTimeImages();
+  ResetRasterImages();
   ResetPendingCalls();
   ResetDnsServiceDiscovery();
   ResetHttpTransfers();

@@ -53,6 +53,7 @@ namespace {
 
 PrintOutput output;
 std::vector<PrintedDocument> delivered;
+std::vector<CGrafPtr> openPagePorts;  // oldest first
 
 cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length) {
   Document& document = *static_cast<Document*>(closure);
@@ -222,6 +223,7 @@ void ClosePage(Document& document, std::vector<uint8_t>* picture) {
 }
 
 void ReleasePort(Document& document) {
+  std::erase(openPagePorts, document.port);
   DisposeGWorld(document.port);
   document.port = nullptr;
   document.inPage = false;
@@ -326,6 +328,7 @@ OSStatus PMSessionBeginPage(PMPrintSession printSession, PMPageFormat pageFormat
   document->port = world.get();
   document->geometry = g;
   document->inPage = true;
+  openPagePorts.push_back(document->port);
   return noErr;
 }
 
@@ -388,6 +391,7 @@ OSStatus PMSessionGetGraphicsContext(PMPrintSession printSession, const char* gr
 namespace macshim {
 
 void SetPrintOutput(const PrintOutput& o) { output = o; }
+GrafPtr OpenPagePort() { return openPagePorts.empty() ? nullptr : reinterpret_cast<GrafPtr>(openPagePorts.back()); }
 const PrintOutput& CurrentPrintOutput() { return output; }
 const std::vector<PrintedDocument>& PrintedDocuments() { return delivered; }
 

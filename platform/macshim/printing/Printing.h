@@ -221,6 +221,10 @@ OSStatus SetPrintSettingsOutputFile(PMPrintSettings printSettings, const std::st
 // Empty: "Untitled".
 OSStatus SetPrintSettingsJobName(PMPrintSettings printSettings, const std::string& name);
 
+// The port of the page open in a print session (the latest opened), nil while no page is open: where
+// host code that prints outside the object code's drawing calls puts what it prints.
+GrafPtr OpenPagePort();
+
 // What the objects hold, for comparisons.
 struct PageFormatData {
   double paperWidth = 612;  // points, portrait

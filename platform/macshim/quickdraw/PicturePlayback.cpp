@@ -13,6 +13,7 @@
 
 #include "macshim/fonts/Fonts.h"
 #include "macshim/fonts/QuickDrawText.h"
+#include "macshim/quickdraw/HostPixels.h"
 #include "macshim/quickdraw/PictureInterpreter.h"
 #include "macshim/quickdraw/PictureRecorder.h"
 #include "macshim/quickdraw/ShimPictures.h"
@@ -351,14 +352,14 @@ bool ReadHeader(const std::vector<uint8_t>& bytes, Rect* frame) {
 
 using namespace macshim::qd;
 
-void DrawPicture(PicHandle myPicture, const Rect* dstRect) {
+bool macshim::PlayPicture(PicHandle myPicture, const Rect* dstRect) {
   GrafPtr port = CurrentPort();
   Handle h = reinterpret_cast<Handle>(myPicture);
-  if (!port || !dstRect || !h || !macshim::IsValidHandle(h) || !h->get()) return;
+  if (!port || !dstRect || !h || !macshim::IsValidHandle(h) || !h->get()) return false;
   const Size size = GetHandleSize(h);
   if (size < Size(sizeof(Picture))) {
     Trace(TraceChannel::quickdraw, "DrawPicture: the picture is shorter than its header; nothing drawn");
-    return;
+    return false;
   }
   const std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(h->get()),
                                    reinterpret_cast<const uint8_t*>(h->get()) + size);
@@ -373,16 +374,18 @@ void DrawPicture(PicHandle myPicture, const Rect* dstRect) {
     source.pixels = pixels.data();
     source.stride = width;
     CopyIntoPort(source, source.bounds, *dstRect, srcCopy, nullptr);
-    return;
+    return true;
   }
   Rect frame;
   if (!ReadHeader(bytes, &frame) || dstRect->right <= dstRect->left || dstRect->bottom <= dstRect->top) {
     Trace(TraceChannel::quickdraw, "DrawPicture: the picture's frame or the destination is empty; nothing drawn");
-    return;
+    return false;
   }
   SavedPort saved(port);
-  Player(bytes, frame, *dstRect, ReadRegion(saved.clip)).Play();
+  return Player(bytes, frame, *dstRect, ReadRegion(saved.clip)).Play();
 }
+
+void DrawPicture(PicHandle myPicture, const Rect* dstRect) { macshim::PlayPicture(myPicture, dstRect); }
 
 Rect* QDGetPictureBounds(PicHandle picH, Rect* outRect) {
   if (!outRect) return outRect;

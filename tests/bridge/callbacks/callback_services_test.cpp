@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bridge/callbacks/callback_fixture.h"
 #include "bridge/callbacks/callback_table.h"
@@ -20,9 +21,10 @@ using bridge_test::Long;
 class CallbackFirstForms : public bridge_test::CallbackTest {};
 
 // The callbacks whose body is a first form.
-const int kFirstForms[] = {61, 62, 63, 64, 71, 72, 73, 83, 84, 85, 86, 87, 88, 89};
+// (None left: every callback has its body. A routine built later in steps lists its callbacks here.)
+const std::vector<int> kFirstForms = {};
 // Their failure values where not 0 (nil, nothing chosen, no bytes, no drive).
-const std::map<int, int32_t> kFailures = {{71, -1}, {72, -1}, {73, -1}};
+const std::map<int, int32_t> kFailures = {};
 
 // Values the first forms never dereference: they only note them.
 uint32_t SlotValue(SlotKind kind, int i) { return kind == SlotKind::L ? 0x01020300u + uint32_t(i) : 0x8000u + uint32_t(i); }
@@ -80,9 +82,11 @@ TEST_F(CallbackFirstForms, AnswersThatAreTexts) {
 // With recording off (the program's case) nothing is kept, however often a first form runs.
 TEST_F(CallbackFirstForms, KeepNothingWhileRecordingIsOff) {
   services::RecordPendingCalls(false);
-  for (int i = 0; i < 3; ++i) Call(64, {Long(0)});  // ImageFinished
+  win::ClearRecordedDebugOutput();
+  for (int i = 0; i < 3; ++i) services::NotePending("SomeRoutine", i, &i);
   EXPECT_TRUE(services::PendingCalls().empty());
-  EXPECT_EQ(win::RecordedDebugOutput().size(), 1u);
+  ASSERT_EQ(win::RecordedDebugOutput().size(), 1u);
+  EXPECT_NE(win::RecordedDebugOutput()[0].find("SomeRoutine is not built yet"), std::string::npos);
 }
 
 }  // namespace
