@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_bench_support.h"
 #include "macshim/LayerReset.h"
 #include "macshim/textutils/MacRoman.h"
 #include "macshim/fonts/Fonts.h"
@@ -32,44 +33,12 @@ namespace {
 
 constexpr int32_t kChunk = 1000;
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-std::string Text(size_t size) {
-  static const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dogs", "Measuring,",
-                                "text:", "1996", "tab\t", "well-known", "(quoted)", "engine."};
-  std::string text;
-  uint32_t seed = 12345;
-  while (text.size() < size) {
-    seed = seed * 1103515245 + 12345;
-    text += words[(seed >> 16) % 15];
-    text += (seed >> 8) % 11 == 0 ? '\r' : ' ';
-  }
-  text.resize(size);
-  return text;
-}
-
 }  // namespace
 
 int main() {
-  MemoryGlobals* g = reinterpret_cast<MemoryGlobals*>(NewPtrClear(sizeof(MemoryGlobals)));
-  sxMemStartup(g, 0);
-  auto* globals = reinterpret_cast<StylerGlobals*>(NewPtrClear(sizeof(StylerGlobals)));
-  sxInit(globals, g);
-  GuestPtr<CGrafPort> world;
-  const Rect bounds{0, 0, 100, 100};
-  NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0);
-  MacSetPort(reinterpret_cast<GrafPtr>(world.get()));
-  const Rectangle area{0, 0, 1000, 600};
-  StylerRef ref = sxNew(globals, 0, sxRectToShape(g, &area), sxRectToShape(g, &area), nullptr, 0);
-  StylerDocument* doc = UseDocument(ref);
-
-  // DejaVu Sans (the system font's face) at 12 px, plain, bold and italic.
+  StylerDocument* doc = StartEngineWithDocument(600);
+  // DejaVu Sans at 12 px, plain, bold and italic.
   FontInfo* font = static_cast<FontInfo*>(UseMemory(doc->fonts.get()));
-  std::memset(font, 0, sizeof *font);
-  GetFontName(systemFont, font->name);
-  sxStandardFontInitProc(doc, font);
   // The styles live in guest memory, where the walker's pointers may point.
   auto* styles = reinterpret_cast<StyleInfo*>(NewPtrClear(3 * sizeof(StyleInfo)));
   const StyleInfo* base = static_cast<StyleInfo*>(UseMemory(doc->styles.get()));
@@ -80,7 +49,7 @@ int main() {
     sxStandardStyleInitProc(doc, &styles[i], font);
   }
 
-  const std::string text = Text(1 << 20);
+  const std::string text = GeneratedText(1 << 20, 11);
   std::vector<int32_t> positions(kChunk + 1);
   std::vector<int16_t> types(kChunk);
   StyleWalk walk;
@@ -101,7 +70,7 @@ int main() {
                             positions.data(), types.data(), 0, int32_t(at), 0, 0);
       checksum += positions[size_t(length)];
     }
-    engine = std::min(engine, Seconds(start));
+    engine = std::min(engine, SecondsSince(start));
     sxEndMeasurePort(doc);
   }
 
@@ -123,7 +92,7 @@ int main() {
       FT_Get_Advances(face, FT_Get_Char_Index(face, macshim::MacRomanToUnicode(c)), 1, FT_LOAD_TARGET_MONO, &advance);
       ft_sum += advance >> 16;
     }
-    freetype = std::min(freetype, Seconds(start));
+    freetype = std::min(freetype, SecondsSince(start));
   }
   const double chars = double(text.size());
   std::printf("measure proc, 1 MB in %d-byte chunks, plain/bold/italic: %.1f ns/char (widths %lld)\n", kChunk,

@@ -5,6 +5,8 @@
 #include "textengine/drawing/fonts.h"
 #include "textengine/drawing/measuring.h"
 #include "textengine/drawing/regions.h"
+#include "textengine/layout/line_building.h"
+#include "textengine/styles/style_walk.h"
 
 namespace textengine {
 
@@ -44,13 +46,9 @@ namespace {
 // ---- first forms of the procedures whose code is still to come ----
 // Each does the least its callers accept: nothing, no change, or an answer of 0.
 
-void FirstLineProc(StylerDocument*, LineInfo*) {}
-void FirstJustifyProc(StylerDocument*, LineInfo*) {}
+// Left alignment: the segment's pieces stay where line building put them.
+void FirstJustifyProc(StylerDocument*, LineInfo*, LineStart*, int16_t, Rectangle*, ParInfo*) {}
 int16_t FirstLineBoundsProc(StylerDocument*, LineInfo*) { return 1; }
-int16_t FirstLineBreakProc(StylerDocument*, Textblock*, StyleWalk*, uint8_t*, int32_t, int32_t*, int32_t*, int16_t*,
-                           int32_t*, int16_t) {
-  return 1;
-}
 Shape FirstHiliteShapeProc(StylerDocument*, SelectPoint*, int16_t, Shape result) { return result; }
 void FirstHiliteDrawProc(StylerDocument*, Shape) {}
 int32_t FirstBreakBlockProc(StylerDocument*, Textblock*) { return 0; }
@@ -76,7 +74,18 @@ int16_t FirstClickProc(StylerDocument*, StyleWalk*, int16_t, SelectPoint*, int16
 void NoActivate(StylerDocument*, StyleInfo*, SelectPair*, uint8_t*, int16_t, int16_t, int16_t) {}
 
 void NoParDraw(StylerDocument*, ParInfo*, LineStart*, int16_t) {}
-int32_t FirstTabProc(StylerDocument*, LineInfo*, ParInfo*, int32_t position, TabStop*) { return position; }
+// Default tabs only: the text after a tab starts at the next multiple of the paragraph's default tab
+// space from the wrap's left, strictly right of the tab's left edge.
+int32_t FirstTabProc(StylerDocument* doc, StyleWalk*, int32_t x, int32_t offset, int32_t wrap_left, uint8_t*, int32_t,
+                     int32_t*, int16_t* tab_ref) {
+  const ParInfo* par = UseParagraphAt(doc, offset > 0 ? offset - 1 : 0);
+  const int32_t space = par->def_tab_space > 0 ? par->def_tab_space : 1;
+  UnuseMemory(doc->pars.get());
+  *tab_ref = 0;
+  const int64_t past = int64_t(x) + 1 - wrap_left;
+  const int64_t stops = (past >= 0 ? past / space : -((-past + space - 1) / space)) + 1;
+  return int32_t(wrap_left + stops * space);
+}
 void FirstTabLeaderProc(StylerDocument*, StyleWalk*, TabStop*, Rectangle*) {}
 void NoParDuplicate(StylerDocument*, StylerDocument*, int16_t, MemoryRef, ParInfo*) {}
 void NoParDispose(StylerDocument*, int16_t, MemoryRef, ParInfo*) {}
@@ -113,11 +122,11 @@ void StoreStandardProcs(StylerGlobals* g) {
   ProcSlot* h = g->standard_hooks.slot;
   const void** n = gStandardHookProcs;
   Store(h[kLineHook], n[kLineHook], &sxStandardLineHook);
-  Store(h[kLineProc], n[kLineProc], &FirstLineProc);
+  Store(h[kLineProc], n[kLineProc], &sxStandardLineProc);
   Store(h[kJustifyProc], n[kJustifyProc], &FirstJustifyProc);
   Store(h[kLineBoundsProc], n[kLineBoundsProc], &FirstLineBoundsProc);
   Store(h[kPieceLimitProc], n[kPieceLimitProc], &sxStandardPieceLimitProc);
-  Store(h[kLineBreakProc], n[kLineBreakProc], &FirstLineBreakProc);
+  Store(h[kLineBreakProc], n[kLineBreakProc], &sxStandardLineBreakProc);
   Store(h[kHiliteShapeProc], n[kHiliteShapeProc], &FirstHiliteShapeProc);
   Store(h[kHiliteDrawProc], n[kHiliteDrawProc], &FirstHiliteDrawProc);
   Store(h[kTextblockProc], n[kTextblockProc], &sxStandardTextblockProc);

@@ -17,7 +17,8 @@ struct DrawPosition;  // painting's pen position
 // ---- document procedures, by slot ----
 typedef void LineHookProc(StylerDocument*, LineInfo*, int16_t verb);
 typedef void LineProc(StylerDocument*, LineInfo*);
-typedef void JustifyProc(StylerDocument*, LineInfo*);
+typedef void JustifyProc(StylerDocument*, LineInfo*, LineStart* first_piece, int16_t num_pieces, Rectangle* segment,
+                         ParInfo*);
 typedef int16_t LineBoundsProc(StylerDocument*, LineInfo*);
 typedef int32_t PieceLimitProc(StylerDocument*, LineInfo*, uint8_t* text, LineStart* piece, int32_t piece_start,
                                int32_t length);
@@ -85,7 +86,10 @@ typedef void StyleActivateProc(StylerDocument*, StyleInfo*, SelectPair* active_r
 
 // ---- paragraph procedures, by slot ----
 typedef void ParDrawProc(StylerDocument*, ParInfo*, LineStart*, int16_t verb);
-typedef int32_t ParTabProc(StylerDocument*, LineInfo*, ParInfo*, int32_t position, TabStop* out);
+// x: the tab's left edge; offset: the document offset after the tab; the answer: where the text after
+// the tab starts.
+typedef int32_t ParTabProc(StylerDocument*, StyleWalk*, int32_t x, int32_t offset, int32_t wrap_left, uint8_t* text,
+                           int32_t remaining, int32_t* positions, int16_t* tab_ref);
 typedef void ParTabLeaderProc(StylerDocument*, StyleWalk*, TabStop*, Rectangle* tab_space);
 typedef void ParDuplicateProc(StylerDocument* source, StylerDocument*, int16_t reason, MemoryRef table, ParInfo*);
 typedef void ParDisposeProc(StylerDocument*, int16_t reason, MemoryRef table, ParInfo*);

@@ -33,9 +33,14 @@ void sxSetStyleWalk(StylerDocument* doc, StyleWalk* walk, int32_t offset) {
   walk->style_base = static_cast<StyleInfo*>(UseMemory(doc->styles.get()));
   walk->font_base = static_cast<FontInfo*>(UseMemory(doc->fonts.get()));
   const int32_t n = GetMemorySize(doc->style_runs.get());
-  int32_t i = 0;
-  while (i + 1 < n && runs[i + 1].offset <= offset && runs[i + 1].offset <= doc->text_size) ++i;
-  EnterRun(doc, walk, runs, i);
+  // The last run at or before offset that begins within the text (run 0 always does).
+  int32_t lo = 0, hi = n - 1;
+  while (lo < hi) {
+    const int32_t mid = (lo + hi + 1) / 2;
+    if (runs[mid].offset <= offset && runs[mid].offset <= doc->text_size) lo = mid;
+    else hi = mid - 1;
+  }
+  EnterRun(doc, walk, runs, lo);
 }
 
 bool sxNextStyleRun(StylerDocument* doc, StyleWalk* walk) {
@@ -55,6 +60,52 @@ void sxEndStyleWalk(StylerDocument* doc, StyleWalk* walk) {
   UnuseMemory(doc->fonts.get());
   walk->style_base = nullptr;
   walk->font_base = nullptr;
+}
+
+int32_t WalkRunEnd(const StyleWalk* walk) {
+  const StyleRun* next = walk->next_style_run.get();
+  return next ? next->offset : 0x7FFFFFF0;
+}
+
+void MoveStyleWalk(StylerDocument* doc, StyleWalk* walk, int32_t offset) {
+  if (offset < WalkRunStart(walk)) {
+    // Back run by run: the table is in use since the walk was set, so its records stay put.
+    StyleRun* runs = static_cast<StyleRun*>(UseMemory(doc->style_runs.get()));
+    UnuseMemory(doc->style_runs.get());
+    int32_t i = int32_t(walk->cur_style_run.get() - runs);
+    while (i > 0 && runs[i].offset > offset) i--;
+    EnterRun(doc, walk, runs, i);
+  }
+  while (offset >= WalkRunEnd(walk) && sxNextStyleRun(doc, walk)) {}
+  walk->offset = offset;
+}
+
+const StyleInfo* WalkStyleAt(const StyleWalk* walk, int32_t offset, int32_t* run_begin, int32_t* run_end) {
+  // Run 0 begins at 0 and the last run lies past the text, so the steps stop inside the table.
+  const StyleRun* run = walk->cur_style_run.get();
+  while (run->offset > offset && run->offset > 0) run--;
+  while (run[1].offset <= offset && run[1].offset <= walk->text_size) run++;
+  *run_begin = run->offset;
+  *run_end = run[1].offset;
+  const StyleInfo* base = walk->style_base.get();
+  const int32_t count = reinterpret_cast<const MemoryHeader*>(reinterpret_cast<const char*>(base) - kMemoryHeaderSize)->num_recs;
+  return base + (run->index < count ? run->index : 0);
+}
+
+ParInfo* UseParagraphAt(StylerDocument* doc, int32_t offset) {
+  MemoryRef runs_ref = doc->par_runs.get(), pars_ref = doc->pars.get();
+  const StyleRun* runs = static_cast<const StyleRun*>(UseMemory(runs_ref));
+  const int32_t n = GetMemorySize(runs_ref);
+  int32_t lo = 0, hi = n - 1;  // the last run holding an offset at or before offset
+  while (lo < hi) {
+    const int32_t mid = (lo + hi + 1) / 2;
+    if (runs[mid].offset <= offset) lo = mid;
+    else hi = mid - 1;
+  }
+  const int32_t index = n ? runs[lo].index : 0;
+  UnuseMemory(runs_ref);
+  ParInfo* pars = static_cast<ParInfo*>(UseMemory(pars_ref));
+  return pars + (index < GetMemorySize(pars_ref) ? index : 0);
 }
 
 }  // namespace textengine

@@ -1,6 +1,7 @@
 // The style walker in its first form: set at a document offset over the document's style run table,
 // it gives the run holding the offset, that run's style (cur_style, with a working copy in work_style)
-// and font (cur_font), and steps into the next run. Paragraphs are not walked yet.
+// and font (cur_font), and steps into the next run. Paragraphs are not walked yet: UseParagraphAt
+// finds the paragraph of an offset from the paragraph runs.
 //
 // While set, the walker keeps the run, style and font tables in use; sxEndStyleWalk lets them go.
 #pragma once
@@ -18,5 +19,16 @@ void sxEndStyleWalk(StylerDocument* doc, StyleWalk* walk);
 
 // The offset where the walker's current run begins.
 inline int32_t WalkRunStart(const StyleWalk* walk) { return walk->cur_style_run ? walk->cur_style_run->offset : 0; }
+// Where the walker's current run ends: the next run's offset, or past the text at the last run.
+int32_t WalkRunEnd(const StyleWalk* walk);
+// Puts a set walker into the run holding offset (forward by runs, backward by setting it again) and
+// at offset.
+void MoveStyleWalk(StylerDocument* doc, StyleWalk* walk, int32_t offset);
+// The style of the run holding offset, read through a set walker's run table without moving it, and
+// that run's bounds.
+const StyleInfo* WalkStyleAt(const StyleWalk* walk, int32_t offset, int32_t* run_begin, int32_t* run_end);
+
+// The paragraph record of offset, with the paragraph table in use: the caller unuses doc->pars.
+ParInfo* UseParagraphAt(StylerDocument* doc, int32_t offset);
 
 }  // namespace textengine
