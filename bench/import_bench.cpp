@@ -97,9 +97,9 @@ std::string ColumnChecksums(const Area& a, uint32_t lines) {
 void LoadStatisticsHooks(uint32_t table) {
   test::CodeBuilder code;
   const uint32_t slot1 = code.Here();
-  code.Op(116).Byte(0).Byte(8).Word(0);  // return, dropping 8 bytes
+  code.Op(vm::op::kFunctionEnd).Byte(0).Byte(8).Word(0);  // return, dropping 8 bytes
   const uint32_t slot0 = code.Here();
-  code.Emit("MOV", test::Imm(table), test::Disp(8, test::kSPRegister)).Op(116).Byte(0).Byte(4).Word(0);
+  code.Emit("MOV", test::Imm(table), test::Disp(8, test::kSPRegister)).Op(vm::op::kFunctionEnd).Byte(0).Byte(4).Word(0);
   code.Load();
   Ptr hooks = NewPtrClear(64 * 4);
   vm::Write32(vm::HostAddress(hooks) + 0, slot0);

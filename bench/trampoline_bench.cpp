@@ -29,7 +29,7 @@ double BestSeconds(const std::function<void()>& run) {
 }
 
 // function%end with no saved registers: return, then drop `bytes` of arguments.
-void PopAndReturn(test::CodeBuilder& code, uint8_t bytes) { code.Op(116).Byte(0).Byte(bytes).Word(0); }
+void PopAndReturn(test::CodeBuilder& code, uint8_t bytes) { code.Op(vm::op::kFunctionEnd).Byte(0).Byte(bytes).Word(0); }
 
 }  // namespace
 

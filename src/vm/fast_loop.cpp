@@ -59,34 +59,13 @@ void ClearStopRequest() {
 
 namespace {
 
-struct RowText {
-  const char* mnemonic;
-  const char* operands;
-};
-constexpr RowText kRowTexts[] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) {mnemonic, text},
-#include "vm/opcodes.def"
-};
-
-constexpr bool SameText(const char* a, const char* b) {
-  while (*a && *a == *b) ++a, ++b;
-  return *a == *b;
-}
-
-// The opcode of a row by its mnemonic and operand text (a generic row's text is its format code).
-constexpr int RowOf(const char* mnemonic, const char* operands) {
-  for (int n = 0; n < kOpcodeCount; ++n)
-    if (SameText(kRowTexts[n].mnemonic, mnemonic) && SameText(kRowTexts[n].operands, operands)) return n;
-  return -1;
-}
-
 struct Pair {
   int first, second;
 };
 constexpr Pair kPairs[] = {
-    {RowOf("MOVB", "(R0)+,R1"), RowOf("ADD", "R1,R2")},  // a byte taken and summed
-    {RowOf("ADD", "R1,R2"), RowOf("SOB", "4")},          // ... and the loop's count
-    {RowOf("MOV", "R5,R0"), RowOf("ADD", "R6,R0")},      // an element's address from base and index
+    {op::kMOVB_AtR0Inc_R1, op::kADD_R1_R2},  // a byte taken and summed
+    {op::kADD_R1_R2, op::kSOB},              // ... and the loop's count
+    {op::kMOV_R5_R0, op::kADD_R6_R0},        // an element's address from base and index
 };
 
 // The second of the pair that an opcode begins; -1 when it begins none.
@@ -107,7 +86,7 @@ constexpr bool kMayCallNative =
 
 template <int N>
 struct Row;
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags)                                           \
+#define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags)                                           \
   template <>                                                                                                    \
   struct Row<number> {                                                                                           \
     static constexpr bool kPairable = !kSetsKnownCondition<op> && !kIsConditionalBranch<op> && !kMayCallNative<op>; \
@@ -117,10 +96,10 @@ struct Row;
 
 constexpr bool PairsAreSound() {
   for (const Pair& p : kPairs)
-    if (p.first < 0 || p.second < 0 || p.first == p.second) return false;
+    if (p.first == p.second) return false;
   return true;
 }
-static_assert(PairsAreSound(), "a pair names a row that is not in opcodes.def");
+static_assert(PairsAreSound(), "a pair joins two different rows");
 
 // Runs the instruction N, whose opcode word has been read, and then the chain of pairs that follows it.
 template <int N>
@@ -142,10 +121,10 @@ VM_INLINE Flow RunPaired(uint32_t& pc) {
 void RunInterpreter() {
   if (!ready) [[unlikely]] {
     for (void*& entry : normalTable) entry = &&past_table;
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) normalTable[number] = &&op_##number;
+#define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags) normalTable[number] = &&op_##number;
 #include "vm/opcodes.def"
     std::memcpy(normalAfterKnownCondition, normalTable, sizeof normalTable);
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) \
+#define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags) \
   if (kIsConditionalBranch<op>) normalAfterKnownCondition[number] = &&known_##number;
 #include "vm/opcodes.def"
     stopEntry[0] = &&stop_request;
@@ -169,7 +148,7 @@ void RunInterpreter() {
 
   DISPATCH();
 
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags)           \
+#define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags)           \
   op_##number : {                                                         \
     Flow flow = Execute<FastPolicy, number, kind, decoder, op, a, b>(pc); \
     if (flow == kStop) goto stop;                                         \

@@ -7,13 +7,13 @@ namespace vm {
 
 namespace {
 using namespace detail;
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) \
+#define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags) \
   void Handler##number() { Execute<HandlerPolicy, number, kind, decoder, op, a, b>(PC); }
 #include "vm/opcodes.def"
 }  // namespace
 
 const NativeHandler OpcodeHandlers[kOpcodeCount] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) &Handler##number,
+#define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags) &Handler##number,
 #include "vm/opcodes.def"
 };
 

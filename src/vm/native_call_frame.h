@@ -367,3 +367,13 @@ struct LibraryFrame<Slots<A...>, Slots<R...>, Pop> {
 #define NATIVE_HANDLER(state, function, pending) NATIVE_HANDLER_##state(function, pending)
 #define NATIVE_HANDLER_BUILT(function, pending) function
 #define NATIVE_HANDLER_LATER(function, pending) pending
+// A wrapper row's handler, the one way a row binds its function: family::handler reads the row's frame
+// (family::frames::handler), calls the function the row names with the arguments, writes the result and
+// pops. The family says how the call goes through, as family::WrapFunction<Frame, &function>("function"):
+// traps straight on, callbacks through the seam that lets a test stand in for their bodies.
+#define NATIVE_WRAPPER(family, handler, function) \
+  void family::handler() { ::family::WrapFunction<::family::frames::handler, &function>(#function); }
+// Only a BUILT row's wrapper is defined: a LATER row's function need not exist yet.
+#define NATIVE_WRAPPER_WHEN(state, family, handler, function) NATIVE_WRAPPER_WHEN_##state(family, handler, function)
+#define NATIVE_WRAPPER_WHEN_BUILT(family, handler, function) NATIVE_WRAPPER(family, handler, function)
+#define NATIVE_WRAPPER_WHEN_LATER(family, handler, function)

@@ -5,12 +5,12 @@
 namespace vm {
 
 const OpcodeName OpcodeNames[kOpcodeCount] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) {mnemonic, text},
+#define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags) {mnemonic, text},
 #include "vm/opcodes.def"
 };
 
 const OpcodeInfo OpcodeInfos[kOpcodeCount] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) {kind, decoder},
+#define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags) {kind, decoder},
 #include "vm/opcodes.def"
 };
 

@@ -10,6 +10,14 @@ namespace vm {
 
 constexpr int kOpcodeCount = 594;
 
+// Each opcode by its row's name: op::kMOV is 1, op::kMOV_AtR0Inc_R1 (MOV (R0)+,R1) is 275.
+namespace op {
+enum Opcode : uint16_t {
+#define OPCODE(number, name, kind, mnemonic, text, decoder, operation, a, b, flags) k##name = number,
+#include "vm/opcodes.def"
+};
+}  // namespace op
+
 enum OpcodeKind : uint8_t { G2, G1, GX, FU, AB };
 
 // The flags column of opcodes.def: properties that the loops treat apart.
@@ -17,7 +25,7 @@ enum OpcodeFlag : uint8_t {
   FastUnchecked = 1,  // the fast loop tests no BadAddressFlag after decoding the operands
 };
 inline constexpr uint8_t kOpcodeFlags[] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) flags,
+#define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags) flags,
 #include "vm/opcodes.def"
 };
 static_assert(sizeof kOpcodeFlags == kOpcodeCount);

@@ -9,16 +9,14 @@
 #include <sstream>
 #include "assembler/assembler.h"
 #include "assembler/generator/instruction_macros.h"
-#include "assembler/layer_reset.h"
 #include "assembler/test_harness.h"
 #include "host/text_kit.h"
-#include "macshim/LayerReset.h"
 #include "macshim/files/Files.h"
 #include "support/code_builder.h"
 #include "support/files.h"
+#include "support/layers.h"
 #include "support/temporary_folder.h"
 #include "vm/interpreter.h"
-#include "vm/layer_reset.h"
 #include "vm/machine_state.h"
 
 namespace fs = std::filesystem;
@@ -32,16 +30,11 @@ using testsupport::ReadFileBytes;
 class Examples : public ::testing::Test {
  protected:
   void SetUp() override {
-    macshim::ResetLayer();
+    test::ResetLayers();
     macshim::SetDefaultFolder(folder_.string());
-    assembler::ResetLayer();
     asmtest::TakeBuildLog();
-    vm::ResetLayer();
   }
-  void TearDown() override {
-    vm::ResetLayer();
-    macshim::ResetLayer();
-  }
+  void TearDown() override { test::ResetLayers(); }
   // Copies a folder of examples and builds its project; false (with the log) when it failed.
   bool BuildFrom(const fs::path& from, const char* project, std::string* log) {
     for (const auto& entry : fs::directory_iterator(from))

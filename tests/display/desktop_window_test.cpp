@@ -12,9 +12,7 @@
 
 #include "display/display.h"
 #include "display/display_internal.h"
-#include "display/layer_reset.h"
 #include "display/screen_damage.h"
-#include "macshim/LayerReset.h"
 #include "macshim/appleevents/AppleEvents.h"
 #include "macshim/events/Events.h"
 #include "macshim/memory/Memory.h"
@@ -23,8 +21,8 @@
 #include "macshim/scrap/Scrap.h"
 #include "macshim/windows/ShimWindows.h"
 #include "macshim/windows/Windows.h"
+#include "support/layers.h"
 #include "win/clipboard.h"
-#include "win/layer_reset.h"
 #include "win/window_manager.h"
 #include "support/temporary_folder.h"
 
@@ -126,9 +124,7 @@ class DesktopWindow : public ::testing::Test {
   }
   void TearDown() override { Reset(); }
   static void Reset() {
-    display::ResetLayer();
-    macshim::ResetLayer();
-    win::ResetLayer();
+    test::ResetLayers();
     frameMessages.clear();
     wheelMessages.clear();
   }

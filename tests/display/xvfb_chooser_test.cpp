@@ -12,13 +12,11 @@
 #include <thread>
 
 #include "display/display.h"
-#include "display/layer_reset.h"
-#include "macshim/LayerReset.h"
 #include "macshim/files/Files.h"
 #include "macshim/navigation/FileChooser.h"
 #include "services/file_dialogs.h"
+#include "support/layers.h"
 #include "support/temporary_folder.h"
-#include "win/layer_reset.h"
 #include "win/window_manager.h"
 #include "xvfb_server_support.h"
 
@@ -87,9 +85,7 @@ class ChooserOnXvfb : public ::testing::Test {
   }
   void TearDown() override { Reset(); }
   static void Reset() {
-    display::ResetLayer();
-    macshim::ResetLayer();
-    win::ResetLayer();
+    test::ResetLayers();
   }
 
   testsupport::TemporaryFolder folder;

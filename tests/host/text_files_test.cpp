@@ -7,12 +7,11 @@
 #include <string>
 
 #include "host/text_kit.h"
-#include "macshim/LayerReset.h"
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/navigation/Navigation.h"
+#include "support/layers.h"
 #include "support/temporary_folder.h"
-#include "vm/layer_reset.h"
 #include "vm/shared_variables.h"
 
 using namespace host;
@@ -86,14 +85,12 @@ TEST(NavTypeList, Layout) {
 class ReadWholeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    macshim::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
     vm::SetShared16(vm::kProgramFolderVRefNum, uint16_t(macshim::MountFolder(folder.path().string())));
     folder.Write("Script.INI", "one\r\ntwo\r\nthree\r\n");
   }
   void TearDown() override {
-    vm::ResetLayer();
-    macshim::ResetLayer();
+    test::ResetLayers();
   }
   testsupport::TemporaryFolder folder;
 };

@@ -151,7 +151,7 @@ TEST_F(ObjectCodeCallsTest, ErrorReportPushesCodeAndSubcodeForSlot31) {
   CodeBuilder code;
   code.Emit("MOV", Disp(8, kSPRegister), R(0))  // code
       .Emit("MOV", Disp(4, kSPRegister), R(1))  // subcode
-      .Op(116).Byte(0).Byte(8).Word(0);         // return and drop the 8 bytes
+      .Op(vm::op::kFunctionEnd).Byte(0).Byte(8).Word(0);         // return and drop the 8 bytes
   LoadCode(code.Bytes());
   SetHook(31, 0);
   const uint32_t sp = vm::SP;

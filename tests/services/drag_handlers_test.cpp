@@ -7,16 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "macshim/LayerReset.h"
 #include "macshim/drag/Drag.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/quickdraw/Screen.h"
 #include "macshim/windows/Windows.h"
 #include "services/drag_handlers.h"
-#include "services/layer_reset.h"
 #include "support/code_builder.h"
 #include "support/event_input.h"
-#include "vm/layer_reset.h"
+#include "support/layers.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
 
@@ -45,11 +43,8 @@ struct HookCells {
 class DragHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
-    vm::ResetLayer();
+    test::ResetLayers();
     vm::InitSharedVariables();
-    services::ResetLayer();
-    macshim::ResetWindowManager();
-    macshim::ResetDrag();
     uint8_t* data = test::DataArea();
     std::memset(data, 0, 1 << 16);
     cells = reinterpret_cast<HookCells*>(data);
@@ -68,10 +63,7 @@ class DragHandlers : public ::testing::Test {
   }
   void TearDown() override {
     ShimTest_SetMemoryLimit(0);
-    macshim::ResetDrag();
-    macshim::ResetWindowManager();
-    services::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
   }
 
   // Hook 28 keeps its arguments and answers cells->answer; hook 29 keeps the handle. Neither lies at
@@ -85,11 +77,11 @@ class DragHandlers : public ::testing::Test {
       code.Emit("MOV", Disp(16 - 4 * i, kSPRegister), R(0)).Emit("MOV", R(0), Disp(4 * i, 5));
     code.Emit("MOV", Disp(offsetof(HookCells, answer), 5), R(0)).Emit("MOV", R(0), Disp(20, kSPRegister));
     code.Emit("INC", Disp(offsetof(HookCells, queries), 5));
-    code.Op(116).Byte(0).Byte(16).Word(0);  // return and drop the four arguments
+    code.Op(vm::op::kFunctionEnd).Byte(0).Byte(16).Word(0);  // return and drop the four arguments
     code.Bind(drop);
     code.Emit("MOV", Disp(4, kSPRegister), R(0)).Emit("MOV", R(0), Disp(offsetof(HookCells, bundle), 5));
     code.Emit("INC", Disp(offsetof(HookCells, drops), 5));
-    code.Op(116).Byte(0).Byte(4).Word(0);
+    code.Op(vm::op::kFunctionEnd).Byte(0).Byte(4).Word(0);
     code.Load();
     hookTable[kDropQueryHook] = code.OffsetOf(query);
     hookTable[kDropHook] = code.OffsetOf(drop);

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "vm/opcode_table.h"
+
 namespace test {
 
 // One mode operand of a generic instruction.

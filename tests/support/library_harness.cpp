@@ -2,12 +2,10 @@
 
 #include <cstring>
 
-#include "macshim/LayerReset.h"
 #include "macshim/memory/Memory.h"
-#include "runtime/layer_reset.h"
 #include "runtime/library_table.h"
 #include "runtime/object_code_calls.h"
-#include "vm/layer_reset.h"
+#include "support/layers.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
 #include "vm/shared_variables.h"
@@ -59,9 +57,7 @@ uint32_t LibraryTest::HookArgumentBytes(uint32_t slot) {
 
 void LibraryTest::SetUp() {
   current = this;
-  vm::ResetLayer();
-  macshim::ResetLayer();
-  runtime::ResetLayer();
+  test::ResetLayers();
   runtime::InstallLibraryRoutines();
   stack_ = Alloc(kStackSize);
   image_ = Alloc(FakeImage::kSize);
@@ -81,8 +77,7 @@ void LibraryTest::SetUp() {
 }
 
 void LibraryTest::TearDown() {
-  runtime::ResetLayer();
-  vm::ResetLayer();
+  test::ResetLayers();
   for (uint32_t block : blocks_) DisposePtr(reinterpret_cast<Ptr>(vm::HostPtr(block)));
   blocks_.clear();
   calls.clear();

@@ -146,7 +146,7 @@ TEST_F(ControlFlowTest, FunctionStartAndEndByteSequences) {
 
 TEST_F(ControlFlowTest, FullMaskSavesR0ToR5Only) {
   CodeBuilder code;
-  code.Op(117).Byte(0xFF).Byte(0).Word(0).Op(116).Byte(0xFF).Byte(0).Word(0);
+  code.Op(vm::op::kFunctionStart).Byte(0xFF).Byte(0).Word(0).Op(vm::op::kFunctionEnd).Byte(0xFF).Byte(0).Word(0);
   code.Load();
   for (int i = 0; i < 7; ++i) RegisterFile[i] = 0x10 + i;
   Push32(0);
@@ -315,7 +315,7 @@ TEST_F(ControlFlowTest, HostControls) {
 
 TEST_F(ControlFlowTest, OpcodesPastTheTableConsumeOnlyTheirWord) {
   CodeBuilder code;
-  code.Op(594).Op(600).Op(0xFFFF).Emit("INC", R(1)).Emit("RTN");
+  code.Op(vm::kOpcodeCount).Op(600).Op(0xFFFF).Emit("INC", R(1)).Emit("RTN");
   Run(code);
   EXPECT_EQ(RegisterFile[1], 1u);
 }

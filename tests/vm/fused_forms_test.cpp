@@ -43,7 +43,7 @@ struct FixedRow {
   Encoding first, second;
 };
 const FixedRow kRows[] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) \
+#define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags) \
   {number, IsException<op>(), Encode<a>(), Encode<b>()},
 #include "vm/opcodes.def"
 };

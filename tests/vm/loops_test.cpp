@@ -103,10 +103,10 @@ class ProgramMaker {
     code.Bind(at[length]).Emit("RTN");
     // The subroutine saves a random set of registers, works in a frame and restores them.
     uint8_t mask = uint8_t(random_() % 0x80);
-    code.Bind(subroutine).Op(117).Byte(mask).Byte(0).Word(8);
+    code.Bind(subroutine).Op(vm::op::kFunctionStart).Byte(mask).Byte(0).Word(8);
     code.Emit("MOV", R(random_() % 5), Disp(4, kSPRegister)).Emit("ADD", Pick(false), R(random_() % 5));
     code.Emit("PUSH16", Pick(false)).Emit("POP16", Pick(true)).Fixed("CLR", "R0");
-    code.Op(116).Byte(mask).Byte(0).Word(8);
+    code.Op(vm::op::kFunctionEnd).Byte(mask).Byte(0).Word(8);
     return code;
   }
 
@@ -366,7 +366,7 @@ TEST_F(LoopTest, RunsEndOnlyOnReturnsToZero) {
   CodeBuilder rtn, rrtn, end, req, jmp;
   rtn.Emit("INC", R(6)).Emit("RTN");
   rrtn.Emit("SAVE").Emit("INC", R(6)).Emit("RRTN");
-  end.Op(117).Byte(0x02).Byte(0).Word(8).Emit("INC", R(6)).Op(116).Byte(0x02).Byte(0).Word(8);
+  end.Op(vm::op::kFunctionStart).Byte(0x02).Byte(0).Word(8).Emit("INC", R(6)).Op(vm::op::kFunctionEnd).Byte(0x02).Byte(0).Word(8);
   req.Emit("INC", R(6)).Emit("CMP", R(2), R(2)).Emit("RNE").Emit("REQ").Emit("INC", R(6));
   jmp.Emit("INC", R(6)).Emit("JMP").Long(LibraryTarget(3));
   for (const CodeBuilder* code : {&rtn, &rrtn, &end, &req, &jmp}) {

@@ -71,7 +71,7 @@ TEST_F(NestedRunTest, HookedRoutinePopsItsArgumentsAndLeavesItsResult) {
   code.Emit("MOV", Disp(4, kSPRegister), R(0))
       .Emit("ADD", Disp(8, kSPRegister), R(0))
       .Emit("MOV", R(0), Disp(12, kSPRegister))
-      .Op(116).Byte(0).Byte(8).Word(0);  // function%end: return and drop 8 bytes of arguments
+      .Op(vm::op::kFunctionEnd).Byte(0).Byte(8).Word(0);  // return and drop 8 bytes of arguments
   code.Load();
   SetHook(11, 0);
   const uint32_t sp = SP;

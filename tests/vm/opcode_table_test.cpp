@@ -14,7 +14,7 @@ using namespace vm;
 
 TEST(OpcodeTable, RowsNumberedOnceEachWithKindAndDecoder) {
   int numbers[] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) number,
+#define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags) number,
 #include "vm/opcodes.def"
   };
   ASSERT_EQ(sizeof numbers / sizeof numbers[0], 594u);
@@ -48,20 +48,41 @@ TEST(OpcodeTable, NamesAndOperandTexts) {
     const char* mnemonic;
     const char* operands;
   } rows[] = {
-      {0, "NOP", ""},         {1, "MOV", "6"},          {5, "CALL", "1"},         {34, "SOB", "4"},
-      {49, "MBBU", "8"},      {54, "TJMP", "7"},        {102, "callback", "callback"},
-      {110, "Styler", "styler"}, {116, "function%end", "11"}, {117, "function%start", "10"},
-      {122, "os%function", "3"}, {126, "CLR", "R1"},    {157, "MOV", "R0,R1"},   {322, "MOVB", "#,(R2)+"},
-      {434, "ADD", "#12,SP"}, {442, "MOV", "x,x"},      {567, "DEREF", "R4,R0"},  {589, "TSTB", "x"},
-      {590, "JUMPTABLE", "5"}, {591, "JUMPTABLE", "R1"}, {592, "JUMPTABLE", "R4"}, {593, "JUMPTABLE", "R6"},
+      {op::kNOP, "NOP", ""},
+      {op::kMOV, "MOV", "6"},
+      {op::kCALL, "CALL", "1"},
+      {op::kSOB, "SOB", "4"},
+      {op::kMBBU, "MBBU", "8"},
+      {op::kTJMP, "TJMP", "7"},
+      {op::kCallback, "callback", "callback"},
+      {op::kStyler, "Styler", "styler"},
+      {op::kFunctionEnd, "function%end", "11"},
+      {op::kFunctionStart, "function%start", "10"},
+      {op::kOsFunction, "os%function", "3"},
+      {op::kCLR_R1, "CLR", "R1"},
+      {op::kMOV_R0_R1, "MOV", "R0,R1"},
+      {op::kMOV_AtR0Inc_R1, "MOV", "(R0)+,R1"},
+      {op::kMOV_R1_AtDecR5, "MOV", "R1,-(R5)"},
+      {op::kMOV_AtR0Plus2_R1, "MOV", "2(R0),R1"},
+      {op::kMOVB_AtR2Minus3_R6, "MOVB", "-3(R2),R6"},
+      {op::kMOVB_Imm46_AtR2Inc, "MOVB", "#,(R2)+"},
+      {op::kCMP_R0_ImmMinus1, "CMP", "R0,#-1"},
+      {op::kADD_Imm12_SP, "ADD", "#12,SP"},
+      {op::kMOV_Abs_Abs, "MOV", "x,x"},
+      {op::kDEREF_R4_R0, "DEREF", "R4,R0"},
+      {op::kTSTB_Abs, "TSTB", "x"},
+      {op::kJUMPTABLE, "JUMPTABLE", "5"},
+      {op::kJUMPTABLE_R1, "JUMPTABLE", "R1"},
+      {op::kJUMPTABLE_R4, "JUMPTABLE", "R4"},
+      {op::kJUMPTABLE_R6, "JUMPTABLE", "R6"},
   };
   for (const Row& r : rows) {
     EXPECT_STREQ(OpcodeNames[r.op].mnemonic, r.mnemonic) << r.op;
     EXPECT_STREQ(OpcodeNames[r.op].operands, r.operands) << r.op;
     EXPECT_EQ(FindOpcode(r.mnemonic, r.operands), r.op);
   }
-  EXPECT_EQ(FindGenericOpcode("MOV"), 1);
-  EXPECT_EQ(FindGenericOpcode("JUMPTABLE"), 590);
+  EXPECT_EQ(FindGenericOpcode("MOV"), op::kMOV);
+  EXPECT_EQ(FindGenericOpcode("JUMPTABLE"), op::kJUMPTABLE);
   EXPECT_EQ(FindOpcode("MOV", "R7,R0"), -1);
 }
 

@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "macshim/LayerReset.h"
 #include "macshim/dialogs/DialogsTest.h"
 #include "macshim/navigation/FileChooser.h"
+#include "support/layers.h"
 #include "support/temporary_folder.h"
 #include "win/common_dialogs.h"
 #include "win/file_chooser.h"
-#include "win/layer_reset.h"
 #include "win/window_manager.h"
 
 namespace {
@@ -61,8 +60,7 @@ const DialogTemplateData kTemplate{200, 30, "MS Sans Serif", 8, kItems, 3};
 class CommonDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
-    win::ResetLayer();
-    macshim::ResetLayer();
+    test::ResetLayers();
     macshim::SetAlertEcho(false);
     calls.clear();
     cancelOnClick = false;
@@ -80,8 +78,7 @@ class CommonDialogs : public ::testing::Test {
     request.lpfnHook = &RecordingHook;
   }
   void TearDown() override {
-    macshim::ResetLayer();
-    win::ResetLayer();
+    test::ResetLayers();
   }
 
   testsupport::TemporaryFolder folder;

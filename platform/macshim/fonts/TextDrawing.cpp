@@ -7,6 +7,7 @@
 #include "macshim/fonts/QuickDrawText.h"
 #include "macshim/fonts/TextState.h"
 #include "macshim/quickdraw/PictureRecorder.h"
+#include "macshim/quickdraw/PictureText.h"
 #include "macshim/script/Script.h"
 
 namespace macshim::text {
@@ -135,6 +136,13 @@ void DrawCharacters(const uint8_t* text, SInt32 count) {
 const uint8_t* Bytes(const void* text, SInt16 first) {
   return text ? static_cast<const uint8_t*>(text) + first : nullptr;
 }
+
+
+// The text calls pictures make, filled in as the program starts: QuickDraw, below the fonts, plays and
+// records pictures through them.
+const bool pictureTextSet = (macshim::qd::SetPictureText({::TextFont, ::TextFace, ::TextMode, ::TextSize, ::GetFNum,
+                                                         ::MacDrawText, ::TextWidth}),
+                             true);
 
 }  // namespace
 

@@ -11,11 +11,10 @@
 #include <map>
 #include <string>
 
-#include "macshim/fonts/Fonts.h"
-#include "macshim/fonts/QuickDrawText.h"
 #include "macshim/quickdraw/HostPixels.h"
 #include "macshim/quickdraw/PictureInterpreter.h"
 #include "macshim/quickdraw/PictureRecorder.h"
+#include "macshim/quickdraw/PictureText.h"
 #include "macshim/quickdraw/ShimPictures.h"
 #include "macshim/resources/Resources.h"
 #include "win/trace.h"
@@ -127,10 +126,10 @@ class Player : public Interpreter {
     BackPat(&kWhitePattern);
     ForeColor(blackColor);
     BackColor(whiteColor);
-    ::TextFont(0);
-    ::TextFace(0);
-    ::TextMode(srcOr);
-    ::TextSize(ScaledTextSize(0));
+    PictureText().setFont(0);
+    PictureText().setFace(0);
+    PictureText().setMode(srcOr);
+    PictureText().setSize(ScaledTextSize(0));
     ApplyClip(nullptr);
   }
 
@@ -196,11 +195,11 @@ class Player : public Interpreter {
   void OnBackPat(const Pattern& p) override { BackPat(&p); }
   void OnTextFont(SInt16 font) override {
     auto named = fonts_.find(font);
-    ::TextFont(named == fonts_.end() ? font : named->second);
+    PictureText().setFont(named == fonts_.end() ? font : named->second);
   }
-  void OnTextFace(UInt8 face) override { ::TextFace(face); }
-  void OnTextMode(SInt16 mode) override { ::TextMode(mode); }
-  void OnTextSize(SInt16 size) override { ::TextSize(ScaledTextSize(size)); }
+  void OnTextFace(UInt8 face) override { PictureText().setFace(face); }
+  void OnTextMode(SInt16 mode) override { PictureText().setMode(mode); }
+  void OnTextSize(SInt16 size) override { PictureText().setSize(ScaledTextSize(size)); }
   void OnForeColor(SInt32 color) override { ForeColor(color); }
   void OnBackColor(SInt32 color) override { BackColor(color); }
   void OnRGBForeColor(const RGBColor& c) override { RGBForeColor(&c); }
@@ -218,7 +217,7 @@ class Player : public Interpreter {
     Str255 name;
     std::memcpy(name, data + 2, size_t(data[2]) + 1);
     SInt16 number = 0;
-    GetFNum(name, &number);
+    PictureText().fontNumber(name, &number);
     if (number) fonts_[old] = number;
     return true;
   }
@@ -305,7 +304,7 @@ class Player : public Interpreter {
   bool DrawText(const uint8_t* text, size_t count) override {
     const Point at = Map(textAt_);
     MoveTo(at.h, at.v);
-    MacDrawText(text, 0, SInt16(count));
+    PictureText().draw(text, 0, SInt16(count));
     return true;
   }
 

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <map>
 
-#include "macshim/fonts/QuickDrawText.h"
 #include "macshim/quickdraw/PictureFormat.h"
 #include "macshim/quickdraw/PictureRecorder.h"
+#include "macshim/quickdraw/PictureText.h"
 
 namespace macshim::qd {
 namespace {
@@ -153,7 +153,17 @@ void SyncText(Recording& rec, GrafPtr port) {
 // A port that records a picture draws nothing while its pen is hidden, as OpenPicture leaves it.
 bool Suppressed(GrafPtr port) { return port->pnVis < 0; }
 
+// Until the fonts fill the table in: nothing set, drawn or measured.
+void NoText(SInt16) {}
+void NoFontNumber(const unsigned char*, SInt16* number) { *number = 0; }
+void NoTextDrawn(const void*, SInt16, SInt16) {}
+SInt16 NoTextWidth(const void*, SInt16, SInt16) { return 0; }
+PictureTextCalls pictureText{NoText, NoText, NoText, NoText, NoFontNumber, NoTextDrawn, NoTextWidth};
+
 }  // namespace
+
+const PictureTextCalls& PictureText() { return pictureText; }
+void SetPictureText(const PictureTextCalls& calls) { pictureText = calls; }
 
 bool IsRecordingPicture(GrafPtr port) { return RecordingOf(port) != nullptr; }
 
@@ -231,7 +241,7 @@ bool RecordText(GrafPtr port, const uint8_t* text, int count) {
     rec->out.Pt(at);
     rec->out.U8(uint8_t(piece));
     rec->out.Bytes(text + done, size_t(piece));
-    at.h = SInt16(at.h + TextWidth(text, SInt16(done), SInt16(piece)));
+    at.h = SInt16(at.h + PictureText().width(text, SInt16(done), SInt16(piece)));
     done += piece;
   }
   return Suppressed(port);

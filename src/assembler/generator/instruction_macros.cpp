@@ -21,7 +21,7 @@
 namespace assembler {
 
 const InstructionRow InstructionRows[] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, operation, first, second, flags) \
+#define OPCODE(number, name, kind, mnemonic, text, decoder, operation, first, second, flags) \
   {number, #kind, mnemonic, text, #first, #second},
 #include "vm/opcodes.def"
 };

@@ -15,7 +15,8 @@ void NoOpCallback() {}
 
 const CallbackHandler CallbackHandlers[kCallbackCount + 1] = {
     nullptr,
-#define HOSTCALL(number, name, handler, slots, result, body) &callbacks::handler,
+#define WRAPPER(number, name, handler, slots, result, function) &callbacks::handler,
+#define OWN(number, name, handler, slots, result, function) &callbacks::handler,
 #define NOOP(number, name) &NoOpCallback,
 #define GAP(number) &NoOpCallback,
 #include "bridge/callbacks/callbacks.def"

@@ -2,17 +2,17 @@
 // "callback" n), CallbackNames (what the disassembler prints) and CallbackTable (each callback's kind,
 // frame and body, for the conformance test).
 //
-// A family file (callbacks_<family>.cpp) defines its handlers against the frames declared here:
+// A wrapper row names the function its handler calls, and callback_wrappers.cpp defines every wrapper
+// from the rows. A family file (callbacks_<family>.cpp) defines its hand-written handlers against the
+// frames declared here:
 //
 //   #include "bridge/callbacks/callback_table.h"
-//   DEFINE_WRAPPER_CALLBACK(LogString, host::BugLogString)   // the frame does the rest
-//
 //   void callbacks::GetCDROMLetter() {                       // a handler that shapes its result
-//     callbacks::frames::GetCDROMLetter::Return(int16_t(int8_t(CALLBACK_BODY(FindCDROMDriveLetter)())));
+//     callbacks::frames::GetCDROMLetter::Return(int16_t(int8_t(CALLBACK_BODY(::FindCDROMDriveLetter)())));
 //   }
 //
-// Every handler reaches its body through CALLBACK_BODY (the wrapper macro does so itself), so that a test
-// can put a recording fake in place of all the bodies at once.
+// Every handler reaches its body through CALLBACK_BODY (a wrapper does so itself), so that a test can put
+// a recording fake in place of all the bodies at once.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -37,7 +37,7 @@ struct CallbackInfo {
   const char* name = nullptr;  // nil for a gap
   CallbackKind kind = CallbackKind::Gap;
   CallbackFrameShape frame;
-  const char* body = nullptr;  // the routine the handler calls; nil for a no-op or the gap
+  const char* body = nullptr;  // the routine the handler calls, unqualified; nil for a no-op or the gap
 };
 
 struct CallbackNameEntry {
@@ -153,14 +153,16 @@ void WrapCallback(const char* name) {
 }  // namespace bridge
 
 namespace callbacks {
-#define HOSTCALL(number, name, handler, slots, result, body) void handler();
+#define WRAPPER(number, name, handler, slots, result, function) void handler();
+#define OWN(number, name, handler, slots, result, function) void handler();
 #include "bridge/callbacks/callbacks.def"
 }  // namespace callbacks
 
 // Each callback by its number: callbacks::kLogString is 48.
 namespace callbacks {
 enum Number : int {
-#define HOSTCALL(number, name, handler, slots, result, body) k##handler = number,
+#define WRAPPER(number, name, handler, slots, result, function) k##handler = number,
+#define OWN(number, name, handler, slots, result, function) k##handler = number,
 #include "bridge/callbacks/callbacks.def"
 };
 }  // namespace callbacks
@@ -168,17 +170,28 @@ enum Number : int {
 // The frames as types: callbacks::frames::LogText is NativeCallFrame<ToNone, L, L>.
 namespace callbacks::frames {
 using namespace ::vm::slots;
-#define HOSTCALL(number, name, handler, slots, result, body) using handler = NATIVE_CALL_FRAME(slots, result);
+#define WRAPPER(number, name, handler, slots, result, function) using handler = NATIVE_CALL_FRAME(slots, result);
+#define OWN(number, name, handler, slots, result, function) using handler = NATIVE_CALL_FRAME(slots, result);
 #include "bridge/callbacks/callbacks.def"
 }  // namespace callbacks::frames
 
 namespace bridge {
 
+// "host::BugLogString" without its qualifier: the routine's own name, as its first form notes it.
+constexpr const char* UnqualifiedName(const char* name) {
+  const char* last = name;
+  for (const char* p = name; *p; ++p)
+    if (p[0] == ':' && p[1] == ':') last = p + 2;
+  return last;
+}
+
 // Entry n describes callback n; entry 0 is empty.
 inline constexpr CallbackInfo CallbackTable[kCallbackCount + 1] = {
     CallbackInfo{},
-#define HOSTCALL(number, name, handler, slots, result, body) \
-  CallbackInfo{number, name, CallbackKind::Handler, CallbackFrameShape::Of<callbacks::frames::handler>(), #body},
+#define WRAPPER(number, name, handler, slots, result, function)                                              \
+  CallbackInfo{number, name, CallbackKind::Handler, CallbackFrameShape::Of<callbacks::frames::handler>(), \
+               UnqualifiedName(#function)},
+#define OWN(number, name, handler, slots, result, function) WRAPPER(number, name, handler, slots, result, function)
 #define NOOP(number, name) CallbackInfo{number, name, CallbackKind::NoOp, CallbackFrameShape{}},
 #define GAP(number) CallbackInfo{number, nullptr, CallbackKind::Gap, CallbackFrameShape{}},
 #include "bridge/callbacks/callbacks.def"
@@ -197,6 +210,11 @@ static_assert(CallbackRowsInOrder(), "callbacks.def must hold callbacks 1..165 o
 // the test's fake while one is set.
 #define CALLBACK_BODY(function) (::bridge::detail::BodyCaller<&function>{#function})
 
-// A handler in one line: its frame comes from its row, the function is the body.
-#define DEFINE_WRAPPER_CALLBACK(handler, function) \
-  void callbacks::handler() { ::bridge::WrapCallback<::callbacks::frames::handler, &function>(#function); }
+namespace callbacks {
+// How a wrapper row's handler calls its function (NATIVE_WRAPPER): through the seam, under the name the
+// row spells.
+template <class Frame, auto Function>
+void WrapFunction(const char* function) {
+  ::bridge::WrapCallback<Frame, Function>(function);
+}
+}  // namespace callbacks

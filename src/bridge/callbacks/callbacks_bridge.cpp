@@ -1,8 +1,7 @@
-// The callbacks whose bodies are the bridge's own: the shared-variable address, the kept procedure of the
-// window limits, the program's end, the stubs of the network, HTTP, file-permission, alias and script
-// callbacks, and the routines over the object code's records.
+// The bridge's own callback bodies: the shared-variable address, the kept procedure of the window
+// limits, the program's end, and the stubs of the network, HTTP, file-permission, alias and script
+// callbacks.
 #include "bridge/callbacks/callback_bodies.h"
-#include "bridge/callbacks/callback_table.h"
 #include "bridge/procedures/procedure_bindings.h"
 #include "macshim/session/ToolboxStartup.h"
 #include "vm/machine_state.h"
@@ -51,39 +50,3 @@ void ResetCallbackBodies() {
 }
 
 }  // namespace bridge
-
-DEFINE_WRAPPER_CALLBACK(SharedVariableEA, bridge::SharedVariableAddress)
-DEFINE_WRAPPER_CALLBACK(RegisterWinMinMax, bridge::StoreWinMinMaxProc)
-DEFINE_WRAPPER_CALLBACK(CrashToShell, bridge::ExitToShellNow)
-
-DEFINE_WRAPPER_CALLBACK(netOpenSession, bridge::NetOpenSessionStub)
-DEFINE_WRAPPER_CALLBACK(netCloseSession, bridge::NetCloseSessionStub)
-DEFINE_WRAPPER_CALLBACK(netCommandResponse, bridge::NetCommandResponseStub)
-DEFINE_WRAPPER_CALLBACK(StartListening, bridge::StartListeningStub)
-DEFINE_WRAPPER_CALLBACK(CheckServerData, bridge::CheckServerDataStub)
-DEFINE_WRAPPER_CALLBACK(PokePacketStatement, bridge::PokePacketStatementStub)
-DEFINE_WRAPPER_CALLBACK(NetEventLoop, bridge::NetEventLoopStub)
-DEFINE_WRAPPER_CALLBACK(NetQuit, bridge::NetQuitStub)
-DEFINE_WRAPPER_CALLBACK(netShutdown, bridge::NetShutdownStub)
-DEFINE_WRAPPER_CALLBACK(GetFilePermissions, bridge::GetFilePermissionsStub)
-DEFINE_WRAPPER_CALLBACK(SetFilePermissions, bridge::SetFilePermissionsStub)
-DEFINE_WRAPPER_CALLBACK(HTTPGetFile, bridge::HTTPGetFileStub)
-DEFINE_WRAPPER_CALLBACK(HTTPSetTimeout, bridge::HTTPSetTimeoutStub)
-DEFINE_WRAPPER_CALLBACK(HTTPLogon, bridge::HTTPLogonStub)
-DEFINE_WRAPPER_CALLBACK(HTTPSetUserAgent, bridge::HTTPSetUserAgentStub)
-DEFINE_WRAPPER_CALLBACK(CheckScrollWheel, bridge::CheckScrollWheelStub)
-DEFINE_WRAPPER_CALLBACK(WarpExecuteAppleScript, bridge::ExecuteAppleScriptStub)
-DEFINE_WRAPPER_CALLBACK(DvxCreateAliasFile, bridge::CreateAliasFileStub)
-DEFINE_WRAPPER_CALLBACK(DvxWindowModified, bridge::WindowModifiedStub)
-
-DEFINE_WRAPPER_CALLBACK(GetQDGlobals, bridge::FillQDGlobals)
-DEFINE_WRAPPER_CALLBACK(LowSystemGlobal, bridge::LowMemoryGlobalAddress)
-DEFINE_WRAPPER_CALLBACK(StackCrawlDisable, bridge::SuspendStackCrawl)
-DEFINE_WRAPPER_CALLBACK(StackCrawlEnable, bridge::RestoreStackCrawl)
-DEFINE_WRAPPER_CALLBACK(ExtensionTypeCreator, bridge::TypeCreatorForExtension)
-DEFINE_WRAPPER_CALLBACK(ccValidate, bridge::ValidateCardNumber)
-DEFINE_WRAPPER_CALLBACK(CarbonPrintLoop, bridge::RunPrintLoop)
-DEFINE_WRAPPER_CALLBACK(ScanMacroMarks, bridge::ScanMarksIntoMenu)
-DEFINE_WRAPPER_CALLBACK(SystemFontTextBox, bridge::DrawTextBox)
-DEFINE_WRAPPER_CALLBACK(SetMenuItemSubMenu, bridge::SetItemSubMenuID)
-DEFINE_WRAPPER_CALLBACK(ClassicUnionRect, bridge::UnionRectsPlain)

@@ -1,10 +1,9 @@
-// The callbacks that reach the Toolbox stand-in's Windows extensions, most of them as thin wrappers, and
-// the bridge's bodies that do a little more around them: the long name of a file, a long dialog item
-// text, the Windows folder, the shell's open from a window, the main screen's rectangle.
+// The callback bodies that reach the Toolbox stand-in's Windows extensions, most of them thin, some doing
+// a little more around them: the long name of a file, a long dialog item text, the Windows folder, the
+// shell's open from a window, the main screen's rectangle.
 #include <cstring>
 
 #include "bridge/callbacks/callback_bodies.h"
-#include "bridge/callbacks/callback_table.h"
 #include "macshim/byteorder/ByteSwap.h"
 #include "macshim/extensions/ShimExtensions.h"
 #include "macshim/memory/Memory.h"
@@ -98,33 +97,3 @@ void AddResFontsToMenu(MenuRef menu) { Shim_AddResFontMenu(menu, 0); }
 void GetMainScreenRect(Rect* rectangle) { *rectangle = Shim_GetAppWinRect(); }
 
 }  // namespace bridge
-
-DEFINE_WRAPPER_CALLBACK(WindowClipRgnChange, bridge::NotifyWindowClipChange)
-DEFINE_WRAPPER_CALLBACK(SetLongDialogText, bridge::SetLongItemText)
-DEFINE_WRAPPER_CALLBACK(WintelDialogSetup, bridge::SetUpWintelDialog)
-DEFINE_WRAPPER_CALLBACK(ByteSwapFloat, bridge::SwapDoubleBytes)
-DEFINE_WRAPPER_CALLBACK(ByteSwapGeneral, bridge::SwapBytesGeneral)
-DEFINE_WRAPPER_CALLBACK(ShimFSpec, bridge::MakeFSpecFromName)
-DEFINE_WRAPPER_CALLBACK(DirIDFromPath, bridge::GetDirIDFromPath)
-DEFINE_WRAPPER_CALLBACK(ClipRgnChange, bridge::NotifyClipChange)
-DEFINE_WRAPPER_CALLBACK(ShimFoldPixMap, bridge::FoldPixMapImage)
-DEFINE_WRAPPER_CALLBACK(CDebugger, ::Debugger)
-DEFINE_WRAPPER_CALLBACK(ShimSystemValue, bridge::ExchangeSystemValue)
-DEFINE_WRAPPER_CALLBACK(FastEvents, ::SetFastEventMode)
-DEFINE_WRAPPER_CALLBACK(NormalEvents, ::SetNormalEventMode)
-DEFINE_WRAPPER_CALLBACK(MainScreenRectangle, bridge::GetMainScreenRect)
-DEFINE_WRAPPER_CALLBACK(FileNameDOStoWINDOWS, bridge::DosNameToLongName)
-DEFINE_WRAPPER_CALLBACK(WindowsFolder, bridge::GetWindowsFolderName)
-DEFINE_WRAPPER_CALLBACK(WinGestalt, bridge::GestaltForWindows)
-DEFINE_WRAPPER_CALLBACK(MacRectToWinCoord, bridge::XFormMacRectToWin)
-DEFINE_WRAPPER_CALLBACK(ConvertAnsiToMac, bridge::AnsiToMacText)
-DEFINE_WRAPPER_CALLBACK(ConvertMacToAnsi, bridge::MacToAnsiText)
-DEFINE_WRAPPER_CALLBACK(WinShellOpen, bridge::ShellOpenFromWindow)
-DEFINE_WRAPPER_CALLBACK(ByteSwapToBigEndian, bridge::SwapBytesToBigEndian)
-DEFINE_WRAPPER_CALLBACK(ShimFullPathToFSSpec, bridge::FullPathToSpec)
-DEFINE_WRAPPER_CALLBACK(ShimHFSpec, bridge::MakeHFSpecFromName)
-DEFINE_WRAPPER_CALLBACK(ShimGetCurrentModifiers, bridge::GetModifierKeys)
-DEFINE_WRAPPER_CALLBACK(ShimSetMinWindowSize, bridge::SetMinWindowSize)
-DEFINE_WRAPPER_CALLBACK(ShimEnableWindows, bridge::EnableAppWindows)
-DEFINE_WRAPPER_CALLBACK(ShimDisableWindows, bridge::DisableAppWindows)
-DEFINE_WRAPPER_CALLBACK(ShimAddResFontMenu, bridge::AddResFontsToMenu)

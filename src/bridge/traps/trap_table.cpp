@@ -7,7 +7,7 @@ namespace bridge {
 
 const TrapHandler TrapHandlers[kTrapCount + 1] = {
     nullptr,
-#define WRAPPER(number, name, handler, state, slots, result) \
+#define WRAPPER(number, name, handler, state, slots, result, function) \
   NATIVE_HANDLER(state, &traps::handler, &detail::PendingTrap<number>),
 #define OWN(number, name, handler, state, slots, result) \
   NATIVE_HANDLER(state, &traps::handler, &detail::PendingTrap<number>),

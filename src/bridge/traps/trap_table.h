@@ -3,13 +3,14 @@
 // conformance test and for the reports). Handlers live in namespace traps, apart from the Toolbox
 // functions of the same names that they call (traps::TextWidth calls ::TextWidth).
 //
-// A family file (traps_<family>.cpp) defines its handlers against the frames declared here:
+// A wrapper row names the function its handler calls, and trap_wrappers.cpp defines every wrapper from
+// the rows. A family file (traps_<family>.cpp) defines its hand-written handlers against the frames
+// declared here:
 //
 //   #include "bridge/traps/trap_table.h"
-//   DEFINE_WRAPPER_TRAP(NewHandle, ::NewHandle)          // a wrapper: the frame does the rest
-//   void traps::TextFont() { ... traps::frames::TextFont::Return(); }   // a hand-written handler
+//   void traps::TextFont() { ... traps::frames::TextFont::Return(); }
 //
-// and turns its rows in traps.def from LATER to BUILT.
+// A family is switched on by turning its rows in traps.def from LATER to BUILT.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -110,7 +111,7 @@ void ResetBridge();
 
 // Handlers of the wrapper and hand-written rows, built or not.
 namespace traps {
-#define WRAPPER(number, name, handler, state, slots, result) void handler();
+#define WRAPPER(number, name, handler, state, slots, result, function) void handler();
 #define OWN(number, name, handler, state, slots, result) void handler();
 #include "bridge/traps/traps.def"
 }  // namespace traps
@@ -118,7 +119,7 @@ namespace traps {
 // Each trap with a handler by its number: traps::kTextWidth is 58.
 namespace traps {
 enum Number : int {
-#define WRAPPER(number, name, handler, state, slots, result) k##handler = number,
+#define WRAPPER(number, name, handler, state, slots, result, function) k##handler = number,
 #define OWN(number, name, handler, state, slots, result) k##handler = number,
 #include "bridge/traps/traps.def"
 };
@@ -127,7 +128,7 @@ enum Number : int {
 // Their frames, as types: traps::frames::TextWidth is NativeCallFrame<ToW, L, W, W>.
 namespace traps::frames {
 using namespace ::vm::slots;
-#define WRAPPER(number, name, handler, state, slots, result) using handler = NATIVE_CALL_FRAME(slots, result);
+#define WRAPPER(number, name, handler, state, slots, result, function) using handler = NATIVE_CALL_FRAME(slots, result);
 #define OWN(number, name, handler, state, slots, result) using handler = NATIVE_CALL_FRAME(slots, result);
 #include "bridge/traps/traps.def"
 }  // namespace traps::frames
@@ -145,7 +146,7 @@ constexpr std::array<const char*, N> NameColumn(const Info (&table)[N]) {
 // Entry n describes trap n; entry 0 is empty.
 inline constexpr TrapInfo TrapTable[kTrapCount + 1] = {
     TrapInfo{},
-#define WRAPPER(number, name, handler, state, slots, result) \
+#define WRAPPER(number, name, handler, state, slots, result, function) \
   TrapInfo{number, name, TrapHandlerKind::Wrapper, NATIVE_IS_BUILT(state), FrameShape::Of<traps::frames::handler>(), nullptr},
 #define OWN(number, name, handler, state, slots, result) \
   TrapInfo{number, name, TrapHandlerKind::HandWritten, NATIVE_IS_BUILT(state), FrameShape::Of<traps::frames::handler>(), nullptr},
@@ -178,6 +179,10 @@ static_assert(TrapRowsInOrder(), "traps.def must hold traps 1..867 once each, in
 
 }  // namespace bridge
 
-// A wrapper handler in one line: its frame comes from its row, the function is the Toolbox call.
-#define DEFINE_WRAPPER_TRAP(handler, function) \
-  void traps::handler() { ::vm::Wrap<::traps::frames::handler, &function>(); }
+namespace traps {
+// How a wrapper row's handler calls its function (NATIVE_WRAPPER): straight through the frame.
+template <class Frame, auto Function>
+void WrapFunction(const char* /*function*/) {
+  ::vm::Wrap<Frame, Function>();
+}
+}  // namespace traps

@@ -1,7 +1,6 @@
-// The Apple-event traps: wrappers of the Apple Event Manager (the key-named traps call the parameter
-// functions), AEInstallEventHandler, which binds the object code's handler through the procedure
-// bindings, CreateObjSpecifier, whose container travels in a 2-byte slot, and OSALoadExecute, which runs
-// no script. The data access traps stay reports (their rows say so).
+// The Apple-event traps that do more than a wrapper: AEInstallEventHandler, which binds the object
+// code's handler through the procedure bindings, CreateObjSpecifier, whose container travels in a 2-byte
+// slot, and OSALoadExecute, which runs no script. The data access traps stay reports (their rows say so).
 #include "bridge/traps/traps_appleevents.h"
 
 #include "bridge/traps/call_site.h"
@@ -35,29 +34,6 @@ void traps::AEInstallEventHandler() {
   auto [eventClass, eventID, handler, refcon, isSysHandler] = Frame::Arguments();
   Frame::Return(bridge::InstallVMEventHandler(eventClass, eventID, handler, int32_t(refcon), isSysHandler));
 }
-
-DEFINE_WRAPPER_TRAP(AEProcessAppleEvent, ::AEProcessAppleEvent)
-DEFINE_WRAPPER_TRAP(AEGetParamPtr, ::AEGetParamPtr)
-DEFINE_WRAPPER_TRAP(AEGetParamDesc, ::AEGetParamDesc)
-DEFINE_WRAPPER_TRAP(AEGetAttributePtr, ::AEGetAttributePtr)
-DEFINE_WRAPPER_TRAP(AECountItems, ::AECountItems)
-DEFINE_WRAPPER_TRAP(AEGetNthPtr, ::AEGetNthPtr)
-DEFINE_WRAPPER_TRAP(AEGetKeyPtr, ::AEGetParamPtr)
-DEFINE_WRAPPER_TRAP(AEGetKeyDesc, ::AEGetParamDesc)
-DEFINE_WRAPPER_TRAP(AESuspendTheCurrentEvent, ::AESuspendTheCurrentEvent)
-DEFINE_WRAPPER_TRAP(AEResumeTheCurrentEvent, ::AEResumeTheCurrentEvent)
-DEFINE_WRAPPER_TRAP(AEDisposeDesc, ::AEDisposeDesc)
-DEFINE_WRAPPER_TRAP(AECoerceDesc, ::AECoerceDesc)
-DEFINE_WRAPPER_TRAP(AECreateDesc, ::AECreateDesc)
-DEFINE_WRAPPER_TRAP(AEDuplicateDesc, ::AEDuplicateDesc)
-DEFINE_WRAPPER_TRAP(AEPutKeyPtr, ::AEPutParamPtr)
-DEFINE_WRAPPER_TRAP(AEPutParamDesc, ::AEPutParamDesc)
-DEFINE_WRAPPER_TRAP(AEPutParamPtr, ::AEPutParamPtr)
-DEFINE_WRAPPER_TRAP(AESend, ::AESend)
-DEFINE_WRAPPER_TRAP(AEResolve, ::AEResolve)
-DEFINE_WRAPPER_TRAP(OSADispose, ::OSADispose)
-DEFINE_WRAPPER_TRAP(CreateOffsetDescriptor, ::CreateOffsetDescriptor)
-DEFINE_WRAPPER_TRAP(AEObjectInit, ::AEObjectInit)
 
 // (L S L L B L)->W. The container comes in a 2-byte slot, too small for a pointer: only 0 (the
 // application) can be meant, and anything else is refused rather than made into a wild pointer.

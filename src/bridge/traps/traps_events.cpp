@@ -1,6 +1,6 @@
-// The event traps: wrappers of the Event Manager and the clocks, and GetNextEvent, which fetches through
-// the console's fetcher so that wheel movement reaches the object code as events of kind 9, and keeps
-// every event in the console's event log.
+// The event trap that does more than a wrapper: GetNextEvent, which fetches through the console's
+// fetcher so that wheel movement reaches the object code as events of kind 9, and keeps every event in
+// the console's event log.
 #include "bridge/traps/trap_table.h"
 #include "guest/GuestPtr.h"
 #include "host/console/console.h"
@@ -23,15 +23,3 @@ void traps::GetNextEvent() {
   vm::SetShared32(vm::kEventSleepTicks, 0);
   Frame::Return(fetched);
 }
-
-DEFINE_WRAPPER_TRAP(EventAvail, ::EventAvail)
-DEFINE_WRAPPER_TRAP(FlushEvents, ::FlushEvents)
-DEFINE_WRAPPER_TRAP(GetMouse, ::GetMouse)
-DEFINE_WRAPPER_TRAP(Button, ::Button)
-DEFINE_WRAPPER_TRAP(StillDown, ::StillDown)
-DEFINE_WRAPPER_TRAP(GetKeys, ::GetKeys)
-DEFINE_WRAPPER_TRAP(TickCount, ::TickCount)
-DEFINE_WRAPPER_TRAP(GetDblTime, ::GetDblTime)
-DEFINE_WRAPPER_TRAP(GetDateTime, ::GetDateTime)
-DEFINE_WRAPPER_TRAP(LMGetKeyThresh, ::LMGetKeyThresh)
-DEFINE_WRAPPER_TRAP(LMGetKeyRepThresh, ::LMGetKeyRepThresh)

@@ -47,8 +47,6 @@ int32_t GetSystemScrap(Handle destination, OSType type, int32_t*) {
 
 }  // namespace bridge
 
-DEFINE_WRAPPER_TRAP(LoadScrap, ::LoadScrap)
-
 void traps::GetScrap() {
   auto [handle, type, offset] = traps::frames::GetScrap::Arguments();
   Handle destination = HandleArgument(handle);

@@ -1,13 +1,10 @@
-// The text traps: the port's font, style, mode and size, drawing and measuring text, the font
-// information; and the string and script text utilities. All wrappers but TextFont, which first maps
-// the classic font numbers onto the fonts this system has.
+// The text trap that does more than a wrapper: TextFont, which first maps the classic font numbers onto
+// the fonts this system has.
 #include <cstring>
 
 #include "bridge/traps/trap_table.h"
-#include "macshim/fixedmath/FixMath.h"
 #include "macshim/fonts/Fonts.h"
 #include "macshim/fonts/QuickDrawText.h"
-#include "macshim/fonts/ScriptText.h"
 #include "macshim/textutils/TextUtils.h"
 
 namespace bridge {
@@ -57,23 +54,3 @@ void traps::TextFont() {
   ::TextFont(bridge::MapClassicFontNumber(SInt16(number)));
   Frame::Return();
 }
-DEFINE_WRAPPER_TRAP(TextFace, ::TextFace)
-DEFINE_WRAPPER_TRAP(TextMode, ::TextMode)
-DEFINE_WRAPPER_TRAP(TextSize, ::TextSize)
-DEFINE_WRAPPER_TRAP(DrawChar, ::DrawChar)
-DEFINE_WRAPPER_TRAP(DrawString, ::DrawString)
-DEFINE_WRAPPER_TRAP(DrawText, ::MacDrawText)
-DEFINE_WRAPPER_TRAP(StringWidth, ::StringWidth)
-DEFINE_WRAPPER_TRAP(TextWidth, ::TextWidth)
-DEFINE_WRAPPER_TRAP(GetFontInfo, ::GetFontInfo)
-
-// String utilities
-DEFINE_WRAPPER_TRAP(EqualString, ::EqualString)
-DEFINE_WRAPPER_TRAP(NumToString, ::NumToString)
-
-// Script text utilities
-DEFINE_WRAPPER_TRAP(StyledLineBreak, ::StyledLineBreak)
-DEFINE_WRAPPER_TRAP(VisibleLength, ::VisibleLength)
-DEFINE_WRAPPER_TRAP(IsOutline, ::IsOutline)
-DEFINE_WRAPPER_TRAP(OutlineMetrics, ::OutlineMetrics)
-DEFINE_WRAPPER_TRAP(Long2Fix, ::Long2Fix)

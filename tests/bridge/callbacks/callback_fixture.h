@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "bridge/callbacks/callback_table.h"
-#include "bridge/layer_reset.h"
-#include "host/layer_reset.h"
-#include "macshim/LayerReset.h"
 #include "macshim/dialogs/DialogsTest.h"
-#include "services/layer_reset.h"
 #include "services/pending_calls.h"
-#include "vm/layer_reset.h"
+#include "support/layers.h"
 #include "vm/machine_state.h"
 #include "win/debug_output.h"
 
@@ -34,11 +30,7 @@ class CallbackTest : public ::testing::Test {
   static constexpr uint32_t kGuard = 0xCAFEBABE;
 
   void SetUp() override {
-    vm::ResetLayer();
-    host::ResetLayer();
-    macshim::ResetLayer();
-    services::ResetLayer();
-    bridge::ResetLayer();
+    test::ResetLayers();
     macshim::SetAlertEcho(false);
     std::memset(stack, 0, sizeof stack);
     win::ClearRecordedDebugOutput();
@@ -49,10 +41,7 @@ class CallbackTest : public ::testing::Test {
     bridge::callbackBodyFake = nullptr;
     win::RecordDebugOutput(false);
     win::ClearRecordedDebugOutput();
-    services::ResetLayer();
-    bridge::ResetLayer();
-    host::ResetLayer();
-    macshim::ResetLayer();
+    test::ResetLayers();
   }
 
   static uint32_t Top() { return vm::HostAddress(stack + sizeof stack - 64); }

@@ -8,12 +8,11 @@
 
 #include "bridge/callbacks/callback_bodies.h"
 #include "host/debugger/debugger.h"
-#include "host/layer_reset.h"
 #include "host/startup/winmain.h"
-#include "macshim/LayerReset.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/osutils/OSUtils.h"
 #include "support/guest_memory.h"
+#include "support/layers.h"
 #include "support/offscreen_world.h"
 
 namespace {
@@ -21,12 +20,10 @@ namespace {
 class CallbackRoutines : public ::testing::Test {
  protected:
   void SetUp() override {
-    macshim::ResetLayer();
-    host::ResetLayer();
+    test::ResetLayers();
   }
   void TearDown() override {
-    host::ResetLayer();
-    macshim::ResetLayer();
+    test::ResetLayers();
   }
 };
 

@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "bridge/callbacks/callback_bodies.h"
-#include "host/layer_reset.h"
-#include "macshim/LayerReset.h"
 #include "macshim/printing/Printing.h"
 #include "macshim/quickdraw/Screen.h"
+#include "support/layers.h"
 #include "support/temporary_folder.h"
-#include "vm/layer_reset.h"
 #include "vm/native_dispatch.h"
 #include "vm/shared_variables.h"
 #include "win/debug_output.h"
@@ -63,10 +61,8 @@ bool RunProgram(std::vector<std::string> command) {
 class PrintLoop : public ::testing::Test {
  protected:
   void SetUp() override {
-    vm::ResetLayer();
+    test::ResetLayers();
     vm::ResetNativeDispatch();
-    macshim::ResetLayer();
-    host::ResetLayer();
     pages.clear();
     cancelSession = nullptr;
     vm::InstallLibHandler(kPageRoutine, PageRoutine);
@@ -87,9 +83,7 @@ class PrintLoop : public ::testing::Test {
   void TearDown() override {
     win::RecordDebugOutput(false);
     vm::ResetNativeDispatch();
-    host::ResetLayer();
-    macshim::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
   }
 
   void SetRange(UInt32 first, UInt32 last) {

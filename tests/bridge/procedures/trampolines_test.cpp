@@ -41,7 +41,7 @@ struct Image {
 };
 
 // function%end: pops the return address into PC, then `bytes` of arguments.
-void Return(test::CodeBuilder& code, uint8_t bytes) { code.Op(116).Byte(0).Byte(bytes).Word(0); }
+void Return(test::CodeBuilder& code, uint8_t bytes) { code.Op(vm::op::kFunctionEnd).Byte(0).Byte(bytes).Word(0); }
 
 Image LoadImage() {
   test::CodeBuilder code;

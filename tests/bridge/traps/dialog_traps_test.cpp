@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bridge/layer_reset.h"
 #include "bridge/traps/trap_table.h"
-#include "macshim/LayerReset.h"
 #include "macshim/controls/Controls.h"
 #include "macshim/dialogs/Dialogs.h"
 #include "macshim/dialogs/DialogsTest.h"
@@ -20,6 +18,7 @@
 #include "macshim/resources/ResourceCompiler.h"
 #include "macshim/resources/Resources.h"
 #include "support/code_builder.h"
+#include "support/layers.h"
 #include "support/temporary_folder.h"
 #include "vm/interpreter.h"
 #include "vm/layer_reset.h"
@@ -73,9 +72,7 @@ alignas(16) uint8_t stack[1024];
 class DialogTraps : public ::testing::Test {
  protected:
   void SetUp() override {
-    vm::ResetLayer();
-    macshim::ResetLayer();
-    bridge::ResetLayer();
+    test::ResetLayers();
     macshim::SetAlertEcho(false);
     macshim::RegisterUserItemProc(DrawUserItem);
     userItemCalls.clear();
@@ -89,8 +86,7 @@ class DialogTraps : public ::testing::Test {
     ASSERT_GT(OpenRFPerm(reinterpret_cast<const unsigned char*>("\x0c" "Dialogs.rsrc"), vRefNum, fsRdPerm), 0);
   }
   void TearDown() override {
-    macshim::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
   }
   static void Run(int trap) { bridge::TrapHandlers[trap](); }
   static uint32_t At(const void* p) { return GuestAddress(p); }

@@ -7,13 +7,11 @@
 #include "bridge/traps/trap_table.h"
 #include "macshim/dialogs/DialogsTest.h"
 #include "support/code_builder.h"
+#include "support/layers.h"
 #include "vm/interpreter.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
 #include "win/debug_output.h"
-#include "vm/layer_reset.h"
-#include "macshim/LayerReset.h"
-#include "bridge/layer_reset.h"
 
 namespace {
 
@@ -26,9 +24,7 @@ enum class Loop { Handler, Fast };
 class TrapDispatch : public ::testing::TestWithParam<Loop> {
  protected:
   void SetUp() override {
-    vm::ResetLayer();
-    macshim::ResetLayer();
-    bridge::ResetLayer();
+    test::ResetLayers();
     bridge::InstallTrapHandlers();
     macshim::SetAlertEcho(false);
     win::RecordDebugOutput(true);
@@ -38,8 +34,7 @@ class TrapDispatch : public ::testing::TestWithParam<Loop> {
   void TearDown() override {
     win::RecordDebugOutput(false);
     win::ClearRecordedDebugOutput();
-    macshim::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
   }
   static uint32_t StackTop() { return vm::HostAddress(test::DataArea()) + test::kDataAreaSize - 4096; }
   static uint32_t Data(uint32_t offset) { return vm::HostAddress(test::DataArea()) + offset; }

@@ -423,7 +423,8 @@ TEST_F(TrapFrames, CheckerCatchesFramesThatAreWrong) {
   EXPECT_NONFATAL_FAILURE(CheckTrap(noOp, &PopsTooLittle), "pops nothing");
 }
 
-// A family's one-line wrapper, on a handler name of its own so as not to take a real trap's.
+// A wrapper row's handler as the kit expands it, on a handler name of its own so as not to take a real
+// trap's.
 namespace probe {
 int16_t lastFirst;
 int16_t Measure(const char*, int16_t first, int16_t count) {
@@ -439,11 +440,11 @@ namespace frames {
 using ProbeTextWidth = WidthFrame;
 }
 }  // namespace traps
-DEFINE_WRAPPER_TRAP(ProbeTextWidth, probe::Measure)
+NATIVE_WRAPPER(traps, ProbeTextWidth, probe::Measure)
 
 namespace {
 
-TEST_F(TrapFrames, DefineWrapperTrapMakesACompleteHandler) {
+TEST_F(TrapFrames, AWrapperRowMakesACompleteHandler) {
   CheckTrap(Built(58, "TextWidth", FrameShape::Of<WidthFrame>()), &traps::ProbeTextWidth);
   vm::SP = vm::HostAddress(stackArea + kStackBytes - kCallerArea);
   vm::Push16(0);

@@ -19,13 +19,12 @@
 #include "host/debugger/list_view.h"
 #include "host/debugger/symbol_map.h"
 #include "host/text_kit.h"
-#include "macshim/LayerReset.h"
 #include "macshim/dialogs/DialogsTest.h"
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/resources/Resources.h"
+#include "support/layers.h"
 #include "support/temporary_folder.h"
-#include "vm/layer_reset.h"
 #include "vm/decoders.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
@@ -35,9 +34,7 @@
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::ResetLayer();
-    vm::ResetLayer();
-    macshim::ResetLayer();
+    test::ResetLayers();
     macshim::SetAlertEcho(false);
     assembler::InstallConsoleWords();
     vm::SetShared16(vm::kProgramFolderVRefNum, uint16_t(macshim::MountFolder(folder.path().string())));
@@ -51,8 +48,7 @@ class ConsoleTest : public ::testing::Test {
     win::ClearRecordedDebugOutput();
     host::ResetLayer();
     if (vm::ObjectCodeHandle) DisposeHandle(vm::ObjectCodeHandle);
-    vm::ResetLayer();
-    macshim::ResetLayer();
+    test::ResetLayers();
   }
 
   void WriteFile(const std::string& name, const std::string& bytes) { folder.Write(name, bytes); }

@@ -7,10 +7,9 @@
 #include "host/text_kit.h"
 #include "macshim/dialogs/DialogsTest.h"
 #include "macshim/memory/Memory.h"
+#include "support/layers.h"
 #include "vm/machine_state.h"
 #include "win/debug_output.h"
-#include "vm/layer_reset.h"
-#include "host/layer_reset.h"
 
 using namespace host;
 
@@ -25,12 +24,10 @@ std::string EntryText(int32_t slot) {
 class DebugLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
   }
   void TearDown() override {
-    host::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
   }
 };
 

@@ -13,9 +13,8 @@
 #include "host/text_kit.h"
 #include "macshim/memory/Memory.h"
 #include "support/code_builder.h"
+#include "support/layers.h"
 #include "vm/machine_state.h"
-#include "vm/layer_reset.h"
-#include "host/layer_reset.h"
 
 using namespace host;
 using test::CodeBuilder;
@@ -39,13 +38,11 @@ std::string Line(ListFormatter formatter, int32_t n) {
 class DebugListsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
     std::memset(test::ImageArea(), 0, 1 << 16);
   }
   void TearDown() override {
-    host::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
   }
   // NOPs from 0 to `size`: every 2 bytes an instruction.
   uint32_t LoadNops(uint32_t size) {

@@ -13,10 +13,9 @@
 #include "host/text_kit.h"
 #include "macshim/memory/Memory.h"
 #include "support/code_builder.h"
+#include "support/layers.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
-#include "vm/layer_reset.h"
-#include "host/layer_reset.h"
 
 using namespace host;
 using test::CodeBuilder;
@@ -42,15 +41,13 @@ void SetWatch(int slot, uint8_t type, uint8_t reg, uint32_t address, const char*
 class DebuggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
     std::memset(test::ImageArea(), 0, 1 << 16);
     std::memset(test::DataArea(), 0, 1 << 16);
     vm::SP = Data(test::kDataAreaSize - 4096);
   }
   void TearDown() override {
-    host::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
   }
   static uint32_t Data(uint32_t offset = 0) { return vm::HostAddress(test::DataArea()) + offset; }
 

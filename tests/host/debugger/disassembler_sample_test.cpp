@@ -13,22 +13,19 @@
 
 #include "host/debugger/symbol_test_support.h"
 #include "assembler/assembler.h"
-#include "assembler/layer_reset.h"
 #include "bridge/callbacks/callback_table.h"
 #include "bridge/traps/trap_table.h"
 #include "host/debugger/debug_lists.h"
 #include "host/debugger/disassembler.h"
-#include "host/layer_reset.h"
 #include "host/debugger/list_view.h"
 #include "host/debugger/symbol_map.h"
 #include "host/text_kit.h"
-#include "macshim/LayerReset.h"
 #include "macshim/files/Files.h"
 #include "macshim/memory/Memory.h"
 #include "support/code_builder.h"
 #include "support/files.h"
+#include "support/layers.h"
 #include "support/temporary_folder.h"
-#include "vm/layer_reset.h"
 #include "vm/machine_state.h"
 
 namespace fs = std::filesystem;
@@ -107,18 +104,13 @@ class SampleListing : public ::testing::Test {
   void SetUp() override {
     for (const auto& entry : fs::directory_iterator(kExamples))
       if (entry.is_regular_file()) fs::copy_file(entry.path(), folder_.path() / entry.path().filename());
-    host::ResetLayer();
-    vm::ResetLayer();
-    macshim::ResetLayer();
-    assembler::ResetLayer();
+    test::ResetLayers();
     bridge::InstallTrapHandlers();  // and the trap and callback names
     bridge::InstallCallbackHandlers();
     macshim::SetDefaultFolder(folder_.path().string());
   }
   void TearDown() override {
-    host::ResetLayer();
-    vm::ResetLayer();
-    macshim::ResetLayer();
+    test::ResetLayers();
   }
   testsupport::TemporaryFolder folder_;
 };

@@ -10,14 +10,13 @@
 #include "bridge/traps/trap_table.h"
 #include "host/debugger/debug_lists.h"
 #include "host/debugger/disassembler.h"
-#include "host/layer_reset.h"
 #include "host/debugger/list_view.h"
 #include "host/debugger/symbol_map.h"
 #include "host/text_kit.h"
 #include "macshim/memory/Memory.h"
 #include "runtime/library_table.h"
 #include "support/code_builder.h"
-#include "vm/layer_reset.h"
+#include "support/layers.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
 #include "vm/opcode_table.h"
@@ -35,7 +34,7 @@ struct Row {
   const char* text;
 };
 const Row kRows[] = {
-#define OPCODE(number, kind, mnemonic, text, decoder, op, a, b, flags) {number, mnemonic, text},
+#define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags) {number, mnemonic, text},
 #include "vm/opcodes.def"
 };
 static_assert(sizeof kRows / sizeof kRows[0] == 594);
@@ -63,14 +62,12 @@ std::string Disassemble(uint32_t address) {
 class DisassemblerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
     bridge::InstallTrapHandlers();  // and the trap and callback names
     bridge::InstallCallbackHandlers();
   }
   void TearDown() override {
-    host::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
   }
 };
 

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "host/startup/font_menus.h"
-#include "macshim/LayerReset.h"
 #include "macshim/extensions/ShimExtensions.h"
 #include "macshim/lists/Lists.h"
 #include "macshim/memory/Memory.h"
 #include "services/menu_definitions.h"
-#include "vm/layer_reset.h"
+#include "support/layers.h"
 #include "vm/shared_variables.h"
 
 namespace {
@@ -18,16 +17,14 @@ const unsigned char kTitle[] = "\x04" "Font";
 class FontMenus : public ::testing::Test {
  protected:
   void SetUp() override {
-    macshim::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
     vm::InitSharedVariables();  // the text menus read their look from them
     host::InstallCustomDefinitions();
   }
   void TearDown() override {
     for (SInt16 id : {128, 129, 130, 131}) RegisterMenuDefinition(id, nullptr);
     for (SInt16 id : {128, 129, 132}) macshim::RegisterListDefinition(id, nullptr);
-    vm::ResetLayer();
-    macshim::ResetLayer();
+    test::ResetLayers();
   }
   static MenuDefProcPtr DefinitionOf(MenuRef menu) {
     MenuDefSpec spec{};

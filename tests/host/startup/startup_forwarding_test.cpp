@@ -18,11 +18,10 @@
 #include "macshim/appleevents/AppleEvents.h"
 #include "macshim/events/Events.h"
 #include "macshim/session/Session.h"
+#include "support/layers.h"
 #include "win/instance_channel.h"
 #include "win/winapi.h"
-#include "host/layer_reset.h"
 #include "support/temporary_folder.h"
-#include "win/layer_reset.h"
 
 TEST(StartupForwarding, SenderMakesThePathAbsolute) {
   struct Case {
@@ -163,8 +162,7 @@ TEST(StartupForwarding, SecondWinMainSendsAnEmptyCommandLineAndMakesNoWindow) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(forwardedLengths, std::vector<DWORD>{1});
   EXPECT_EQ(macshim::QueuedAppleEventCount(), 0) << "an empty command line opens nothing";
-  host::ResetLayer();
-  win::ResetLayer();
+  test::ResetLayers();
   win::SetModuleFileName("");
   unsetenv("XDG_RUNTIME_DIR");
 }

@@ -8,15 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "host/layer_reset.h"
 #include "host/startup/startup.h"
 #include "host/startup/winmain.h"
-#include "macshim/LayerReset.h"
+#include "support/layers.h"
 #include "support/temporary_folder.h"
-#include "vm/layer_reset.h"
 #include "vm/shared_variables.h"
 #include "win/kernel.h"
-#include "win/layer_reset.h"
 #include "win/winapi.h"
 
 namespace test {
@@ -35,10 +32,7 @@ class StartupFolderTest : public ::testing::Test {
     unsetenv("XDG_RUNTIME_DIR");
   }
   static void ResetAll() {
-    host::ResetLayer();
-    win::ResetLayer();
-    macshim::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
   }
 
   testsupport::TemporaryFolder programFolder;

@@ -8,21 +8,18 @@
 #include <vector>
 
 #include "host/startup/dropped_files.h"
-#include "host/layer_reset.h"
 #include "host/startup/window_notifications.h"
 #include "host/startup/winmain.h"
 #include "macshim/appleevents/AppleEvents.h"
 #include "macshim/windows/ShimWindows.h"
+#include "support/layers.h"
 #include "support/temporary_folder.h"
 #include "win/winapi.h"
-#include "macshim/LayerReset.h"
 #include "macshim/memory/Memory.h"
 #include "support/guest_memory.h"
-#include "vm/layer_reset.h"
 #include "vm/native_dispatch.h"
 #include "vm/shared_variables.h"
 #include "win/debug_output.h"
-#include "win/layer_reset.h"
 
 namespace {
 
@@ -51,11 +48,8 @@ void Routine() {
 class WindowNotifications : public ::testing::Test {
  protected:
   void SetUp() override {
-    vm::ResetLayer();
+    test::ResetLayers();
     vm::ResetNativeDispatch();
-    win::ResetLayer();
-    macshim::ResetLayer();
-    host::ResetLayer();
     calls.clear();
     vm::InstallLibHandler(100, Routine<host::kInitMenuHook, 0>);
     vm::InstallLibHandler(101, Routine<host::kOpenPathHook, 1>);
@@ -75,10 +69,7 @@ class WindowNotifications : public ::testing::Test {
   void TearDown() override {
     win::RecordDebugOutput(false);
     vm::ResetNativeDispatch();
-    host::ResetLayer();
-    macshim::ResetLayer();
-    win::ResetLayer();
-    vm::ResetLayer();
+    test::ResetLayers();
   }
 
   // Every notification once.
