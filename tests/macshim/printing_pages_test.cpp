@@ -3,9 +3,7 @@
 // otherwise; documents land in the folder, in the file the settings name, or at the spooler (run from
 // an argument vector); failed, dropped and out-of-order loops leave nothing behind.
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <functional>
@@ -18,27 +16,14 @@
 #include "macshim/quickdraw/Quickdraw.h"
 #include "macshim/quickdraw/Screen.h"
 #include "support/files.h"
+#include "support/programs.h"
 #include "support/temporary_folder.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 Rect R(SInt16 left, SInt16 top, SInt16 right, SInt16 bottom) { return Rect{top, left, bottom, right}; }
-
-// Runs a program with these arguments; true when it exits with 0.
-bool RunProgram(std::vector<std::string> command) {
-  std::vector<char*> argv;
-  for (std::string& a : command) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 int Red(UInt32 p) { return int(p >> 16) & 0xFF; }
 int Green(UInt32 p) { return int(p >> 8) & 0xFF; }
@@ -73,7 +58,7 @@ class PrintPages : public ::testing::Test {
   // The PDF's pages at 72 dpi.
   std::vector<macshim::PngImage> Render(const std::string& pdf) {
     const std::string prefix = folder.File("page");
-    EXPECT_TRUE(RunProgram({"pdftoppm", "-r", "72", "-png", pdf, prefix}));
+    EXPECT_TRUE(testsupport::RunProgram({"pdftoppm", "-r", "72", "-png", pdf, prefix}));
     std::vector<macshim::PngImage> pages;
     for (int n = 1;; ++n) {
       macshim::PngImage image;
@@ -149,7 +134,7 @@ TEST_F(PrintPages, TextIsPrintedAsTextAndPatternsAsPatterns) {
   const macshim::PrintedDocument& doc = LastDocument();
   EXPECT_TRUE(doc.pages[0].vector);
   const std::string text = folder.File("text.txt");
-  ASSERT_TRUE(RunProgram({"pdftotext", doc.path, text}));
+  ASSERT_TRUE(testsupport::RunProgram({"pdftotext", doc.path, text}));
   EXPECT_NE(testsupport::ReadFileBytes(text).find("Hello print"), std::string::npos);
 
   const macshim::PngImage page = Render(doc.path)[0];

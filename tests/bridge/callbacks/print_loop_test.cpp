@@ -4,8 +4,6 @@
 // stands for the object code's: it records its arguments, draws a square on the page at a place of the
 // page's number, and removes its arguments.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstring>
 #include <string>
@@ -15,12 +13,11 @@
 #include "macshim/printing/Printing.h"
 #include "macshim/quickdraw/Screen.h"
 #include "support/layers.h"
+#include "support/programs.h"
 #include "support/temporary_folder.h"
 #include "vm/native_dispatch.h"
 #include "vm/shared_variables.h"
 #include "win/debug_output.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,17 +42,6 @@ void PageRoutine() {
   PaintRect(&square);
   if (cancelSession && page == 2) PMSessionSetError(cancelSession, kPMCancel);
   vm::SP += 8;
-}
-
-bool RunProgram(std::vector<std::string> command) {
-  std::vector<char*> argv;
-  for (std::string& a : command) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class PrintLoop : public ::testing::Test {
@@ -124,7 +110,7 @@ TEST_F(PrintLoop, PagesOneToFiveWithALastPageOfThreePrintThreePagesThroughHook27
   const std::string pdf = macshim::PrintedDocuments()[0].path;
   EXPECT_EQ(macshim::PrintedDocuments()[0].pages.size(), 3u);
   const std::string prefix = folder.File("page");
-  ASSERT_TRUE(RunProgram({"pdftoppm", "-r", "72", "-png", pdf, prefix}));
+  ASSERT_TRUE(testsupport::RunProgram({"pdftoppm", "-r", "72", "-png", pdf, prefix}));
   for (int n = 1; n <= 4; ++n) {
     macshim::PngImage image;
     const bool read = macshim::ReadPng((prefix + "-" + std::to_string(n) + ".png").c_str(), &image);
