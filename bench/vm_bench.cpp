@@ -3,9 +3,16 @@
 //
 //   vm_bench [scale [name]]   scale multiplies every workload's size (default 1); a name runs one workload
 //
-// Each figure is the best of three runs. The VM's instruction count comes from a counting run of the
-// handler loop (both loops execute the same instructions).
-#include <chrono>
+// Every side is timed the same way: process CPU time, the best of kRuns runs (the Lua scripts time
+// themselves with os.clock, which is CPU time too, and are run kRuns times). The native C versions are
+// built without vectorisation, as an interpreter is compared with scalar code; the byte sum's vectorised
+// figure is printed beside. Each figure line ends with the machine's load (1-minute average), since the
+// ratios only mean something on a quiet machine. The VM's instruction count comes from a counting run of
+// the handler loop (both loops execute the same instructions).
+#include <sys/mman.h>
+#include <time.h>
+
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -25,19 +32,63 @@ namespace {
 using namespace test;
 using vm::RegisterFile;
 
-using Clock = std::chrono::steady_clock;
+constexpr int kRuns = 3;
+
+// Scalar code for the native versions: GCC's loop and straight-line vectorisers off for one function.
+#if defined(__clang__)
+#define SCALAR __attribute__((noinline))
+#define SCALAR_LOOP _Pragma("clang loop vectorize(disable) interleave(disable)")
+#else
+#define SCALAR __attribute__((noinline, optimize("no-tree-vectorize", "no-tree-loop-distribute-patterns")))
+#define SCALAR_LOOP
+#endif
+
+double CpuSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 double Seconds(const std::function<void()>& run) {
   double best = 1e300;
-  for (int i = 0; i < 3; ++i) {
-    auto t0 = Clock::now();
+  for (int i = 0; i < kRuns; ++i) {
+    double t0 = CpuSeconds();
     run();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    best = std::min(best, CpuSeconds() - t0);
   }
   return best;
 }
 
-uint32_t StackTop() { return vm::HostAddress(DataArea()) + kDataAreaSize - 4096; }
+// The 1-minute load average, printed with every figure; -1 when /proc cannot tell.
+double Load() {
+  double load = -1;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+    std::fclose(f);
+  }
+  return load;
+}
+
+// The memory the workloads address: mapped in the low 2 GB, where every address is one the machine can
+// hold, and sized for the scale asked for. Byte-sum block, then the strings, then the stack (growing down
+// from kStackTop), then the sieve's flags.
+constexpr uint32_t kBlock = 65536;
+constexpr uint32_t kStringsOffset = kBlock;
+constexpr uint32_t kStackTopOffset = 2 * kBlock;
+constexpr uint32_t kFlagsOffset = 2 * kBlock;
+uint8_t* gArea = nullptr;
+
+bool MapArea(uint64_t sieveSize) {
+  uint64_t size = kFlagsOffset + sieveSize + 1;
+  size = (size + 4095) & ~uint64_t(4095);
+  if (size >= (1u << 30)) return false;
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+  if (p == MAP_FAILED) return false;
+  gArea = static_cast<uint8_t*>(p);
+  return true;
+}
+
+uint32_t StackTop() { return vm::HostAddress(gArea) + kStackTopOffset; }
 
 // Runs the loaded image from its first byte as a nested run would, with the given loop.
 void RunImage(void (*loop)()) {
@@ -61,10 +112,10 @@ uint64_t CountInstructions() {
   return count;
 }
 
-// Runs a Lua script three times and keeps its best self-timed figure; -1 when it cannot run.
+// Runs a Lua script kRuns times and keeps its best self-timed (CPU) figure; -1 when it cannot run.
 double LuaSeconds(const char* interpreter, const char* script, const std::string& args, std::string* result) {
   double best = -1;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kRuns; ++i) {
     std::string command = std::string(interpreter) + " " + TEMBREL_BENCH_DIR + "/" + script + " " + args + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
@@ -85,7 +136,8 @@ struct Workload {
   std::function<void(CodeBuilder&)> build;
   std::function<void()> setUp;       // registers and memory before each VM run
   std::function<uint32_t()> result;  // the VM's answer after a run
-  std::function<uint32_t()> native;  // the C version, returning its answer
+  std::function<uint32_t()> native;  // the C version (scalar), returning its answer
+  std::function<uint32_t()> vectorised;  // the same C compiled with vectorisation, or empty
   const char* script;                // Lua script, or nullptr (native comparison only)
   std::string scriptArgs;
   int vmRepeats = 1;                 // VM runs per timed run (the sieve's passes)
@@ -94,6 +146,16 @@ struct Workload {
 // ---- The workloads -----------------------------------------------------------------------------------------
 
 volatile uint32_t gInput;  // keeps the C compiler from folding the native versions away
+
+SCALAR uint32_t NativeLcg(uint32_t n) {
+  uint32_t x = gInput, acc = 0;
+  SCALAR_LOOP
+  for (uint32_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    acc += uint32_t(int32_t(x) >> 16);
+  }
+  return acc;
+}
 
 Workload Lcg(uint32_t n) {
   Workload w;
@@ -117,20 +179,13 @@ Workload Lcg(uint32_t n) {
     RegisterFile[3] = 0;
   };
   w.result = [] { return RegisterFile[3]; };
-  w.native = [n] {
-    uint32_t x = gInput, acc = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-      x = x * 1103515245u + 12345u;
-      acc += uint32_t(int32_t(x) >> 16);
-    }
-    return acc;
-  };
+  w.native = [n] { return NativeLcg(n); };
   w.script = "vm_lcg.lua";
   w.scriptArgs = std::to_string(n);
   return w;
 }
 
-uint32_t NativeFib(uint32_t k) { return k < 2 ? k : NativeFib(k - 1) + NativeFib(k - 2); }
+SCALAR uint32_t NativeFib(uint32_t k) { return k < 2 ? k : NativeFib(k - 1) + NativeFib(k - 2); }
 
 Workload Fib(uint32_t n) {
   Workload w;
@@ -161,12 +216,26 @@ Workload Fib(uint32_t n) {
   return w;
 }
 
-constexpr uint32_t kBlock = 65536;
+SCALAR uint32_t NativeByteSum(const uint8_t* block, uint32_t reps) {
+  uint32_t sum = gInput - 1;
+  for (uint32_t r = 0; r < reps; ++r) {
+    SCALAR_LOOP
+    for (uint32_t i = 0; i < kBlock; ++i) sum += block[i];
+  }
+  return sum;
+}
+
+__attribute__((noinline)) uint32_t VectorisedByteSum(const uint8_t* block, uint32_t reps) {
+  uint32_t sum = gInput - 1;
+  for (uint32_t r = 0; r < reps; ++r)
+    for (uint32_t i = 0; i < kBlock; ++i) sum += block[i];
+  return sum;
+}
 
 Workload ByteSum(uint32_t reps) {
   Workload w;
   w.name = "byte sum";
-  uint8_t* block = DataArea();
+  uint8_t* block = gArea;
   for (uint32_t i = 0; i < kBlock; ++i) block[i] = uint8_t(i * 7);
   w.build = [](CodeBuilder& c) {
     auto outer = c.NewLabel(), inner = c.NewLabel();
@@ -180,21 +249,34 @@ Workload ByteSum(uint32_t reps) {
     RegisterFile[2] = 0;
   };
   w.result = [] { return RegisterFile[2]; };
-  w.native = [reps, block] {
-    uint32_t sum = gInput - 1;
-    for (uint32_t r = 0; r < reps; ++r)
-      for (uint32_t i = 0; i < kBlock; ++i) sum += block[i];
-    return sum;
-  };
+  w.native = [reps, block] { return NativeByteSum(block, reps); };
+  w.vectorised = [reps, block] { return VectorisedByteSum(block, reps); };
   w.script = "vm_bytesum.lua";
   w.scriptArgs = std::to_string(reps);
   return w;
 }
 
+SCALAR uint32_t NativeSieve(uint8_t* flags, uint32_t n, int passes) {
+  uint32_t primes = 0;
+  for (int p = 0; p < passes; ++p) {
+    SCALAR_LOOP
+    for (uint32_t k = 2; k <= n; ++k) flags[k] = 1;
+    for (uint32_t i = 2; i * i <= n; ++i)
+      if (flags[i]) {
+        SCALAR_LOOP
+        for (uint32_t j = i * i; j <= n; j += i) flags[j] = 0;
+      }
+    primes = 0;
+    SCALAR_LOOP
+    for (uint32_t k = 2; k <= n; ++k) primes += flags[k] + gInput - 1;
+  }
+  return primes;
+}
+
 Workload Sieve(uint32_t n, int passes) {
   Workload w;
   w.name = "sieve";
-  uint8_t* flags = DataArea() + kBlock;
+  uint8_t* flags = gArea + kFlagsOffset;
   w.build = [](CodeBuilder& c) {
     auto init = c.NewLabel(), outer = c.NewLabel(), inner = c.NewLabel(), next = c.NewLabel(),
          done = c.NewLabel(), count = c.NewLabel();
@@ -214,18 +296,7 @@ Workload Sieve(uint32_t n, int passes) {
     RegisterFile[4] = n;
   };
   w.result = [] { return RegisterFile[2]; };
-  w.native = [n, passes, flags] {
-    uint32_t primes = 0;
-    for (int p = 0; p < passes; ++p) {
-      std::memset(flags + 2, 1, n - 1);
-      for (uint32_t i = 2; i * i <= n; ++i)
-        if (flags[i])
-          for (uint32_t j = i * i; j <= n; j += i) flags[j] = 0;
-      primes = 0;
-      for (uint32_t k = 2; k <= n; ++k) primes += flags[k] + gInput - 1;
-    }
-    return primes;
-  };
+  w.native = [n, passes, flags] { return NativeSieve(flags, n, passes); };
   w.script = "vm_sieve.lua";
   w.scriptArgs = std::to_string(n) + " " + std::to_string(passes);
   w.vmRepeats = passes;
@@ -235,7 +306,7 @@ Workload Sieve(uint32_t n, int passes) {
 Workload Strings(uint32_t n) {
   Workload w;
   w.name = "strings";
-  uint8_t* source = DataArea() + 0x300000;
+  uint8_t* source = gArea + kStringsOffset;
   uint8_t* target = source + 0x400;
   source[0] = 40;
   for (int i = 1; i <= 40; ++i) source[i] = uint8_t('a' + i % 26);
@@ -283,12 +354,18 @@ void Report(Workload& w) {
   uint32_t nativeResult = 0;
   double native = Seconds([&] { nativeResult = w.native(); });
 
-  std::printf("%-9s %12" PRIu64 " instr  fast %8.3f s (%5.2f ns/instr)  handler %8.3f s  fast/handler %5.2fx\n", w.name,
-              instructions, fast, fast * 1e9 / double(instructions), handler, handler / fast);
-  std::printf("%-9s native C %8.4f s  VM/native %6.1fx", "", native, fast / native);
+  std::printf("%-9s %12" PRIu64 " instr  fast %8.3f s (%5.2f ns/instr)  handler %8.3f s  fast/handler %5.2fx  load %.2f\n",
+              w.name, instructions, fast, fast * 1e9 / double(instructions), handler, handler / fast, Load());
+  std::printf("%-9s native C %8.4f s  VM/native %6.1fx  load %.2f", "", native, fast / native, Load());
   if (fastResult != handlerResult || fastResult != nativeResult)
     std::printf("  RESULTS DIFFER (fast %u, handler %u, native %u)", fastResult, handlerResult, nativeResult);
   std::printf("\n");
+  if (w.vectorised) {
+    uint32_t vectorisedResult = 0;
+    double vectorised = Seconds([&] { vectorisedResult = w.vectorised(); });
+    std::printf("%-9s native C vectorised %8.4f s  VM/native %6.1fx  load %.2f%s\n", "", vectorised, fast / vectorised,
+                Load(), vectorisedResult == nativeResult ? "" : "  (result differs)");
+  }
   if (!w.script) return;
   for (const char* interpreter : {"lua5.4", "luajit -joff"}) {
     std::string luaResult;
@@ -297,7 +374,7 @@ void Report(Workload& w) {
       std::printf("%-9s %-12s not available\n", "", interpreter);
       continue;
     }
-    std::printf("%-9s %-12s %8.3f s  VM/Lua %5.2fx%s\n", "", interpreter, lua, fast / lua,
+    std::printf("%-9s %-12s %8.3f s  VM/Lua %5.2fx  load %.2f%s\n", "", interpreter, lua, fast / lua, Load(),
                 luaResult == std::to_string(fastResult) ? "" : "  (result differs)");
   }
 }
@@ -309,12 +386,18 @@ int main(int argc, char** argv) {
   if (scale <= 0) scale = 1.0;
   gInput = 1;
   vm::ResetMachine();
-  std::printf("Virtual machine benchmark (scale %.2f). Times are the best of 3 runs.\n", scale);
+  uint32_t sieveSize = uint32_t(1000000 * scale);
+  if (scale > 1000 || !MapArea(sieveSize)) {
+    std::fprintf(stderr, "vm_bench: no room below 2 GB for scale %.2f\n", scale);
+    return 1;
+  }
+  std::printf("Virtual machine benchmark (scale %.2f). Times are CPU seconds, the best of %d runs on every side.\n",
+              scale, kRuns);
   std::vector<Workload> workloads = {
       Lcg(uint32_t(3000000 * scale)),
       Fib(uint32_t(27 + (scale >= 4 ? 2 : 0))),
       ByteSum(uint32_t(30 * scale)),
-      Sieve(uint32_t(1000000 * scale), 3),
+      Sieve(sieveSize, 3),
       Strings(uint32_t(300000 * scale)),
   };
   const char* only = argc > 2 ? argv[2] : nullptr;

@@ -5,7 +5,8 @@
 // skeleton (mode bytes, decoders, width, the BadAddressFlag stop) for G1/G2 rows, the fixed operands for
 // FU/AB rows, or the operation alone for GX rows. The policy parameter says which loop runs it:
 // HandlerPolicy for OpcodeHandlers, FastPolicy for RunInterpreter, which differ only where the
-// interpreter-loop rules say so (flag stops, RecordJump, DEBUGGER).
+// interpreter-loop rules say so (flag stops, RecordJump, DEBUGGER) and in how the fast loop moves counted
+// strings (by words where nothing can tell it from bytes).
 //
 // PC is passed by reference: the handlers pass the global, the fast loop a local that it writes back
 // around every native call.
@@ -604,6 +605,20 @@ VM_OP(OpAPD255, kWidthLong) {
   for (uint32_t i = 0; i < added; ++i) Write8(b + 1 + length + i, Read8(a + 1 + i));
   return kNext;
 } VM_END
+// The fast loop moves and compares counted strings eight bytes at a time where that cannot be told
+// from the byte loop: no eight bytes it takes together cross a page (an access faults for its whole
+// page or not at all, so a fault comes at the same byte with the same bytes already written), and a
+// copy never reads a byte it has already written (the target does not begin 1-7 bytes into the source).
+// The sanitizer build, which checks every byte on its own, keeps the byte loops.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kStringsByWords = false;
+#else
+constexpr bool kStringsByWords = true;
+#endif
+VM_INLINE bool WordWithinPage(uint32_t address) { return (address & 4095) <= 4096 - 8; }
+VM_INLINE uint64_t Read64(uint32_t a) { uint64_t v; std::memcpy(&v, HostPtr(a), 8); return v; }
+VM_INLINE void Write64(uint32_t a, uint64_t v) { std::memcpy(HostPtr(a), &v, 8); }
+
 VM_OP(OpCMP255, kWidthLong) {
   uint32_t a = StringAt(0, s), b = StringAt(1, d);
   uint8_t la = Read8(a), lb = Read8(b);
@@ -611,7 +626,16 @@ VM_OP(OpCMP255, kWidthLong) {
   if (la != lb) {
     r = uint8_t(int8_t(la) - int8_t(lb));
   } else {
-    for (uint32_t i = 1; i <= la; ++i) {
+    uint32_t first = 1;
+    if constexpr (P::kFast && kStringsByWords) {
+      // Skips the equal words; the byte loop below finds the difference in the first unequal one.
+      while (first + 7 <= la && WordWithinPage(a + first) && WordWithinPage(b + first)) {
+        uint64_t wa = Read64(a + first);
+        if (wa != Read64(b + first)) break;
+        first += 8;
+      }
+    }
+    for (uint32_t i = first; i <= la; ++i) {
       uint8_t ca = Read8(a + i), cb = Read8(b + i);
       if (ca != cb) {
         r = uint8_t(int8_t(ca) - int8_t(cb));
@@ -627,7 +651,12 @@ VM_OP(OpCMP255, kWidthLong) {
 VM_OP(OpCPY255, kWidthLong) {
   uint32_t a = StringAt(0, s), b = StringAt(1, d);
   uint32_t n = Read8(a) + 1u;
-  for (uint32_t i = 0; i < n; ++i) Write8(b + i, Read8(a + i));
+  uint32_t i = 0;
+  if constexpr (P::kFast && kStringsByWords) {
+    if (b - a >= 8)
+      for (; i + 8 <= n && WordWithinPage(a + i) && WordWithinPage(b + i); i += 8) Write64(b + i, Read64(a + i));
+  }
+  for (; i < n; ++i) Write8(b + i, Read8(a + i));
   if (OperandSlots[0].mode == 0) Write32(s, a + n);
   if (OperandSlots[1].mode == 0) Write32(d, b + n);
   return kNext;
@@ -793,14 +822,27 @@ VM_INLINE void StoreRegisterWhole(Address d) {
   if constexpr (kByteIntoCutRegister<D, Op>) Write32(d, Read8(d));
 }
 
-// A register operand of a generic instruction, as DecodeOperand fills it for mode 0.
-template <DecoderKind D, int Slot>
+// The operations that read an operand slot's mode or register field (a string operand in a register,
+// the big-endian moves through the first operand's register). The fast loop fills the slots' mode and
+// register fields, and slot 0's address, only for these; slot 1's address is the condition pointer and is
+// always set.
+template <class Op>
+constexpr bool kReadsOperandSlots =
+    std::is_same_v<Op, OpAPD255> || std::is_same_v<Op, OpCMP255> || std::is_same_v<Op, OpCPY255> ||
+    std::is_same_v<Op, OpNUL255> || std::is_same_v<Op, OpTO255> || std::is_same_v<Op, OpM16R> ||
+    std::is_same_v<Op, OpM24R> || std::is_same_v<Op, OpM32R> || std::is_same_v<Op, OpR32M>;
+
+// A register operand of a generic instruction, as DecodeOperand fills it for mode 0 (the slot fields
+// only when Fill says the operation reads them).
+template <DecoderKind D, int Slot, bool Fill = true>
 VM_INLINE Address RegisterOperand(uint32_t r) {
-  OperandSlots[Slot].mode = 0;
-  OperandSlots[Slot].reg = static_cast<uint8_t>(r);
+  if constexpr (Fill) {
+    OperandSlots[Slot].mode = 0;
+    OperandSlots[Slot].reg = static_cast<uint8_t>(r);
+  }
   if constexpr (D == BD && Slot == 1) RegisterFile[r] &= 0xFF;
   Address ea = CellOperand(&RegisterFile[r]);
-  OperandSlots[Slot].ea = ea;
+  if constexpr (Fill || Slot == 1) OperandSlots[Slot].ea = ea;
   return ea;
 }
 
@@ -817,13 +859,15 @@ VM_INLINE Flow RunDecoded(Address s, Address d, uint32_t& pc, bool registerDesti
 }
 
 // An immediate operand (mode 6), as DecodeOperand fills it: its value is the word at pc.
-template <int Slot>
+template <int Slot, bool Fill = true>
 VM_INLINE uint32_t ImmediateOperand(uint32_t r, uint32_t& pc) {
-  OperandSlots[Slot].mode = 6;
-  OperandSlots[Slot].reg = static_cast<uint8_t>(r);
+  if constexpr (Fill) {
+    OperandSlots[Slot].mode = 6;
+    OperandSlots[Slot].reg = static_cast<uint8_t>(r);
+  }
   uint32_t ea = pc;
   pc += 4;
-  OperandSlots[Slot].ea = ea;
+  if constexpr (Fill || Slot == 1) OperandSlots[Slot].ea = ea;
   return ea;
 }
 
@@ -834,24 +878,25 @@ template <class P, int N, DecoderKind D, class Op>
 VM_INLINE Flow RunTwoOperands(uint32_t& pc) {
   if constexpr (P::kFast) {
     // Both operands registers, or one an immediate and the other a register ("ADD #5,R2").
+    constexpr bool fill = kReadsOperandSlots<Op>;
     uint32_t modes = Read16(pc);
     uint32_t kinds = modes & 0x1F1F;
     if (kinds == 0) [[likely]] {
       pc += 2;
-      Address s = RegisterOperand<D, 0>((modes >> 5) & 7);
-      Address d = RegisterOperand<D, 1>(modes >> 13);
+      Address s = RegisterOperand<D, 0, fill>((modes >> 5) & 7);
+      Address d = RegisterOperand<D, 1, fill>(modes >> 13);
       return RunDecoded<P, N, D, Op>(s, d, pc, true);
     }
     if (kinds == 0x0006) {
       pc += 2;
-      Address s = ImmediateOperand<0>((modes >> 5) & 7, pc);
-      Address d = RegisterOperand<D, 1>(modes >> 13);
+      Address s = ImmediateOperand<0, fill>((modes >> 5) & 7, pc);
+      Address d = RegisterOperand<D, 1, fill>(modes >> 13);
       return RunDecoded<P, N, D, Op>(s, d, pc, true);
     }
     if (kinds == 0x0600) {
       pc += 2;
-      Address s = RegisterOperand<D, 0>((modes >> 5) & 7);
-      Address d = ImmediateOperand<1>(modes >> 13, pc);
+      Address s = RegisterOperand<D, 0, fill>((modes >> 5) & 7);
+      Address d = ImmediateOperand<1, fill>(modes >> 13, pc);
       return RunDecoded<P, N, D, Op>(s, d, pc, false);
     }
   }
@@ -869,7 +914,7 @@ VM_INLINE Flow RunOneOperand(uint32_t& pc) {
   pc += 2;
   if constexpr (P::kFast) {
     if ((modeByte & 31) == 0) [[likely]]
-      return RunDecoded<P, N, D, Op>(0, RegisterOperand<D, 1>(modeByte >> 5), pc, true);
+      return RunDecoded<P, N, D, Op>(0, RegisterOperand<D, 1, kReadsOperandSlots<Op>>(modeByte >> 5), pc, true);
   }
   uint32_t d = DecodeOperand<D, 1>(modeByte, pc);
   return RunDecoded<P, N, D, Op>(0, d, pc, (modeByte & 31) == 0);

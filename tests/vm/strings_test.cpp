@@ -1,8 +1,13 @@
 // Length-prefixed string and rectangle instructions.
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "machine_fixture.h"
 #include "vm/interpreter.h"
+#include "vm/run_guard.h"
 
 namespace test {
 namespace {
@@ -98,6 +103,70 @@ TEST_F(StringTest, CopyAdvancesRegisterOperandsOnly) {
   EXPECT_EQ(StrAt(Data(0x600)), "abc");
   EXPECT_EQ(RegisterFile[1], Data(0));
   EXPECT_EQ(RegisterFile[2], Data(0x600));
+}
+
+// The fast loop copies and compares counted strings by words where the byte loop cannot be told apart:
+// overlapping strings, strings across a page boundary, and strings that run into a page that cannot be
+// read or written end the same under both loops, bytes, registers, condition and fault address alike.
+TEST_F(StringTest, CopiesAndComparesEndAlikeUnderBothLoops) {
+  constexpr uint32_t kPage = 4096;
+  // Two usable pages and a third that faults, all below 2 GB where the machine can address them.
+  void* map = mmap(nullptr, 3 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  uint8_t* area = static_cast<uint8_t*>(map);
+  ASSERT_EQ(mprotect(area + 2 * kPage, kPage, PROT_NONE), 0);
+  const uint32_t base = HostAddress(area);
+  struct Case {
+    uint32_t a, b, length;
+    int differAt;  // for a compare: the content byte of b that differs from a's (0: none)
+  } cases[] = {
+      {0x10, 0x200, 200, 0},   {0x10, 0x200, 200, 77},  {0x10, 0x200, 255, 255}, {0x10, 0x200, 7, 0},
+      {0x100, 0x101, 100, 0},  {0x100, 0x103, 100, 0},  {0x100, 0x107, 100, 0},  {0x100, 0x108, 100, 0},
+      {0x100, 0x109, 100, 0},  {0x100, 0xFD, 100, 0},   {0x100, 0x100, 100, 0},  {0xFF3, 0x800, 60, 0},
+      {0xFF3, 0x800, 60, 20},  {0x800, 0xFFB, 60, 0},   {0x1FE2, 0x400, 100, 0}, {0x1FE2, 0x400, 100, 10}, {0x1FE2, 0x400, 100, 27},
+      {0x100, 0x1FEB, 100, 0}, {0x1FF0, 0x1FE0, 90, 0},
+  };
+  for (const char* mnemonic : {"CPY255", "CMP255"}) {
+    CodeBuilder code;
+    code.Emit(mnemonic, R(1), R(2)).Emit("RTN");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(mnemonic) + " from " + std::to_string(c.a) + " to " + std::to_string(c.b) + " length " +
+                   std::to_string(c.length) + " differing at " + std::to_string(c.differAt));
+      std::vector<uint8_t> ends[2];
+      uint32_t registers[2][2] = {}, cell[2] = {}, faultAt[2] = {};
+      RunEnd end[2] = {};
+      void (*const loops[2])() = {RunEmulator, HandlerLoop};
+      for (int loop = 0; loop < 2; ++loop) {
+        for (uint32_t i = 0; i < 2 * kPage; ++i) area[i] = uint8_t(i * 151 + 7);
+        const uint32_t readable = std::min(c.length + 1, 2 * kPage - c.a);
+        area[c.a] = uint8_t(c.length);
+        if (std::string(mnemonic) == "CMP255") {
+          std::memmove(area + c.b, area + c.a, std::min(readable, 2 * kPage - c.b));
+          if (c.differAt) area[c.b + uint32_t(c.differAt)] ^= 0x5A;
+        }
+        code.Load();
+        SP = StackTop();
+        Push32(0);
+        RegisterFile[1] = base + c.a;
+        RegisterFile[2] = base + c.b;
+        ConditionCell = 0;
+        LastFaultAddress = 0;
+        end[loop] = RunGuarded(loops[loop]);
+        ends[loop].assign(area, area + 2 * kPage);
+        registers[loop][0] = RegisterFile[1];
+        registers[loop][1] = RegisterFile[2];
+        cell[loop] = uint32_t(ConditionCell);
+        faultAt[loop] = uint32_t(LastFaultAddress);
+      }
+      EXPECT_EQ(end[0], end[1]);
+      EXPECT_EQ(faultAt[0], faultAt[1]);
+      EXPECT_TRUE(ends[0] == ends[1]);
+      EXPECT_EQ(registers[0][0], registers[1][0]);
+      EXPECT_EQ(registers[0][1], registers[1][1]);
+      EXPECT_EQ(cell[0], cell[1]);
+    }
+  }
+  munmap(map, 3 * kPage);
 }
 
 TEST_F(StringTest, ConversionsBetweenTextForms) {

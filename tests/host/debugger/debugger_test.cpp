@@ -14,12 +14,15 @@
 #include "macshim/memory/Memory.h"
 #include "support/code_builder.h"
 #include "support/layers.h"
+#include "vm/decoders.h"
 #include "vm/machine_state.h"
 #include "vm/native_dispatch.h"
+#include "vm/run_guard.h"
 
 using namespace host;
 using test::CodeBuilder;
 using test::Imm;
+using test::Ind;
 using test::R;
 
 using test::SetMap;
@@ -246,6 +249,111 @@ TEST_F(DebuggerTest, GoRunsFreelyWithTheMachineMarkedRunning) {
   EXPECT_EQ(MachineRunning, 0);
   EXPECT_EQ(vm::PC, 0u);
   EXPECT_EQ(vm::StopDepth, 0);  // the fast loop's DEBUGGER does not stop the free run
+}
+
+// A free run stopped in the middle of a loop leaves every register where the loop had it, whether a
+// trap in the loop asked for the stop or an access faulted: the debugger's watches on R0..R6 and SP
+// show the values the loop computed, and so does the record a crash log being kept gets at the fault.
+TEST_F(DebuggerTest, AFreeRunStoppedMidLoopShowsEveryRegister) {
+  static int trapCalls = 0, stopAtCall = 0;
+  static vm::CrashRecord written{};
+  // Three readable pages and a fourth that faults, below 2 GB.
+  void* map = mmap(nullptr, 4 * 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  ASSERT_EQ(mprotect(static_cast<uint8_t*>(map) + 3 * 4096, 4096, PROT_NONE), 0);
+  const uint32_t pages = vm::HostAddress(map);
+
+  CodeBuilder code;
+  auto loop = code.NewLabel(), afterTrap = code.NewLabel();
+  code.Bind(loop)
+      .Emit("INC", R(0))
+      .Emit("ADD", Imm(3), R(1))
+      .Emit("SUB", R(0), R(2))
+      .Emit("XOR", R(1), R(3))
+      .Fixed("MOV", "R0,R4")
+      .Emit("PUSH", R(0))
+      .Emit("os%function")
+      .Word(5)  // a stop request here takes effect before the next instruction
+      .Bind(afterTrap)
+      .Emit("ADD", Imm(0x1000), R(5))
+      .Emit("MOV", Ind(5), R(6))  // faults on the fourth page
+      .Emit("ADD", R(1), R(6))
+      .Branch("BR", loop);
+
+  struct Case {
+    const char* name;
+    int stopAtCall;
+    int passes;           // passes begun when the run ends
+    bool fault;           // ends at the load from the fourth page
+    const char* message;
+  } cases[] = {
+      {"a trap asks for the stop", 2, 2, false, "Stopped: the program was asked to quit"},
+      {"a trap asks for the stop later", 3, 3, false, "Stopped: the program was asked to quit"},
+      {"a load faults", 0, 4, true, "Bad Address!!!"},
+  };
+  const char* names[8] = {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "sp"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ResetLayers();
+    vm::InstallTrapHandler(5, [] {
+      if (++trapCalls == stopAtCall) vm::RequestStop();
+    });
+    vm::SetCrashLogWriter([](int16_t, const void* data, uint32_t size) {
+      if (size == sizeof written) std::memcpy(&written, data, size);
+    });
+    trapCalls = 0;
+    stopAtCall = c.stopAtCall;
+    written = {};
+    vm::CrashLogOn = c.fault ? 1 : 0;
+    const uint32_t start = code.Load();
+    vm::SP = Data(test::kDataAreaSize - 4096);
+    vm::Push32(0);
+    const uint32_t registers[7] = {0, 10, 1000, 0x5A5A5A5A, 0, pages - 0x1000, 0};
+    std::memcpy(vm::RegisterFile, registers, sizeof registers);
+    // The loop by hand: every pass whole but the last, which stops after the trap or at the load.
+    uint32_t want[8];
+    std::memcpy(want, registers, sizeof registers);
+    want[7] = vm::SP;
+    for (int pass = 1; pass <= c.passes; ++pass) {
+      want[0] += 1;
+      want[1] += 3;
+      want[2] -= want[0];
+      want[3] ^= want[1];
+      want[4] = want[0];
+      want[7] -= 4;
+      if (pass == c.passes && !c.fault) break;
+      want[5] += 0x1000;
+      if (pass == c.passes) break;
+      want[6] = want[1];  // the readable pages hold zeros
+    }
+    for (int i = 0; i < 8; ++i)
+      SetWatch(i, kWatchLong, 0, vm::HostAddress(&vm::RegisterFile[i]), names[i]);
+
+    DebuggerGo();
+    EXPECT_STREQ(ConsoleMessage, c.message);
+    EXPECT_EQ(trapCalls, c.passes);
+    for (int i = 0; i < 8; ++i) {
+      char line[32];
+      std::snprintf(line, sizeof line, "%s=%08X", names[i], want[i]);
+      EXPECT_EQ(WatchLine(i), line);
+    }
+    if (c.fault) {
+      EXPECT_EQ(vm::LastFaultAddress, pages + 3 * 4096);
+      EXPECT_EQ(0, std::memcmp(written.registers, want, sizeof written.registers));
+      EXPECT_EQ(written.sp, want[7]);
+    } else {
+      // Stopped before the instruction after the trap, with the condition on the pushed register.
+      EXPECT_EQ(vm::PC, start + code.OffsetOf(afterTrap));
+      ShowConditionValue();
+      char value[16];
+      std::snprintf(value, sizeof value, "%08X", want[0]);
+      EXPECT_STREQ(ConsoleMessage, value);
+    }
+    vm::ClearStopRequest();
+  }
+  vm::CrashLogOn = 0;
+  vm::SetCrashLogWriter(nullptr);
+  munmap(map, 4 * 4096);
 }
 
 TEST_F(DebuggerTest, TheInstructionLogKeepsTheLast1024AddressesWhileOn) {
