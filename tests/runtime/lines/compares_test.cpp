@@ -1,5 +1,8 @@
 // The compare routines through their frames: collated and binary texts, sized integers and big-endian
 // doubles, each leaving -1/0/+1 in the condition and its ring slot as the result.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -153,6 +156,11 @@ TEST(CollatedCompare, AgreesWithTheByteByByteRule) {
   std::array<uint8_t, 512> tables[2] = {MakeCollationTable(), {}};
   for (auto& w : tables[1]) w = uint8_t(random() % 6);
   const std::string alphabet = "aAbB\x8A\x80\x9F\x86 zZ1";
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  void* area = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  uint8_t* const guard = static_cast<uint8_t*>(area) + page;
+  ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
   for (int round = 0; round < 200000; ++round) {
     const auto& table = tables[round % 2];
     std::string a(random() % 41, 'x');
@@ -168,10 +176,21 @@ TEST(CollatedCompare, AgreesWithTheByteByByteRule) {
     const runtime::CollationWeights weights{table.data(), table.data() + 256};
     const auto* x = reinterpret_cast<const uint8_t*>(a.data());
     const auto* y = reinterpret_cast<const uint8_t*>(b.data());
-    ASSERT_EQ(runtime::CompareCollated(weights, mode, x, uint32_t(a.size()), y, uint32_t(b.size())),
-              ReferenceCollated(table.data(), mode, a, b))
+    const int expected = ReferenceCollated(table.data(), mode, a, b);
+    ASSERT_EQ(runtime::CompareCollated(weights, mode, x, uint32_t(a.size()), y, uint32_t(b.size())), expected)
         << "round " << round << " mode " << mode;
+    // The same texts ending just before a page the process may not read.
+    if (round % 16 == 0) {
+      uint8_t* endA = guard - 64;
+      std::memcpy(guard - a.size(), a.data(), a.size());
+      std::memcpy(endA - b.size(), b.data(), b.size());
+      ASSERT_EQ(runtime::CompareCollated(weights, mode, guard - a.size(), uint32_t(a.size()), endA - b.size(),
+                                         uint32_t(b.size())),
+                expected)
+          << "round " << round << " at the page's end";
+    }
   }
+  munmap(area, 2 * page);
 }
 
 TEST_F(ComparesTest, BinaryTexts) {
