@@ -138,72 +138,89 @@ struct StoredWords {
   void AppendStored(const SInt16* band) { AppendBand(band[0], band[1], band + 3, uint32_t(band[2])); }
 };
 
-// How a rectangle's rows divide a region's stored bands: the words from `start` to `end` are rebuilt (the
-// bands in those rows, with the band just above and the band just below, where the result may join
-// up); the bands before and after them stay as stored words, and their extent is noted as the walk
-// checks them.
-struct RowSplit {
-  size_t count = 0;  // stored words
-  size_t start = 0, end = 0;
-  size_t aboveAt = SIZE_MAX, belowAt = SIZE_MAX;  // the bands just above and just below the rows
-  size_t bandsBefore = 0, bandsAfter = 0;
-  int32_t left = INT32_MAX, right = INT32_MIN;  // of the bands kept as they stand
-  int32_t lastBottom = 0;
+// Where a stored band starts in the words after the header, its rows and its extent.
+struct BandPlace {
+  uint32_t at;
+  int32_t top, bottom;
+  int32_t left, right;
 };
 
-// Walks the stored bands of a region handle that has any, checking them as ReadBands does; false for a
-// rectangle, an empty region or unsound bands.
-bool SplitByRows(RgnHandle rgn, const Rect& r, RowSplit* split) {
-  if (!IsRegionHandle(rgn) || IsRectRegion(rgn)) return false;
+// Walks the stored bands of a region handle that has any, checking them as ReadBands does, and notes
+// each band's place; false for a rectangle, an empty region or unsound bands.
+bool PlaceBands(RgnHandle rgn, std::vector<BandPlace>* places) {
   const SInt16* w = StoredBands(rgn);
   const size_t count = size_t(GetHandleSize(reinterpret_cast<Handle>(rgn)) - kHeaderBytes) / 2;
-  split->count = count;
+  places->clear();
   int32_t lastBottom = INT32_MIN;
-  size_t previous = SIZE_MAX;  // the band before, while the bands lie above the rows
-  bool aboveDone = false;
-  split->start = split->end = count;
   for (size_t i = 0; i < count;) {
     if (count - i < 3) return false;
     const int32_t top = w[i], bottom = w[i + 1], number = w[i + 2];
     if (top >= bottom || top < lastBottom || number <= 0 || number % 2 || size_t(number) > count - i - 3) return false;
     if (!Rising(w + i + 3, number)) return false;
-    const auto note = [&] {
-      split->left = std::min<int32_t>(split->left, w[i + 3]);
-      split->right = std::max<int32_t>(split->right, w[i + 2 + number]);
-    };
-    if (bottom <= r.top) {  // above the rows: the one before is kept as stored
-      if (previous != SIZE_MAX) {
-        const SInt16* band = w + previous;
-        split->left = std::min<int32_t>(split->left, band[3]);
-        split->right = std::max<int32_t>(split->right, band[2 + band[2]]);
-        ++split->bandsBefore;
-      }
-      previous = i;
-    } else {
-      if (!aboveDone) {
-        aboveDone = true;
-        split->aboveAt = previous;
-        split->start = previous != SIZE_MAX ? previous : i;
-      }
-      if (top >= r.bottom) {
-        if (split->belowAt == SIZE_MAX) {
-          split->belowAt = i;
-          split->end = i + 3 + size_t(number);
-        } else {
-          note();
-          ++split->bandsAfter;
-        }
-      }
-    }
+    places->push_back(BandPlace{uint32_t(i), top, bottom, w[i + 3], w[i + 2 + number]});
     i += 3 + size_t(number);
     lastBottom = bottom;
   }
-  if (!aboveDone) {  // every band lies above the rows
-    split->aboveAt = previous;
-    split->start = previous != SIZE_MAX ? previous : count;
-  }
-  split->lastBottom = lastBottom;
   return true;
+}
+
+// The last region the rectangle path wrote: its handle's bytes as written and its bands' places. While a
+// handle holds exactly those bytes (the object code may have changed them, or another handle may be
+// asked about), its bands are known sound and where each lies, so the next edit finds its rows by a
+// binary search instead of a walk of every band.
+struct KnownRegion {
+  std::vector<uint8_t> bytes;
+  std::vector<BandPlace> places;
+};
+KnownRegion known;
+
+bool IsKnown(RgnHandle rgn) {
+  const auto size = size_t(GetHandleSize(reinterpret_cast<Handle>(rgn)));
+  return !known.bytes.empty() && known.bytes.size() == size && std::memcmp(rgn->get(), known.bytes.data(), size) == 0;
+}
+
+// How a rectangle's rows divide a region's stored bands: the words from `start` to `end` are rebuilt (the
+// bands in those rows, with the band just above and the band just below, where the result may join
+// up); the bands before and after them stay as stored words.
+struct RowSplit {
+  size_t count = 0;  // stored words
+  size_t start = 0, end = 0;
+  size_t above = SIZE_MAX, below = SIZE_MAX;      // the bands just above and just below the rows, by number
+  size_t aboveAt = SIZE_MAX, belowAt = SIZE_MAX;  // and by place
+  size_t bandsBefore = 0, bandsAfter = 0;
+  int32_t left = INT32_MAX, right = INT32_MIN;  // of the bands kept as they stand
+  int32_t lastBottom = 0;
+};
+
+RowSplit SplitByRows(const std::vector<BandPlace>& places, const SInt16* words, size_t count, const Rect& r) {
+  RowSplit split;
+  split.count = count;
+  const size_t n = places.size();
+  const auto begin = places.begin();
+  const size_t touched = size_t(std::partition_point(begin, places.end(), [&r](const BandPlace& p) { return p.bottom <= r.top; }) - begin);
+  const size_t below = size_t(std::partition_point(begin + ptrdiff_t(touched), places.end(),
+                                                   [&r](const BandPlace& p) { return p.top < r.bottom; }) - begin);
+  if (touched > 0) {
+    split.above = touched - 1;
+    split.aboveAt = places[touched - 1].at;
+    split.bandsBefore = touched - 1;
+  }
+  split.start = split.aboveAt != SIZE_MAX ? split.aboveAt : touched < n ? places[touched].at : count;
+  split.end = count;
+  if (below < n) {
+    split.below = below;
+    split.belowAt = places[below].at;
+    split.end = split.belowAt + 3 + size_t(words[split.belowAt + 2]);
+    split.bandsAfter = n - below - 1;
+  }
+  auto note = [&split](const BandPlace& p) {
+    split.left = std::min(split.left, p.left);
+    split.right = std::max(split.right, p.right);
+  };
+  for (size_t k = 0; k < split.bandsBefore; ++k) note(places[k]);
+  for (size_t k = below + 1; k < n; ++k) note(places[k]);
+  split.lastBottom = n ? places.back().bottom : 0;
+  return split;
 }
 
 // Combines a region with a rectangle by working only on the bands in the rectangle's rows: the bands
@@ -212,9 +229,16 @@ bool SplitByRows(RgnHandle rgn, const Rect& r, RowSplit* split) {
 // costs a check of the bands and a move instead of a read and write of every band.
 // False when the shapes don't suit it (the caller then takes the general path).
 bool CombineWithRect(RgnHandle region, const Rect& r, RgnHandle dstRgn, SetOp op) {
-  RowSplit split;
-  if (r.top >= r.bottom || r.left >= r.right || !SplitByRows(region, r, &split)) return false;
+  if (r.top >= r.bottom || r.left >= r.right || !IsRegionHandle(region) || IsRectRegion(region)) return false;
+  static std::vector<BandPlace> walked, next;
+  const std::vector<BandPlace>* places = &known.places;
+  if (!IsKnown(region)) {
+    if (!PlaceBands(region, &walked)) return false;
+    places = &walked;
+  }
   const SInt16* words = StoredBands(region);
+  const RowSplit split =
+      SplitByRows(*places, words, size_t(GetHandleSize(reinterpret_cast<Handle>(region)) - kHeaderBytes) / 2, r);
 
   // The bands in the rows, combined.
   BandRegion middle;
@@ -276,6 +300,27 @@ bool CombineWithRect(RgnHandle region, const Rect& r, RgnHandle dstRgn, SetOp op
     }
     std::memcpy(w + before, rebuilt.words.data(), 2 * rebuilt.words.size());
   }
+
+  // What the destination now holds, for the next edit: the kept bands' places, moved along with their words.
+  if (bytes == kHeaderBytes) {
+    known.bytes.clear();
+    return true;
+  }
+  next.clear();
+  if (keepsOutside) next.insert(next.end(), places->begin(), places->begin() + ptrdiff_t(split.bandsBefore));
+  for (size_t i = 0; i < rebuilt.words.size(); i += 3 + size_t(rebuilt.words[i + 2])) {
+    const SInt16* band = rebuilt.words.data() + i;
+    next.push_back(BandPlace{uint32_t(before + i), band[0], band[1], band[3], band[2 + band[2]]});
+  }
+  if (keepsOutside && split.below != SIZE_MAX) {
+    const auto shift = uint32_t(before + rebuilt.words.size() - split.end);  // wraps round for a move down
+    const size_t from = next.size();
+    next.insert(next.end(), places->begin() + ptrdiff_t(split.below + 1), places->end());
+    for (size_t k = from; k < next.size(); ++k) next[k].at += shift;
+  }
+  known.places.swap(next);
+  const auto* stored = reinterpret_cast<const uint8_t*>(dstRgn->get());
+  known.bytes.assign(stored, stored + bytes);
   return true;
 }
 
