@@ -295,6 +295,15 @@ TEST(Regions, RectangleEditsAndManyUnionsMatchThePairwiseFold) {
         std::swap(region, other);
       }
       ExpectStored(region, folded, what + " step " + std::to_string(i));
+      // The object code moves the last edge of the last band far right behind the calls' backs (to a
+      // place no other band's edge has, so the bands stay tight): the next edit must see the change, not
+      // the bands as the last one wrote them.
+      const auto size = size_t(GetHandleSize(reinterpret_cast<Handle>(region)));
+      if (i % 7 == 3 && size > sizeof(Region)) {
+        reinterpret_cast<SInt16*>(reinterpret_cast<char*>(region->get()) + size)[-1] = SInt16(300 + i);
+        folded = qd::ReadRegion(region);
+        ASSERT_TRUE(folded.Contains(299 + i, folded.bands.back().top)) << what;
+      }
     }
     // The same bands as parts of one union: rectangles, and regions of several.
     std::vector<qd::BandRegion> parts;
