@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "fair_timing.h"
 #include "macshim/memory/Memory.h"
 #include "runtime/lines/compares.h"
 #include "runtime/layer_reset.h"
@@ -24,14 +25,9 @@
 #include "vm/native_dispatch.h"
 #include "vm/shared_variables.h"
 
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
 using bench::Run;
-using bench::TimeCommand;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 // The machine with a VM stack and the library installed, as the object code would call it.
 bool StartMachine() {
@@ -68,7 +64,7 @@ int DayNumbers() {
   double best = 1e9;
   for (int run = 0; run < 3; ++run) {
     sum = count = 0;
-    auto start = Clock::now();
+    const double start = bench::CpuSeconds();
     for (uint32_t y = 1583; y <= 9999; ++y)
       for (uint32_t m = 1; m <= 12; ++m)
         for (uint32_t d = 1, n = DaysIn(m, y); d <= n; ++d) {
@@ -77,20 +73,20 @@ int DayNumbers() {
           sum += vm::Pop32();
           ++count;
         }
-    best = std::min(best, Seconds(start));
+    best = std::min(best, bench::CpuSeconds() - start);
   }
-  // Python's figure is its best of 3 as well.
+  // Python's figure is its best of 3 as well, and its CPU time too.
   const std::string python = Run(
       "python3 -c \"\n"
       "import calendar, datetime, time\n"
       "best = 1e9\n"
       "for run in range(3):\n"
-      "    start = time.perf_counter(); s = 0; n = 0\n"
+      "    start = time.process_time(); s = 0; n = 0\n"
       "    for y in range(1583, 10000):\n"
       "        for m in range(1, 13):\n"
       "            for d in range(1, calendar.monthrange(y, m)[1] + 1):\n"
       "                s += datetime.date(y, m, d).toordinal(); n += 1\n"
-      "    best = min(best, time.perf_counter() - start)\n"
+      "    best = min(best, time.process_time() - start)\n"
       "print(best, s + 1721425 * n, n)\n\"");
   double pythonSeconds = 0;
   unsigned long long pythonSum = 0, pythonCount = 0;
@@ -98,8 +94,9 @@ int DayNumbers() {
     std::fprintf(stderr, "collation_bench: python3 gave no figures\n");
     return 1;
   }
-  std::printf("DateToDayNumber over %llu dates 1583-01-01..9999-12-31 (lib 123 through its frame, best of 3)\n",
-              (unsigned long long)count);
+  std::printf("DateToDayNumber over %llu dates 1583-01-01..9999-12-31 (lib 123 through its frame, CPU time, best "
+              "of 3; %s)\n",
+              (unsigned long long)count, bench::Load().c_str());
   std::printf("  library %.4f s (%.1f ns a date), Python toordinal %.3f s (best of 3): %.0fx faster "
               "(goal: at least 50x)\n",
               best, best * 1e9 / double(count), pythonSeconds, pythonSeconds / best);
@@ -169,19 +166,25 @@ int SortNames() {
   // sqlite3: the import alone, then the import and the ordered select; the difference is the sort.
   const std::string import = "sqlite3 :memory: -cmd 'CREATE TABLE t(name TEXT)' -cmd '.import " + file + " t'";
 
-  // Rounds of every contender in turn, so that a burst of other work on the machine falls on all of
-  // them alike; the best of each counts.
+  // Rounds of every contender in turn, each timed by its CPU time (this process's for the library, the
+  // command's for the others), so that other work on the machine falls on all of them alike; the best of
+  // each counts. GNU sort's own threads add their CPU time to its figure: --parallel=1 is the one thread
+  // the library sorts with.
   double best = 1e9, gnuSort = 1e9, gnuSortOneThread = 1e9, importOnly = 1e9, importAndOrder = 1e9;
   std::vector<NameRef> sorted;
   for (int round = 0; round < 3; ++round) {
     sorted = refs;
-    auto start = Clock::now();
-    std::sort(sorted.begin(), sorted.end(), less);
-    best = std::min(best, Seconds(start));
-    gnuSort = std::min(gnuSort, TimeCommand("LC_ALL=C sort " + file + " -o /dev/null"));
-    gnuSortOneThread = std::min(gnuSortOneThread, TimeCommand("LC_ALL=C sort --parallel=1 " + file + " -o /dev/null"));
-    importOnly = std::min(importOnly, TimeCommand(import + " 'SELECT 1' >/dev/null"));
-    importAndOrder = std::min(importAndOrder, TimeCommand(import + " 'SELECT name FROM t ORDER BY name' >/dev/null"));
+    const double library = bench::CpuSecondsOf([&] { std::sort(sorted.begin(), sorted.end(), less); });
+    const double sortAll = bench::CommandCpuSeconds("LC_ALL=C sort " + file + " -o /dev/null");
+    const double sortOne = bench::CommandCpuSeconds("LC_ALL=C sort --parallel=1 " + file + " -o /dev/null");
+    std::printf("  round %d: library %.3f s, GNU sort %.3f s, --parallel=1 %.3f s: ratio %.2f  (%s)\n", round + 1,
+                library, sortAll, sortOne, library / sortOne, bench::Load().c_str());
+    best = std::min(best, library);
+    gnuSort = bench::Best(gnuSort, sortAll);
+    gnuSortOneThread = bench::Best(gnuSortOneThread, sortOne);
+    importOnly = bench::Best(importOnly, bench::CommandCpuSeconds(import + " 'SELECT 1' >/dev/null"));
+    importAndOrder =
+        bench::Best(importAndOrder, bench::CommandCpuSeconds(import + " 'SELECT name FROM t ORDER BY name' >/dev/null"));
   }
   const runtime::CollationWeights weights = runtime::CurrentCollation();
   for (size_t i = 1; i < sorted.size(); ++i) {
@@ -195,16 +198,17 @@ int SortNames() {
   const double sqlite = importAndOrder - importOnly;
   Run("rm -rf " + std::string(folder));
 
-  std::printf("Sort of %zu names (%zu bytes) with std::sort calling lib 40 through its frame (best of 3 rounds)\n",
-              kNames, bytes);
+  std::printf("Sort of %zu names (%zu bytes) with std::sort calling lib 40 through its frame (CPU time, best of 3 "
+              "rounds; %s)\n",
+              kNames, bytes, bench::Load().c_str());
   std::printf("  library %.3f s\n", best);
-  if (gnuSort > 0)
-    std::printf("  GNU sort (LC_ALL=C, whole run, its own threads) %.3f s: library/sort ratio %.2f\n", gnuSort,
+  if (gnuSort < 1e9)
+    std::printf("  GNU sort (LC_ALL=C, all its threads' CPU time) %.3f s: library/sort ratio %.2f\n", gnuSort,
                 best / gnuSort);
-  if (gnuSortOneThread > 0)
+  if (gnuSortOneThread < 1e9)
     std::printf("  GNU sort --parallel=1 (one thread, like the library) %.3f s: ratio %.2f\n", gnuSortOneThread,
                 best / gnuSortOneThread);
-  if (importOnly > 0 && importAndOrder > 0)
+  if (importOnly < 1e9 && importAndOrder < 1e9)
     std::printf("  sqlite3 ORDER BY (import and select less import alone) %.3f s: library/sqlite3 ratio %.2f\n",
                 sqlite, best / sqlite);
   std::printf("  (goal: ratios below 1)\n");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "macshim/memory/Memory.h"
+#include "fair_timing.h"
 #include "rate.h"
 #include "runtime/lines/data_lines.h"
 #include "runtime/lines/line_buffer.h"
@@ -98,7 +99,7 @@ int main() {
     std::mt19937 random(2400);
     moves.clear();
     bytes = 0;
-    auto t0 = Clock::now();
+    double t0 = bench::CpuSeconds();
     for (uint32_t i = 0; i < kMoves; ++i) {
       const int32_t lines = int32_t(1 + random() % 10000);
       const int32_t n = random() % 2 ? lines : -lines;
@@ -107,13 +108,14 @@ int main() {
       moves.push_back(MadeMove(afterGap, gap));
       bytes += moves.back().count;
     }
-    library = std::min(library, Seconds(t0));
-    t0 = Clock::now();
+    library = std::min(library, bench::CpuSeconds() - t0);
+    t0 = bench::CpuSeconds();
     for (const Move& m : moves) std::memmove(vm::HostPtr(m.to), vm::HostPtr(m.from), m.count);
-    baseline = std::min(baseline, Seconds(t0));
+    baseline = std::min(baseline, bench::CpuSeconds() - t0);
   }
   const double libraryRate = bytes / library / 1e6, memmoveRate = bytes / baseline / 1e6;
-  std::printf("%u gap moves of 1-10,000 lines: %.1f MB moved (best of %d rounds)\n", kMoves, bytes / 1e6, kRounds);
+  std::printf("%u gap moves of 1-10,000 lines: %.1f MB moved (CPU time, best of %d rounds; %s)\n", kMoves, bytes / 1e6,
+              kRounds, bench::Load().c_str());
   std::printf("  MoveCurrentLine %9.0f MB/s   memmove %9.0f MB/s   ratio %.2f (goal: at least 0.5)\n", libraryRate,
               memmoveRate, libraryRate / memmoveRate);
 

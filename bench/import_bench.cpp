@@ -6,6 +6,7 @@
 //   - sqlite3's ".import --csv" of it into a table in memory.
 // First with a statistics table in shared variable 34, so that CountLine asks the object code nothing;
 // then with shared variable 34 = 0, where each line runs hooks 1 and 0 as small object-code routines.
+// Every side is timed by its CPU time, best of the same number of rounds, with the machine's load.
 // Fidelity: every field of every line decoded with lib 18, per-column CRC-32s against Python's csv
 // reading of the file converted to Mac Roman (tools/csv-column-checksums.py).
 //
@@ -20,6 +21,7 @@
 
 #include "commands.h"
 #include "csv_import.h"
+#include "fair_timing.h"
 #include "macshim/memory/Memory.h"
 #include "rate.h"
 #include "runtime/lines/data_lines.h"
@@ -32,13 +34,10 @@
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
 
-using bench::Clock;
-using bench::Seconds;
 
 namespace {
 
 using bench::Run;
-using bench::TimeCommand;
 
 constexpr uint32_t kColumns = 8;
 constexpr int kSeed = 1;
@@ -148,39 +147,52 @@ int main(int argc, char** argv) {
 
   std::printf("import of %ld rows, %.1f MB, %u columns\n", rows, size / 1e6, kColumns);
   vm::SetShared32(vm::kLineStatistics, vm::HostAddress(statistics));
-  double best = 1e300;
+  // Rounds of every contender in turn, each timed by its CPU time (this process's for the library, the
+  // command's for Python and sqlite3, which read the file themselves), so that other work on the machine
+  // falls on all of them alike; the best of each counts.
+  const std::string path = file.string();
+  const std::string python = "python3 -c 'import csv, sys\nfor row in csv.reader(open(sys.argv[1], newline=\"\", "
+                             "encoding=\"cp1252\")): pass' " + path;
+  const std::string sqlite = "sqlite3 :memory: -cmd 'CREATE TABLE t(a,b,c,d,e,f,g,h);' '.import --csv " + path + " t'";
+  constexpr int kRounds = 3;
+  double best = 1e300, py = 1e300, sq = 1e300, worstRatio = 1e300;
   uint32_t lines = 0;
-  for (int run = 0; run < 3; ++run) {
-    const Clock::time_point start = Clock::now();
-    lines = Import(area);
-    best = std::min(best, Seconds(start));
+  // A first import, untimed, touches the output block's pages: the line buffer an import writes into
+  // exists before it, and the kernel's first filling of 140 MB of fresh pages is not the import's work.
+  const double firstTouch = bench::CpuSecondsOf([&] { Import(area); });
+  std::printf("  first import, untimed (the output block's pages touched): %.3f s\n", firstTouch);
+  for (int round = 0; round < kRounds; ++round) {
+    const double library = bench::CpuSecondsOf([&] { lines = Import(area); });
+    const double pyRound = bench::CommandCpuSeconds(python);
+    const double sqRound = bench::CommandCpuSeconds(sqlite);
+    std::printf("  round %d: library %.3f s, Python %.3f s, sqlite3 %.3f s: %.1fx faster than sqlite3  (%s)\n",
+                round + 1, library, pyRound, sqRound, sqRound / library, bench::Load().c_str());
+    worstRatio = std::min(worstRatio, sqRound / library);
+    best = bench::Best(best, library), py = bench::Best(py, pyRound), sq = bench::Best(sq, sqRound);
   }
   const bool stopped = runtime::LastImportStatus() != runtime::ImportStatus::kDone;
-  std::printf("  library (lib 34 + lib 33)      %7.3f s  %6.0f MB/s  %u lines%s\n", best, size / 1e6 / best, lines,
-              stopped ? "  STOPPED" : "");
+  std::printf("  library (lib 34 + lib 33)      %7.3f s  %6.0f MB/s  %u lines%s  (CPU, best of %d; %s)\n", best,
+              size / 1e6 / best, lines, stopped ? "  STOPPED" : "", kRounds, bench::Load().c_str());
 
   // Fidelity against Python's csv.
   const std::string ours = ColumnChecksums(area, lines);
-  const std::string python = Run("python3 " + Tools() + "csv-column-checksums.py " + file.string() + " 8");
-  std::printf("  fidelity: columns %s Python's csv (%s)\n", ours == python ? "EQUAL to" : "DIFFER from",
-              ours == python ? "zero mismatches" : ("ours " + ours + " python " + python).c_str());
+  const std::string pythonSums = Run("python3 " + Tools() + "csv-column-checksums.py " + file.string() + " 8");
+  std::printf("  fidelity: columns %s Python's csv (%s)\n", ours == pythonSums ? "EQUAL to" : "DIFFER from",
+              ours == pythonSums ? "zero mismatches" : ("ours " + ours + " python " + pythonSums).c_str());
 
   // Shared variable 34 = 0: two nested object-code runs per line.
   vm::SetShared32(vm::kLineStatistics, 0);
   LoadStatisticsHooks(vm::HostAddress(statistics));
-  Clock::time_point start = Clock::now();
-  const uint32_t hookedLines = Import(area);
-  const double hooked = Seconds(start);
-  std::printf("  library, statistics by hooks   %7.3f s  %6.0f MB/s  %u lines\n", hooked, size / 1e6 / hooked,
-              hookedLines);
+  uint32_t hookedLines = 0;
+  const double hooked = bench::CpuSecondsOf([&] { hookedLines = Import(area); });
+  std::printf("  library, statistics by hooks   %7.3f s  %6.0f MB/s  %u lines  (CPU; %s)\n", hooked, size / 1e6 / hooked,
+              hookedLines, bench::Load().c_str());
 
-  const std::string path = file.string();
-  const double py = TimeCommand("python3 -c 'import csv, sys\nfor row in csv.reader(open(sys.argv[1], newline=\"\", "
-                                "encoding=\"cp1252\")): pass' " + path);
-  const double sqlite = TimeCommand("sqlite3 :memory: -cmd 'CREATE TABLE t(a,b,c,d,e,f,g,h);' '.import --csv " +
-                                    path + " t'");
-  std::printf("  Python csv.reader              %7.3f s   library %.1fx faster\n", py, py / best);
-  std::printf("  sqlite3 .import --csv          %7.3f s   library %.1fx faster (target 10x)\n", sqlite, sqlite / best);
-  std::printf("  with hooks: %.1fx faster than sqlite3\n", sqlite / hooked);
-  return ours == python && !stopped ? 0 : 1;
+  std::printf("  Python csv.reader              %7.3f s   library %.1fx faster  (CPU, best of %d)\n", py, py / best,
+              kRounds);
+  std::printf("  sqlite3 .import --csv          %7.3f s   library %.1fx faster, %.1fx in its worst round (target 10x)  "
+              "(CPU, best of %d; %s)\n",
+              sq, sq / best, worstRatio, kRounds, bench::Load().c_str());
+  std::printf("  with hooks: %.1fx faster than sqlite3\n", sq / hooked);
+  return ours == pythonSums && !stopped ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 // Region algebra: the union of 1,000 random rectangles (one UnionRgn each, as a caller would add them),
 // and sect and diff of two such regions, against a brute-force bitmap of the same 1024x768 area in the
-// same run (target: the union under 20 ms).
+// same run (target: the union under 20 ms and at most 10x the bitmap's); and the same rectangles' band
+// lists joined in one sweep, as the Toolbox stand-in joins many regions at once. Every figure is CPU
+// time, best of five, printed with the machine's load.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -9,17 +11,14 @@
 #include <vector>
 
 #include "macshim/memory/Memory.h"
+#include "fair_timing.h"
+#include "macshim/quickdraw/QuickDrawInternal.h"
 #include "macshim/quickdraw/Quickdraw.h"
 
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768, kRects = 1000;
-
-double Milliseconds(Clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
 
 std::vector<Rect> RandomRects(std::mt19937& random) {
   std::vector<Rect> rects(kRects);
@@ -47,15 +46,11 @@ std::vector<uint8_t> BitmapOf(const std::vector<Rect>& rects) {
   return bits;
 }
 
-// The best of five runs of `work`, in milliseconds.
+// The best of five runs of `work`, in CPU milliseconds.
 template <class F>
 double Best(F work) {
   double best = 1e9;
-  for (int run = 0; run < 5; ++run) {
-    const Clock::time_point start = Clock::now();
-    work();
-    best = std::min(best, Milliseconds(start));
-  }
+  for (int run = 0; run < 5; ++run) best = std::min(best, 1e3 * bench::CpuSecondsOf(work));
   return best;
 }
 
@@ -68,6 +63,12 @@ int main() {
   const std::vector<Rect> setA = RandomRects(random), setB = RandomRects(random);
   const double unionTime = Best([&] { DisposeRgn(UnionOf(setA)); });
   const double bitmapUnion = Best([&] { sink = BitmapOf(setA)[size_t(kWidth) * 100]; });
+  const double sweep = Best([&] {
+    std::vector<macshim::qd::BandRegion> parts;
+    parts.reserve(setA.size());
+    for (const Rect& r : setA) parts.push_back(macshim::qd::BandRegion::FromRect(r));
+    sink = uint32_t(macshim::qd::UnionAll(std::move(parts)).bands.size());
+  });
 
   RgnHandle a = UnionOf(setA), b = UnionOf(setB), out = NewRgn();
   const double sect = Best([&] { SectRgn(a, b, out); });
@@ -83,8 +84,12 @@ int main() {
     sink = bitsOut[12345];
   });
 
-  std::printf("union of %d rectangles   %8.2f ms (target < 20)   bitmap %8.2f ms   region %u bytes\n", kRects,
-              unionTime, bitmapUnion, unsigned(GetHandleSize(reinterpret_cast<Handle>(a))));
+  const std::string load = bench::Load();
+  std::printf("union of %d rectangles   %8.2f ms (target < 20)   bitmap %8.2f ms   ratio %.1f (target <= 10)   "
+              "region %u bytes  (%s)\n",
+              kRects, unionTime, bitmapUnion, unionTime / bitmapUnion, unsigned(GetHandleSize(reinterpret_cast<Handle>(a))),
+              load.c_str());
+  std::printf("  the same in one sweep   %8.2f ms                 ratio %.1f\n", sweep, sweep / bitmapUnion);
   std::printf("sect of two such regions  %8.2f ms                 bitmap %8.2f ms\n", sect, bitmapSect);
   std::printf("diff of two such regions  %8.2f ms                 bitmap %8.2f ms\n", diff, bitmapDiff);
   DisposeRgn(a);

@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <random>
 #include <vector>
 
 #include "macshim/memory/Memory.h"
+#include "macshim/quickdraw/QuickDrawInternal.h"
 #include "macshim/quickdraw/Quickdraw.h"
 #include "macshim/quickdraw/Screen.h"
 #include "support/offscreen_world.h"
@@ -253,6 +255,69 @@ TEST(Regions, OffsetInsetAndMap) {
   ExpectRegion(scaled, doubled, "mapped");
   DisposeRgn(scaled);
   DisposeRgn(rgn);
+}
+
+// The bands of the region a handle stores, written afresh from `bands`: the same size, box and words.
+void ExpectStored(RgnHandle rgn, const macshim::qd::BandRegion& bands, const std::string& what) {
+  RgnHandle fresh = NewRgn();
+  macshim::qd::WriteRegion(fresh, bands);
+  const Size size = GetHandleSize(reinterpret_cast<Handle>(fresh));
+  ASSERT_EQ(GetHandleSize(reinterpret_cast<Handle>(rgn)), size) << what;
+  EXPECT_EQ(std::memcmp(rgn->get(), fresh->get(), size_t(size)), 0) << what;
+  DisposeRgn(fresh);
+}
+
+// Rectangles added, cut and laid over a region one call at a time, in place and into another handle, and
+// many regions joined in one sweep: the same stored bands as folding the band lists pair by pair.
+TEST(Regions, RectangleEditsAndManyUnionsMatchThePairwiseFold) {
+  namespace qd = macshim::qd;
+  std::mt19937 random(84);
+  auto rect = [&random] {
+    const int left = int(random() % 200) - 20, top = int(random() % 200) - 20;
+    return R(left, top, left + int(random() % 50) - 2, top + int(random() % 50) - 2);  // some empty
+  };
+  const qd::SetOp ops[] = {qd::SetOp::Union, qd::SetOp::Union, qd::SetOp::Sect, qd::SetOp::Diff, qd::SetOp::Xor};
+  void (*const calls[])(RgnHandle, RgnHandle, RgnHandle) = {MacUnionRgn, MacUnionRgn, SectRgn, DiffRgn, MacXorRgn};
+  for (int trial = 0; trial < 150; ++trial) {
+    const std::string what = "trial " + std::to_string(trial);
+    RgnHandle region = NewRgn(), one = NewRgn(), other = NewRgn();
+    qd::BandRegion folded;
+    const int count = 1 + int(random() % 80);
+    for (int i = 0; i < count; ++i) {
+      const Rect r = rect();
+      const size_t op = trial % 3 == 0 ? random() % 5 : 0;  // mostly unions, as a region is built
+      folded = qd::Combine(folded, qd::BandRegion::FromRect(r), ops[op]);
+      RectRgn(one, &r);
+      if (random() % 2) {
+        calls[op](region, one, region);
+      } else {
+        calls[op](region, one, other);
+        std::swap(region, other);
+      }
+      ExpectStored(region, folded, what + " step " + std::to_string(i));
+      // The object code moves the last edge of the last band far right behind the calls' backs (to a
+      // place no other band's edge has, so the bands stay tight): the next edit must see the change, not
+      // the bands as the last one wrote them.
+      const auto size = size_t(GetHandleSize(reinterpret_cast<Handle>(region)));
+      if (i % 7 == 3 && size > sizeof(Region)) {
+        reinterpret_cast<SInt16*>(reinterpret_cast<char*>(region->get()) + size)[-1] = SInt16(300 + i);
+        folded = qd::ReadRegion(region);
+        ASSERT_TRUE(folded.Contains(299 + i, folded.bands.back().top)) << what;
+      }
+    }
+    // The same bands as parts of one union: rectangles, and regions of several.
+    std::vector<qd::BandRegion> parts;
+    qd::BandRegion pairwise;
+    for (int i = 0; i < count; ++i) {
+      qd::BandRegion part = qd::BandRegion::FromRect(rect());
+      if (random() % 3 == 0) part = qd::Combine(part, qd::BandRegion::FromRect(rect()), qd::SetOp::Xor);
+      pairwise = qd::Combine(pairwise, part, qd::SetOp::Union);
+      parts.push_back(std::move(part));
+    }
+    EXPECT_TRUE(qd::UnionAll(parts) == pairwise) << what;
+    for (RgnHandle h : {region, one, other}) DisposeRgn(h);
+    if (HasFailure()) break;
+  }
 }
 
 TEST(Regions, AHandleWithBrokenBandsCountsAsItsBox) {

@@ -165,16 +165,55 @@ BandRegion FromSpans(int32_t top, int32_t bottom, std::vector<int32_t> pairs) {
   return region;
 }
 
+// One sweep down the rows of all the parts together: between two rows where some band starts or ends, the
+// spans of the bands that cover the stretch are sorted and joined into one band.
 BandRegion UnionAll(std::vector<BandRegion> parts) {
-  if (parts.empty()) return BandRegion{};
-  while (parts.size() > 1) {
-    std::vector<BandRegion> next;
-    next.reserve(parts.size() / 2 + 1);
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) next.push_back(Combine(parts[i], parts[i + 1], SetOp::Union));
-    if (parts.size() % 2) next.push_back(std::move(parts.back()));
-    parts = std::move(next);
+  if (parts.size() == 1) return std::move(parts.front());
+  struct Piece {
+    int32_t top;
+    int32_t bottom;
+    const int32_t* xs;
+    uint32_t count;
+  };
+  std::vector<Piece> pieces;
+  std::vector<int32_t> rows;
+  for (const BandRegion& part : parts)
+    for (const Band& band : part.bands) {
+      pieces.push_back(Piece{band.top, band.bottom, part.Edges(band), band.count});
+      rows.push_back(band.top);
+      rows.push_back(band.bottom);
+    }
+  BandRegion out;
+  if (pieces.empty()) return out;
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.top < b.top; });
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  std::vector<const Piece*> active;
+  std::vector<std::pair<int32_t, int32_t>> spans;
+  std::vector<int32_t> xs;
+  size_t next = 0;
+  for (size_t k = 0; k + 1 < rows.size(); ++k) {
+    const int32_t y = rows[k];
+    active.erase(std::remove_if(active.begin(), active.end(), [y](const Piece* p) { return p->bottom <= y; }),
+                 active.end());
+    for (; next < pieces.size() && pieces[next].top <= y; ++next) active.push_back(&pieces[next]);
+    if (active.empty()) continue;
+    spans.clear();
+    for (const Piece* p : active)
+      for (uint32_t i = 0; i < p->count; i += 2) spans.emplace_back(p->xs[i], p->xs[i + 1]);
+    std::sort(spans.begin(), spans.end());
+    xs.clear();
+    for (const auto& [x0, x1] : spans) {
+      if (!xs.empty() && x0 <= xs.back()) {
+        xs.back() = std::max(xs.back(), x1);
+      } else {
+        xs.push_back(x0);
+        xs.push_back(x1);
+      }
+    }
+    out.Append(y, rows[k + 1], xs.data(), uint32_t(xs.size()));
   }
-  return std::move(parts.front());
+  return out;
 }
 
 namespace {

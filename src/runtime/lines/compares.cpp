@@ -1,5 +1,7 @@
 #include "runtime/lines/compares.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,11 +24,58 @@ int Order(T a, T b) {
   return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+uint64_t Load64(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Whether the 8 bytes from p lie in p's page: a load of them cannot fault, whatever follows the text.
+bool WithinPage(const uint8_t* p) { return (reinterpret_cast<uintptr_t>(p) & 4095) <= 4096 - 8; }
+
+// The 8 bytes from p, some of which may lie past the text; the caller uses only the text's.
+[[gnu::no_sanitize_address]] uint64_t LoadWithinPage(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The first position at or after i, below n, where a and b differ; n when there is none. Equal stretches
+// go 16 bytes at a time, then 8; the last few bytes are one 8-byte compare ending at n when the texts
+// are that long, its bytes before i shifted out.
+[[gnu::always_inline]] inline uint32_t NextDifference(const uint8_t* a, const uint8_t* b, uint32_t i, uint32_t n) {
+  while (n - i >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const unsigned differ = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) ^ 0xFFFFu;
+    if (differ) return i + unsigned(__builtin_ctz(differ));
+    i += 16;
+  }
+  if (n - i >= 8) {
+    if (const uint64_t differ = Load64(a + i) ^ Load64(b + i)) return i + unsigned(__builtin_ctzll(differ)) / 8;
+    i += 8;
+  }
+  if (i == n) return n;
+  if (n >= 8) {  // the bytes the word holds before i are dropped
+    const uint64_t differ = (Load64(a + n - 8) ^ Load64(b + n - 8)) >> (8 * (i - (n - 8)));
+    return differ ? i + unsigned(__builtin_ctzll(differ)) / 8 : n;
+  }
+  // Shorter texts: 8 bytes from i where neither load can cross into the next page, the bytes past n
+  // masked off; a byte at a time otherwise.
+  if (const unsigned left = n - i; WithinPage(a + i) && WithinPage(b + i)) {
+    const uint64_t differ = (LoadWithinPage(a + i) ^ LoadWithinPage(b + i)) & ((uint64_t(1) << (8 * left)) - 1);
+    return differ ? i + unsigned(__builtin_ctzll(differ)) / 8 : n;
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
 // The sign of the first difference of the bytes' weights over n positions; 0 when there is none.
-// Equal bytes have equal weights, so only differing bytes are looked up.
-int FirstWeightOrder(const uint8_t* weights, const uint8_t* a, const uint8_t* b, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) {
-    if (a[i] != b[i] && weights[a[i]] != weights[b[i]]) return Order(weights[a[i]], weights[b[i]]);
+// Equal bytes have equal weights, so the common stretches are passed over whole and only differing
+// bytes are looked up.
+[[gnu::always_inline]] inline int FirstWeightOrder(const uint8_t* weights, const uint8_t* a, const uint8_t* b, uint32_t n) {
+  for (uint32_t i = NextDifference(a, b, 0, n); i < n; i = NextDifference(a, b, i + 1, n)) {
+    if (weights[a[i]] != weights[b[i]]) return Order(weights[a[i]], weights[b[i]]);
   }
   return 0;
 }

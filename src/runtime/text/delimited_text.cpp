@@ -49,13 +49,24 @@ FieldRules FieldRules::Current() {
 }
 
 namespace {
+
+// The searches of one field on their own, for a single field.
+struct SingleSearch {
+  const FieldRules& rules;
+  const uint8_t* end;
+  const uint8_t* NextStop(const uint8_t* p) const { return FindEither(p, end, rules.separator, rules.recordTerminator); }
+  const uint8_t* NextQuote(const uint8_t* p) const { return FindEither(p, end, kDoubleQuote, rules.closeQuote); }
+};
+
 // Inlined into the field counter, which runs it for every field of a whole text.
-[[gnu::always_inline]] inline RawField ScanRaw(const FieldRules& rules, const uint8_t* p, const uint8_t* end) {
+template <class Search>
+[[gnu::always_inline]] inline RawField ScanRaw(const FieldRules& rules, Search& search, const uint8_t* p,
+                                               const uint8_t* end) {
   RawField field;
   if (p < end && rules.OpensQuote(*p)) {
     field.text = ++p;
     for (;;) {
-      p = FindEither(p, end, kDoubleQuote, rules.closeQuote);
+      p = search.NextQuote(p);
       if (p == end) {  // unclosed: the field keeps every byte up to the limit
         field.textEnd = p;
         break;
@@ -70,7 +81,7 @@ namespace {
     }
   } else {
     field.text = p;
-    p = FindEither(p, end, rules.separator, rules.recordTerminator);
+    p = search.NextStop(p);
     field.textEnd = p;
     if (p < end) field.terminator = *p++;
   }
@@ -80,7 +91,14 @@ namespace {
 }
 }  // namespace
 
-RawField ScanRawField(const FieldRules& rules, const uint8_t* p, const uint8_t* end) { return ScanRaw(rules, p, end); }
+RawField ScanRawField(const FieldRules& rules, const uint8_t* p, const uint8_t* end) {
+  SingleSearch search{rules, end};
+  return ScanRaw(rules, search, p, end);
+}
+
+RawField ScanRawField(const FieldRules& rules, FieldBlocks& blocks, const uint8_t* p, const uint8_t* end) {
+  return ScanRaw(rules, blocks, p, end);
+}
 
 ScannedField ScanField(const FieldRules& rules, uint32_t cursor, uint32_t limit) {
   ScannedField field;
@@ -102,11 +120,12 @@ uint32_t WidestRecord(const FieldRules& rules, uint32_t start, uint32_t limit, u
   const uint8_t* const base = vm::HostPtr(start);
   const uint8_t* const stop = start < limit ? base + (limit - start) : base;
   const uint8_t* p = base;
+  FieldBlocks blocks(rules, base, stop);
   for (;;) {
     uint32_t count = 0;
     RawField field;
     do {
-      field = ScanRaw(rules, p, stop);
+      field = ScanRaw(rules, blocks, p, stop);
       p = field.next;
       ++count;
     } while (!rules.EndsRecord(field.terminator));

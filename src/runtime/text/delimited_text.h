@@ -13,7 +13,10 @@
 //   - After every field, with separator 18 an LF that follows is skipped.
 // Nothing is read at or beyond the limit.
 #pragma once
+#include <emmintrin.h>
+
 #include <cstdint>
+#include <cstring>
 
 namespace runtime {
 
@@ -50,6 +53,72 @@ struct ScannedField {
 // The field at `cursor`, read no further than `limit`.
 ScannedField ScanField(const FieldRules& rules, uint32_t cursor, uint32_t limit);
 
+// The ends of fields found 64 bytes at a time over one stretch of text: for each block a bit for every
+// byte that ends an unquoted field (separator, record terminator) and for every quote, so a field's search
+// goes on in the block the last one ended in instead of starting afresh. A block is read from where a
+// search first needs it; the last one, short of the end, through a copy, so nothing at or beyond the
+// end is read.
+class FieldBlocks {
+ public:
+  FieldBlocks(const FieldRules& rules, const uint8_t* begin, const uint8_t* end)
+      : end_(end),
+        block_(begin),
+        separator_(_mm_set1_epi8(char(rules.separator))),
+        recordTerminator_(_mm_set1_epi8(char(rules.recordTerminator))),
+        doubleQuote_(_mm_set1_epi8(char(kDoubleQuote))),
+        closeQuote_(_mm_set1_epi8(char(rules.closeQuote))) {}
+
+  // The first separator or record terminator at or after p (p within the text); end when there is none.
+  [[gnu::always_inline]] const uint8_t* NextStop(const uint8_t* p) { return Next<false>(p); }
+  // The first quote (the double quote or CloseQuoteChar) at or after p; end when there is none.
+  [[gnu::always_inline]] const uint8_t* NextQuote(const uint8_t* p) { return Next<true>(p); }
+
+ private:
+  template <bool kQuote>
+  [[gnu::always_inline]] const uint8_t* Next(const uint8_t* p) {
+    for (;;) {
+      if (p >= end_) return end_;
+      if (p < block_ || p - block_ >= 64 || !loaded_) Load(p);
+      const uint64_t found = (kQuote ? quotes_ : stops_) & (~uint64_t(0) << (p - block_));
+      if (found) return block_ + __builtin_ctzll(found);
+      p = block_ + 64;
+    }
+  }
+
+  static uint64_t Bits(__m128i x, __m128i a, __m128i b) {
+    return uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b))));
+  }
+
+  void Load(const uint8_t* p) {
+    block_ = p;
+    loaded_ = true;
+    const uint8_t* from = p;
+    alignas(16) uint8_t tail[64];
+    uint64_t valid = ~uint64_t(0);
+    if (end_ - p < 64) {
+      const size_t n = size_t(end_ - p);
+      std::memcpy(tail, p, n);
+      std::memset(tail + n, 0, 64 - n);
+      valid = (uint64_t(1) << n) - 1;
+      from = tail;
+    }
+    stops_ = quotes_ = 0;
+    for (int i = 0; i < 4; ++i) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * i));
+      stops_ |= Bits(x, separator_, recordTerminator_) << (16 * i);
+      quotes_ |= Bits(x, doubleQuote_, closeQuote_) << (16 * i);
+    }
+    stops_ &= valid;
+    quotes_ &= valid;
+  }
+
+  const uint8_t* end_;
+  const uint8_t* block_;
+  bool loaded_ = false;
+  uint64_t stops_ = 0, quotes_ = 0;
+  __m128i separator_, recordTerminator_, doubleQuote_, closeQuote_;
+};
+
 // The same on host memory: the field at p, read no further than end.
 struct RawField {
   const uint8_t* text = nullptr;
@@ -58,6 +127,8 @@ struct RawField {
   uint8_t terminator = 0;
 };
 RawField ScanRawField(const FieldRules& rules, const uint8_t* p, const uint8_t* end);
+// The same with the searches made through `blocks`, which covers [p, end).
+RawField ScanRawField(const FieldRules& rules, FieldBlocks& blocks, const uint8_t* p, const uint8_t* end);
 
 // The most fields a record of [start, limit) has; an LF after a record's terminator is passed over, as
 // the import does. *end is where the scan stopped.

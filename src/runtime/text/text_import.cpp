@@ -11,6 +11,7 @@
 #include "runtime/library_table.h"
 #include "runtime/lines/line_selection.h"
 #include "runtime/lines/line_writers.h"
+#include "runtime/lists/packed_items.h"
 #include "runtime/object_code_calls.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
@@ -139,6 +140,95 @@ bool CopyField(const FieldCopier& c, const uint8_t*& in, const uint8_t* inEnd, u
   return true;
 }
 
+// Copies n bytes from p to o converted: they are copied whole 16 at a time and the few that convert (any
+// byte from 0x80 on, and in unquoted text VT) written again through the table. Only for a table that keeps
+// 0-127. Stores run up to 15 bytes past the n when `room` (bytes free from o) allows and the input has 16
+// bytes to read at each step before inEnd; the rest goes a byte at a time.
+template <bool kQuoted>
+[[gnu::always_inline]] inline void CopyConverted(const FieldCopier& c, const uint8_t* p, const uint8_t* inEnd,
+                                                 uint8_t* o, size_t n, size_t room) {
+  const uint8_t* table = kQuoted ? c.quoted : c.plain;
+  const __m128i vt = _mm_set1_epi8(char(kVerticalTab));
+  size_t i = 0;
+  for (; i < n && room - i >= 16 && inEnd - (p + i) >= 16; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), x);
+    unsigned convert = unsigned(_mm_movemask_epi8(x));
+    if (!kQuoted) convert |= unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, vt)));
+    if (n - i < 16) convert &= (1u << (n - i)) - 1;
+    for (; convert; convert &= convert - 1) {
+      const unsigned k = unsigned(__builtin_ctz(convert));
+      o[i + k] = table[p[i + k]];
+    }
+  }
+  for (; i < n; ++i) o[i] = table[p[i]];
+}
+
+// One record's fields copied as items, a field's end found through `blocks`; the fast form of the loop in
+// ImportRecord for a table that keeps 0-127 and an output that cannot reach the text. `o` is where the
+// first item's header goes; `dataEnd(i)` the most a field's data may reach; false when a field does not
+// fit. Moves the cursor and sets the last terminator as that loop does.
+template <class DataEnd>
+bool CopyRecordFields(const FieldCopier& c, const uint8_t* inEnd, int64_t fields, uint32_t& cursor, uint8_t& terminator,
+                      uint32_t& o, DataEnd dataEnd) {
+  const FieldRules& rules = c.rules;
+  const uint8_t* p = vm::HostPtr(cursor);
+  const uint8_t* const start = p;
+  FieldBlocks blocks(rules, p, inEnd);
+  const bool pending = vm::GetShared8(vm::kPendingItemType) != 0;
+  for (int64_t i = 0; i < fields; ++i) {
+    if (i > 0 && rules.EndsRecord(terminator)) {  // the record has ended: the rest are empty items
+      std::memset(vm::HostPtr(o), kEmptyItem, size_t(fields - i));
+      o += uint32_t(fields - i);
+      break;
+    }
+    const uint32_t data = o + 1;
+    uint8_t* const q0 = vm::HostPtr(data);
+    uint8_t* q = q0;
+    const int64_t room = std::max<int64_t>(dataEnd(i) - data, 0);
+    terminator = 0;
+    if (p < inEnd && rules.OpensQuote(*p)) {
+      ++p;
+      for (;;) {
+        const uint8_t* quote = blocks.NextQuote(p);
+        const size_t n = size_t(quote - p);
+        if (int64_t(q - q0) + int64_t(n) > room) return false;
+        CopyConverted<true>(c, p, inEnd, q, n, size_t(room - (q - q0)));
+        q += n;
+        p = quote;
+        if (p == inEnd) break;  // unclosed: every byte up to the limit is kept
+        if (p + 1 < inEnd && c.isQuote[p[1]]) {  // a doubled quote: one quote
+          if (q - q0 >= room) return false;
+          *q++ = c.quoted[*p];
+          p += 2;
+          continue;
+        }
+        ++p;
+        if (p < inEnd) terminator = *p++;
+        break;
+      }
+    } else {
+      const uint8_t* stop = blocks.NextStop(p);
+      const size_t n = size_t(stop - p);
+      if (int64_t(n) > room) return false;
+      CopyConverted<false>(c, p, inEnd, q, n, size_t(room));
+      q += n;
+      p = stop;
+      if (p < inEnd) terminator = *p++;
+    }
+    if (rules.separator == kSeparator18 && p < inEnd && *p == kLineFeed) ++p;
+    const uint32_t length = uint32_t(q - q0);
+    if (!pending && length < kLargestShortItem) {  // the one reserved byte holds the header
+      q0[-1] = uint8_t(length + 1);
+      o = data + length;
+    } else {
+      o = CloseItem(data, length);
+    }
+  }
+  cursor += uint32_t(p - start);
+  return true;
+}
+
 // How far a line's content (from its flags byte) may reach and still be closed: below the gap's end with
 // the line's growth still to come, and within the largest line.
 struct ContentLimit {
@@ -264,7 +354,14 @@ ImportedRecord ImportRecord(uint32_t out, uint32_t in) {
   const FieldCopier* c = tagMode ? nullptr : &Copier();
   uint32_t cursor = in;
   uint8_t terminator = 0;
-  for (int64_t i = 0; i < fields; ++i) {
+  // The fast copy needs stores that may run past a field's end to land only in free room, never in the
+  // text still to be read.
+  const bool fast = c && c->asciiSame && (out >= inEnd || limit.End() <= int64_t(in));
+  if (fast) {
+    auto dataEnd = [&](int64_t i) { return limit.End() - kItemGrowth - (fields - 1 - i); };
+    if (!CopyRecordFields(*c, vm::HostPtr(inEnd), fields, cursor, terminator, o, dataEnd)) return refuse(limit.Why());
+  }
+  for (int64_t i = 0; !fast && i < fields; ++i) {
     const int64_t after = fields - 1 - i;  // each at least one byte
     if (c && c->rules.EndsRecord(terminator) && i > 0) {  // the record has ended: the rest are empty items
       std::memset(vm::HostPtr(o), kEmptyItem, size_t(fields - i));

@@ -1,5 +1,8 @@
 // The compare routines through their frames: collated and binary texts, sized integers and big-endian
 // doubles, each leaving -1/0/+1 in the condition and its ring slot as the result.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -125,6 +128,69 @@ TEST_F(ComparesTest, CollatedOrderMatchesWeightSequences) {
       ASSERT_EQ(Collated(mode, sorted[i], sorted[i - 1]), -Collated(mode, sorted[i - 1], sorted[i]));
     }
   }
+}
+
+// The byte-by-byte rule the compare has always followed: at each position, differing bytes with
+// differing weights decide; then the lengths; then the same with the tie-break weights.
+int ReferenceCollated(const uint8_t* weights, uint32_t mode, const std::string& a, const std::string& b) {
+  auto order = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
+  if (mode == 1 && a.size() != b.size()) return order(a.size(), b.size());
+  const size_t common = std::min(a.size(), b.size());
+  auto first = [&](const uint8_t* w) {
+    for (size_t i = 0; i < common; ++i) {
+      const uint8_t x = uint8_t(a[i]), y = uint8_t(b[i]);
+      if (x != y && w[x] != w[y]) return order(w[x], w[y]);
+    }
+    return 0;
+  };
+  if (int o = first(weights)) return o;
+  if (a.size() != b.size()) return order(a.size(), b.size());
+  return first(weights + 256);
+}
+
+// Pairs that share long prefixes and differ late, by bytes of equal or unequal weight, at every
+// length around the 8- and 16-byte steps, under the realistic table and under random tables where
+// many bytes share a weight; the compare must agree with the byte-by-byte rule on every one.
+TEST(CollatedCompare, AgreesWithTheByteByByteRule) {
+  std::mt19937 random(84);
+  std::array<uint8_t, 512> tables[2] = {MakeCollationTable(), {}};
+  for (auto& w : tables[1]) w = uint8_t(random() % 6);
+  const std::string alphabet = "aAbB\x8A\x80\x9F\x86 zZ1";
+  const size_t page = size_t(sysconf(_SC_PAGESIZE));
+  void* area = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  uint8_t* const guard = static_cast<uint8_t*>(area) + page;
+  ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
+  for (int round = 0; round < 200000; ++round) {
+    const auto& table = tables[round % 2];
+    std::string a(random() % 41, 'x');
+    for (auto& c : a) c = random() % 4 ? alphabet[random() % alphabet.size()] : char(random());
+    std::string b = a;
+    const int edits = int(random() % 4);
+    for (int e = 0; e < edits && !b.empty(); ++e) {
+      const size_t at = random() % b.size();
+      b[at] = random() % 2 ? alphabet[random() % alphabet.size()] : char(random());
+    }
+    if (random() % 3 == 0) b.resize(random() % 41, alphabet[random() % alphabet.size()]);
+    const uint32_t mode = random() % 2;
+    const runtime::CollationWeights weights{table.data(), table.data() + 256};
+    const auto* x = reinterpret_cast<const uint8_t*>(a.data());
+    const auto* y = reinterpret_cast<const uint8_t*>(b.data());
+    const int expected = ReferenceCollated(table.data(), mode, a, b);
+    ASSERT_EQ(runtime::CompareCollated(weights, mode, x, uint32_t(a.size()), y, uint32_t(b.size())), expected)
+        << "round " << round << " mode " << mode;
+    // The same texts ending just before a page the process may not read.
+    if (round % 16 == 0) {
+      uint8_t* endA = guard - 64;
+      std::memcpy(guard - a.size(), a.data(), a.size());
+      std::memcpy(endA - b.size(), b.data(), b.size());
+      ASSERT_EQ(runtime::CompareCollated(weights, mode, guard - a.size(), uint32_t(a.size()), endA - b.size(),
+                                         uint32_t(b.size())),
+                expected)
+          << "round " << round << " at the page's end";
+    }
+  }
+  munmap(area, 2 * page);
 }
 
 TEST_F(ComparesTest, BinaryTexts) {

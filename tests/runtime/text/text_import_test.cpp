@@ -5,10 +5,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -383,6 +385,83 @@ TEST_F(TextImportTest, ALineOverTheLargestLengthIsRefused) {
   EXPECT_EQ(vm::Read8(out), 255);
   EXPECT_EQ(r.out - out, 0xFFFFFFu - 1);
   EXPECT_EQ(runtime::LineLength(out), 0xFFFFFFu - 1);
+}
+
+// Random texts of every kind of field, under every set of separators and quotes, imported twice: once
+// from a text apart from the output, which takes the block-at-a-time copy, and once from a text lying in
+// the gap above the output, which takes the byte-at-a-time copy kept for output that might reach its
+// input. Every record's results and bytes must agree, and the field count must be the one a walk of
+// lib 31 over the fields finds.
+TEST_F(TextImportTest, TheBlockCopyAgreesWithTheByteCopy) {
+  std::mt19937 random(84);
+  const std::string alphabet = "ab ,\t\"'\r\n\x0B\x12\x05\xE9\x80";
+  struct Rules {
+    uint8_t separator, terminator, open, close;
+  } const rules[] = {{',', 13, '"', '"'}, {'\t', 10, '"', '\''}, {18, 5, '\'', '"'}, {',', 13, '\'', '\''}};
+  const uint32_t apart = Alloc(kRoom), gap = Alloc(4 * kRoom);
+  for (int trial = 0; trial < 600; ++trial) {
+    SCOPED_TRACE(trial);
+    const Rules& r = rules[trial % 4];
+    Separators(r.separator, r.terminator);
+    vm::SetShared8(vm::kOpenQuoteChar, r.open);
+    vm::SetShared8(vm::kCloseQuoteChar, r.close);
+    std::string text;
+    const size_t size = random() % 3 == 0 ? random() % 600 : random() % 60;
+    while (text.size() < size) {
+      if (random() % 8 == 0)
+        text += std::string(random() % 140, 'x');  // runs over the 16- and 64-byte steps and the short item
+      else
+        text += alphabet[random() % alphabet.size()];
+    }
+    // The reference count: fields walked one by one with lib 31.
+    const uint32_t atApart = Text(text, apart);
+    uint32_t widest = 0, in = atApart;
+    for (;;) {
+      uint32_t fields = 0, terminator = 0;
+      do {
+        push32(0), push32(0), push32(in);
+        call(lib::kSkipImportField);
+        in = pop32();
+        terminator = pop32();
+        ++fields;
+      } while (terminator != 0 && terminator != r.terminator);
+      widest = std::max(widest, fields);
+      if (terminator == 0) break;
+      if (in < atApart + text.size() && vm::Read8(in) == 10) ++in;
+    }
+    CountFields();
+    ASSERT_EQ(vm::GetShared32(vm::kImportFieldCount), widest);
+    const uint32_t fields = random() % 2 ? widest : 1 + random() % widest;
+
+    struct Import {
+      std::vector<Result> results;
+      Bytes lines;
+    };
+    auto importFrom = [&](uint32_t textAt, uint32_t out, uint32_t afterGap) {
+      Text(text, textAt);
+      vm::SetShared32(vm::kImportFieldCount, fields);
+      vm::SetShared32(vm::kAfterGapLine, afterGap);
+      vm::Write8(out, 0);
+      Import got;
+      Result step{textAt, 1, out};
+      while (step.second != 0 && got.results.size() < 2000) {
+        step = ImportRecord(step.out, step.in);
+        got.results.push_back({step.in - textAt, step.second, step.out - out});
+      }
+      got.lines = Read(out, step.out - out + 1);
+      return got;
+    };
+    const Import fast = importFrom(apart, output_, output_ + kRoom);
+    const Import slow = importFrom(gap + 3 * kRoom, gap, gap + 4 * kRoom);
+    ASSERT_EQ(fast.results.size(), slow.results.size());
+    for (size_t i = 0; i < fast.results.size(); ++i) {
+      EXPECT_EQ(fast.results[i].in, slow.results[i].in) << "record " << i;
+      EXPECT_EQ(fast.results[i].second, slow.results[i].second) << "record " << i;
+      EXPECT_EQ(fast.results[i].out, slow.results[i].out) << "record " << i;
+    }
+    EXPECT_EQ(fast.lines, slow.lines);
+    if (HasFailure()) break;
+  }
 }
 
 std::string RunCommand(const std::string& command) {
