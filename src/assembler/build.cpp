@@ -8,6 +8,7 @@
 #include "macshim/MacTypes.h"
 #include "macshim/textutils/TextUtils.h"
 #include "textkit/characters.h"
+#include "textkit/crc32.h"
 
 namespace assembler {
 
@@ -43,6 +44,33 @@ unsigned char ProjectListName[256];     // its name, for its own errors
 uint32_t ProjectListLine = 0;           // the number of its line being read
 bool Reassembled[kMaxFileIndex];
 bool IndexUsed[kMaxFileIndex];
+
+// Files copied from the last build, for taking their linked bytes from its image: the base each had
+// there, and the signature of their symbols' values as that build linked them.
+bool Copied[kMaxFileIndex];
+uint32_t OldBase[kMaxFileIndex];
+uint64_t OldSignature[kMaxFileIndex];
+
+// What the link takes from a file's symbols: flags and values, relocatable ones with their file's base.
+template <typename BaseOf>
+uint64_t LinkSignature(const FileRecord* file, BaseOf baseOf) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint32_t offset = file->symbolOffset; offset;) {
+    const SymbolRecord* s = reinterpret_cast<const SymbolRecord*>(reinterpret_cast<const uint8_t*>(file) + offset);
+    uint32_t value = s->value;
+    if ((s->flags & kRelocatable) && (s->flags & (kDefined | kImported)))
+      value += s->fileIndex < kMaxFileIndex ? baseOf(s->fileIndex) : 0;
+    h = (h ^ s->flags) * 0x100000001b3ull;
+    h = (h ^ value) * 0x100000001b3ull;
+    offset = s->previousOffset;
+  }
+  return h;
+}
+
+uint32_t NewBase(uint32_t index) {
+  FileRecord* file = FileRecordByIndex(index);
+  return file ? file->base : 0;
+}
 
 void ReportAtProjectList(const char* message);
 
@@ -324,6 +352,7 @@ void StartBuild() {
   RunningImageSize = 0;
   memset(Reassembled, 0, sizeof Reassembled);
   memset(IndexUsed, 0, sizeof IndexUsed);
+  memset(Copied, 0, sizeof Copied);
   InitializeObjectCode();
   if (!FatalErrorCount) BinaryBuffer = static_cast<uint8_t*>(NewTempMemPtr(kBinarySize));
   if (!FatalErrorCount) MapBuffer = static_cast<uint8_t*>(NewTempMemPtr(kMapSize));
@@ -334,6 +363,13 @@ void LinkBuild() {
   if (FatalErrorCount) return;
   LogDriverLine("Resolving Externals.");
   ResolveExternals();
+  // A copied file at its old base whose symbols link to the values they had is linked as it was.
+  if (OldImage)
+    for (uint32_t index = 0; index < kMaxFileIndex; index++) {
+      FileRecord* file = Copied[index] ? FileRecordByIndex(index) : nullptr;
+      ReuseLinkedFile[index] = file && !(file->flags & kUniversalFile) && file->base == OldBase[index] &&
+                               LinkSignature(file, NewBase) == OldSignature[index];
+    }
   LogDriverLine("Writing output files.");
   LinkObjectCode(Store);
 }
@@ -399,7 +435,8 @@ int BuildProject() {
   if (!oldStore) oldLength = 0;
   static std::vector<uint32_t> dependencies;  // kept, so that its room is reused from build to build
   dependencies.clear();
-  if (const char* why = oldLength ? ValidateStore(oldStore, oldLength, &dependencies) : nullptr) {
+  StoredImage oldImage;
+  if (const char* why = oldLength ? ValidateStore(oldStore, oldLength, &dependencies, &oldImage) : nullptr) {
     LogClear();
     LogText("# ");
     LogPascal(storeName);
@@ -410,6 +447,26 @@ int BuildProject() {
     oldLength = 0;
   }
   if (oldLength) oldLength -= kStoreChecksumSize;
+  // The last image, when it is the one linked from this store, and the bases its files had in it.
+  unsigned char binName[256], mapName[256];
+  OutputName(binName, project, ".bin");
+  OutputName(mapName, project, ".map");
+  static uint32_t oldBases[kMaxFileIndex];
+  if (oldLength && oldImage.present) {
+    oldLength -= kImageRecordSize;
+    uint32_t imageLength = 0;
+    const uint8_t* image = reinterpret_cast<const uint8_t*>(ReadWholeNamedFile(binName, &imageLength));
+    if (image && imageLength == oldImage.length && textkit::Crc32(image, imageLength) == oldImage.crc) {
+      OldImage = image;
+      OldImageLength = imageLength;
+      memset(oldBases, 0, sizeof oldBases);
+      for (uint32_t pos = sizeof(ProjectHeaderRecord); pos < oldLength && oldStore[pos] == kFileRecord;) {
+        const FileRecord* file = reinterpret_cast<const FileRecord*>(oldStore + pos);
+        oldBases[file->fileIndex] = file->base;
+        pos += file->length;
+      }
+    }
+  }
   BeginProjectHeader(oldLength && oldStore[0] == kProjectHeaderRecord ? uint16_t(oldStore[2] | (oldStore[3] << 8)) : 0);
   RunningImageSize = 0;
   unsigned char name[256];
@@ -428,6 +485,11 @@ int BuildProject() {
       IndexUsed[index] = true;
       if (!stale) {
         CopyFileRecords(old);
+        if (FileRecord* copy = OldImage ? FileRecordByIndex(uint32_t(index)) : nullptr) {
+          Copied[index] = true;
+          OldBase[index] = old->base;
+          OldSignature[index] = LinkSignature(copy, [](uint32_t i) { return oldBases[i]; });
+        }
         continue;
       }
     } else {
@@ -445,9 +507,7 @@ int BuildProject() {
   memcpy(MessageFileName, listName, listName[0] + 1);
   SetLineNumber(0);
   if (!FatalErrorCount && !BuildErrorCount) {
-    unsigned char binName[256], mapName[256];
-    OutputName(binName, project, ".bin");
-    OutputName(mapName, project, ".map");
+    AppendImageRecord(BinaryPos, textkit::Crc32(BinaryBuffer, BinaryPos));
     AppendStoreChecksum();
     // All three or none: an image without its map or store would not match them.
     const NamedOutput outputs[] = {
