@@ -163,8 +163,9 @@ bool Build(int* assembled) {
   return true;
 }
 
-// One project size: the full build, the incremental build and GNU as on as many lines.
-bool Measure(const fs::path& folder, int linesPerFile) {
+// One project size: the full build, the incremental build and GNU as on as many lines. With a
+// profile count, only that many incremental builds after one full build (for a profiler).
+bool Measure(const fs::path& folder, int linesPerFile, int profileCount = 0) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   macshim::SetDefaultFolder(folder.string());
@@ -181,6 +182,14 @@ bool Measure(const fs::path& folder, int linesPerFile) {
 
   const double lines = double(kFiles) * linesPerFile;
   int assembled = 0;
+  if (profileCount) {
+    if (!Build(&assembled)) return false;
+    for (int run = 0; run < profileCount; run++) {
+      fs::last_write_time(folder / "PART7.MAC", fs::file_time_type::clock::now() + std::chrono::seconds(10 + run));
+      if (!Build(&assembled)) return false;
+    }
+    return true;
+  }
   Time full;
   if (!TimeHere([&](int) { fs::remove(folder / "bench.prj"); return Build(&assembled); }, &full)) return false;
   std::printf("%.0f lines, full build: %d files, cpu %.3f s (wall %.3f s), %.0f lines/s [%s]\n", lines,
@@ -215,8 +224,13 @@ bool Measure(const fs::path& folder, int linesPerFile) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   fs::path folder = fs::temp_directory_path() / ("assembler_bench_" + std::to_string(getpid()));
+  if (argc == 3 && std::string(argv[1]) == "--incremental-only") {  // 200,000 lines, for a profiler
+    bool ok = Measure(folder, 10000, std::atoi(argv[2]));
+    fs::remove_all(folder);
+    return ok ? 0 : 1;
+  }
   bool ok = Measure(folder, 1000) && Measure(folder, 10000);
   fs::remove_all(folder);
   return ok ? 0 : 1;
