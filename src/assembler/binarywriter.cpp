@@ -14,6 +14,7 @@ uint32_t MapPos = 0;
 const uint8_t* OldImage = nullptr;
 uint32_t OldImageLength = 0;
 bool ReuseLinkedFile[kMaxFileIndex];
+uint32_t FilesTakenFromOldImage = 0;
 
 namespace {
 
@@ -222,6 +223,7 @@ uint32_t LinkFile(Link& link, const uint8_t* record, uint32_t size) {
       file->codeSize <= kBinaryLimit - BinaryPos) {
     memcpy(BinaryBuffer + BinaryPos, OldImage + file->base, file->codeSize);
     BinaryPos += file->codeSize;
+    FilesTakenFromOldImage++;
     WriteFileMapLines(file);
     return file->length;
   }
@@ -337,6 +339,7 @@ void LinkObjectCode(uint8_t* store) {
   if (!BinaryBuffer || !MapBuffer || !store) return;
   BinaryPos = MapPos = 0;
   BinaryFull = MapFull = false;
+  FilesTakenFromOldImage = 0;
   Link link{store};
   while (!FatalErrorCount) {
     if (link.file) LinkCommonRecords(link);

@@ -67,6 +67,40 @@ uint64_t LinkSignature(const FileRecord* file, BaseOf baseOf) {
   return h;
 }
 
+// The store this program wrote last: a store read back with the same length and checksum is that
+// store, which was sound when it was made, so it is checked by its checksum alone and its records
+// are not walked again; the offsets of its dependency records are kept from when it was made.
+struct WrittenStore {
+  bool known = false;
+  uint32_t length = 0, crc = 0;
+  std::vector<uint32_t> dependencies;
+};
+WrittenStore LastWritten;
+
+uint32_t StoredChecksum(const uint8_t* store, uint32_t length) {
+  const uint8_t* p = store + length - 4;
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+
+// The old store as this program wrote it, with its image record; false when it is some other store.
+bool WrittenHere(const uint8_t* store, uint32_t length, std::vector<uint32_t>* dependencies, StoredImage* image) {
+  if (!LastWritten.known || length != LastWritten.length || length < sizeof(ProjectHeaderRecord) + kStoreChecksumSize)
+    return false;
+  const uint32_t records = length - kStoreChecksumSize;
+  if (store[records] != kChecksumRecord || StoredChecksum(store, length) != LastWritten.crc ||
+      textkit::Crc32(store, records) != LastWritten.crc)
+    return false;
+  *dependencies = LastWritten.dependencies;
+  *image = StoredImage{};
+  if (records >= sizeof(ProjectHeaderRecord) + kImageRecordSize && store[records - kImageRecordSize] == kImageRecord) {
+    const uint8_t* r = store + records - kImageRecordSize;
+    image->present = true;
+    image->length = r[4] | (r[5] << 8) | (r[6] << 16) | (uint32_t(r[7]) << 24);
+    image->crc = r[8] | (r[9] << 8) | (r[10] << 16) | (uint32_t(r[11]) << 24);
+  }
+  return true;
+}
+
 uint32_t NewBase(uint32_t index) {
   FileRecord* file = FileRecordByIndex(index);
   return file ? file->base : 0;
@@ -353,6 +387,7 @@ void StartBuild() {
   memset(Reassembled, 0, sizeof Reassembled);
   memset(IndexUsed, 0, sizeof IndexUsed);
   memset(Copied, 0, sizeof Copied);
+  StoreDependencies.clear();
   InitializeObjectCode();
   if (!FatalErrorCount) BinaryBuffer = static_cast<uint8_t*>(NewTempMemPtr(kBinarySize));
   if (!FatalErrorCount) MapBuffer = static_cast<uint8_t*>(NewTempMemPtr(kMapSize));
@@ -436,7 +471,9 @@ int BuildProject() {
   static std::vector<uint32_t> dependencies;  // kept, so that its room is reused from build to build
   dependencies.clear();
   StoredImage oldImage;
-  if (const char* why = oldLength ? ValidateStore(oldStore, oldLength, &dependencies, &oldImage) : nullptr) {
+  if (const char* why = !oldLength || WrittenHere(oldStore, oldLength, &dependencies, &oldImage)
+                            ? nullptr
+                            : ValidateStore(oldStore, oldLength, &dependencies, &oldImage)) {
     LogClear();
     LogText("# ");
     LogPascal(storeName);
@@ -484,6 +521,11 @@ int BuildProject() {
                    DependenciesChanged(old, oldStore, dependencies);
       IndexUsed[index] = true;
       if (!stale) {
+        // The copy's dependency records, where they stand in the new store.
+        const uint32_t from = uint32_t(reinterpret_cast<const uint8_t*>(old) - oldStore), to = StorePos;
+        for (auto at = std::lower_bound(dependencies.begin(), dependencies.end(), from);
+             at != dependencies.end() && *at < from + old->length; ++at)
+          StoreDependencies.push_back(*at - from + to);
         CopyFileRecords(old);
         if (FileRecord* copy = OldImage ? FileRecordByIndex(uint32_t(index)) : nullptr) {
           Copied[index] = true;
@@ -515,7 +557,15 @@ int BuildProject() {
         {mapName, FourCharCode("MPS "), FourCharCode("TEXT"), MapBuffer, MapPos},
         {storeName, FourCharCode("Vokt"), FourCharCode("RSRC"), Store, StorePos},
     };
-    if (!ReplaceNamedFiles(outputs, 3)) ReportAssemblyError("Could not write output file");
+    LastWritten.known = false;
+    if (!ReplaceNamedFiles(outputs, 3)) {
+      ReportAssemblyError("Could not write output file");
+    } else {
+      LastWritten.known = true;
+      LastWritten.length = StorePos;
+      LastWritten.crc = StoredChecksum(Store, StorePos);
+      LastWritten.dependencies = StoreDependencies;
+    }
   }
   return FinishBuild();
 }

@@ -253,6 +253,9 @@ void AppendDataRecord(const void* bytes, uint32_t count);
 void AppendZeroFill(uint32_t count);
 void AppendMacroRecord(const unsigned char* name, int number, const char* body, uint32_t length);
 void AppendDependencyRecord(uint8_t kind, const unsigned char* name);
+// The offsets of the dependency records of the store being built, ascending (the build driver adds
+// those of the files it copies).
+extern std::vector<uint32_t> StoreDependencies;
 
 SymbolRecord* NewSymbolRecord(const unsigned char* name);
 int32_t SymbolScope(const unsigned char* name);
@@ -318,6 +321,7 @@ extern uint32_t MapPos;
 extern const uint8_t* OldImage;
 extern uint32_t OldImageLength;
 extern bool ReuseLinkedFile[kMaxFileIndex];
+extern uint32_t FilesTakenFromOldImage;  // by the last link, for the tests
 void LinkObjectCode(uint8_t* storeStart);
 void ForgetLinkBuffers();
 

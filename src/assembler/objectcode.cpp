@@ -451,10 +451,14 @@ void AppendMacroRecord(const unsigned char* name, int number, const char* body, 
   }
 }
 
+std::vector<uint32_t> StoreDependencies;
+
 void AppendDependencyRecord(uint8_t kind, const unsigned char* name) {
   if (!CurrentFileOffset) return;
   uint32_t size = PascalRecordSize(4, name);
+  uint32_t offset = StorePos;
   if (uint8_t* r = Reserve(size)) {
+    StoreDependencies.push_back(offset);
     r[0] = kDependencyRecord;
     r[1] = kind;
     Put16(r + 2, size);

@@ -4,11 +4,15 @@
 // tables of their own.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "assembler/generator/instruction_macros.h"
 #include "assembler/internals.h"
 #include "assembler/test_harness.h"
+#include "macshim/osutils/OSUtils.h"
 
 namespace {
 
@@ -153,6 +157,9 @@ std::vector<std::string> Untimed(std::vector<std::string> log) {
 
 Both AssembleBothWays(const std::vector<asmtest::Source>& files) {
   Both both;
+  // One date for both builds: the store records the build's date in every file record.
+  macshim::SetVirtualClock(true);
+  macshim::SetVirtualDateTime(3880000000u);
   assembler::NativeInstructions = false;
   assembler::NativeInstructionCalls = 0;
   both.expanded = asmtest::Assemble(files);
@@ -160,6 +167,7 @@ Both AssembleBothWays(const std::vector<asmtest::Source>& files) {
   assembler::NativeInstructions = true;
   both.native = asmtest::Assemble(files);
   both.nativeCalls = assembler::NativeInstructionCalls;
+  macshim::SetVirtualClock(false);
   return both;
 }
 
@@ -194,6 +202,35 @@ TEST(NativeEncoding, ErrorsListingsAndFilesOfTheirOwnAsTheExpansion) {
   EXPECT_TRUE(both.expanded.HasLine("Alternate Opcode: ")) << "the listed lines choose a fused form";
   ExpectSame(both);
   EXPECT_GT(both.nativeCalls, 5u);
+}
+
+// The sample application and the machine's workloads, each project's files in its list's order.
+TEST(NativeEncoding, SampleApplicationAndWorkloadsAssembleAsTheExpansion) {
+  namespace fs = std::filesystem;
+  const fs::path examples = fs::path(TEMBREL_FIXTURES).parent_path().parent_path() / "examples";
+  auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  };
+  for (const auto& [folder, project] : {std::pair{examples, "sample"}, std::pair{examples / "workloads", "workloads"}}) {
+    SCOPED_TRACE(project);
+    std::vector<asmtest::Source> files;
+    std::istringstream list(read(folder / (std::string(project) + ".\xC2\xB5")));
+    for (std::string name; std::getline(list, name);) {
+      while (!name.empty() && (unsigned char)name.back() <= 32) name.pop_back();
+      if (name.empty()) continue;
+      fs::path path = folder / (name + ".MAC");
+      if (!fs::exists(path)) path = examples / (name + ".MAC");
+      files.push_back({name + ".MAC", read(path)});
+    }
+    ASSERT_GE(files.size(), 3u);
+    Both both = AssembleBothWays(files);
+    EXPECT_EQ(both.expanded.errors, 0) << both.expanded.Errors();
+    ExpectSame(both);
+    EXPECT_GT(both.nativeCalls, 10u);
+  }
 }
 
 }  // namespace
