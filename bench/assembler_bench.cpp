@@ -1,6 +1,13 @@
-// Assembler figures: a full build of a generated project of 200,000 instruction lines spread over
-// 20 files (written with the generated instruction macros), an incremental build after touching one
-// file, and, in the same run, GNU as assembling the same number of x86 instruction lines.
+// Assembler figures: full builds of generated projects of 20,000 and 200,000 instruction lines spread
+// over 20 files (written with the generated instruction macros), an incremental build after touching
+// one file, and, in the same run, GNU as assembling the same number of x86 instruction lines. Both
+// sides are timed the same way: the best of three runs, in CPU time (user + system: the build's own,
+// the child's for GNU as), with the wall time beside it; every figure is printed with the machine's
+// load, as /proc/loadavg gives it when the figure was taken.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "assembler/assembler.h"
 #include "assembler/generator/instruction_macros.h"
@@ -25,29 +34,77 @@ namespace host {
 extern Handle ListText;
 }
 
+extern char** environ;
+
 namespace {
 
 constexpr int kFiles = 20;
-constexpr int kLinesPerFile = 10000;
+constexpr int kRuns = 3;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+struct Time {
+  double cpu = 1e9, wall = 1e9;
+};
 
-// The best of three runs of a shell command, in seconds; 0 when it fails.
-double TimeCommand(const std::string& command) {
-  double best = 1e9;
-  for (int run = 0; run < 3; run++) {
+double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+double CpuSeconds(const rusage& u) { return Seconds(u.ru_utime) + Seconds(u.ru_stime); }
+
+// The machine's load averages, for the line of every figure.
+std::string Load() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  if (!(in >> one >> five >> fifteen)) return "load n/a";
+  return "load " + one + " " + five + " " + fifteen;
+}
+
+// The best of kRuns runs of work in this process; false when a run fails.
+bool TimeHere(const std::function<bool(int)>& work, Time* best) {
+  for (int run = 0; run < kRuns; run++) {
+    rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
     auto start = Clock::now();
-    if (std::system((command + " 2>/dev/null").c_str()) != 0) return 0;
-    best = std::min(best, Seconds(start));
+    if (!work(run)) return false;
+    double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    getrusage(RUSAGE_SELF, &after);
+    best->cpu = std::min(best->cpu, CpuSeconds(after) - CpuSeconds(before));
+    best->wall = std::min(best->wall, wall);
   }
-  return best;
+  return true;
+}
+
+// The best of kRuns runs of a program, started directly (no shell), with its own CPU time.
+bool TimeProgram(const std::vector<std::string>& arguments, Time* best) {
+  std::vector<char*> argv;
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  bool ok = true;
+  for (int run = 0; run < kRuns && ok; run++) {
+    auto start = Clock::now();
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+      ok = false;
+      break;
+    }
+    int status = 0;
+    rusage usage;
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ok = false;
+      break;
+    }
+    best->wall = std::min(best->wall, std::chrono::duration<double>(Clock::now() - start).count());
+    best->cpu = std::min(best->cpu, CpuSeconds(usage));
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return ok;
 }
 
 // One file's source: a routine after another, each a run of ten instructions mixing fused
 // forms, generic forms with extension words and branches.
-std::string VmSource(int file) {
+std::string VmSource(int file, int lines) {
   std::string s = "        SEARCH VMOPS\n        RADIX 10\n";
-  for (int i = 0; i < kLinesPerFile / 10; i++) {
+  for (int i = 0; i < lines / 10; i++) {
     std::string l = "L" + std::to_string(i);
     s += l + ":   MOV R0,R1\n";
     s += "        ADD #5,R2\n";
@@ -64,10 +121,10 @@ std::string VmSource(int file) {
   return s;
 }
 
-std::string X86Source() {
+std::string X86Source(int lines) {
   std::string s = "        .text\n";
   for (int f = 0; f < kFiles; f++)
-    for (int i = 0; i < kLinesPerFile / 10; i++) {
+    for (int i = 0; i < lines / 10; i++) {
       std::string l = "L" + std::to_string(f) + "_" + std::to_string(i);
       s += l + ":   movl %eax,%ecx\n";
       s += "        addl $5,%edx\n";
@@ -106,57 +163,75 @@ bool Build(int* assembled) {
   return true;
 }
 
-}  // namespace
-
-int main() {
-  fs::path folder = fs::temp_directory_path() / ("assembler_bench_" + std::to_string(getpid()));
+// One project size: the full build, the incremental build and GNU as on as many lines. With a
+// profile count, only that many incremental builds after one full build (for a profiler).
+bool Measure(const fs::path& folder, int linesPerFile, int profileCount = 0) {
+  fs::remove_all(folder);
   fs::create_directories(folder);
   macshim::SetDefaultFolder(folder.string());
   std::string project = "VMOPS\n";
   std::ofstream(folder / "VMOPS.MAC", std::ios::binary) << assembler::InstructionMacroText();
   for (int f = 0; f < kFiles; f++) {
     std::string name = "PART" + std::to_string(f) + ".MAC";
-    std::ofstream(folder / name, std::ios::binary) << VmSource(f);
+    std::ofstream(folder / name, std::ios::binary) << VmSource(f, linesPerFile);
     fs::last_write_time(folder / name, fs::file_time_type::clock::now() - std::chrono::seconds(100));
     project += name + "\n";
   }
   fs::last_write_time(folder / "VMOPS.MAC", fs::file_time_type::clock::now() - std::chrono::seconds(100));
   std::ofstream(folder / "bench.\xC2\xB5", std::ios::binary) << project;
 
-  const double lines = double(kFiles) * kLinesPerFile;
+  const double lines = double(kFiles) * linesPerFile;
   int assembled = 0;
-  double full = 1e9;
-  for (int run = 0; run < 3; run++) {
-    fs::remove(folder / "bench.prj");
-    auto start = Clock::now();
-    if (!Build(&assembled)) return 1;
-    full = std::min(full, Seconds(start));
+  if (profileCount) {
+    if (!Build(&assembled)) return false;
+    for (int run = 0; run < profileCount; run++) {
+      fs::last_write_time(folder / "PART7.MAC", fs::file_time_type::clock::now() + std::chrono::seconds(10 + run));
+      if (!Build(&assembled)) return false;
+    }
+    return true;
   }
-  std::printf("full build: %.0f instruction lines in %d files, %.3f s, %.0f lines/s\n", lines, assembled - 1, full,
-              lines / full);
-  std::printf("output digests: bench.bin %016llx, bench.map %016llx\n",
+  Time full;
+  if (!TimeHere([&](int) { fs::remove(folder / "bench.prj"); return Build(&assembled); }, &full)) return false;
+  std::printf("%.0f lines, full build: %d files, cpu %.3f s (wall %.3f s), %.0f lines/s [%s]\n", lines,
+              assembled - 1, full.cpu, full.wall, lines / full.cpu, Load().c_str());
+  std::printf("%.0f lines, output digests: bench.bin %016llx, bench.map %016llx\n", lines,
               (unsigned long long)FileDigest(folder / "bench.bin"), (unsigned long long)FileDigest(folder / "bench.map"));
 
-  double incremental = 1e9;
-  for (int run = 0; run < 3; run++) {
-    fs::last_write_time(folder / "PART7.MAC", fs::file_time_type::clock::now() + std::chrono::seconds(10 + run));
-    auto start = Clock::now();
-    if (!Build(&assembled)) return 1;
-    incremental = std::min(incremental, Seconds(start));
-  }
-  std::printf("incremental build after touching one file: %.3f s (%d file assembled), %.1f%% of the full build "
-              "(target: under 10%%)\n",
-              incremental, assembled, 100 * incremental / full);
+  Time incremental;
+  if (!TimeHere(
+          [&](int run) {
+            fs::last_write_time(folder / "PART7.MAC", fs::file_time_type::clock::now() + std::chrono::seconds(10 + run));
+            return Build(&assembled) && assembled == 1;
+          },
+          &incremental))
+    return false;
+  std::printf("%.0f lines, incremental build after touching one file: cpu %.3f s (wall %.3f s), %.1f%% of the full "
+              "build, wall %.1f%% (target: under 10%%) [%s]\n",
+              lines, incremental.cpu, incremental.wall, 100 * incremental.cpu / full.cpu,
+              100 * incremental.wall / full.wall, Load().c_str());
 
-  std::ofstream(folder / "x86.s") << X86Source();
-  std::string arguments = " --32 -o " + (folder / "x86.o").string() + " " + (folder / "x86.s").string();
-  double native = TimeCommand("as" + arguments);
-  if (native > 0)
-    std::printf("GNU as: %.0f x86 instruction lines, %.3f s, %.0f lines/s; assembler / GNU as per line: %.2f "
-                "(target: at least 1)\n",
-                lines, native, lines / native, native / full);
+  std::ofstream(folder / "x86.s") << X86Source(linesPerFile);
+  Time native;
+  if (TimeProgram({"as", "--32", "-o", (folder / "x86.o").string(), (folder / "x86.s").string()}, &native))
+    std::printf("%.0f lines, GNU as: cpu %.3f s (wall %.3f s), %.0f lines/s; assembler / GNU as per line: %.2f "
+                "(wall %.2f; target: at least 1) [%s]\n",
+                lines, native.cpu, native.wall, lines / native.cpu, native.cpu / full.cpu, native.wall / full.wall,
+                Load().c_str());
   else
     std::printf("GNU as: not available\n");
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  fs::path folder = fs::temp_directory_path() / ("assembler_bench_" + std::to_string(getpid()));
+  if (argc == 3 && std::string(argv[1]) == "--incremental-only") {  // 200,000 lines, for a profiler
+    bool ok = Measure(folder, 10000, std::atoi(argv[2]));
+    fs::remove_all(folder);
+    return ok ? 0 : 1;
+  }
+  bool ok = Measure(folder, 1000) && Measure(folder, 10000);
   fs::remove_all(folder);
-  return 0;
+  return ok ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The link pass: one walk over the store that evaluates every non-universal file's postfix
 // records into the image and writes the symbol map.
 #include <cstring>
+#include <vector>
 #include "assembler/internals.h"
 #include "textkit/characters.h"
 
@@ -10,6 +11,10 @@ uint8_t* BinaryBuffer = nullptr;
 uint32_t BinaryPos = 0;
 uint8_t* MapBuffer = nullptr;
 uint32_t MapPos = 0;
+const uint8_t* OldImage = nullptr;
+uint32_t OldImageLength = 0;
+bool ReuseLinkedFile[kMaxFileIndex];
+uint32_t FilesTakenFromOldImage = 0;
 
 namespace {
 
@@ -176,7 +181,24 @@ void LinkCommonRecords(Link& link) {
 // or 0 when it has reported an error that ends the link.
 using RecordLinker = uint32_t (*)(Link& link, const uint8_t* record, uint32_t size);
 
+// The map lines of a file whose bytes are taken from the last image: its symbols in store order.
+void WriteFileMapLines(const FileRecord* file) {
+  static std::vector<const SymbolRecord*> symbols;  // kept, so that its room is reused from file to file
+  symbols.clear();
+  for (uint32_t offset = file->symbolOffset; offset;) {
+    const SymbolRecord* s = reinterpret_cast<const SymbolRecord*>(reinterpret_cast<const uint8_t*>(file) + offset);
+    symbols.push_back(s);
+    offset = s->previousOffset;
+  }
+  for (auto s = symbols.rbegin(); s != symbols.rend(); ++s)
+    if (Listed(*s)) WriteMapLine(*s);
+}
+
 uint32_t LinkProjectHeader(Link&, const uint8_t*, uint32_t size) { return size; }
+uint32_t LinkImage(Link& link, const uint8_t*, uint32_t) {
+  link.Stop("Damaged object code record!");
+  return 0;
+}
 uint32_t LinkMacro(Link&, const uint8_t*, uint32_t size) { return size; }
 uint32_t LinkDependency(Link&, const uint8_t*, uint32_t size) { return size; }
 
@@ -196,6 +218,15 @@ uint32_t LinkFile(Link& link, const uint8_t* record, uint32_t size) {
   NativeOrder = true;
   link.depth = 0;
   while (BinaryPos < file->base && !FatalErrorCount) EmitImageByte(0);  // a file's bytes begin at its base
+  if (OldImage && file->fileIndex < kMaxFileIndex && ReuseLinkedFile[file->fileIndex] && !BinaryFull &&
+      BinaryPos == file->base && file->codeSize <= OldImageLength && file->base <= OldImageLength - file->codeSize &&
+      file->codeSize <= kBinaryLimit - BinaryPos) {
+    memcpy(BinaryBuffer + BinaryPos, OldImage + file->base, file->codeSize);
+    BinaryPos += file->codeSize;
+    FilesTakenFromOldImage++;
+    WriteFileMapLines(file);
+    return file->length;
+  }
   return size;
 }
 
@@ -308,6 +339,7 @@ void LinkObjectCode(uint8_t* store) {
   if (!BinaryBuffer || !MapBuffer || !store) return;
   BinaryPos = MapPos = 0;
   BinaryFull = MapFull = false;
+  FilesTakenFromOldImage = 0;
   Link link{store};
   while (!FatalErrorCount) {
     if (link.file) LinkCommonRecords(link);
@@ -336,6 +368,9 @@ void LinkObjectCode(uint8_t* store) {
 void ForgetLinkBuffers() {
   BinaryBuffer = MapBuffer = nullptr;
   BinaryPos = MapPos = 0;
+  OldImage = nullptr;
+  OldImageLength = 0;
+  memset(ReuseLinkedFile, 0, sizeof ReuseLinkedFile);
 }
 
 }  // namespace assembler

@@ -8,6 +8,7 @@
 #include "macshim/MacTypes.h"
 #include "macshim/textutils/TextUtils.h"
 #include "textkit/characters.h"
+#include "textkit/crc32.h"
 
 namespace assembler {
 
@@ -43,6 +44,67 @@ unsigned char ProjectListName[256];     // its name, for its own errors
 uint32_t ProjectListLine = 0;           // the number of its line being read
 bool Reassembled[kMaxFileIndex];
 bool IndexUsed[kMaxFileIndex];
+
+// Files copied from the last build, for taking their linked bytes from its image: the base each had
+// there, and the signature of their symbols' values as that build linked them.
+bool Copied[kMaxFileIndex];
+uint32_t OldBase[kMaxFileIndex];
+uint64_t OldSignature[kMaxFileIndex];
+
+// What the link takes from a file's symbols: flags and values, relocatable ones with their file's base.
+template <typename BaseOf>
+uint64_t LinkSignature(const FileRecord* file, BaseOf baseOf) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint32_t offset = file->symbolOffset; offset;) {
+    const SymbolRecord* s = reinterpret_cast<const SymbolRecord*>(reinterpret_cast<const uint8_t*>(file) + offset);
+    uint32_t value = s->value;
+    if ((s->flags & kRelocatable) && (s->flags & (kDefined | kImported)))
+      value += s->fileIndex < kMaxFileIndex ? baseOf(s->fileIndex) : 0;
+    h = (h ^ s->flags) * 0x100000001b3ull;
+    h = (h ^ value) * 0x100000001b3ull;
+    offset = s->previousOffset;
+  }
+  return h;
+}
+
+// The store this program wrote last: a store read back with the same length and checksum is that
+// store, which was sound when it was made, so it is checked by its checksum alone and its records
+// are not walked again; the offsets of its dependency records are kept from when it was made.
+struct WrittenStore {
+  bool known = false;
+  uint32_t length = 0, crc = 0;
+  std::vector<uint32_t> dependencies;
+};
+WrittenStore LastWritten;
+
+uint32_t StoredChecksum(const uint8_t* store, uint32_t length) {
+  const uint8_t* p = store + length - 4;
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+
+// The old store as this program wrote it, with its image record; false when it is some other store.
+bool WrittenHere(const uint8_t* store, uint32_t length, std::vector<uint32_t>* dependencies, StoredImage* image) {
+  if (!LastWritten.known || length != LastWritten.length || length < sizeof(ProjectHeaderRecord) + kStoreChecksumSize)
+    return false;
+  const uint32_t records = length - kStoreChecksumSize;
+  if (store[records] != kChecksumRecord || StoredChecksum(store, length) != LastWritten.crc ||
+      textkit::Crc32(store, records) != LastWritten.crc)
+    return false;
+  *dependencies = LastWritten.dependencies;
+  *image = StoredImage{};
+  if (records >= sizeof(ProjectHeaderRecord) + kImageRecordSize && store[records - kImageRecordSize] == kImageRecord) {
+    const uint8_t* r = store + records - kImageRecordSize;
+    image->present = true;
+    image->length = r[4] | (r[5] << 8) | (r[6] << 16) | (uint32_t(r[7]) << 24);
+    image->crc = r[8] | (r[9] << 8) | (r[10] << 16) | (uint32_t(r[11]) << 24);
+  }
+  return true;
+}
+
+uint32_t NewBase(uint32_t index) {
+  FileRecord* file = FileRecordByIndex(index);
+  return file ? file->base : 0;
+}
 
 void ReportAtProjectList(const char* message);
 
@@ -324,6 +386,8 @@ void StartBuild() {
   RunningImageSize = 0;
   memset(Reassembled, 0, sizeof Reassembled);
   memset(IndexUsed, 0, sizeof IndexUsed);
+  memset(Copied, 0, sizeof Copied);
+  StoreDependencies.clear();
   InitializeObjectCode();
   if (!FatalErrorCount) BinaryBuffer = static_cast<uint8_t*>(NewTempMemPtr(kBinarySize));
   if (!FatalErrorCount) MapBuffer = static_cast<uint8_t*>(NewTempMemPtr(kMapSize));
@@ -334,6 +398,13 @@ void LinkBuild() {
   if (FatalErrorCount) return;
   LogDriverLine("Resolving Externals.");
   ResolveExternals();
+  // A copied file at its old base whose symbols link to the values they had is linked as it was.
+  if (OldImage)
+    for (uint32_t index = 0; index < kMaxFileIndex; index++) {
+      FileRecord* file = Copied[index] ? FileRecordByIndex(index) : nullptr;
+      ReuseLinkedFile[index] = file && !(file->flags & kUniversalFile) && file->base == OldBase[index] &&
+                               LinkSignature(file, NewBase) == OldSignature[index];
+    }
   LogDriverLine("Writing output files.");
   LinkObjectCode(Store);
 }
@@ -399,7 +470,10 @@ int BuildProject() {
   if (!oldStore) oldLength = 0;
   static std::vector<uint32_t> dependencies;  // kept, so that its room is reused from build to build
   dependencies.clear();
-  if (const char* why = oldLength ? ValidateStore(oldStore, oldLength, &dependencies) : nullptr) {
+  StoredImage oldImage;
+  if (const char* why = !oldLength || WrittenHere(oldStore, oldLength, &dependencies, &oldImage)
+                            ? nullptr
+                            : ValidateStore(oldStore, oldLength, &dependencies, &oldImage)) {
     LogClear();
     LogText("# ");
     LogPascal(storeName);
@@ -410,6 +484,26 @@ int BuildProject() {
     oldLength = 0;
   }
   if (oldLength) oldLength -= kStoreChecksumSize;
+  // The last image, when it is the one linked from this store, and the bases its files had in it.
+  unsigned char binName[256], mapName[256];
+  OutputName(binName, project, ".bin");
+  OutputName(mapName, project, ".map");
+  static uint32_t oldBases[kMaxFileIndex];
+  if (oldLength && oldImage.present) {
+    oldLength -= kImageRecordSize;
+    uint32_t imageLength = 0;
+    const uint8_t* image = reinterpret_cast<const uint8_t*>(ReadWholeNamedFile(binName, &imageLength));
+    if (image && imageLength == oldImage.length && textkit::Crc32(image, imageLength) == oldImage.crc) {
+      OldImage = image;
+      OldImageLength = imageLength;
+      memset(oldBases, 0, sizeof oldBases);
+      for (uint32_t pos = sizeof(ProjectHeaderRecord); pos < oldLength && oldStore[pos] == kFileRecord;) {
+        const FileRecord* file = reinterpret_cast<const FileRecord*>(oldStore + pos);
+        oldBases[file->fileIndex] = file->base;
+        pos += file->length;
+      }
+    }
+  }
   BeginProjectHeader(oldLength && oldStore[0] == kProjectHeaderRecord ? uint16_t(oldStore[2] | (oldStore[3] << 8)) : 0);
   RunningImageSize = 0;
   unsigned char name[256];
@@ -427,7 +521,17 @@ int BuildProject() {
                    DependenciesChanged(old, oldStore, dependencies);
       IndexUsed[index] = true;
       if (!stale) {
+        // The copy's dependency records, where they stand in the new store.
+        const uint32_t from = uint32_t(reinterpret_cast<const uint8_t*>(old) - oldStore), to = StorePos;
+        for (auto at = std::lower_bound(dependencies.begin(), dependencies.end(), from);
+             at != dependencies.end() && *at < from + old->length; ++at)
+          StoreDependencies.push_back(*at - from + to);
         CopyFileRecords(old);
+        if (FileRecord* copy = OldImage ? FileRecordByIndex(uint32_t(index)) : nullptr) {
+          Copied[index] = true;
+          OldBase[index] = old->base;
+          OldSignature[index] = LinkSignature(copy, [](uint32_t i) { return oldBases[i]; });
+        }
         continue;
       }
     } else {
@@ -445,9 +549,7 @@ int BuildProject() {
   memcpy(MessageFileName, listName, listName[0] + 1);
   SetLineNumber(0);
   if (!FatalErrorCount && !BuildErrorCount) {
-    unsigned char binName[256], mapName[256];
-    OutputName(binName, project, ".bin");
-    OutputName(mapName, project, ".map");
+    AppendImageRecord(BinaryPos, textkit::Crc32(BinaryBuffer, BinaryPos));
     AppendStoreChecksum();
     // All three or none: an image without its map or store would not match them.
     const NamedOutput outputs[] = {
@@ -455,7 +557,15 @@ int BuildProject() {
         {mapName, FourCharCode("MPS "), FourCharCode("TEXT"), MapBuffer, MapPos},
         {storeName, FourCharCode("Vokt"), FourCharCode("RSRC"), Store, StorePos},
     };
-    if (!ReplaceNamedFiles(outputs, 3)) ReportAssemblyError("Could not write output file");
+    LastWritten.known = false;
+    if (!ReplaceNamedFiles(outputs, 3)) {
+      ReportAssemblyError("Could not write output file");
+    } else {
+      LastWritten.known = true;
+      LastWritten.length = StorePos;
+      LastWritten.crc = StoredChecksum(Store, StorePos);
+      LastWritten.dependencies = StoreDependencies;
+    }
   }
   return FinishBuild();
 }

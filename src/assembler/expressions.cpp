@@ -38,6 +38,7 @@ int Radix = 8;
 uint32_t LastRelocatable = 0;
 bool LastUndefined = false;
 bool Suppressed = false;
+bool Quiet = false;  // ParseExpressionQuietly: errors are not reported
 
 
 // Symbol characters by table: every word of every line is measured with it.
@@ -60,7 +61,7 @@ bool EndsExpression(unsigned char c) {
 }
 
 int Fail(const char* message) {
-  ReportAssemblyError(message);
+  if (!Quiet) ReportAssemblyError(message);
   return -1;
 }
 
@@ -354,6 +355,13 @@ int ParseExpression() {
     return Finish();
   }
   return ParseOperators();
+}
+
+int ParseExpressionQuietly() {
+  Quiet = true;
+  int result = ParseExpression();
+  Quiet = false;
+  return result;
 }
 
 int GetOperandMode() { return ModeOverride >= 0 ? ModeOverride : OperandMode; }

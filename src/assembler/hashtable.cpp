@@ -73,6 +73,7 @@ IndexSlot* IndexSlotFor(const unsigned char* name, uint32_t hash) {
 }  // namespace
 
 char* OpcodeSpace = nullptr;
+uint32_t OpcodeSpaceGeneration = 0;
 
 uint8_t HashSymbolName(const unsigned char* name) {
   // The length byte is signed: a name of 128 characters or more hashes over no characters.
@@ -87,6 +88,7 @@ void InitDirectiveTable() {
     OpcodeSpace = static_cast<char*>(NewTempMemPtr(kOpcodeSpaceSize));
     if (!OpcodeSpace) return;
   }
+  OpcodeSpaceGeneration++;
   OpcodeSpaceHeader* header = Header();
   header->nextFree = OpcodeSpace + sizeof(OpcodeSpaceHeader);
   header->limit = OpcodeSpace + kOpcodeSpaceSize;
@@ -113,6 +115,7 @@ void EnterHashEntry(const unsigned char* name, int number, const char* body, uin
     ReportFatalAssemblyError("Out of opcode space!");
     return;
   }
+  OpcodeSpaceGeneration++;
   OpcodeEntry* entry = reinterpret_cast<OpcodeEntry*>(header->nextFree.get());
   uint8_t hash = HashSymbolName(name);
   entry->number = uint8_t(number);
@@ -154,6 +157,9 @@ bool MacroFromSearchedFile(const char* body) {
   return entry->flags & kFromSearchedFile;
 }
 
-void ForgetOpcodeSpace() { OpcodeSpace = nullptr; }
+void ForgetOpcodeSpace() {
+  OpcodeSpace = nullptr;
+  OpcodeSpaceGeneration++;
+}
 
 }  // namespace assembler

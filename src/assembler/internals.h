@@ -72,6 +72,9 @@ enum Directive {
 };
 constexpr int kMaxOpcodeName = 31;
 extern char* OpcodeSpace;
+// Goes up whenever the table changes (an entry made, the table emptied), so that what was found in
+// it can be kept until then.
+extern uint32_t OpcodeSpaceGeneration;
 void EnterHashEntry(const unsigned char* name, int number, const char* body, uint32_t length);
 // Macros taken from a searched universal file are marked, so that calls of the machine's
 // instructions can be checked for their operands.
@@ -165,7 +168,17 @@ void AppendStoreChecksum();
 // Checks a store read back from disk, its checksum and then record by record; 0 when sound, else a
 // description. The records end kStoreChecksumSize bytes before length. When given, dependencies
 // receives the offsets of its dependency records in ascending order.
-const char* ValidateStore(const uint8_t* store, uint32_t length, std::vector<uint32_t>* dependencies = nullptr);
+// The image record ("I", three zero bytes, the image's length and CRC-32) comes just before the
+// checksum when the store was written with its image, so that the next build can take the linked bytes
+// of the files it copies from that image.
+constexpr uint32_t kImageRecordSize = 12;
+void AppendImageRecord(uint32_t length, uint32_t crc);
+struct StoredImage {
+  bool present = false;
+  uint32_t length = 0, crc = 0;
+};
+const char* ValidateStore(const uint8_t* store, uint32_t length, std::vector<uint32_t>* dependencies = nullptr,
+                          StoredImage* image = nullptr);
 
 // The records' tags, from store_records.def: kConstantRecord is '0', kAddRecord '+', ...
 enum RecordTag : uint8_t {
@@ -240,6 +253,9 @@ void AppendDataRecord(const void* bytes, uint32_t count);
 void AppendZeroFill(uint32_t count);
 void AppendMacroRecord(const unsigned char* name, int number, const char* body, uint32_t length);
 void AppendDependencyRecord(uint8_t kind, const unsigned char* name);
+// The offsets of the dependency records of the store being built, ascending (the build driver adds
+// those of the files it copies).
+extern std::vector<uint32_t> StoreDependencies;
 
 SymbolRecord* NewSymbolRecord(const unsigned char* name);
 int32_t SymbolScope(const unsigned char* name);
@@ -273,6 +289,8 @@ void SetOperandMode(int mode);
 void SetRadix(int radix);
 int GetRadix();
 void EmitExpressionRecords();
+// ParseExpression that reports nothing: -1 for an operand that ParseExpression would refuse.
+int ParseExpressionQuietly();
 
 // ---- Statement assembly (statements.cpp) -------------------------------------------------------
 void ResetStatementState();
@@ -285,12 +303,25 @@ uint32_t CodeLocationCounter();
 uint32_t LocationCounter();
 uint32_t CloseCodeSection();  // makes the code section current and even; its size
 extern uint32_t LineSerial;
+// Whether a call of a machine instruction's macro is encoded at once from the opcode table while the
+// macros in effect are exactly the generated ones (the same records, symbols and errors as the
+// expansion would make); off, every call is expanded.
+extern bool NativeInstructions;
+extern uint32_t NativeInstructionCalls;  // calls encoded natively, for the tests
+// Goes up whenever the current file makes a symbol of the generated macros' mode tables (MB.n, EX.n).
+extern uint32_t ModeTableSymbolsMade;
 
 // ---- Link pass (binarywriter.cpp) --------------------------------------------------------------
 extern uint8_t* BinaryBuffer;
 extern uint32_t BinaryPos;
 extern uint8_t* MapBuffer;
 extern uint32_t MapPos;
+// The last build's image, when it matches its store, and the files whose linked bytes are taken from it:
+// their records were copied, and they stand at the same base with every symbol of the same value.
+extern const uint8_t* OldImage;
+extern uint32_t OldImageLength;
+extern bool ReuseLinkedFile[kMaxFileIndex];
+extern uint32_t FilesTakenFromOldImage;  // by the last link, for the tests
 void LinkObjectCode(uint8_t* storeStart);
 void ForgetLinkBuffers();
 

@@ -300,8 +300,18 @@ void AppendStoreChecksum() {
   }
 }
 
-const char* ValidateStore(const uint8_t* s, uint32_t whole, std::vector<uint32_t>* dependencies) {
+void AppendImageRecord(uint32_t length, uint32_t crc) {
+  if (uint8_t* r = Reserve(kImageRecordSize)) {
+    r[0] = kImageRecord;
+    Put32(r + 4, length);
+    Put32(r + 8, crc);
+    Store[StorePos] = 0;
+  }
+}
+
+const char* ValidateStore(const uint8_t* s, uint32_t whole, std::vector<uint32_t>* dependencies, StoredImage* image) {
   if (dependencies) dependencies->clear();
+  if (image) *image = StoredImage{};
   if (whole == 0) return nullptr;
   if (whole < sizeof(ProjectHeaderRecord) + kStoreChecksumSize || s[0] != kProjectHeaderRecord) return "no project header";
   const uint32_t length = whole - kStoreChecksumSize;
@@ -317,6 +327,10 @@ const char* ValidateStore(const uint8_t* s, uint32_t whole, std::vector<uint32_t
   std::vector<bool> indexUsed(kMaxFileIndex, false);
   uint32_t pos = sizeof(ProjectHeaderRecord);
   while (pos < length) {
+    if (length - pos == kImageRecordSize && s[pos] == kImageRecord && !s[pos + 1] && !s[pos + 2] && !s[pos + 3]) {
+      if (image) *image = StoredImage{true, Get32(s + pos + 4), Get32(s + pos + 8)};
+      break;
+    }
     if (length - pos < 26 || s[pos] != kFileRecord) return "file record expected";
     const FileRecord* file = reinterpret_cast<const FileRecord*>(s + pos);
     uint32_t headerSize = PascalRecordSize(24, file->name);
@@ -437,10 +451,14 @@ void AppendMacroRecord(const unsigned char* name, int number, const char* body, 
   }
 }
 
+std::vector<uint32_t> StoreDependencies;
+
 void AppendDependencyRecord(uint8_t kind, const unsigned char* name) {
   if (!CurrentFileOffset) return;
   uint32_t size = PascalRecordSize(4, name);
+  uint32_t offset = StorePos;
   if (uint8_t* r = Reserve(size)) {
+    StoreDependencies.push_back(offset);
     r[0] = kDependencyRecord;
     r[1] = kind;
     Put16(r + 2, size);
@@ -459,9 +477,13 @@ int32_t SymbolScope(const unsigned char* name) {
   return 0;
 }
 
+uint32_t ModeTableSymbolsMade = 0;
+
 SymbolRecord* NewSymbolRecord(const unsigned char* name) {
   FileRecord* file = CurrentFile();
   if (!file) return nullptr;
+  if (name[0] >= 3 && name[3] == '.' && ((name[1] == 'M' && name[2] == 'B') || (name[1] == 'E' && name[2] == 'X')))
+    ModeTableSymbolsMade++;
   int32_t scope = SymbolScope(name);
   uint32_t offset = StorePos;
   uint8_t* r = Reserve(PascalRecordSize(24, name));

@@ -1,8 +1,13 @@
 // Statement assembly: labels, assignments, the location counter, the directives, conditionals,
 // macros, ALTERNATE groups and string constants. Each line becomes records of the open file.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
+#include "assembler/generator/instruction_macros.h"
 #include "assembler/internals.h"
 #include "assembler/platform_glue.h"
 #include "macshim/textutils/TextUtils.h"
@@ -11,6 +16,8 @@
 namespace assembler {
 
 uint32_t LineSerial = 0;
+bool NativeInstructions = true;
+uint32_t NativeInstructionCalls = 0;
 
 namespace {
 
@@ -37,6 +44,8 @@ int AltMode[4];
 uint32_t AltValue[4];
 bool AltFinal[4];
 bool AltChosen = false;
+
+uint32_t FileSerial = 0, SearchSerial = 0;  // files begun, SEARCH statements: what is kept of them lapses
 
 char RewriteBuffer[kRewriteSize];
 char MacroBody[kMaxMacroBody + 2];
@@ -404,9 +413,14 @@ bool OperandMissing(const char* body, const Argument* arguments, int count) {
   return false;
 }
 
-void CallMacro(const char* body, const unsigned char* name) {
-  Argument arguments[kMaxParameters];
+enum ArgumentList { kArgumentsRead, kTooManyArguments, kIllegalArgument };
+
+// Reads the arguments of a macro call from the scan position. kIllegalArgument: the last argument
+// read is followed by something else than "," or the end.
+ArgumentList ReadMacroArguments(Argument* arguments, int* countOut, bool* anyBracketed) {
   int count = 0;
+  *countOut = 0;
+  *anyBracketed = false;
   SkipScanBlanks();
   if (ScanChar() != 0 && ScanChar() != ';') {
     for (;;) {
@@ -426,6 +440,7 @@ void CallMacro(const char* body, const unsigned char* name) {
           argument = {line + start + 1, uint32_t(q - start - 1)};
           ScanPos = q + 1;
           bracketed = true;
+          *anyBracketed = true;
         }
       }
       if (!bracketed) {
@@ -435,20 +450,32 @@ void CallMacro(const char* body, const unsigned char* name) {
         argument = {line + start, uint32_t(q - start)};
         ScanPos = q;
       }
-      if (count == kMaxParameters) {
-        ReportAssemblyError("Too many macro arguments!");
-        return;
-      }
+      if (count == kMaxParameters) return kTooManyArguments;
       arguments[count++] = argument;
+      *countOut = count;
       SkipScanBlanks();
       unsigned char c = ScanChar();
       if (c == 0 || c == ';') break;
-      if (c != ',') {
-        ReportWithText("Illegal macro parameter: ", argument.text, argument.length);
-        return;
-      }
+      if (c != ',') return kIllegalArgument;
       ScanPos++;
     }
+  }
+  return kArgumentsRead;
+}
+
+void CallMacro(const char* body, const unsigned char* name) {
+  Argument arguments[kMaxParameters];
+  int count = 0;
+  bool bracketed;
+  switch (ReadMacroArguments(arguments, &count, &bracketed)) {
+    case kTooManyArguments:
+      ReportAssemblyError("Too many macro arguments!");
+      return;
+    case kIllegalArgument:
+      ReportWithText("Illegal macro parameter: ", arguments[count - 1].text, arguments[count - 1].length);
+      return;
+    case kArgumentsRead:
+      break;
   }
   if (OperandMissing(body, arguments, count)) {
     ReportWithName("Operand missing: ", name);
@@ -694,6 +721,7 @@ void DoSearch() {
   unsigned char name[256];
   ReadFileName(name);
   if (!SearchUniversalFile(name)) ReportAssemblyError("Search file is not in project!");
+  SearchSerial++;
 }
 
 void DoIntern() {
@@ -873,6 +901,470 @@ void DoAssignment(const unsigned char* name) {
   Define(symbol, value, uint8_t(flags | ExpressionIsRelocatable()));
 }
 
+// ---- Native encoding of the machine's instructions ---------------------------------------------
+// The generated instruction macros dispatch on their operands' modes through two or three nested
+// calls. While the macros in effect are exactly the generated ones (compared body for body with the
+// text the generator writes, encoded as DEFINE encodes it), a call is carried out here instead, line
+// for line as the expansion would: the same symbol definitions, ALTERNATE choice, records, counter
+// steps and expansion numbers. Whatever the expansion could report (an operand that does not parse,
+// a missing or bracketed argument, a mode-table symbol that is not the generated file's) goes the
+// macro way, as does every call while lines are listed or an ALTERNATE group is open.
+
+constexpr int kModeSlots = 42;  // modes 8-47, 56 and 60
+int ModeSlot(int mode) { return mode >= 8 && mode < 48 ? mode - 8 : mode == kPlainMode ? 40 : mode == kImmediateMode ? 41 : -1; }
+
+struct GeneratedMacro {
+  unsigned char name[32];
+  std::string body;  // as DEFINE encodes it, without the ending 0 byte
+  uint32_t checkedAt = ~0u;  // the opcode-space generation of the last comparison
+  const char* inEffect = nullptr;  // then: the body in effect, when it is this one
+};
+
+// Whether the generated macro is the one in effect; its body then.
+const char* InEffect(GeneratedMacro* macro) {
+  if (!macro) return nullptr;
+  if (macro->checkedAt != OpcodeSpaceGeneration) {
+    macro->checkedAt = OpcodeSpaceGeneration;
+    uintptr_t found = LookupOpcode(macro->name);
+    const char* body = found >= 256 ? reinterpret_cast<const char*>(found) : nullptr;
+    macro->inEffect = body && strlen(body) == macro->body.size() && !memcmp(body, macro->body.data(), macro->body.size())
+                          ? body
+                          : nullptr;
+  }
+  return macro->inEffect;
+}
+
+struct NativeForm {
+  uint32_t number;
+  int mode[2];        // of the ALTERNATE pattern's operands
+  uint32_t value[2];
+  bool byMode;        // written out without an ALTERNATE line: the mode alone decides
+};
+
+struct NativeGroup {
+  GeneratedMacro* macro = nullptr;
+  std::vector<NativeForm> forms;  // table order
+  bool split = false;
+  GeneratedMacro* part[kModeSlots] = {};
+  std::vector<NativeForm> partForms[kModeSlots];
+};
+
+enum NativeFormat { kNoOperands, kTarget, kBranch, kNumber, kLoop, kOneMode, kTwoModes, kMaskFunction, kMaskArgFunction };
+
+struct NativeInstruction {
+  GeneratedMacro* top = nullptr;
+  uint32_t number = 0;
+  NativeFormat format = kNoOperands;
+  int parameters = 0;
+  bool forms = false;
+  NativeGroup groups[kModeSlots];
+};
+
+struct NativeTable {
+  std::unordered_map<std::string, GeneratedMacro> macros;
+  std::unordered_map<std::string, NativeInstruction> instructions;
+};
+
+// The generated text's macros, each body encoded as DEFINE would encode it.
+void ReadGeneratedMacros(NativeTable& table) {
+  std::string text = InstructionMacroText();
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\r', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (lines[i].rfind("DEFINE ", 0) != 0) continue;
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : lines[i].substr(7) + ",") {
+      if (c == ',') {
+        words.push_back(word);
+        word.clear();
+      } else if (c != ' ') {
+        word += c;
+      }
+    }
+    int count = int(words.size()) - 1;
+    for (int p = 0; p < count; p++) Name(Parameters[p], words[size_t(p) + 1].c_str());
+    uint32_t length = 0;
+    for (i++; i < lines.size(); i++) {
+      EncodeBodyLine(lines[i].c_str(), count, &length);
+      if (lines[i] == "ENDM") break;
+    }
+    GeneratedMacro& macro = table.macros[words[0]];
+    Name(macro.name, words[0].c_str());
+    macro.body.assign(MacroBody, length);
+  }
+}
+
+NativeTable& Natives() {
+  static NativeTable* table = [] {
+    auto* t = new NativeTable;
+    ReadGeneratedMacros(*t);
+    auto macro = [&](const std::string& name) -> GeneratedMacro* {
+      auto it = t->macros.find(name);
+      return it == t->macros.end() ? nullptr : &it->second;
+    };
+    std::map<std::string, std::vector<const InstructionRow*>> forms;
+    for (int i = 0; i < InstructionRowCount; i++) {
+      const InstructionRow& row = InstructionRows[i];
+      if (!strcmp(row.kind, "FU") || !strcmp(row.kind, "AB")) forms[row.mnemonic].push_back(&row);
+    }
+    for (int i = 0; i < InstructionRowCount; i++) {
+      const InstructionRow& row = InstructionRows[i];
+      if (!strcmp(row.kind, "FU") || !strcmp(row.kind, "AB")) continue;
+      std::string name = row.mnemonic, f = row.text;
+      for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = char(c - 32);
+      NativeInstruction ins;
+      ins.number = uint32_t(row.number);
+      if (f == "") ins.format = kNoOperands, ins.parameters = 0;
+      else if (f == "1") ins.format = kTarget, ins.parameters = 1;
+      else if (f == "2") ins.format = kBranch, ins.parameters = 1;
+      else if (f == "3" || f == "callback" || f == "styler") ins.format = kNumber, ins.parameters = 1;
+      else if (f == "4") ins.format = kLoop, ins.parameters = 2;
+      else if (f == "5" || f == "7") ins.format = kOneMode, ins.parameters = 1;
+      else if (f == "6" || f == "8") ins.format = kTwoModes, ins.parameters = 2;
+      else if (f == "10") ins.format = kMaskFunction, ins.parameters = 2;
+      else if (f == "11") ins.format = kMaskArgFunction, ins.parameters = 3;
+      else continue;
+      ins.top = macro(name);
+      const auto& fused = forms[row.mnemonic];
+      ins.forms = !fused.empty();
+      bool usable = ins.top != nullptr;
+      if (ins.forms && ins.format != kOneMode && ins.format != kTwoModes) usable = false;
+      const bool two = ins.format == kTwoModes;
+      for (const InstructionRow* r : fused)
+        if (!DescriptorHasPattern(r->first) || (two && !DescriptorHasPattern(r->second))) usable = false;
+      if (!usable) continue;
+      auto form = [&](const InstructionRow* r, bool split) {
+        NativeForm n{uint32_t(r->number), {DescriptorMode(r->first), two ? DescriptorMode(r->second) : 0},
+                     {DescriptorValue(r->first), two ? DescriptorValue(r->second) : 0}, false};
+        n.byMode = DescriptorMatchesByMode(r->first) && (!two || (split && DescriptorMatchesByMode(r->second)));
+        return n;
+      };
+      if (ins.forms) {
+        for (int slot = 0; slot < kModeSlots; slot++) {
+          int mode = slot < 40 ? slot + 8 : slot == 40 ? kPlainMode : kImmediateMode;
+          NativeGroup& group = ins.groups[slot];
+          std::string sub = name + "." + std::to_string(mode);
+          group.macro = macro(sub);
+          std::vector<const InstructionRow*> rows;
+          for (const InstructionRow* r : fused)
+            if (DescriptorMode(r->first) == mode) rows.push_back(r);
+          group.split = two && rows.size() > kGroupSplitAbove;
+          for (const InstructionRow* r : rows) group.forms.push_back(form(r, false));
+          if (group.split)
+            for (int second = 0; second < kModeSlots; second++) {
+              int mode2 = second < 40 ? second + 8 : second == 40 ? kPlainMode : kImmediateMode;
+              group.part[second] = macro(sub + "." + std::to_string(mode2));
+              for (const InstructionRow* r : rows)
+                if (DescriptorMode(r->second) == mode2) group.partForms[second].push_back(form(r, true));
+            }
+        }
+      }
+      t->instructions[name] = std::move(ins);
+    }
+    return t;
+  }();
+  return *table;
+}
+
+// An operand of the call: its text (0-terminated, the scan line while it is parsed), its mode.
+struct NativeOperand {
+  char text[80];
+  int mode;
+};
+NativeOperand NativeOperands[3];
+char NativeDisplacement[96];  // <L-.>-2
+
+// A symbol of the current file (..MS, ..MD) and the mode-table symbols of the searched files, kept
+// while the file, its searches and its mode-table names stay as they were.
+struct ModeSymbols {
+  uint32_t fileSerial = ~0u, searchSerial = ~0u, madeSerial = ~0u;
+  SymbolRecord* sourceMode = nullptr;  // ..MS
+  SymbolRecord* destinationMode = nullptr;  // ..MD
+  int8_t known[2][kModeSlots];  // MB, EX: 0 not looked up, 1 usable, -1 not
+  uint32_t value[2][kModeSlots];
+} Modes;
+
+void RefreshModeSymbols() {
+  if (Modes.fileSerial != FileSerial || Modes.searchSerial != SearchSerial || Modes.madeSerial != ModeTableSymbolsMade) {
+    Modes.fileSerial = FileSerial;
+    Modes.searchSerial = SearchSerial;
+    Modes.madeSerial = ModeTableSymbolsMade;
+    memset(Modes.known, 0, sizeof Modes.known);
+    Modes.sourceMode = Modes.destinationMode = nullptr;
+  }
+  // Until the first expansion has made them, they are looked for again.
+  unsigned char name[8];
+  if (!Modes.sourceMode) {
+    Name(name, "..MS");
+    Modes.sourceMode = FindFileSymbol(name);
+  }
+  if (!Modes.destinationMode) {
+    Name(name, "..MD");
+    Modes.destinationMode = FindFileSymbol(name);
+  }
+}
+
+// MB.n (table 0) or EX.n (table 1) as the expansion would find it: usable when only a searched file
+// has it, defined and not relocatable.
+bool ModeTableValue(int table, int mode, uint32_t* value) {
+  int slot = ModeSlot(mode);
+  if (slot < 0) return false;
+  if (!Modes.known[table][slot]) {
+    unsigned char name[32];
+    Name(name, ((table ? "EX." : "MB.") + std::to_string(mode)).c_str());
+    SymbolRecord* searched = FindFileSymbol(name) ? nullptr : FindSearchedSymbol(name);
+    bool usable = searched && (searched->flags & kDefined) && !(searched->flags & kRelocatable);
+    Modes.known[table][slot] = usable ? 1 : -1;
+    Modes.value[table][slot] = usable ? searched->value : 0;
+  }
+  *value = Modes.value[table][slot];
+  return Modes.known[table][slot] > 0;
+}
+
+// An argument that parses alone as the expansion's lines parse it: no text that a body line would
+// read differently (a separator, a parameter value, a division that might report), whole.
+bool NativeOperandText(const Argument& argument, NativeOperand* operand) {
+  if (argument.length == 0 || argument.length > 64) return false;
+  for (uint32_t i = 0; i < argument.length; i++) {
+    unsigned char c = argument.text[i];
+    if (c <= 32 || c >= 127 || c == '\\' || c == ';' || c == ',' || c == ':' || c == '=' || c == '/') return false;
+    if (c == '$' && i + 1 < argument.length && argument.text[i + 1] == '$') return false;
+  }
+  memcpy(operand->text, argument.text, argument.length);
+  operand->text[argument.length] = 0;
+  SetScanLine(operand->text);
+  if (ParseExpressionQuietly() < 0 || ScanChar() != 0) return false;
+  operand->mode = GetOperandMode();
+  return true;
+}
+
+// BYTE, WORD or LWORD of a value known now, as DoData does it with the value's text.
+void NativeConstant(uint32_t value, int op) {
+  uint32_t size = op == kBYTE ? 1 : op == kWORD ? 2 : 4;
+  if (size < 4 && !FitsDataSize(value, size))
+    ReportAssemblyError(size == 1 ? "Value does not fit in a BYTE" : "Value does not fit in a WORD");
+  if (InCode()) {
+    AppendConstantRecord(value);
+    AppendRecord(op == kBYTE ? kEmitByteRecord : op == kWORD ? kEmitWordRecord : kEmitLongRecord, 0);
+  }
+  Advance(size);
+}
+
+// BYTE, WORD or LWORD of an operand's text.
+void NativeData(const char* text, int op) {
+  SetScanLine(text);
+  DoData(op);
+}
+
+void NativeDefineMode(SymbolRecord* symbol, int mode) { Define(symbol, uint32_t(mode), kDefined); }
+
+// The ALTERNATE test of a form against the actual operands (the first line's slots 2-3, or 1).
+// Returns the operands to emit after the opcode as a bit set (1 the first, 2 the second), or -1.
+struct ActualOperand {
+  int mode;
+  uint32_t value;
+  bool final;
+};
+int AlternateMatch(const NativeForm& form, bool two, const ActualOperand* actual) {
+  int m[4];
+  uint32_t v[4];
+  bool fin[4];
+  if (two) {
+    m[0] = form.mode[0], m[1] = form.mode[1], m[2] = actual[0].mode, m[3] = actual[1].mode;
+    v[0] = form.value[0], v[1] = form.value[1], v[2] = actual[0].value, v[3] = actual[1].value;
+    fin[0] = fin[1] = true, fin[2] = actual[0].final, fin[3] = actual[1].final;
+  } else {
+    m[0] = form.mode[0], m[1] = actual[0].mode;
+    v[0] = form.value[0], v[1] = actual[0].value;
+    fin[0] = true, fin[1] = actual[0].final;
+  }
+  auto same = [&](int a, int b) { return fin[a] && fin[b] && v[a] == v[b]; };
+  if (!two) {
+    if (m[1] == kPlainMode && m[0] == kPlainMode) return 1;
+    if (m[1] != kPlainMode && m[0] == m[1] && same(0, 1)) return 0;
+    return -1;
+  }
+  if (m[0] == kPlainMode && m[1] == kPlainMode && m[2] == kPlainMode && m[3] == kPlainMode) return 3;
+  if (m[0] == kPlainMode && m[2] == kPlainMode && m[1] == m[3] && same(1, 3)) return 1;
+  if (m[1] == kPlainMode && m[3] == kPlainMode && m[0] == m[2] && same(0, 2)) return 2;
+  if (m[0] == m[2] && m[1] == m[3] && same(0, 2) && same(1, 3)) return 0;
+  return -1;
+}
+
+ActualOperand Evaluate(const NativeOperand& operand) {
+  SetScanLine(operand.text);
+  ParseExpression();
+  ActualOperand actual{GetOperandMode(), 0, false};
+  SuppressUndefinedSymbols();
+  actual.value = EvaluateExpression();
+  actual.final = !ExpressionIsRelocatable() && !ExpressionHasUndefined();
+  return actual;
+}
+
+// Carries out a call of a generated instruction macro; false (nothing done, the scan position
+// kept) when the call must be expanded.
+bool EncodeNatively(const char* body, const unsigned char* word) {
+  if (!NativeInstructions || ListingLevel > 0 || AltCount != 0 || AltChosen || !CurrentFile()) return false;
+  if (word[0] > kMaxOpcodeName) return false;
+  NativeTable& table = Natives();
+  auto found = table.instructions.find(std::string(reinterpret_cast<const char*>(word + 1), word[0]));
+  if (found == table.instructions.end()) return false;
+  const NativeInstruction& ins = found->second;
+  if (InEffect(ins.top) != body) return false;
+  const char* line = ScanLine;
+  const int start = ScanPos;
+  auto expand = [&] {
+    SetScanLine(line);
+    ScanPos = start;
+    return false;
+  };
+  Argument arguments[kMaxParameters];
+  int count = 0;
+  bool bracketed = false;
+  if (ReadMacroArguments(arguments, &count, &bracketed) != kArgumentsRead || bracketed || count != ins.parameters)
+    return expand();
+  for (int i = 0; i < count; i++)
+    if (!NativeOperandText(arguments[i], &NativeOperands[i])) return expand();
+  const bool two = ins.format == kTwoModes;
+  const bool modes = two || ins.format == kOneMode || ins.format == kLoop;
+  NativeOperand& destination = NativeOperands[two ? 1 : 0];
+  if (ins.format == kBranch || ins.format == kLoop) {
+    const char* target = NativeOperands[ins.format == kLoop ? 1 : 0].text;
+    snprintf(NativeDisplacement, sizeof NativeDisplacement, "<%s-.>-2", target);
+    SetScanLine(NativeDisplacement);
+    if (ParseExpressionQuietly() < 0 || ScanChar() != 0) return expand();
+  }
+  // The macros the call goes through, all of which must be the generated ones.
+  int calls = 1;
+  const NativeGroup* group = nullptr;
+  const std::vector<NativeForm>* forms = nullptr;
+  int firstMode = NativeOperands[0].mode, secondMode = two ? NativeOperands[1].mode : -1;
+  if (ins.forms) {
+    int slot = ModeSlot(firstMode);
+    if (slot < 0) return expand();
+    group = &ins.groups[slot];
+    if (!InEffect(group->macro)) return expand();
+    calls++;
+    forms = &group->forms;
+    if (group->split) {
+      int second = ModeSlot(secondMode);
+      if (second < 0 || !InEffect(group->part[second])) return expand();
+      calls++;
+      forms = &group->partForms[second];
+    }
+  }
+  if (Depth + calls > kMaxMacroDepth) return expand();
+  RefreshModeSymbols();
+  // Mode-table values the lines will need, and the symbols they name the modes in.
+  const bool generic = !ins.forms;
+  const bool sourceUnknown = generic && two;
+  const bool destinationUnknown = modes && (generic || (two && !group->split));
+  uint32_t sourceByte = 0, sourceExtension = 0, destinationByte = 0, destinationExtension = 0;
+  if (sourceUnknown && (!Modes.sourceMode || !ModeTableValue(0, firstMode, &sourceByte) ||
+                        !ModeTableValue(1, firstMode, &sourceExtension)))
+    return expand();
+  if (destinationUnknown && (!Modes.destinationMode || !ModeTableValue(0, destination.mode, &destinationByte) ||
+                             !ModeTableValue(1, destination.mode, &destinationExtension)))
+    return expand();
+  if (ins.forms && (two ? !Modes.sourceMode : !Modes.destinationMode)) return expand();
+  if (group && group->split && !Modes.destinationMode) return expand();
+
+  // From here on the call is the expansion's, line for line.
+  NativeInstructionCalls++;
+  for (int i = 1; i <= calls; i++) ExpansionAt[Depth + i] = --ExpansionNumber;
+  if (generic) {
+    if (two) NativeDefineMode(Modes.sourceMode, firstMode);
+    if (modes) NativeDefineMode(Modes.destinationMode, destination.mode);
+    NativeConstant(ins.number, kWORD);
+    switch (ins.format) {
+      case kTwoModes:
+        NativeConstant(sourceByte, kBYTE);
+        NativeConstant(destinationByte, kBYTE);
+        if (sourceExtension) NativeData(NativeOperands[0].text, kLWORD);
+        if (destinationExtension) NativeData(destination.text, kLWORD);
+        break;
+      case kOneMode:
+      case kLoop:
+        NativeConstant(destinationByte, kBYTE);
+        NativeConstant(0, kBYTE);
+        if (destinationExtension) NativeData(destination.text, kLWORD);
+        if (ins.format == kLoop) NativeData(NativeDisplacement, kWORD);
+        break;
+      case kTarget: NativeData(NativeOperands[0].text, kLWORD); break;
+      case kBranch: NativeData(NativeDisplacement, kWORD); break;
+      case kNumber: NativeData(NativeOperands[0].text, kWORD); break;
+      case kMaskFunction:
+        NativeData(NativeOperands[0].text, kBYTE);
+        NativeConstant(0, kBYTE);
+        NativeData(NativeOperands[1].text, kWORD);
+        break;
+      case kMaskArgFunction:
+        NativeData(NativeOperands[0].text, kBYTE);
+        NativeData(NativeOperands[1].text, kBYTE);
+        NativeData(NativeOperands[2].text, kWORD);
+        break;
+      case kNoOperands: break;
+    }
+    return true;
+  }
+  // The dispatching macro names the first operand's mode; a split group the second's.
+  NativeDefineMode(two ? Modes.sourceMode : Modes.destinationMode, firstMode);
+  if (group->split) NativeDefineMode(Modes.destinationMode, secondMode);
+  ActualOperand actual[2];
+  bool evaluated = false;
+  for (const NativeForm& form : *forms) {
+    if (form.byMode) {
+      NativeConstant(form.number, kWORD);
+      bool firstPlain = form.mode[0] == kPlainMode, secondPlain = two && form.mode[1] == kPlainMode;
+      if (two && firstPlain) NativeData(NativeOperands[0].text, kLWORD);
+      if (two ? secondPlain : firstPlain) NativeData(destination.text, kLWORD);
+      return true;
+    }
+    if (!evaluated) {
+      actual[0] = Evaluate(NativeOperands[0]);
+      if (two) actual[1] = Evaluate(NativeOperands[1]);
+      evaluated = true;
+    }
+    int words = AlternateMatch(form, two, actual);
+    if (words < 0) continue;
+    // EmitAlternate: the opcode, then the operands it names, each parsed again where it stands.
+    if (InCode()) {
+      AppendConstantRecord(form.number);
+      AppendRecord(kEmitWordRecord, 0);
+    }
+    Advance(2);
+    if (two) {
+      if (words & 1) NativeData(NativeOperands[0].text, kLWORD);
+      if (words & 2) NativeData(NativeOperands[1].text, kLWORD);
+    } else if (words) {
+      NativeData(destination.text, kLWORD);
+    }
+    return true;
+  }
+  // The generic encoding with the modes the group knows.
+  const int known = two ? (group->split ? secondMode : -1) : firstMode;
+  if (known < 0) NativeDefineMode(Modes.destinationMode, destination.mode);
+  NativeConstant(ins.number, kWORD);
+  uint32_t knownByte = known < 0 ? destinationByte : uint32_t(OperandModeByte(known));
+  if (two) {
+    NativeConstant(uint32_t(OperandModeByte(firstMode)), kBYTE);
+    NativeConstant(knownByte, kBYTE);
+    if (OperandHasExtensionWord(firstMode)) NativeData(NativeOperands[0].text, kLWORD);
+  } else {
+    NativeConstant(knownByte, kBYTE);
+    NativeConstant(0, kBYTE);
+  }
+  if (known < 0 ? destinationExtension != 0 : OperandHasExtensionWord(known)) NativeData(destination.text, kLWORD);
+  return true;
+}
+
 }  // namespace
 
 void AssembleLine(char* line) {
@@ -917,11 +1409,12 @@ void AssembleLine(char* line) {
   if (AltChosen && found != kENDALTERNATES) return;
   if (found < 256)
     DoDirective(int(found), word);
-  else if (!Skipped())
+  else if (!Skipped() && !EncodeNatively(reinterpret_cast<const char*>(found), word))
     CallMacro(reinterpret_cast<const char*>(found), word);
 }
 
 void ResetStatementState() {
+  FileSerial++;
   Counters[kCode] = Counters[kAbsolute] = 0;
   CurrentSection = kCode;
   LocalBlock = 1;

@@ -179,6 +179,50 @@ TEST_F(Build, NewRemovedAndTouchedFilesKeepTheirIndexes) {
   EXPECT_EQ(Count(touched, "Assembling A.mac"), 1);
 }
 
+// Files copied from the last build take their linked bytes from its image only while nothing they
+// link to has moved: every incremental image and map equal those of a full build of the same sources.
+TEST_F(Build, IncrementalLinksEqualFullLinks) {
+  Project("A\nB\nC\n");
+  Write("A.mac", "G:: WORD 1\nH:: WORD 2\n");
+  Write("B.mac", "X: LWORD G, H, X, .\nWORD <H-G>\n");
+  Write("C.mac", "Y:: LWORD Y, 7\n");
+  auto first = Run();
+  ASSERT_EQ(Count(first, "Finished."), 1) << Joined(first);
+  auto unchanged = Run();
+  EXPECT_EQ(Count(unchanged, "Assembling"), 0) << Joined(unchanged);
+  EXPECT_EQ(assembler::FilesTakenFromOldImage, 3u);
+  const struct {
+    const char* a;
+    uint32_t taken;  // B and C, when their symbols' values and bases stay
+  } steps[] = {
+      {"G:: WORD 7\nH:: WORD 2\n", 2},           // the same size and symbols
+      {"WORD 0\nG:: WORD 1\nH:: WORD 2\n", 0},  // larger: B and C move, G and H too
+      {"WORD 0\nH:: WORD 2\nG:: WORD 1\n", 1},  // G and H change places: B links again
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.a);
+    Write("A.mac", step.a, -10);
+    auto incremental = Run();
+    EXPECT_EQ(Count(incremental, "Assembling"), 1) << Joined(incremental);
+    EXPECT_EQ(assembler::FilesTakenFromOldImage, step.taken);
+    std::string image = Read("demo.bin"), map = Read("demo.map");
+    Age("A.mac", 100);
+    fs::remove(folder_ / "demo.prj");
+    auto full = Run();
+    EXPECT_EQ(Count(full, "Assembling"), 3) << Joined(full);
+    EXPECT_EQ(Read("demo.bin"), image);
+    EXPECT_EQ(Read("demo.map"), map);
+  }
+  // An image that is not the one the store was linked into is not used.
+  std::string image = Read("demo.bin");
+  image[0] = char(image[0] ^ 0x55);
+  std::ofstream(folder_ / "demo.bin", std::ios::binary) << image;
+  Touch("C.mac");
+  Run();
+  EXPECT_EQ(assembler::FilesTakenFromOldImage, 0u);
+  EXPECT_NE(Read("demo.bin"), image);
+}
+
 TEST_F(Build, DamagedStoresLeadToAFullRebuild) {
   Project("A\nB\n");
   Write("A.mac", "G:: WORD 1\n");

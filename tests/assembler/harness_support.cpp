@@ -56,6 +56,7 @@ Result Assemble(const std::vector<Source>& files) {
   Result result;
   if (BinaryBuffer) result.image.assign(BinaryBuffer, BinaryBuffer + BinaryPos);
   if (MapBuffer) result.map.assign(reinterpret_cast<char*>(MapBuffer), MapPos);
+  if (Store) result.store.assign(Store, Store + StorePos);
   result.errors = BuildErrorCount;
   result.fatal = FatalErrorCount;
   EndBuild();

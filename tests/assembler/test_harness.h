@@ -12,6 +12,7 @@ struct Result {
   std::vector<uint8_t> image;
   std::string map;
   std::vector<std::string> log;  // lines without their CR
+  std::vector<uint8_t> store;    // the object-code store as the build left it
   int errors = 0;
   int fatal = 0;
   bool HasLine(const std::string& fragment) const;

@@ -170,7 +170,7 @@ void KnownModeBody(std::string& out, const Row& g, int first, int second) {
   if (f == "4") Line(out, "WORD <L-.>-2");
 }
 
-constexpr size_t kSplitAbove = 4;
+constexpr size_t kSplitAbove = kGroupSplitAbove;
 
 // One group of forms as a macro, for the first operand's mode (and the second's, when the group is
 // split again; -1 when not): its ALTERNATE lines in table order up to the first form that matches by
@@ -203,6 +203,20 @@ void Group(std::string& out, const std::string& macro, const Row& g, const std::
 }
 
 }  // namespace
+
+int DescriptorMode(const char* descriptor) { return ModeOf(descriptor); }
+
+uint32_t DescriptorValue(const char* descriptor) {
+  std::string d = descriptor;
+  if (d.rfind("Imm<", 0) == 0) return uint32_t(int32_t(uint32_t(std::strtoull(d.c_str() + 4, nullptr, 0))));
+  if (d.rfind("DISP(", 0) == 0) return uint32_t(std::strtoll(strchr(d.c_str(), ',') + 1, nullptr, 0));
+  return 0;  // registers, register-indirect forms and the plain pattern "0"
+}
+
+bool DescriptorHasPattern(const char* descriptor) { return Pattern(descriptor) != ""; }
+bool DescriptorMatchesByMode(const char* descriptor) { return MatchesByMode(descriptor); }
+int OperandModeByte(int mode) { return ModeByte(mode); }
+bool OperandHasExtensionWord(int mode) { return HasExtensionWord(mode); }
 
 std::string InstructionMacroText() {
   std::string out;
