@@ -258,8 +258,16 @@ TEST_F(BlockLayout, TypingMidParagraphRewrapsOnlyTheLinesItMeets) {
   EXPECT_EQ(Snapshot(), FreshSnapshot());
 }
 
-TEST_F(BlockLayout, RandomEditsLayOutAsAFreshDocument) {
-  SetPage({{0, 0, 100000, 150}});
+class RandomEdits : public BlockLayout, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RandomEdits, LayOutAsAFreshDocument) {
+  if (GetParam() == 0) {
+    SetPage({{0, 0, 100000, 150}});
+  } else {
+    // Two columns of a page that repeats downward: lines re-flow from column to column and page to page.
+    SetPage({{0, 0, 120, 150}, {0, 160, 120, 310}});
+    doc->doc_info.info_flags = kInfoRepeatDown | kInfoOverflowRequest | kInfoPagesNeverClip;
+  }
   const uint16_t tall = AddStyle([](StyleInfo& s) {
     s.ascent = 12;
     s.descent = 4;
@@ -290,6 +298,8 @@ TEST_F(BlockLayout, RandomEditsLayOutAsAFreshDocument) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(OneColumnAndRepeatingColumns, RandomEdits, ::testing::Values(0, 1));
 
 // ---- containers and pages ----
 
@@ -347,6 +357,30 @@ TEST_F(BlockLayout, AParagraphWithFlagFourStartsInANewContainer) {
   UnuseMemory(doc->par_runs.get());
   LayOut();
   EXPECT_EQ(Placement(), (std::vector<std::string>{"0@0:0,0", "3@1:100,0"}));
+}
+
+TEST_F(BlockLayout, AForcedBreakMovesItsLineOnOnce) {
+  SetPage({{0, 0, 100, 60}, {0, 100, 100, 160}});
+  EXPECT_EQ(doc->paginate_break, -1) << "none pending in a new document";
+  SetText("ab\rcd\ref");
+  LayOut();
+  EXPECT_EQ(Placement(), (std::vector<std::string>{"0@0:0,0", "3@0:0,10", "6@0:0,20"}));
+  doc->paginate_break = 3;
+  sxInvalSelect(doc, 0, doc->text_size);
+  LayOut();
+  EXPECT_EQ(Placement(), (std::vector<std::string>{"0@0:0,0", "3@1:100,0", "6@1:100,10"}));
+  EXPECT_EQ(doc->paginate_break, -1);
+
+  // The caret's place and its line as selection code reads them.
+  Textblock b = BlockCopy(0);
+  SelectPoint point{};
+  point.line_index = 1;
+  point.caret_h = 6;
+  Rectangle line;
+  int16_t baseline = 0;
+  EXPECT_EQ(sxSelectPointGeometry(doc, &b, &point, &line, &baseline), 106);
+  EXPECT_EQ(Rect(line), "(0,100,10,118)");
+  EXPECT_EQ(baseline, 3);
 }
 
 // ---- whole blocks ----
