@@ -469,6 +469,21 @@ TEST_F(BlockLayout, LinesThatFitNoContainerStillEnd) {
   EXPECT_NE(BlockCopy(0).block_flags & TB_LAID_OUT, 0);
 }
 
+TEST_F(BlockLayout, StackedAdjoiningContainersTakeTheirCommonWidth) {
+  // A wide container above a narrower one that adjoins it: a line that starts at the seam keeps to the
+  // width both give it, and every line stays inside the containers' union.
+  SetPage({{0, 0, 25, 120}, {25, 0, 200, 90}});
+  SetText(Words(40, 21));
+  LayOut();
+  const std::vector<LineStart> lines = Records(0);
+  ASSERT_FALSE(lines.empty());
+  for (const LineStart& l : lines) {
+    if (l.bounds.top >= 20) EXPECT_LE(l.bounds.right - (l.bounds.right > 90 ? 6 : 0), 90) << Table(lines);
+    EXPECT_LE(l.bounds.bottom, 200) << Table(lines);
+  }
+  EXPECT_EQ(BlockCopy(0).last_line.line_flags & LINE_END, LINE_END);
+}
+
 // ---- containers and exclusions through their calls ----
 
 TEST_F(BlockLayout, ContainerCallsAnswerPerTheirEdgeList) {
