@@ -14,6 +14,9 @@ namespace {
 
 using namespace textengine;
 
+std::vector<std::pair<int32_t, int32_t>> gWaits;
+void TestWait(StylerDocument*, int16_t, int32_t done, int32_t total) { gWaits.push_back({done, total}); }
+
 int32_t gMargins[4];
 int32_t gMarginCalls = 0;
 void TestPageMargins(StylerDocument*, int32_t, int32_t margins[4]) {
@@ -383,6 +386,22 @@ TEST_F(BlockLayout, AForcedBreakMovesItsLineOnOnce) {
   EXPECT_EQ(baseline, 3);
 }
 
+TEST_F(BlockLayout, LongLayoutsReportProgress) {
+  doc->hooks.slot[kWaitProc] = ProcSlotOf(&TestWait);
+  gWaits.clear();
+  SetText(std::vector<std::string>{"a\r", "b\r", "c"});
+  LayOut(nullptr, 2);  // three blocks at once: before each, and at the end
+  EXPECT_EQ(gWaits, (std::vector<std::pair<int32_t, int32_t>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+  gWaits.clear();
+  SetText(std::string(400, 'a') + " " + std::string(400, 'b'));
+  LayOut();  // one block of more than 500 characters laid out for the first time
+  EXPECT_EQ(gWaits, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {1, 1}}));
+  gWaits.clear();
+  Insert(3, "x");
+  LayOut();
+  EXPECT_TRUE(gWaits.empty()) << "a re-wrap of one block reports nothing";
+}
+
 // ---- whole blocks ----
 
 TEST_F(BlockLayout, EdgeCasesOfWholeBlocks) {
@@ -420,10 +439,15 @@ TEST_F(BlockLayout, EdgeCasesOfWholeBlocks) {
   doc->attributes &= ~kAttrHideHidden;
   runs_ = {{0, 0}};
 
-  // A final paragraph break gets one more empty line.
+  // A final paragraph break gets one more empty line, which needs room for a whole line in its container.
   SetText("ab\r");
   LayOut();
   EXPECT_EQ(Placement(), (std::vector<std::string>{"0@0:0,0", "3@0:0,10"}));
+  SetPage({{0, 0, 15, 120}, {0, 200, 15, 320}});
+  SetText("ab\r");
+  LayOut();
+  EXPECT_EQ(Placement(), (std::vector<std::string>{"0@0:0,0", "3@1:200,0"}));
+  SetPage({{0, 0, 50, 120}});
   // An empty document has one empty line.
   SetText("");
   LayOut();
