@@ -5,6 +5,7 @@
 #include "textengine/drawing/fonts.h"
 #include "textengine/drawing/measuring.h"
 #include "textengine/drawing/regions.h"
+#include "textengine/layout/block_layout.h"
 #include "textengine/layout/line_building.h"
 #include "textengine/styles/style_walk.h"
 
@@ -48,10 +49,8 @@ namespace {
 
 // Left alignment: the segment's pieces stay where line building put them.
 void FirstJustifyProc(StylerDocument*, LineInfo*, LineStart*, int16_t, Rectangle*, ParInfo*) {}
-int16_t FirstLineBoundsProc(StylerDocument*, LineInfo*) { return 1; }
 Shape FirstHiliteShapeProc(StylerDocument*, SelectPoint*, int16_t, Shape result) { return result; }
 void FirstHiliteDrawProc(StylerDocument*, Shape) {}
-int32_t FirstBreakBlockProc(StylerDocument*, Textblock*) { return 0; }
 void FirstCursorProc(StylerDocument*, SelectPoint*, int16_t) {}
 void FirstIdleProc(StylerDocument*, int16_t) {}
 void FirstPointProc(StylerDocument*, LongPoint*, int16_t, SelectPoint*) {}
@@ -62,7 +61,7 @@ void FirstParBoundaryProc(StylerDocument*, int32_t offset, int32_t* first, int32
   if (last) *last = offset;
 }
 int16_t FirstSmartQuoteProc(StylerDocument*, uint8_t*, int32_t, int32_t) { return 0; }
-void FirstPaginateProc(StylerDocument*, Textblock*, int32_t) {}
+void FirstPaginateProc(StylerDocument*, Textblock*, UpdateInfo*, int32_t, int32_t, int16_t) {}
 
 void FirstDrawTextProc(StylerDocument*, StyleWalk*, uint8_t*, int16_t, int16_t, DrawPosition*, int32_t, int16_t) {}
 void NoStyleDispose(StylerDocument*, StylerGlobals*, int16_t, MemoryRef, StyleInfo*) {}
@@ -124,13 +123,13 @@ void StoreStandardProcs(StylerGlobals* g) {
   Store(h[kLineHook], n[kLineHook], &sxStandardLineHook);
   Store(h[kLineProc], n[kLineProc], &sxStandardLineProc);
   Store(h[kJustifyProc], n[kJustifyProc], &FirstJustifyProc);
-  Store(h[kLineBoundsProc], n[kLineBoundsProc], &FirstLineBoundsProc);
+  Store(h[kLineBoundsProc], n[kLineBoundsProc], &sxStandardLineBoundsProc);
   Store(h[kPieceLimitProc], n[kPieceLimitProc], &sxStandardPieceLimitProc);
   Store(h[kLineBreakProc], n[kLineBreakProc], &sxStandardLineBreakProc);
   Store(h[kHiliteShapeProc], n[kHiliteShapeProc], &FirstHiliteShapeProc);
   Store(h[kHiliteDrawProc], n[kHiliteDrawProc], &FirstHiliteDrawProc);
   Store(h[kTextblockProc], n[kTextblockProc], &sxStandardTextblockProc);
-  Store(h[kBreakBlockProc], n[kBreakBlockProc], &FirstBreakBlockProc);
+  Store(h[kBreakBlockProc], n[kBreakBlockProc], &sxStandardBreakBlockProc);
   Store(h[kCursorProc], n[kCursorProc], &FirstCursorProc);
   Store(h[kIdleProc], n[kIdleProc], &FirstIdleProc);
   Store(h[kPointProc], n[kPointProc], &FirstPointProc);

@@ -13,6 +13,7 @@ namespace textengine {
 
 struct LineInfo;      // line building's working record
 struct DrawPosition;  // painting's pen position
+struct UpdateInfo;    // what a layout changed, for the redraw
 
 // ---- document procedures, by slot ----
 typedef void LineHookProc(StylerDocument*, LineInfo*, int16_t verb);
@@ -47,7 +48,10 @@ typedef void ParBoundaryProc(StylerDocument*, int32_t offset, int32_t* first, in
 typedef int16_t ContainerProc(StylerDocument*, int16_t container, Rectangle* rect, ScaleFactor* scale,
                               LongPoint* offset_extra, int16_t verb, int32_t* refcon);
 typedef int16_t SmartQuoteProc(StylerDocument*, uint8_t* chars, int32_t length, int32_t offset);
-typedef void PaginateProc(StylerDocument*, Textblock*, int32_t block_index);
+// After a block's layout: the text range it changed and how (0 moved, 1 empty or hidden, 3 overflowing,
+// 4 re-wrapped, 5 rebuilt).
+typedef void PaginateProc(StylerDocument*, Textblock*, UpdateInfo* update, int32_t changed_begin, int32_t changed_end,
+                          int16_t how);
 typedef void OffsetsShiftedProc(StylerDocument*, int32_t offset, int32_t amount);
 typedef void DragNotifyProc(StylerDocument*, int16_t verb, int16_t modifiers, int16_t result, SelectPoint* first,
                             SelectPoint* second);

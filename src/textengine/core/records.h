@@ -551,7 +551,7 @@ struct StylerDocument {
   int32_t caret_tick;
   int32_t overflow_size;
   int32_t text_top;
-  int32_t break_before_offset;
+  int32_t reserved_1054;  // paginate_break is the one forced-break field
   uint8_t reserved_1058[6];
 };
 static_assert(offsetof(StylerDocument, device) == 198 && offsetof(StylerDocument, hooks) == 430 &&

@@ -69,7 +69,7 @@ void sxComputeTextHeight(StylerDocument* doc, int16_t lay_out) {
   const int32_t n = GetMemorySize(blocks);
   if (lay_out) {
     Textblock* last = static_cast<Textblock*>(UseMemoryRecordAt(blocks, n - 1, 0, 1));
-    sxLayOutTextblock(doc, last, 0, 1);
+    sxLayOutTextblock(doc, last, nullptr, 0);
     UnuseMemory(blocks);
   }
   const Textblock* first = static_cast<const Textblock*>(UseMemory(blocks));

@@ -67,6 +67,7 @@ void Build(StylerGlobals* g, MemoryRef ref, StylerDocument* doc, int32_t port, S
   }
   doc->resolution = doc->device.resolution;
   doc->own_ref = ref;
+  doc->paginate_break = -1;  // no forced break pending
   doc->select_list = Alloc(doc, sizeof(SelectPoint), 2, 4);
   doc->vis_area = CopyOrEmpty(doc, vis);
   doc->page_area = CopyOrEmpty(doc, page);

@@ -125,7 +125,7 @@ Textblock* sxLocateTextblock(StylerDocument* doc, int32_t offset, int16_t* index
   if (index) *index = int16_t(low);
   Textblock* block = first + low;
   if (call_hook) Hook<kTextblockProc>(doc)(doc, block);
-  if (lay_out) sxLayOutTextblock(doc, block, 0, call_hook);
+  if (lay_out) sxLayOutTextblock(doc, block, nullptr, 0);
   return block;
 }
 
@@ -172,7 +172,7 @@ void sxPaginateNow(StylerRef ref, int32_t paginate_to, int16_t guess) {
   sxLocateTextblock(doc, sxClampOffset(doc, paginate_to), &index, 0, 1);
   Textblock* first = static_cast<Textblock*>(UseMemory(doc->textblocks.get()));
   while (index > 0 && !(first[index].block_flags & (TB_REBUILD | TB_REPOSITION))) index--;
-  sxLayOutTextblock(doc, first + index, int16_t(!guess), 1);
+  sxLayOutTextblock(doc, first + index, nullptr, int16_t(!guess));
   UnuseMemory(doc->textblocks.get());
   UnuseMemory(doc->textblocks.get());
   UnuseDocument(ref);
