@@ -88,6 +88,15 @@ void PictureSeeds() {
   Write("scrap_clipboard_fuzz", "picture", std::string(1, '\1') + HandleBytes(reinterpret_cast<Handle>(picture)));
   KillPicture(picture);
 
+  // Text at the largest size a picture can name: drawn at the largest a picture draws.
+  PicHandle hugeText = OpenPicture(&frame);
+  TextSize(32767);
+  MoveTo(10, 60);
+  DrawString(reinterpret_cast<ConstStr255Param>("\x03MIW"));
+  ClosePicture();
+  Write("picture_fuzz", "huge_text.pict", HandleBytes(reinterpret_cast<Handle>(hugeText)));
+  KillPicture(hugeText);
+
   // Regions: a rectangle, and a union with a hole.
   Write("region_fuzz", "rectangle.rgn", HandleBytes(reinterpret_cast<Handle>(region)));
   RgnHandle other = NewRgn();

@@ -10,6 +10,7 @@
 namespace vm {
 
 uintptr_t LastFaultAddress = 0;
+const char* FaultingCall = nullptr;
 
 namespace {
 
@@ -30,6 +31,13 @@ void OnFault(int signal, siginfo_t* info, void*) {
 }
 
 }  // namespace
+
+void NativeCallFault(uintptr_t address, const char* call) {
+  FaultingCall = call;
+  if (!guarding) return;
+  LastFaultAddress = address;
+  siglongjmp(faultReturn, 1);
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 
@@ -69,6 +77,7 @@ RunEnd RunGuarded(void (*loop)()) {
   sigaction(SIGBUS, &action, &previousBus);
 
   RunEnd end = RunEnd::kReturned;
+  FaultingCall = nullptr;
   guarding = 1;
   // The signal mask is saved, so that the fault signal is unblocked again after the jump.
   if (sigsetjmp(faultReturn, 1) == 0)

@@ -16,6 +16,13 @@ enum class RunEnd { kReturned, kFault, kStopped };
 RunEnd RunGuarded(void (*loop)());
 // The address of the access that caused the last fault.
 extern uintptr_t LastFaultAddress;
+// The native call (a trap's name) that refused the object code's argument, when that ended the last
+// run; nil when the fault was the machine's own access.
+extern const char* FaultingCall;
+// A native call found its argument bad (a record the object code does not hold): ends the guarded run
+// as a fault at `address`, naming `call`, as an access the hardware refused would. Outside a guarded
+// run it only notes the call and returns, and the caller refuses the call itself.
+void NativeCallFault(uintptr_t address, const char* call);
 
 // Set by RequestStop: every loop ends before its next instruction while it is set. The fast loop
 // never reads it: RequestStop turns its dispatch table to the stop entry instead, so its speed is

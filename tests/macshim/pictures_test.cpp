@@ -414,6 +414,34 @@ TEST_F(PicturesTest, PicturesMadeElsewhere) {
   }
 }
 
+// A text size past the largest a picture draws (512) draws as that size, as it comes and as scaling
+// makes it: a glyph of 32767 pixels would cost seconds and most of a gigabyte.
+TEST_F(PicturesTest, HugeTextSizesDrawAtTheLargestPictureTextSize) {
+  const auto text = [](int size) {
+    return Stream().Raw({0x11, 0x01, 0x0D}).U16(size).Raw({0x28}).U16(60).U16(0).Raw({3, 'M', 'I', 'M', 0xFF}).b;
+  };
+  const Rect frame = R(0, 0, 256, 64);
+  World largest(256, 64), huge(256, 64), scaled(256, 64);
+  largest.Clear();
+  PicHandle pic = MakePicture(frame, text(512));
+  DrawPicture(pic, &frame);
+  KillPicture(pic);
+  EXPECT_GT(Count(largest, kBlack), 0) << "the glyphs show";
+
+  huge.Clear();
+  pic = MakePicture(frame, text(32767));
+  DrawPicture(pic, &frame);
+  KillPicture(pic);
+  EXPECT_EQ(Difference(huge, largest), "");
+
+  scaled.Clear();  // 256 scaled by 64 from a frame 1 pixel tall
+  pic = MakePicture(R(0, 0, 256, 1), Stream().Raw({0x11, 0x01, 0x0D}).U16(256).Raw({0x28}).U16(1).U16(0)
+                                         .Raw({3, 'M', 'I', 'M', 0xFF}).b);
+  DrawPicture(pic, &frame);
+  KillPicture(pic);
+  EXPECT_GT(Count(scaled, kBlack), 0);
+}
+
 TEST_F(PicturesTest, ABigEndianHeaderIsReadAsSuch) {
   const Rect frame = R(0, 0, 16, 16);
   PicHandle pic = Record(frame, [] {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "guest/GuestPtr.h"
 #include "win/trace.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -27,6 +28,10 @@
 #define ARENA_UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 #define ARENA_RAW __attribute__((no_sanitize_address))
+
+// The first byte of the program's image and the end of its static data, as the linker lays out a
+// program built without PIE.
+extern "C" char __executable_start[], _end[];
 
 namespace macshim {
 namespace {
@@ -191,6 +196,23 @@ ARENA_RAW uint32_t LiveChunk(const void* payload) {
   return a;
 }
 
+// The live blocks that answered ArenaInLiveBlock last: most records the object code hands the host lie
+// in a few blocks (its image, its stack, its globals), so a walk is rarely needed. A block leaves the
+// list when it is freed or resized, so every entry is a live chunk with its payload as listed.
+struct RecentBlock {
+  uint32_t chunk;    // 0: unused
+  uint32_t payload;  // first byte
+  uint32_t end;      // one past the last requested byte
+};
+constexpr int kRecentBlocks = 8;
+RecentBlock recent[kRecentBlocks];
+int recentNext = 0;
+
+inline void ForgetRecent(uint32_t a) {
+  for (RecentBlock& r : recent)
+    if (r.chunk == a) r = RecentBlock{};
+}
+
 ARENA_RAW void Expose(uint32_t a, uint32_t extent) {
   ARENA_POISON(At(a), extent);
   ARENA_UNPOISON(reinterpret_cast<void*>(a + kHeader), At(a)->requested);
@@ -256,6 +278,7 @@ void ArenaExhausted(uint32_t bytes) {
 ARENA_RAW bool ArenaFree(void* payload) {
   uint32_t a = LiveChunk(payload);
   if (!a) return false;
+  ForgetRecent(a);
   Chunk* c = At(a);
   uint32_t size = SizeOf(c);
   bytesInUse -= size;
@@ -275,6 +298,7 @@ ARENA_RAW bool ArenaFree(void* payload) {
 ARENA_RAW bool ArenaResize(void* payload, uint32_t bytes) {
   uint32_t a = LiveChunk(payload);
   if (!a || bytes > kArenaMaxBytes) return false;
+  ForgetRecent(a);
   Chunk* c = At(a);
   uint32_t have = SizeOf(c), size = ChunkSizeFor(bytes), extent = have;
   if (size > have) {
@@ -397,21 +421,43 @@ ARENA_RAW bool ArenaCheckIntegrity() {
 
 void ArenaSetLimit(uint32_t bytes) { arenaLimit = bytes; }
 
-// A walk over the chunks: slow, for the debugger's probes only.
+// The recent blocks first, then a walk over the chunks from the arena's start.
 ARENA_RAW bool ArenaInLiveBlock(const void* address, uint32_t length) {
   const uintptr_t v = reinterpret_cast<uintptr_t>(address);
   if (!arenaBase || v < arenaBase || v >= arenaTop || length == 0) return false;
+  for (const RecentBlock& r : recent)
+    if (r.chunk && v >= r.payload && v < r.end) return v - r.payload + length <= r.end - r.payload;
   for (uint32_t a = arenaBase; a < arenaTop;) {
     const Chunk* c = At(a);
     const uint32_t size = SizeOf(c);
     if (size < kHeader) return false;  // damaged bookkeeping: nothing is known to be readable
     if (v < uintptr_t(a) + size) {
-      const uintptr_t payload = uintptr_t(a) + kHeader;
-      return (c->sizeFlags & kInUse) && v >= payload && v - payload + length <= c->requested;
+      const uint32_t payload = a + kHeader;
+      if (!(c->sizeFlags & kInUse) || v < payload || v - payload >= c->requested) return false;
+      recent[recentNext] = RecentBlock{a, payload, payload + c->requested};
+      recentNext = (recentNext + 1) % kRecentBlocks;
+      return v - payload + length <= c->requested;
     }
     a += size;
   }
   return false;
+}
+
+bool GuestRangeIsLive(uint32_t address, uint32_t length) {
+  constexpr uint32_t kPageZeroEnd = 0x1000;
+  if (length == 0) length = 1;
+  const uint64_t end = uint64_t(address) + length;
+  if (address < kPageZeroEnd || end > kGuestWindowEnd) return false;
+  const void* at = reinterpret_cast<const void*>(uintptr_t(address));
+  bool live;
+  if (ArenaContains(at))
+    live = ArenaInLiveBlock(at, length);
+  else
+    live = address >= reinterpret_cast<uintptr_t>(__executable_start) && end <= reinterpret_cast<uintptr_t>(_end);
+#if defined(__SANITIZE_ADDRESS__)
+  live = live && !__asan_region_is_poisoned(const_cast<void*>(at), length);
+#endif
+  return live;
 }
 
 }  // namespace macshim

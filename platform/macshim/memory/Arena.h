@@ -41,9 +41,14 @@ uint32_t ArenaBlockOwner(const void* payload);
 void ArenaSetBlockOwner(void* payload, uint32_t owner);
 // True when the address lies inside the arena's mapping.
 bool ArenaContains(const void* address);
-// True when the `length` bytes at `address` lie inside one live block's payload (a walk over the arena,
-// for the debugger's memory probes).
+// True when the `length` bytes at `address` lie inside one live block's payload. The last few blocks
+// that answered are asked first; any other address costs a walk over the arena.
 bool ArenaInLiveBlock(const void* address, uint32_t length);
+// True when the `length` bytes at the object code's `address` are memory it may hand a host routine as a
+// record: inside one live arena block, or inside the program's own image (its static data); under the
+// address sanitizer, none of them poisoned. Page zero, a freed or unused part of the arena and anything
+// else are not (length 0 is taken as 1).
+bool GuestRangeIsLive(uint32_t address, uint32_t length);
 
 // Bytes still free (free blocks plus the untouched end), the largest single free run, and the
 // bytes held by live blocks (headers included).

@@ -25,6 +25,10 @@ namespace {
 using namespace pict;
 
 constexpr SInt16 kDefaultTextSize = 12;
+// The largest text a picture draws: a glyph costs the square of its size in time and memory (one of
+// 32767 pixels takes seconds and most of a gigabyte), and a picture is outside input, so its text sizes,
+// as they come or as scaling makes them, stop here.
+constexpr SInt16 kLargestPictureTextSize = 512;
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 SInt16 Clamp16(int64_t v) { return SInt16(std::clamp<int64_t>(v, -32767, 32767)); }
@@ -157,8 +161,8 @@ class Player : public Interpreter {
     return Clamp16(std::max<int64_t>(1, (n * to + from / 2) / from));
   }
   SInt16 ScaledTextSize(SInt16 size) const {
-    if (!Scaled()) return size;
-    return ScaleLength(size > 0 ? size : kDefaultTextSize, false);
+    if (Scaled()) size = ScaleLength(size > 0 ? size : kDefaultTextSize, false);
+    return std::min(size, kLargestPictureTextSize);
   }
   BandRegion MapRegion(const BandRegion& region) const {
     if (!Scaled() && origin_.h == 0 && origin_.v == 0 && frame_.left == dst_.left && frame_.top == dst_.top)

@@ -4,7 +4,7 @@
 // functions of the same names that they call (traps::TextWidth calls ::TextWidth).
 //
 // A wrapper row names the function its handler calls, and trap_wrappers.cpp defines every wrapper from
-// the rows. A family file (traps_<family>.cpp) defines its hand-written handlers against the frames
+// the rows; a wrapper checks the records its function takes (see "Records from the object code" below). A family file (traps_<family>.cpp) defines its hand-written handlers against the frames
 // declared here:
 //
 //   #include "bridge/traps/trap_table.h"
@@ -13,8 +13,13 @@
 // A family is switched on by turning its rows in traps.def from LATER to BUILT.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "vm/native_call_frame.h"
 
@@ -179,10 +184,97 @@ static_assert(TrapRowsInOrder(), "traps.def must hold traps 1..867 once each, in
 
 }  // namespace bridge
 
+// ---- Records from the object code -------------------------------------------------------------------------
+// A trap that reads or writes a record through a pointer the object code pushed takes it only when the
+// record lies in memory the object code holds: a live block of the arena or the program's static data
+// (macshim::GuestRangeIsLive). A pointer to a freed block, into page zero or anywhere else is the object
+// code's fault: the trap names itself in the debug output and ends the run as a bad address does
+// ("Bad Address!!!", with the trap's name); outside a guarded run the call is refused instead (nothing
+// is called, the result slot gets 0, the frame pops as usual). Nil and all ones (the Toolbox's "in
+// front" and "default" markers) go on unchecked: the managers take them.
+//
+// Wrapper rows are checked from their function's parameters: every pointer to a record type, for the
+// record's size (a pointer to a text byte for one byte). An untyped pointer (void *: a buffer with a
+// length beside it) and an opaque reference (a pointer to a type the stand-in does not show) are left to
+// the function, which checks its own. A hand-written handler names its records itself:
+//
+//   if (!bridge::TakeRecords<Frame>(traps::kNewCWindow, {{bounds, sizeof(Rect)}, {title, 1}})) return;
+
+namespace bridge {
+
+struct RecordArgument {
+  uint32_t address;  // as the object code pushed it
+  uint32_t length;   // the bytes the call reads or writes there; 0: not a record, never checked
+};
+
+// True when every record is nil, all ones or live. Otherwise reports the fault naming trap `number` (or,
+// for 0, `function`) and ends the guarded run; outside one it answers false.
+bool RecordsLive(int number, const char* function, const RecordArgument* records, size_t count);
+
+// Pops a refused call's frame: 0 in its result slot, paramErr for a status in R0.
+template <class Frame>
+void RefuseFrame() {
+  using Result = typename Frame::ResultSlot;
+  constexpr int16_t kParamErr = -50;
+  if constexpr (Result::kKind == ResultKind::None)
+    Frame::Return();
+  else if constexpr (Result::kKind == ResultKind::R0)
+    Frame::Return(uint16_t(kParamErr));
+  else
+    Frame::Return(0);
+}
+
+// A hand-written handler's check: true when the records may be used; false when the call was refused
+// and its frame popped, and the handler returns at once.
+template <class Frame>
+bool TakeRecords(int number, std::initializer_list<RecordArgument> records) {
+  if (RecordsLive(number, nullptr, records.begin(), records.size())) [[likely]] return true;
+  RefuseFrame<Frame>();
+  return false;
+}
+
+namespace detail {
+
+// The bytes a parameter of this type points at, 0 when it is not a record pointer.
+template <class P>
+constexpr uint32_t RecordBytes() {
+  if constexpr (!std::is_pointer_v<P>) {
+    return 0;
+  } else {
+    using T = std::remove_cv_t<std::remove_pointer_t<P>>;
+    if constexpr (std::is_void_v<T> || std::is_function_v<T>) return 0;
+    else if constexpr (!requires { sizeof(T); }) return 0;  // opaque: the stand-in checks its own references
+    else return uint32_t(sizeof(T));
+  }
+}
+
+template <class Frame, auto Function, size_t... I>
+bool WrappedRecordsLive(int number, const char* function, std::index_sequence<I...>) {
+  using Params = typename vm::native_call::Signature<decltype(Function)>::Params;
+  constexpr std::array<uint32_t, sizeof...(I)> kBytes{RecordBytes<std::tuple_element_t<I, Params>>()...};
+  if constexpr (((kBytes[I] == 0) && ...)) {
+    return true;
+  } else {
+    const auto arguments = Frame::Arguments();
+    const RecordArgument records[] = {RecordArgument{kBytes[I] ? uint32_t(std::get<I>(arguments)) : 0, kBytes[I]}...};
+    return RecordsLive(number, function, records, sizeof...(I));
+  }
+}
+
+}  // namespace detail
+}  // namespace bridge
+
 namespace traps {
-// How a wrapper row's handler calls its function (NATIVE_WRAPPER): straight through the frame.
+// How a wrapper row's handler calls its function: straight through the frame, once its record arguments
+// are known to be live. `number` is the row's trap number (0 for a wrapper that is no row of the table).
 template <class Frame, auto Function>
-void WrapFunction(const char* /*function*/) {
+void WrapFunction(const char* function, int number = 0) {
+  if constexpr (Frame::kSlotCount > 0) {
+    if (!bridge::detail::WrappedRecordsLive<Frame, Function>(number, function,
+                                                             std::make_index_sequence<Frame::kSlotCount>{}))
+        [[unlikely]]
+      return bridge::RefuseFrame<Frame>();
+  }
   ::vm::Wrap<Frame, Function>();
 }
 }  // namespace traps

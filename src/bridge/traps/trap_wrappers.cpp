@@ -2,11 +2,12 @@
 // function its row names with the arguments, writes the result and pops. This file sees the
 // declarations of every family's functions; the hand-written handlers stay in traps_<family>.cpp.
 //
-// The stand-ins check what they are given, so the wrappers pass every pointer, handle and record slot
-// through unchanged. A procedure the object code passes (a control's action, a dialog's user item, a
-// list's match procedure or click loop) travels as its 32-bit value, and the stand-in calls it only when
-// it is a registered native procedure, such as the trampoline that runs an object-code procedure; the
-// alerts' filter procedures are passed on and never called.
+// The wrappers check that every record pointer lies in memory the object code holds (trap_table.h); the
+// stand-ins check the rest of what they are given (handles, references, values). A procedure the object
+// code passes (a control's action, a dialog's user item, a list's match procedure or click loop) travels
+// as its 32-bit value, and the stand-in calls it only when it is a registered native procedure, such as
+// the trampoline that runs an object-code procedure; the alerts' filter procedures are passed on and
+// never called.
 #include "bridge/traps/trap_functions.h"
 #include "bridge/traps/trap_table.h"
 #include "macshim/appleevents/AppleEvents.h"
@@ -41,6 +42,9 @@
 #include "macshim/windows/Windows.h"
 #include "services/numerics.h"  // works on the operands in place; the compares answer in the condition
 
-#define WRAPPER(number, name, handler, state, slots, result, function) \
-  NATIVE_WRAPPER_WHEN(state, traps, handler, function)
+// As NATIVE_WRAPPER_WHEN, with the row's number for the report of a record the object code does not hold.
+#define TRAP_WRAPPER_BUILT(number, handler, function) \
+  void traps::handler() { traps::WrapFunction<traps::frames::handler, &function>(#function, number); }
+#define TRAP_WRAPPER_LATER(number, handler, function)
+#define WRAPPER(number, name, handler, state, slots, result, function) TRAP_WRAPPER_##state(number, handler, function)
 #include "bridge/traps/traps.def"

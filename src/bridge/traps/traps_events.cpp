@@ -17,6 +17,7 @@
 void traps::GetNextEvent() {
   using Frame = traps::frames::GetNextEvent;
   auto [mask, record] = Frame::Arguments();
+  if (!bridge::TakeRecords<Frame>(traps::kGetNextEvent, {{record, sizeof(EventRecord)}})) return;
   EventRecord* event = HostPointer<EventRecord>(record);
   const bool fetched = host::FetchNextEvent(mask, event, vm::GetShared32(vm::kEventSleepTicks));
   host::RecordEventLog(event);

@@ -1,5 +1,5 @@
 // The QuickDraw traps that do more than a wrapper: a nil port, a byte placed by hand, or pictures
-// switched off from the console.
+// switched off from the console. Their records are checked as a wrapper's are (trap_table.h).
 #include "bridge/traps/trap_table.h"
 #include "guest/GuestPtr.h"
 #include "host/console/console.h"
@@ -10,6 +10,7 @@
 void traps::SetPort() {
   using Frame = traps::frames::SetPort;
   auto [port] = Frame::Arguments();
+  if (!bridge::TakeRecords<Frame>(traps::kSetPort, {{port, sizeof(GrafPort)}})) return;
   if (port) ::MacSetPort(HostPointer<GrafPort>(port));
   Frame::Return();
 }
@@ -18,6 +19,8 @@ void traps::SetPort() {
 void traps::DrawPicture() {
   using Frame = traps::frames::DrawPicture;
   auto [picture, dstRect] = Frame::Arguments();
+  if (!bridge::TakeRecords<Frame>(traps::kDrawPicture, {{picture, sizeof(GuestPtr<Picture>)}, {dstRect, sizeof(Rect)}}))
+    return;
   if (host::PicturesDisabled) {
     ::MacFrameRect(HostPointer<Rect>(dstRect));
   } else {
@@ -31,6 +34,7 @@ void traps::DrawPicture() {
 void traps::GetPortBounds() {
   using Frame = traps::frames::GetPortBounds;
   auto [port, rect] = Frame::Arguments();
+  if (!bridge::TakeRecords<Frame>(traps::kGetPortBounds, {{port, sizeof(CGrafPort)}, {rect, sizeof(Rect)}})) return;
   if (!port) return Frame::Return();
   Frame::Return(::GetPortBounds(HostPointer<CGrafPort>(port), HostPointer<Rect>(rect)));
 }
@@ -38,12 +42,14 @@ void traps::GetPortBounds() {
 void traps::GetPortTextFace() {
   using Frame = traps::frames::GetPortTextFace;
   auto [port] = Frame::Arguments();
+  if (!bridge::TakeRecords<Frame>(traps::kGetPortTextFace, {{port, sizeof(CGrafPort)}})) return;
   Frame::Return(::GetPortTextFace(HostPointer<CGrafPort>(port)));
 }
 // The object code pushes one 16-bit size, which serves as both the width and the height.
 void traps::SetPortPenSize() {
   using Frame = traps::frames::SetPortPenSize;
   auto [port, size] = Frame::Arguments();
+  if (!bridge::TakeRecords<Frame>(traps::kSetPortPenSize, {{port, sizeof(CGrafPort)}})) return;
   ::SetPortPenSize(HostPointer<CGrafPort>(port), Point{SInt16(size), SInt16(size)});
   Frame::Return();
 }

@@ -3,6 +3,7 @@
 #include "host/debugger/debugger.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "host/debugger/debug_lists.h"
@@ -13,6 +14,7 @@
 #include "vm/interpreter.h"
 #include "vm/decoders.h"
 #include "vm/machine_state.h"
+#include "vm/run_guard.h"
 
 namespace host {
 
@@ -183,7 +185,11 @@ void DebuggerGo() {
   if (LastRunEnd == vm::RunEnd::kFault) {
     // A crash log being kept gets the machine's state as the run left it.
     if (vm::CrashLogOn) vm::WriteCrashData(0);
-    Report("Bad Address!!!");
+    // A trap that refused a record of the object code's is named after the message.
+    static char message[96];
+    if (vm::FaultingCall)
+      std::snprintf(message, sizeof message, "Bad Address!!! (%s)", vm::FaultingCall);
+    Report(vm::FaultingCall ? message : "Bad Address!!!");
   } else if (LastRunEnd == vm::RunEnd::kStopped) {
     Report("Stopped: the program was asked to quit");
   }

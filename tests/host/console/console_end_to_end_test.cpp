@@ -125,6 +125,33 @@ TEST_F(EndToEnd, AFaultOfTheObjectCodeEndsTheProgramWithAnError) {
   EXPECT_TRUE(Contains(run.output, "tembrel: race: Bad Address!!! (access to 0x")) << run.output;
 }
 
+// Object code that hands a trap a record in a block it has given back: the trap refuses it, and the
+// program ends as for a bad address, naming the trap (the same in the sanitizer build, where reading the
+// freed block would have stopped the program on a sanitizer report instead).
+TEST_F(EndToEnd, ARecordInAFreedBlockEndsTheProgramNamingTheTrap) {
+  fs::copy_file(kTop / "examples" / "VMOPS.MAC", folder / "VMOPS.MAC");
+  WriteFile("STALE.MAC",
+            "        SEARCH  VMOPS\r\n"
+            "        RADIX   10\r\n"
+            "START:: LEA     SP,STACKTOP\r\n"
+            "        PUSH    #0                      ; NewPtr's result\r\n"
+            "        PUSH    #8\r\n"
+            "        OS%FUNCTION 394                 ; NewPtr\r\n"
+            "        POP     R1\r\n"
+            "        PUSH    R1\r\n"
+            "        OS%FUNCTION 395                 ; DisposePtr\r\n"
+            "        PUSH    R1\r\n"
+            "        OS%FUNCTION 75                  ; PaintRect of the freed block\r\n"
+            "        OS%FUNCTION 1                   ; ExitToShell\r\n"
+            "        BLKB    256\r\n"
+            "STACKTOP::\r\n");
+  WriteFile("stale.\xC2\xB5", "VMOPS\nSTALE\n");
+  WriteFile("DorvatixPC.INI", "build stale\r\ntarget stale\r\nrace\r\n");
+  const Outcome run = Run();
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "tembrel: race: Bad Address!!! (PaintRect) (access to 0x")) << run.output;
+}
+
 // A quit signal stops object code that never waits for an event.
 TEST_F(EndToEnd, AQuitSignalStopsARunningMachine) {
   WriteFile("spin.bin", std::string("\x6D\x00\xFC\xFF", 4));  // BR to itself
