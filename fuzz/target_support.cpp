@@ -2,12 +2,17 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "assembler/assembler.h"
+#include "assembler/layer_reset.h"
+#include "host/layer_reset.h"
+#include "host/text_kit.h"
 #include "macshim/LayerReset.h"
 #include "macshim/dialogs/DialogsTest.h"
 #include "macshim/files/Files.h"
@@ -35,6 +40,11 @@ void RemoveScratchFolder() {
   std::filesystem::remove_all(scratch, ignored);
 }
 
+SInt16 volume = 0;
+const unsigned char kFileName[] = "\x0Ainput.rsrc";
+
+}  // namespace
+
 std::string ScratchFolder() {
   if (!scratch[0]) {
     const char* base = getenv("TMPDIR");
@@ -44,11 +54,6 @@ std::string ScratchFolder() {
   }
   return scratch;
 }
-
-SInt16 volume = 0;
-const unsigned char kFileName[] = "\x0Ainput.rsrc";
-
-}  // namespace
 
 SInt16 StartInput() {
   macshim::ResetLayer();
@@ -175,6 +180,30 @@ void StopEngine(StylerGlobals* globals) {
   DisposePtr(reinterpret_cast<Ptr>(globals));
   sxMemShutdown(mem);
   DisposePtr(reinterpret_cast<Ptr>(mem));
+}
+
+std::string WriteAssemblerProject(const std::string& folder) {
+  namespace fs = std::filesystem;
+  fs::create_directories(folder);
+  const std::pair<const char*, const char*> files[] = {
+      {"demo.\xC2\xB5", "A\nB\n"},
+      {"A.mac", "G:: WORD 1\nH:: WORD G+2\n"},
+      {"B.mac", "WORD G\nWORD H-G\n"},
+  };
+  for (const auto& [name, text] : files) {
+    std::ofstream(folder + "/" + name, std::ios::binary | std::ios::trunc) << text;
+    fs::last_write_time(folder + "/" + name, fs::file_time_type::clock::now() - std::chrono::seconds(100));
+  }
+  return "demo";
+}
+
+void BuildAssemblerProject(const std::string& folder, const std::string& name) {
+  assembler::ResetLayer();
+  host::ResetLayer();
+  StartInput();
+  macshim::SetDefaultFolder(folder);
+  host::ParseCursor = name.c_str();
+  assembler::BuildProject();
 }
 
 }  // namespace fuzz

@@ -12,6 +12,9 @@
 
 namespace fuzz {
 
+// The process's scratch folder (made on first use, removed at exit).
+std::string ScratchFolder();
+
 // Puts every layer back to its start (headless, alerts answered at once, no debug output) and mounts
 // the target's scratch folder; returns its volume number.
 SInt16 StartInput();
@@ -36,5 +39,13 @@ WindowPtr DocumentWindow();
 // write handler that packs a fixed mix of every item form (numbers of both tags, repeats, runs, blocks).
 textengine::StylerGlobals* StartEngine(bool writing = false);
 void StopEngine(textengine::StylerGlobals* globals);
+
+// An assembler project of two files (one defines global words, the other links to them) written into
+// `folder` with its sources dated in the past, so that a build's store is newer than they are. The
+// project's name for BuildAssemblerProject.
+std::string WriteAssemblerProject(const std::string& folder);
+// Builds the project `name` of `folder` as the console's build command does (the store name.prj, the
+// image name.bin beside it); the assembler's and the host's layers are put back to their start first.
+void BuildAssemblerProject(const std::string& folder, const std::string& name);
 
 }  // namespace fuzz

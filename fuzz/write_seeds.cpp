@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,18 @@ void ImageSeeds() {
   Write("image_load_fuzz", "image.gif", gif);
 }
 
+// The store of a two-file project as our build writes it, less the checksum record the target adds.
+void AssemblerStoreSeeds() {
+  const std::string project = fuzz::ScratchFolder() + "/assembler";
+  const std::string name = fuzz::WriteAssemblerProject(project);
+  fuzz::BuildAssemblerProject(project, name);
+  std::ifstream in(project + "/" + name + ".prj", std::ios::binary);
+  std::string store((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (store.size() < 8) std::exit(1);
+  store.resize(store.size() - 8);
+  Write("assembler_store_fuzz", "two_files.store", store);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_write_seeds FOLDER\n");
@@ -294,5 +307,6 @@ int main(int argc, char** argv) {
   StreamSeeds();
   ImageSeeds();
   Write("scrap_clipboard_fuzz", "text", std::string(1, '\0') + "Sales\r\nQuarter 3 \xE2\x82\xAC 12,50\r\n");
+  AssemblerStoreSeeds();  // last: it puts the layers back to their start
   return 0;
 }
