@@ -100,8 +100,9 @@ void sxLineHeight(StylerDocument* doc, LineInfo* info, int32_t first_index, Line
     return;
   }
   const int32_t a = style->ascent + style->top_extra;
-  const int32_t d = std::max(0, style->descent + std::min(style->bottom_extra, 0));
-  const int32_t g = std::max(0, style->leading + style->bottom_extra + par->extra_leading);
+  const int32_t bottom_extra = style->bottom_extra;  // packed: copied before std::min binds it
+  const int32_t d = std::max(0, style->descent + std::min(bottom_extra, 0));
+  const int32_t g = std::max(0, style->leading + bottom_extra + par->extra_leading);
   auto raised = [&](int16_t slot) {
     return style->relative_super_sub == 1 ? (a + d) * slot / 100 : int32_t(slot);
   };

@@ -455,21 +455,21 @@ TEST_F(WindowProcedures, TheToolboxWindowFollowsItsWindowsWindow) {
   EXPECT_EQ(Shim_TopMainWnd(), hwnd);
   std::vector<EventRecord> activations = TakeEvents(activateEvt);
   ASSERT_EQ(activations.size(), 2u);
-  EXPECT_EQ(activations[1].message, GuestAddress(window));
+  EXPECT_EQ(uint32_t{activations[1].message}, GuestAddress(window));  // a packed field, copied
   EXPECT_TRUE(activations[1].modifiers & activeFlag);
 
   TakeEvents();
   SendMessageA(hwnd, WM_PAINT, 0, 0);
   EventRecord update;
   ASSERT_TRUE(GetNextEvent(updateMask, &update));
-  EXPECT_EQ(update.message, GuestAddress(window));
+  EXPECT_EQ(uint32_t{update.message}, GuestAddress(window));
 
   SendMessageA(host::FrameWindow, WM_ACTIVATEAPP, 0, 0);
   SendMessageA(host::FrameWindow, WM_ACTIVATEAPP, 1, 0);
   const std::vector<EventRecord> os = TakeEvents(osEvt);
   ASSERT_EQ(os.size(), 2u);
-  EXPECT_EQ(os[0].message, macshim::kSuspendResumeMessage);
-  EXPECT_EQ(os[1].message, macshim::kSuspendResumeMessage | macshim::kResumeFlag);
+  EXPECT_EQ(uint32_t{os[0].message}, macshim::kSuspendResumeMessage);
+  EXPECT_EQ(uint32_t{os[1].message}, macshim::kSuspendResumeMessage | macshim::kResumeFlag);
 }
 
 std::string Slurp(const std::string& path) {
@@ -511,7 +511,7 @@ TEST_F(WindowProcedures, TheNestedModalDialogCountsItsDepth) {
   Handle items = NewHandle(2);
   *reinterpret_cast<SInt16*>(items->get()) = -1;  // no items
   const Rect bounds{100, 100, 200, 300};
-  DialogPtr dialog = NewDialog(nullptr, &bounds, reinterpret_cast<ConstStr255Param>("\x01D"), true, 1,
+  DialogPtr dialog = NewDialog(nullptr, &bounds, reinterpret_cast<ConstStr255Param>("\x01" "D"), true, 1,
                                reinterpret_cast<WindowPtr>(-1L), false, 0, items);
   ASSERT_NE(dialog, nullptr);
   static int depthSeen = -1;
