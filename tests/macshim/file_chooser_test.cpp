@@ -99,8 +99,10 @@ TEST_F(FileChooser, ThePopUpsGoUpAFolderAndChangeTheFilter) {
   const macshim::ChooserGeometry g = macshim::PlanChooser(request);
   macshim::QueueMenuChoice(kSecondItem);  // the folder above
   macshim::QueueMenuChoice(kSecondItem);  // Data
-  EXPECT_EQ(Run("1 down " + Middle(g.folderPopUp) + "\n1 up\n1 down " + Middle(g.typePopUp) +
-                "\n1 up\n1 key down\n1 key down\n1 key return\n"),
+  // Steps due together are played together, and the mouse is where the last of them left it: the second
+  // click waits half a second, so that the first is tracked where it was made even on a loaded machine.
+  EXPECT_EQ(Run("1 down " + Middle(g.folderPopUp) + "\n1 up\n30 down " + Middle(g.typePopUp) +
+                "\n1 up\n30 key down\n1 key down\n1 key return\n"),
             folder.File("c.dat"));
 }
 
