@@ -1,6 +1,7 @@
 #include "textengine/standard_procs.h"
 
 #include "textengine/drawing/char_types.h"
+#include "textengine/drawing/draw_procs.h"
 #include "textengine/drawing/device.h"
 #include "textengine/drawing/fonts.h"
 #include "textengine/drawing/measuring.h"
@@ -63,7 +64,6 @@ void FirstParBoundaryProc(StylerDocument*, int32_t offset, int32_t* first, int32
 int16_t FirstSmartQuoteProc(StylerDocument*, uint8_t*, int32_t, int32_t) { return 0; }
 void FirstPaginateProc(StylerDocument*, Textblock*, UpdateInfo*, int32_t, int32_t, int16_t) {}
 
-void FirstDrawTextProc(StylerDocument*, StyleWalk*, uint8_t*, int16_t, int16_t, DrawPosition*, int32_t, int16_t) {}
 void NoStyleDispose(StylerDocument*, StylerGlobals*, int16_t, MemoryRef, StyleInfo*) {}
 void NoStyleChange(StylerDocument*, StyleInfo*, StyleInfo*, StyleInfo*) {}
 void NoStyleSave(StylerDocument*, StyleInfo*) {}
@@ -161,7 +161,7 @@ void StoreStandardProcs(StylerGlobals* g) {
   Store(s[kStyleMeasureProc], ns[kStyleMeasureProc], &sxStandardMeasureProc);
   Store(s[kStyleMergeProc], ns[kStyleMergeProc], &sxStandardMergeProc);
   Store(s[kStyleCharTypeProc], ns[kStyleCharTypeProc], &sxStandardCharTypeProc);
-  Store(s[kStyleDrawProc], ns[kStyleDrawProc], &FirstDrawTextProc);
+  Store(s[kStyleDrawProc], ns[kStyleDrawProc], &sxStandardDrawTextProc);
   Store(s[kStyleDuplicateProc], ns[kStyleDuplicateProc], &sxStandardDuplicateStyleProc);
   Store(s[kStyleDisposeProc], ns[kStyleDisposeProc], &NoStyleDispose);
   Store(s[kStyleChangeProc], ns[kStyleChangeProc], &NoStyleChange);
