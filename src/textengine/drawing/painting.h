@@ -62,8 +62,6 @@ struct DrawnLine {
   int32_t container;
 };
 
-void sxDisplay(StylerRef ref, StylerDevice* target, Shape vis_area, Shape wrap_area, LongPoint* offset_extra,
-               int16_t draw_mode);
 // Paints the lines from the one holding begin to the one holding end (-1: the text's end). Printing:
 // the offset of the first line that was not drawn because it did not fit; otherwise the begin of the
 // first block that lay wholly below the visible area after something was drawn; else the text size.

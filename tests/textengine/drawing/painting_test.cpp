@@ -6,6 +6,7 @@
 #include "../layout/line_support.h"
 #include "macshim/quickdraw/DrawTrace.h"
 #include "textengine/document/areas.h"
+#include "textengine/document/display.h"
 #include "textengine/drawing/painting.h"
 #include "textengine/drawing/regions.h"
 
@@ -179,6 +180,14 @@ TEST_F(Painting, TheWalkOverRepeatingPagesRunsFromTheFirstToTheLastVisiblePage) 
   gCalls.clear();
   sxDrawPages(doc, nullptr, nullptr, nullptr, kDrawErasePages);
   EXPECT_EQ(gCalls, (std::vector<std::string>{"erase 2 100-200", "erase 3 200-300", "erase 4 300-400"}));
+  gCalls.clear();
+  const Rectangle lower{210, 0, 290, 300};
+  Shape area = sxRectToShape(g, &lower);
+  UnuseDocument(ref);
+  sxErasePageArea(ref, area);
+  doc = UseDocument(ref);
+  DisposeMemory(area);
+  EXPECT_EQ(gCalls, std::vector<std::string>{"erase 3 200-300"});
 }
 
 }  // namespace
