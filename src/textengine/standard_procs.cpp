@@ -6,6 +6,7 @@
 #include "textengine/drawing/fonts.h"
 #include "textengine/drawing/measuring.h"
 #include "textengine/drawing/regions.h"
+#include "textengine/editing/caret.h"
 #include "textengine/layout/block_layout.h"
 #include "textengine/layout/line_building.h"
 #include "textengine/styles/style_walk.h"
@@ -52,7 +53,6 @@ namespace {
 void FirstJustifyProc(StylerDocument*, LineInfo*, LineStart*, int16_t, Rectangle*, ParInfo*) {}
 Shape FirstHiliteShapeProc(StylerDocument*, SelectPoint*, int16_t, Shape result) { return result; }
 void FirstHiliteDrawProc(StylerDocument*, Shape) {}
-void FirstCursorProc(StylerDocument*, SelectPoint*, int16_t) {}
 void FirstIdleProc(StylerDocument*, int16_t) {}
 void FirstPointProc(StylerDocument*, LongPoint*, int16_t, SelectPoint*) {}
 void FirstInvisiblesProc(StylerDocument*, StyleWalk*, uint8_t*, int16_t, int16_t, DrawPosition*, int32_t) {}
@@ -130,7 +130,7 @@ void StoreStandardProcs(StylerGlobals* g) {
   Store(h[kHiliteDrawProc], n[kHiliteDrawProc], &FirstHiliteDrawProc);
   Store(h[kTextblockProc], n[kTextblockProc], &sxStandardTextblockProc);
   Store(h[kBreakBlockProc], n[kBreakBlockProc], &sxStandardBreakBlockProc);
-  Store(h[kCursorProc], n[kCursorProc], &FirstCursorProc);
+  Store(h[kCursorProc], n[kCursorProc], &sxStandardCursorProc);
   Store(h[kIdleProc], n[kIdleProc], &FirstIdleProc);
   Store(h[kPointProc], n[kPointProc], &FirstPointProc);
   Store(h[kFontInitProc], n[kFontInitProc], &sxStandardFontInitProc);
