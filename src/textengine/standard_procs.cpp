@@ -1,10 +1,12 @@
 #include "textengine/standard_procs.h"
 
 #include "textengine/drawing/char_types.h"
+#include "textengine/drawing/draw_procs.h"
 #include "textengine/drawing/device.h"
 #include "textengine/drawing/fonts.h"
 #include "textengine/drawing/measuring.h"
 #include "textengine/drawing/regions.h"
+#include "textengine/editing/caret.h"
 #include "textengine/layout/block_layout.h"
 #include "textengine/layout/line_building.h"
 #include "textengine/styles/style_walk.h"
@@ -51,7 +53,6 @@ namespace {
 void FirstJustifyProc(StylerDocument*, LineInfo*, LineStart*, int16_t, Rectangle*, ParInfo*) {}
 Shape FirstHiliteShapeProc(StylerDocument*, SelectPoint*, int16_t, Shape result) { return result; }
 void FirstHiliteDrawProc(StylerDocument*, Shape) {}
-void FirstCursorProc(StylerDocument*, SelectPoint*, int16_t) {}
 void FirstIdleProc(StylerDocument*, int16_t) {}
 void FirstPointProc(StylerDocument*, LongPoint*, int16_t, SelectPoint*) {}
 void FirstInvisiblesProc(StylerDocument*, StyleWalk*, uint8_t*, int16_t, int16_t, DrawPosition*, int32_t) {}
@@ -63,7 +64,6 @@ void FirstParBoundaryProc(StylerDocument*, int32_t offset, int32_t* first, int32
 int16_t FirstSmartQuoteProc(StylerDocument*, uint8_t*, int32_t, int32_t) { return 0; }
 void FirstPaginateProc(StylerDocument*, Textblock*, UpdateInfo*, int32_t, int32_t, int16_t) {}
 
-void FirstDrawTextProc(StylerDocument*, StyleWalk*, uint8_t*, int16_t, int16_t, DrawPosition*, int32_t, int16_t) {}
 void NoStyleDispose(StylerDocument*, StylerGlobals*, int16_t, MemoryRef, StyleInfo*) {}
 void NoStyleChange(StylerDocument*, StyleInfo*, StyleInfo*, StyleInfo*) {}
 void NoStyleSave(StylerDocument*, StyleInfo*) {}
@@ -130,7 +130,7 @@ void StoreStandardProcs(StylerGlobals* g) {
   Store(h[kHiliteDrawProc], n[kHiliteDrawProc], &FirstHiliteDrawProc);
   Store(h[kTextblockProc], n[kTextblockProc], &sxStandardTextblockProc);
   Store(h[kBreakBlockProc], n[kBreakBlockProc], &sxStandardBreakBlockProc);
-  Store(h[kCursorProc], n[kCursorProc], &FirstCursorProc);
+  Store(h[kCursorProc], n[kCursorProc], &sxStandardCursorProc);
   Store(h[kIdleProc], n[kIdleProc], &FirstIdleProc);
   Store(h[kPointProc], n[kPointProc], &FirstPointProc);
   Store(h[kFontInitProc], n[kFontInitProc], &sxStandardFontInitProc);
@@ -161,7 +161,7 @@ void StoreStandardProcs(StylerGlobals* g) {
   Store(s[kStyleMeasureProc], ns[kStyleMeasureProc], &sxStandardMeasureProc);
   Store(s[kStyleMergeProc], ns[kStyleMergeProc], &sxStandardMergeProc);
   Store(s[kStyleCharTypeProc], ns[kStyleCharTypeProc], &sxStandardCharTypeProc);
-  Store(s[kStyleDrawProc], ns[kStyleDrawProc], &FirstDrawTextProc);
+  Store(s[kStyleDrawProc], ns[kStyleDrawProc], &sxStandardDrawTextProc);
   Store(s[kStyleDuplicateProc], ns[kStyleDuplicateProc], &sxStandardDuplicateStyleProc);
   Store(s[kStyleDisposeProc], ns[kStyleDisposeProc], &NoStyleDispose);
   Store(s[kStyleChangeProc], ns[kStyleChangeProc], &NoStyleChange);

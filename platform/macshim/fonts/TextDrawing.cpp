@@ -1,5 +1,6 @@
 // The text calls on the current port: its text fields, drawing glyph spans through the span filler, and
 // measuring by the same advances.
+#include "macshim/quickdraw/DrawTrace.h"
 #include <algorithm>
 
 #include "macshim/fonts/Fonts.h"
@@ -171,10 +172,22 @@ void DrawChar(CharParameter ch) {
   const uint8_t c = uint8_t(ch);
   DrawCharacters(&c, 1);
 }
+namespace {
+void TraceText(const uint8_t* bytes, int count) {
+  if (!macshim::DrawTraceOn() || !bytes || count < 0) return;
+  GrafPtr port = qd::CurrentPort();
+  const Point at = port ? port->pnLoc : Point{0, 0};
+  macshim::TraceDrawCall("text " + std::to_string(at.h) + "," + std::to_string(at.v) + " " +
+                         std::string(reinterpret_cast<const char*>(bytes), size_t(count)));
+}
+}  // namespace
 void DrawString(ConstStr255Param s) {
-  if (s) DrawCharacters(s + 1, s[0]);
+  if (!s) return;
+  TraceText(s + 1, s[0]);
+  DrawCharacters(s + 1, s[0]);
 }
 void MacDrawText(const void* textBuf, SInt16 firstByte, SInt16 byteCount) {
+  TraceText(Bytes(textBuf, firstByte), byteCount);
   DrawCharacters(Bytes(textBuf, firstByte), byteCount);
 }
 

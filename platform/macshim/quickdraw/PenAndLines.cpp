@@ -4,6 +4,8 @@
 // from the pen's point to another covers every place the pen takes on the way, both ends included: the
 // points of the line are stepped one pixel at a time along its longer axis, the pen is stamped at each,
 // and each row is filled once with the union of the stamps (so xor modes invert each pixel once).
+#include <string>
+#include "macshim/quickdraw/DrawTrace.h"
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -135,5 +137,8 @@ void MacLineTo(SInt16 h, SInt16 v) {
 
 void Line(SInt16 dh, SInt16 dv) {
   GrafPtr port = CurrentPort();
+  if (port && macshim::DrawTraceOn())
+    macshim::TraceDrawCall("line " + std::to_string(port->pnLoc.h) + "," + std::to_string(port->pnLoc.v) + " " +
+                           (dh < 0 ? "" : "+") + std::to_string(dh) + "," + (dv < 0 ? "" : "+") + std::to_string(dv));
   if (port) MacLineTo(SInt16(port->pnLoc.h + dh), SInt16(port->pnLoc.v + dv));
 }

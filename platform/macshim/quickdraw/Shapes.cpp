@@ -5,6 +5,8 @@
 // sides by the distance, rounded, between the rectangle's side and the ellipse at the row's centre
 // line, so every shape is symmetric left to right and top to bottom to the pixel. A frame is the
 // shape minus the same shape inset by the pen size: it lies wholly inside the rectangle.
+#include <string>
+#include "macshim/quickdraw/DrawTrace.h"
 #include <algorithm>
 #include <cmath>
 
@@ -193,10 +195,27 @@ bool ShapeInk(GrafPtr port, Verb verb, const Pattern* pattern, Ink* ink) {
 
 using namespace macshim::qd;
 
-void MacFrameRect(const Rect* r) { Draw(Verb::Frame, r, 0, 0, nullptr); }
-void PaintRect(const Rect* r) { Draw(Verb::Paint, r, 0, 0, nullptr); }
-void EraseRect(const Rect* r) { Draw(Verb::Erase, r, 0, 0, nullptr); }
-void MacInvertRect(const Rect* r) { Draw(Verb::Invert, r, 0, 0, nullptr); }
+static void TraceRect(const char* what, const Rect* r) {
+  if (r && macshim::DrawTraceOn())
+    macshim::TraceDrawCall(std::string(what) + " " + std::to_string(r->top) + "," + std::to_string(r->left) + "," +
+                           std::to_string(r->bottom) + "," + std::to_string(r->right));
+}
+void MacFrameRect(const Rect* r) {
+  TraceRect("frame", r);
+  Draw(Verb::Frame, r, 0, 0, nullptr);
+}
+void PaintRect(const Rect* r) {
+  TraceRect("paint", r);
+  Draw(Verb::Paint, r, 0, 0, nullptr);
+}
+void EraseRect(const Rect* r) {
+  TraceRect("erase", r);
+  Draw(Verb::Erase, r, 0, 0, nullptr);
+}
+void MacInvertRect(const Rect* r) {
+  TraceRect("invert", r);
+  Draw(Verb::Invert, r, 0, 0, nullptr);
+}
 void MacFillRect(const Rect* r, const Pattern* pat) { Draw(Verb::Fill, r, 0, 0, pat); }
 
 void FrameOval(const Rect* r) { DrawOval(Verb::Frame, r); }

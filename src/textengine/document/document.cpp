@@ -10,6 +10,7 @@
 #include "textengine/document/invalidation.h"
 #include "textengine/document/text_blocks.h"
 #include "textengine/drawing/default_styles.h"
+#include "textengine/drawing/painting.h"
 #include "textengine/drawing/device.h"
 #include "textengine/drawing/regions.h"
 #include "textengine/layout/block_layout.h"
@@ -485,9 +486,7 @@ void sxOffsetAreas(StylerRef ref, int32_t h, int32_t v, int16_t page, int16_t vi
 
 void sxErasePageArea(StylerRef ref, Shape vis_area) {
   WITH_DOCUMENT(ref, )
-  // Until the page walk of painting exists, the containers are erased one by one.
-  (void)vis_area;
-  sxEraseContainerRange(doc, nullptr, nullptr, nullptr, nullptr);
+  sxDrawPages(doc, nullptr, nullptr, vis_area, kDrawErasePages);
   UnuseDocument(ref);
 }
 
