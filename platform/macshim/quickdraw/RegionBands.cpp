@@ -146,20 +146,28 @@ BandRegion Combine(const BandRegion& a, const BandRegion& b, SetOp op) {
   return out;
 }
 
+namespace {
+// Sorts the spans and joins those that touch or overlap: the edges of one band, in xs.
+void JoinSpans(std::vector<std::pair<int32_t, int32_t>>& spans, std::vector<int32_t>* xs) {
+  std::sort(spans.begin(), spans.end());
+  xs->clear();
+  for (const auto& [x0, x1] : spans) {
+    if (!xs->empty() && x0 <= xs->back()) {
+      xs->back() = std::max(xs->back(), x1);
+    } else {
+      xs->push_back(x0);
+      xs->push_back(x1);
+    }
+  }
+}
+}  // namespace
+
 BandRegion FromSpans(int32_t top, int32_t bottom, std::vector<int32_t> pairs) {
   std::vector<std::pair<int32_t, int32_t>> spans;
   for (size_t i = 0; i + 1 < pairs.size(); i += 2)
     if (pairs[i] < pairs[i + 1]) spans.emplace_back(pairs[i], pairs[i + 1]);
-  std::sort(spans.begin(), spans.end());
   std::vector<int32_t> xs;
-  for (const auto& [x0, x1] : spans) {
-    if (!xs.empty() && x0 <= xs.back()) {
-      xs.back() = std::max(xs.back(), x1);
-    } else {
-      xs.push_back(x0);
-      xs.push_back(x1);
-    }
-  }
+  JoinSpans(spans, &xs);
   BandRegion region;
   region.Append(top, bottom, xs.data(), uint32_t(xs.size()));
   return region;
@@ -201,16 +209,7 @@ BandRegion UnionAll(std::vector<BandRegion> parts) {
     spans.clear();
     for (const Piece* p : active)
       for (uint32_t i = 0; i < p->count; i += 2) spans.emplace_back(p->xs[i], p->xs[i + 1]);
-    std::sort(spans.begin(), spans.end());
-    xs.clear();
-    for (const auto& [x0, x1] : spans) {
-      if (!xs.empty() && x0 <= xs.back()) {
-        xs.back() = std::max(xs.back(), x1);
-      } else {
-        xs.push_back(x0);
-        xs.push_back(x1);
-      }
-    }
+    JoinSpans(spans, &xs);
     out.Append(y, rows[k + 1], xs.data(), uint32_t(xs.size()));
   }
   return out;

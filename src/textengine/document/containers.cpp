@@ -93,6 +93,19 @@ int16_t PtIn(StylerDocument* doc, Shape s, const LongPoint* point, const LongPoi
 
 int32_t* Refcon(MemoryRef refcons, int32_t index) { return static_cast<int32_t*>(UseMemoryRecordAt(refcons, index, 0, 1)); }
 
+// A refcon by its 1-based position; 0 for a position outside the list, where setting does nothing.
+int32_t RefconAt(MemoryRef refcons, int16_t position) {
+  int32_t value = 0;
+  if (position >= 1 && position <= GetMemorySize(refcons)) GetMemoryRecord(refcons, position - 1, &value);
+  return value;
+}
+
+void SetRefconAt(MemoryRef refcons, int16_t position, int32_t refcon) {
+  if (position < 1 || position > GetMemorySize(refcons)) return;
+  *Refcon(refcons, position - 1) = refcon;
+  UnuseMemory(refcons);
+}
+
 void InsertRefcons(MemoryRef refcons, int32_t at, int32_t count, int32_t value) {
   at = std::clamp(at, 0, GetMemorySize(refcons));
   int32_t* slot = static_cast<int32_t*>(InsertMemory(refcons, at, count));
@@ -273,9 +286,7 @@ void sxSwapContainers(StylerRef ref, int16_t position1, int16_t position2, int16
 int32_t sxGetContainerRefCon(StylerRef ref, int16_t position) {
   WITH_DOC(ref, 0)
   SyncContainerRefcons(doc);
-  int32_t value = 0;
-  MemoryRef refcons = doc->container_refcons.get();
-  if (position >= 1 && position <= GetMemorySize(refcons)) GetMemoryRecord(refcons, position - 1, &value);
+  const int32_t value = RefconAt(doc->container_refcons.get(), position);
   UnuseDocument(ref);
   return value;
 }
@@ -283,11 +294,7 @@ int32_t sxGetContainerRefCon(StylerRef ref, int16_t position) {
 void sxSetContainerRefCon(StylerRef ref, int16_t position, int32_t refcon) {
   WITH_DOC(ref, )
   SyncContainerRefcons(doc);
-  MemoryRef refcons = doc->container_refcons.get();
-  if (position >= 1 && position <= GetMemorySize(refcons)) {
-    *Refcon(refcons, position - 1) = refcon;
-    UnuseMemory(refcons);
-  }
+  SetRefconAt(doc->container_refcons.get(), position, refcon);
   UnuseDocument(ref);
 }
 
@@ -472,9 +479,7 @@ void sxSwapExclusions(StylerRef ref, int16_t position1, int16_t position2, int16
 int32_t sxGetExclusionRefCon(StylerRef ref, int16_t position) {
   WITH_DOC(ref, 0)
   SyncExclusionRefcons(doc);
-  int32_t value = 0;
-  MemoryRef refcons = doc->exclusion_refcons.get();
-  if (position >= 1 && position <= GetMemorySize(refcons)) GetMemoryRecord(refcons, position - 1, &value);
+  const int32_t value = RefconAt(doc->exclusion_refcons.get(), position);
   UnuseDocument(ref);
   return value;
 }
@@ -482,11 +487,7 @@ int32_t sxGetExclusionRefCon(StylerRef ref, int16_t position) {
 void sxSetExclusionRefCon(StylerRef ref, int16_t position, int32_t refcon) {
   WITH_DOC(ref, )
   SyncExclusionRefcons(doc);
-  MemoryRef refcons = doc->exclusion_refcons.get();
-  if (position >= 1 && position <= GetMemorySize(refcons)) {
-    *Refcon(refcons, position - 1) = refcon;
-    UnuseMemory(refcons);
-  }
+  SetRefconAt(doc->exclusion_refcons.get(), position, refcon);
   UnuseDocument(ref);
 }
 
