@@ -58,7 +58,7 @@ struct ImageDescription {
 static_assert(sizeof(ImageDescription) == 86 && offsetof(ImageDescription, width) == 32 &&
               offsetof(ImageDescription, height) == 34 && offsetof(ImageDescription, depth) == 82);
 
-// A file specification for a host path (length-prefixed); fnfErr (the spec still made) when no file is
+// An FSSpec for a host path (length-prefixed); fnfErr (the FSSpec still filled in) when no file is
 // there yet. vRefNum and dirID are not read.
 OSErr QuickTimeMakeFileSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param path, FSSpec* spec);
 // An importer for the file (0 and an error when none reads it: unreadable, unknown, damaged, too large).
