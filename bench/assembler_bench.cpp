@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "fair_timing.h"
+
 #include "assembler/assembler.h"
 #include "assembler/generator/instruction_macros.h"
 #include "host/text_kit.h"
@@ -38,6 +40,8 @@ extern char** environ;
 
 namespace {
 
+using bench::Load;
+
 constexpr int kFiles = 20;
 constexpr int kRuns = 3;
 
@@ -47,14 +51,6 @@ struct Time {
 
 double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
 double CpuSeconds(const rusage& u) { return Seconds(u.ru_utime) + Seconds(u.ru_stime); }
-
-// The machine's load averages, for the line of every figure.
-std::string Load() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  if (!(in >> one >> five >> fifteen)) return "load n/a";
-  return "load " + one + " " + five + " " + fifteen;
-}
 
 // The best of kRuns runs of work in this process; false when a run fails.
 bool TimeHere(const std::function<bool(int)>& work, Time* best) {

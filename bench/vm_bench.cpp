@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fair_timing.h"
 #include "support/code_builder.cpp"  // the test emitter, compiled into the benchmark
 #include "vm/interpreter.h"
 #include "vm/run_guard.h"
@@ -30,6 +31,8 @@
 namespace {
 
 using namespace test;
+using bench::CpuSeconds;
+using bench::Load;
 using vm::RegisterFile;
 
 constexpr int kRuns = 3;
@@ -43,12 +46,6 @@ constexpr int kRuns = 3;
 #define SCALAR_LOOP
 #endif
 
-double CpuSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 double Seconds(const std::function<void()>& run) {
   double best = 1e300;
   for (int i = 0; i < kRuns; ++i) {
@@ -57,16 +54,6 @@ double Seconds(const std::function<void()>& run) {
     best = std::min(best, CpuSeconds() - t0);
   }
   return best;
-}
-
-// The 1-minute load average, printed with every figure; -1 when /proc cannot tell.
-double Load() {
-  double load = -1;
-  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fscanf(f, "%lf", &load) != 1) load = -1;
-    std::fclose(f);
-  }
-  return load;
 }
 
 // The memory the workloads address: mapped in the low 2 GB, where every address is one the machine can
@@ -354,17 +341,17 @@ void Report(Workload& w) {
   uint32_t nativeResult = 0;
   double native = Seconds([&] { nativeResult = w.native(); });
 
-  std::printf("%-9s %12" PRIu64 " instr  fast %8.3f s (%5.2f ns/instr)  handler %8.3f s  fast/handler %5.2fx  load %.2f\n",
-              w.name, instructions, fast, fast * 1e9 / double(instructions), handler, handler / fast, Load());
-  std::printf("%-9s native C %8.4f s  VM/native %6.1fx  load %.2f", "", native, fast / native, Load());
+  std::printf("%-9s %12" PRIu64 " instr  fast %8.3f s (%5.2f ns/instr)  handler %8.3f s  fast/handler %5.2fx  %s\n",
+              w.name, instructions, fast, fast * 1e9 / double(instructions), handler, handler / fast, Load().c_str());
+  std::printf("%-9s native C %8.4f s  VM/native %6.1fx  %s", "", native, fast / native, Load().c_str());
   if (fastResult != handlerResult || fastResult != nativeResult)
     std::printf("  RESULTS DIFFER (fast %u, handler %u, native %u)", fastResult, handlerResult, nativeResult);
   std::printf("\n");
   if (w.vectorised) {
     uint32_t vectorisedResult = 0;
     double vectorised = Seconds([&] { vectorisedResult = w.vectorised(); });
-    std::printf("%-9s native C vectorised %8.4f s  VM/native %6.1fx  load %.2f%s\n", "", vectorised, fast / vectorised,
-                Load(), vectorisedResult == nativeResult ? "" : "  (result differs)");
+    std::printf("%-9s native C vectorised %8.4f s  VM/native %6.1fx  %s%s\n", "", vectorised, fast / vectorised,
+                Load().c_str(), vectorisedResult == nativeResult ? "" : "  (result differs)");
   }
   if (!w.script) return;
   for (const char* interpreter : {"lua5.4", "luajit -joff"}) {
@@ -374,7 +361,7 @@ void Report(Workload& w) {
       std::printf("%-9s %-12s not available\n", "", interpreter);
       continue;
     }
-    std::printf("%-9s %-12s %8.3f s  VM/Lua %5.2fx  load %.2f%s\n", "", interpreter, lua, fast / lua, Load(),
+    std::printf("%-9s %-12s %8.3f s  VM/Lua %5.2fx  %s%s\n", "", interpreter, lua, fast / lua, Load().c_str(),
                 luaResult == std::to_string(fastResult) ? "" : "  (result differs)");
   }
 }
