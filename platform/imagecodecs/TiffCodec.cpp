@@ -24,7 +24,10 @@ struct Memory {
 
 tmsize_t ReadProc(thandle_t h, void* out, tmsize_t n) {
   Memory* m = static_cast<Memory*>(h);
-  if (n < 0 || m->at > m->size) return -1;
+  if (n < 0) return -1;
+  // Past the end reads nothing, as a file does: libtiff takes a -1 there as a count and clears from one
+  // byte before its buffer.
+  if (m->at >= m->size) return 0;
   const uint64_t count = std::min<uint64_t>(uint64_t(n), m->size - m->at);
   std::memcpy(out, m->data + m->at, size_t(count));
   m->at += count;

@@ -256,6 +256,32 @@ TEST_F(CodecsTest, CutShortAndDamagedFilesFail) {
   }
 }
 
+TEST_F(CodecsTest, ATiffWhoseStripsLiePastTheDataFailsCleanly) {
+  // Every strip offset of a written TIFF moved far past the end of the bytes.
+  std::vector<uint8_t> bytes = Encoded(Gradient(61, 37), Format::Tiff);
+  ASSERT_EQ(bytes[0], 'I');  // little-endian, as our writer stores it
+  auto u16 = [&](size_t at) { return uint32_t(bytes[at] | bytes[at + 1] << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
+  };
+  const size_t directory = u32(4);
+  int moved = 0;
+  for (uint32_t i = 0; i < u16(directory); ++i) {
+    const size_t entry = directory + 2 + 12 * i;
+    if (u16(entry) != 273) continue;  // StripOffsets, LONG
+    const uint32_t count = u32(entry + 4);
+    const size_t values = count == 1 ? entry + 8 : u32(entry + 8);
+    for (uint32_t k = 0; k < count; ++k, ++moved) put32(values + 4 * k, 0x50000000 + 4096 * k);
+  }
+  ASSERT_GT(moved, 0);
+  Image read;
+  std::string why;
+  EXPECT_FALSE(imagecodecs::Decode(bytes.data(), bytes.size(), &read, &why));
+  EXPECT_NE(why.find("TIFF"), std::string::npos) << why;
+  EXPECT_TRUE(read.pixels.empty());
+}
+
 TEST_F(CodecsTest, JpegDecodesAtTheSmallestDctScaleStillCoveringTheFit) {
   const std::vector<uint8_t> bytes = Encoded(Gradient(640, 480), Format::Jpeg);
   struct Case {
