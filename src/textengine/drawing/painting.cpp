@@ -165,7 +165,7 @@ void sxCaretVerb(StylerDocument* doc, int16_t verb) {
 namespace {
 
 // Erases what lies between the previously drawn line and this one, container by container.
-void EraseBetweenLines(PaintState& s, const DrawnLine& current) {
+void sxEraseBetweenLines(PaintState& s, const DrawnLine& current) {
   StylerDocument* doc = s.doc;
   if (!s.have_previous) {
     s.previous = current;
@@ -328,7 +328,7 @@ int32_t DrawParagraphLine(PaintState& s, Textblock* block, uint8_t* text, LineSt
 }
 
 // Draws one line of block with the paragraph that holds it, which the walker shows meanwhile.
-int32_t DrawLine(PaintState& s, Textblock* block, uint8_t* text, LineStart* lines, int32_t count, int32_t first,
+int32_t sxDrawLine(PaintState& s, Textblock* block, uint8_t* text, LineStart* lines, int32_t count, int32_t first,
                  int32_t draw_from, StyleWalk* walk, Glitter* glitter, DrawnLine* drawn, int16_t mode) {
   StylerDocument* doc = s.doc;
   ParInfo* par = nullptr;
@@ -522,10 +522,10 @@ int32_t sxPaintDocument(StylerDocument* doc, StylerDevice* target, int32_t begin
                               &s.container_refcon);
         }
         DrawnLine drawn;
-        DrawLine(s, block, text, lines, count, i, begin - block->begin, &walk, &glitter, &drawn,
+        sxDrawLine(s, block, text, lines, count, i, begin - block->begin, &walk, &glitter, &drawn,
                  mode == kDrawNone ? int16_t(kDrawNone) : block_mode);
         first_line_drawn = true;
-        if (s.erase && mode != kDrawNone) EraseBetweenLines(s, drawn);
+        if (s.erase && mode != kDrawNone) sxEraseBetweenLines(s, drawn);
         i = last + 1;
       }
       UnuseMemory(text_ref);

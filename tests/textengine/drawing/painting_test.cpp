@@ -38,6 +38,10 @@ void RecordPosition(StylerDocument*, StyleWalk*, uint8_t*, int16_t, int16_t, Dra
 void RecordParDraw(StylerDocument*, ParInfo*, LineStart* line, int16_t verb) {
   gCalls.push_back("par " + std::to_string(verb) + " line " + std::to_string(line->bounds.top));
 }
+void RecordLeader(StylerDocument*, StyleWalk*, TabStop*, Rectangle* space) {
+  gCalls.push_back("leader " + std::to_string(space->top) + "," + std::to_string(space->left) + "," +
+                   std::to_string(space->bottom) + "," + std::to_string(space->right));
+}
 void RecordInvisibles(StylerDocument*, StyleWalk*, uint8_t*, int16_t, int16_t length, DrawPosition* pos, int32_t) {
   gCalls.push_back("invisibles " + std::to_string(pos->text_offset) + "+" + std::to_string(length));
 }
@@ -398,6 +402,13 @@ TEST_F(Painting, TheWalkOverScrolledRepeatingPagesStartsAtTheFirstPageInView) {
   sxDrawPages(doc, nullptr, nullptr, nullptr, kDrawOpaque);
   EXPECT_EQ(gCalls, (std::vector<std::string>{"page 2 index 0 at 100 of 1", "page 3 index 1 at 200 of 1",
                                               "page 4 index -1 at 300 of 1"}));
+}
+
+TEST_F(Painting, ATabLeaderRunsFromWhereThePenStoppedToThePiecesRightEdge) {
+  SetText("a\tb\t\tc");  // pieces "a\t" 0-24, "b\t" 24-48, "\t" 48-72, "c"
+  Par()->procs.slot[kParTabLeaderProc] = ProcSlotOf(&RecordLeader);
+  sxPaintDocument(doc, nullptr, 0, -1, nullptr, nullptr, kDrawOpaque, 0);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"leader 0,6,10,24", "leader 0,30,10,48", "leader 0,48,10,72"}));
 }
 
 }  // namespace
