@@ -7,7 +7,10 @@
 #include "textengine/core/geometry.h"
 #include "textengine/core/hooks.h"
 #include "textengine/document/areas.h"
+#include "textengine/document/direction_check.h"
+#include "textengine/document/text_blocks.h"
 #include "textengine/drawing/device.h"
+#include "textengine/drawing/hilite_state.h"
 #include "textengine/drawing/regions.h"
 #include "textengine/layout/block_layout.h"
 #include "textengine/layout/line_building.h"
@@ -19,8 +22,18 @@ namespace textengine {
 namespace {
 
 constexpr int32_t kAttrLayoutDrawing = 0x00000400;
-constexpr int32_t kAttrCaretOff = 0x00000008;  // the caret is never drawn
+constexpr int32_t kAttr2PaginateFirst = 0x00002000;  // attributes2: the whole text is paginated before a paint
+constexpr int32_t kMaxPages = 32768;                 // page numbers are 16-bit
 constexpr int32_t kVisSlack = 8;
+constexpr int32_t kMaxBands = 32768;
+// draw_par verbs: inside each band pass, after a banded line, after a line drawn directly.
+constexpr int16_t kParDrawInBand = 0;
+constexpr int16_t kParDrawBanded = 1;
+constexpr int16_t kParDrawDirect = 2;
+// Cursor proc verbs used by painting.
+constexpr int16_t kHideCaret = 4;
+constexpr int16_t kDrawCaretIfShown = 8;
+constexpr int16_t kRedrawHilite = 7;
 
 bool Printing(const StylerDocument* doc) { return doc->attributes & kAttrPrinting; }
 
@@ -74,11 +87,10 @@ Rectangle ContainerRect(StylerDocument* doc, int32_t c) {
 
 struct PaintState {
   StylerDocument* doc;
-  int16_t mode;
   bool erase;
   bool printing;
-  Rectangle vis;
-  LongPoint offset;
+  Rectangle vis;     // window coordinates
+  LongPoint offset;  // device origin - logical scroll (+ the caller's extra)
   int32_t pieces_drawn = 0;
   int32_t not_fitting = -1;  // printing: the first line that did not fit
   int32_t lines_drawn = 0;
@@ -87,6 +99,27 @@ struct PaintState {
   int32_t open_container = -1;
   int32_t container_refcon = 0;
 };
+
+// A rectangle in document coordinates moved by offset and scaled into the window.
+Rectangle ToWindow(const Rectangle& r, const LongPoint& offset, const ScaleFactor* factor) {
+  Rectangle out;
+  sxScaleRectToRect(factor->scale ? factor : nullptr, &r, &out, &offset);
+  return out;
+}
+
+// A point in document coordinates moved by offset and scaled into the window, as ToWindow does.
+LongPoint PointToWindow(LongPoint p, const LongPoint& offset, const ScaleFactor* factor) {
+  p.v = WrapAdd(p.v, offset.v);
+  p.h = WrapAdd(p.h, offset.h);
+  if (factor->scale) sxScalePt(factor, &offset, &p);
+  return p;
+}
+
+bool Meets(const Rectangle& a, const Rectangle& b) {
+  return a.top < b.bottom && b.top < a.bottom && a.left < b.right && b.left < a.right;
+}
+
+bool BandMode(int16_t mode) { return mode >= kDrawBanded && mode <= kDrawBandedXor; }
 
 }  // namespace
 
@@ -132,7 +165,7 @@ void sxCaretVerb(StylerDocument* doc, int16_t verb) {
 namespace {
 
 // Erases what lies between the previously drawn line and this one, container by container.
-void EraseBetweenLines(PaintState& s, const DrawnLine& current) {
+void sxEraseBetweenLines(PaintState& s, const DrawnLine& current) {
   StylerDocument* doc = s.doc;
   if (!s.have_previous) {
     s.previous = current;
@@ -159,92 +192,152 @@ void EraseBetweenLines(PaintState& s, const DrawnLine& current) {
   s.previous = current;
 }
 
-// Draws one line of block (records first..last); the number of records.
-int32_t DrawLine(PaintState& s, Textblock* block, uint8_t* text, LineStart* lines, int32_t count, int32_t first,
-                 int32_t draw_from, StyleWalk* walk, Glitter* glitter, DrawnLine* drawn, int16_t mode) {
+// One pass over the pieces of a line (records first..last), each drawn with mode through its style's
+// draw proc, then the invisibles and tab-leader procs; shift moves a banded line into its band.
+void DrawPieces(PaintState& s, Textblock* block, uint8_t* text, LineStart* lines, int32_t count, int32_t first,
+                int32_t last, int32_t draw_from, StyleWalk* walk, const ParInfo* par, int16_t mode,
+                const LongPoint& shift, bool band) {
   StylerDocument* doc = s.doc;
-  const int32_t last = LineLast(lines, count, first);
   const int32_t block_length = block->end - block->begin;
-  LineStart* head = &lines[first];
-  const bool continues = first == 0 && (block->block_flags & TB_CONTINUES);
-  Rectangle area = LineArea(doc, head, &lines[last], continues);
-  drawn->rect = area;
-  drawn->container = head->container;
-  sxOffsetRect(&area, s.offset.h, s.offset.v);
-
-  glitter->line_number++;
-  int32_t slack_top = kVisSlack;
-  if (head->line_flags & LINE_PAR_START) {
-    glitter->par_number++;
-    glitter->par_first_line = *head;
-    const ParInfo* par = walk->cur_par.get();
-    if (par) slack_top += par->space_before;
-  }
-  const int32_t records = last - first + 1;
-  const bool inside = area.top >= s.vis.top && area.bottom <= s.vis.bottom;
-  if (s.printing && !inside) {
-    // A line taller than the page that comes first on it is drawn, cut, so that every page moves on.
-    const bool over_tall = area.bottom - area.top > s.vis.bottom - s.vis.top && area.top >= s.vis.top &&
-                           area.top < s.vis.bottom && s.lines_drawn == 0;
-    if (!over_tall) {
-      if (s.not_fitting < 0 && area.bottom > s.vis.bottom)
-        s.not_fitting = block->begin + head->offset;
-      return records;
-    }
-  }
-  if (area.bottom + kVisSlack < s.vis.top || area.top - slack_top > s.vis.bottom) return records;
-  glitter->line_end = block->begin + PieceEnd(lines, count, last, block_length);
-  s.lines_drawn++;
-  if (mode == kDrawNone) return records;
-
+  const ScaleFactor* scale = &doc->scale;
+  const bool scaled = scale->scale != 0;
+  const LongPoint offset{WrapAdd(s.offset.v, shift.v), WrapAdd(s.offset.h, shift.h)};
+  StylerGlobals* g = doc->globals.get();
   const bool invisibles = (doc->attributes & kAttrShowInvisibles) && !s.printing;
-  MoveStyleWalk(doc, walk, block->begin + head->offset);
+  MoveStyleWalk(doc, walk, block->begin + lines[first].offset);
   StyleProc<kStyleInstallProc>(walk->cur_style.get())(doc, &walk->work_style, walk->cur_font.get(), nullptr, 0);
   const StyleRun* run = walk->cur_style_run.get();
   for (int32_t i = first; i <= last; i++) {
     LineStart* piece = &lines[i];
-    int32_t start = piece->offset;
+    const int32_t start = piece->offset;
     const int32_t end = PieceEnd(lines, count, i, block_length);
     if (end <= draw_from && !(start == end && start == draw_from)) continue;
     if (piece->line_flags & LINE_HIDDEN) continue;
     s.pieces_drawn++;
     MoveStyleWalk(doc, walk, block->begin + start);
-    if (walk->cur_style_run.get() != run) {
+    if (walk->cur_style_run.get() != run || scaled) {
       run = walk->cur_style_run.get();
       StyleProc<kStyleInstallProc>(walk->cur_style.get())(doc, &walk->work_style, walk->cur_font.get(), nullptr, 0);
     }
     DrawPosition pos;
     std::memset(&pos, 0, sizeof pos);
     const int32_t baseline = piece->bounds.bottom - piece->baseline;
-    pos.from = LongPoint{baseline + s.offset.v, piece->bounds.left + s.offset.h};
-    pos.to = LongPoint{baseline + s.offset.v, piece->bounds.right + s.offset.h};
+    pos.from = PointToWindow(LongPoint{baseline, piece->bounds.left}, offset, scale);
+    pos.to = PointToWindow(LongPoint{baseline, piece->bounds.right}, offset, scale);
     pos.text_offset = block->begin + start;
     pos.ascent = baseline - piece->bounds.top;
     pos.descent = piece->baseline;
+    if (scaled) {
+      sxScaleLong(scale->scale, 0, &pos.ascent);
+      sxScaleLong(scale->scale, 0, &pos.descent);
+    }
     pos.piece = piece;
-    pos.draw_offset = s.offset;
+    if (band) {
+      pos.offscreen_shape = g->empty_shape;
+      pos.offscreen_target = LongPoint{g->offscreen_target.top, g->offscreen_target.left};
+    }
+    pos.draw_offset = offset;
     pos.block = block;
+    const int32_t right = pos.to.h;
     const int32_t length = end - start;
     const LineStart* next = i + 1 <= last ? &lines[i + 1] : nullptr;
     const int32_t n = sxDrawCharsCount(doc, walk, text + start, length, piece, next);
     if (n > 0)
       StyleProc<kStyleDrawProc>(walk->cur_style.get())(doc, walk, text, int16_t(start), int16_t(n), &pos,
                                                        sxDecodeExtra(piece->piece_extra), mode);
-    if (invisibles)
-      Hook<kInvisiblesProc>(doc)(doc, walk, text, int16_t(start), int16_t(length), &pos, 0);
+    if (invisibles) Hook<kInvisiblesProc>(doc)(doc, walk, text, int16_t(start), int16_t(length), &pos, 0);
     if (piece->line_flags & LINE_TAB) {
       TabStop tab;
       std::memset(&tab, 0, sizeof tab);
-      const ParInfo* par = walk->cur_par.get();
       const uint16_t ref = uint16_t(piece->piece_extra);
       if ((ref & 0x8000) && par && (ref & 0x7FFF) < par->num_tabs && (ref & 0x7FFF) < kMaxTabs)
         tab = par->tabs[ref & 0x7FFF];
-      Rectangle space{pos.from.v - pos.ascent, pos.to.h, pos.from.v + pos.descent, piece->bounds.right + s.offset.h};
-      if (space.left > space.right) space.left = space.right;
+      // The leader runs from where the pen stopped; a piece that drew nothing leaves it at its left.
+      const int32_t pen = n > 0 ? pos.to.h : pos.from.h;
+      Rectangle space{pos.from.v - pos.ascent, std::min(pen, right), pos.from.v + pos.descent, right};
       if (par) ParProc<kParTabLeaderProc>(par)(doc, walk, &tab, &space);
     }
   }
-  if (ParInfo* par = walk->cur_par.get()) ParProc<kParDrawProc>(par)(doc, par, head, 2);
+}
+
+// Draws one line of block, from record first, in paragraph par; the number of records.
+int32_t DrawParagraphLine(PaintState& s, Textblock* block, uint8_t* text, LineStart* lines, int32_t count,
+                          int32_t first, int32_t draw_from, StyleWalk* walk, ParInfo* par, Glitter* glitter,
+                          DrawnLine* drawn, int16_t mode) {
+  StylerDocument* doc = s.doc;
+  const int32_t last = LineLast(lines, count, first);
+  const int32_t block_length = block->end - block->begin;
+  LineStart* head = &lines[first];
+  const bool continues = first == 0 && (block->block_flags & TB_CONTINUES);
+  const Rectangle area = LineArea(doc, head, &lines[last], continues);
+  drawn->rect = area;
+  drawn->container = head->container;
+  // Drawn in the document's scale, tested against the visible rectangle in the display's.
+  const Rectangle draw_area = ToWindow(area, s.offset, &doc->scale);
+  const Rectangle test_area = ToWindow(area, s.offset, &doc->view_scale);
+
+  glitter->line_number++;
+  int32_t slack_top = kVisSlack;
+  if (head->line_flags & LINE_PAR_START) {
+    glitter->par_number++;
+    glitter->par_first_line = *head;
+    if (par) slack_top += par->space_before;
+  }
+  const int32_t records = last - first + 1;
+  const bool inside = test_area.top >= s.vis.top && test_area.bottom <= s.vis.bottom;
+  if (s.printing && !inside) {
+    // A line taller than the page that comes first on it is drawn, cut, so that every page moves on.
+    const bool over_tall = test_area.bottom - test_area.top > s.vis.bottom - s.vis.top &&
+                           test_area.top >= s.vis.top && test_area.top < s.vis.bottom && s.lines_drawn == 0;
+    if (!over_tall) {
+      if (s.not_fitting < 0 && test_area.bottom > s.vis.bottom) s.not_fitting = block->begin + head->offset;
+      return records;
+    }
+  }
+  if (test_area.bottom + kVisSlack < s.vis.top || test_area.top - slack_top > s.vis.bottom) return records;
+  glitter->line_end = block->begin + PieceEnd(lines, count, last, block_length);
+  s.lines_drawn++;
+  if (mode == kDrawNone) return records;
+
+  const LongPoint no_shift{0, 0};
+  if (!BandMode(mode)) {
+    DrawPieces(s, block, text, lines, count, first, last, draw_from, walk, par, mode, no_shift, false);
+    if (par) ParProc<kParDrawProc>(par)(doc, par, head, kParDrawDirect);
+    return records;
+  }
+  // Through the offscreen bands: the band is erased and drawn transparently, as often as the band
+  // protocol asks for another band; each band must reach further down than the one before.
+  StylerGlobals* g = doc->globals.get();
+  LongPoint shift{0, 0};
+  sxBeginOffscreenBand(doc, &draw_area, nullptr, &shift, 0, head, 0);
+  int32_t reached = INT32_MIN;
+  for (int32_t bands = 0;; bands++) {
+    DrawPieces(s, block, text, lines, count, first, last, draw_from, walk, par, kDrawTransparent, shift,
+               true);
+    if (par) ParProc<kParDrawProc>(par)(doc, par, head, kParDrawInBand);
+    const int32_t bottom = g->offscreen_target.bottom;
+    if (sxEndOffscreenBand(doc, int16_t(head->container), head, &shift, nullptr, mode)) break;
+    if (bottom <= reached || bands >= kMaxBands) {
+      g->offscreen_state = 0;
+      break;
+    }
+    reached = bottom;
+  }
+  if (par) ParProc<kParDrawProc>(par)(doc, par, head, kParDrawBanded);
+  return records;
+}
+
+// Draws one line of block with the paragraph that holds it, which the walker shows meanwhile.
+int32_t sxDrawLine(PaintState& s, Textblock* block, uint8_t* text, LineStart* lines, int32_t count, int32_t first,
+                 int32_t draw_from, StyleWalk* walk, Glitter* glitter, DrawnLine* drawn, int16_t mode) {
+  StylerDocument* doc = s.doc;
+  ParInfo* par = nullptr;
+  if (doc->pars && doc->par_runs) par = UseParagraphAt(doc, block->begin + lines[first].offset);
+  walk->cur_par = par;
+  const int32_t records = DrawParagraphLine(s, block, text, lines, count, first, draw_from, walk, par, glitter,
+                                            drawn, mode);
+  walk->cur_par = nullptr;
+  if (par) UnuseMemory(doc->pars.get());
   return records;
 }
 
@@ -270,9 +363,44 @@ void sxUpdateTextExtent(StylerDocument* doc, int16_t at_end, int32_t container, 
   }
 }
 
+int16_t sxRestBeyondVisArea(StylerDocument* doc, const Textblock* block, const Rectangle* vis_rect,
+                            const LongPoint* offset) {
+  Shape page = doc->page_area.get();
+  const int32_t parts = page ? sxNumRectsInShape(page) : 0;
+  if (parts <= 0) return 1;
+  const LongPoint at = offset ? *offset : LongPoint{0, 0};
+  const bool repeats = PagesRepeat(doc);
+  Rectangle page_bounds;
+  sxShapeBounds(page, &page_bounds);
+  const int32_t first = std::max<int32_t>(block->last_line.container, 0);
+  // Page numbers are 16-bit: no repetition past the last one is looked at.
+  const int64_t stop = repeats ? int64_t(kMaxPages) * parts : parts;
+  int32_t previous_page_top = 0, previous_page_left = 0;
+  for (int64_t c = first; c < stop; c++) {
+    if (repeats && (c == first || c % parts == 0)) {
+      // A repetition wholly below or right of the visible rectangle ends the walk, as does one that
+      // does not move on from the last.
+      LongPoint repeat{0, 0};
+      sxPageRepeatOffset(doc, int32_t(c), &repeat);
+      Rectangle bounds = page_bounds;
+      sxOffsetRect(&bounds, repeat.h, repeat.v);
+      bounds = ToWindow(bounds, at, &doc->view_scale);
+      if (bounds.top >= vis_rect->bottom || bounds.left >= vis_rect->right) return 1;
+      if (c != first && bounds.top <= previous_page_top && bounds.left <= previous_page_left) return 1;
+      previous_page_top = bounds.top;
+      previous_page_left = bounds.left;
+    }
+    Rectangle r = ContainerRect(doc, int32_t(c));
+    if (c == first) r.top = std::max(r.top, block->last_line.bounds.top);
+    if (r.top >= r.bottom) continue;
+    if (Meets(ToWindow(r, at, &doc->view_scale), *vis_rect)) return 0;
+  }
+  return 1;
+}
+
 int32_t sxPaintDocument(StylerDocument* doc, StylerDevice* target, int32_t begin, int32_t end, Shape vis,
                         LongPoint* offset_extra, int16_t draw_mode, int16_t show_hilite) {
-  // 1. The device.
+  // 1. The device, pagination and the text direction.
   StylerDevice saved_device;
   if (target) {
     saved_device = doc->device;
@@ -283,8 +411,10 @@ int32_t sxPaintDocument(StylerDocument* doc, StylerDevice* target, int32_t begin
     sxUpdateVisRegion(doc, 1, 1, 1, 0);
     doc->attributes &= ~kAttrRebuildRegions;
   }
+  if ((doc->attributes2 & kAttr2PaginateFirst) && doc->own_ref) sxPaginateNow(doc->own_ref.get(), doc->text_size, 0);
   const bool offscreen_attr = draw_mode >= kDrawBanded && draw_mode <= kDrawOffscreenXor;
   if (offscreen_attr) doc->attributes |= kAttrOffscreenDrawing;
+  sxCheckSystemDirection(doc);
   PaintState s;
   s.doc = doc;
   s.printing = Printing(doc);
@@ -299,20 +429,20 @@ int32_t sxPaintDocument(StylerDocument* doc, StylerDevice* target, int32_t begin
   Shape vis_shape = vis ? vis : doc->vis_area.get();
   sxSetupDrawPort(doc, nullptr, vis_shape, s.printing ? 0 : 1);
   sxShapeBounds(vis_shape, &s.vis);
+  if ((doc->attributes & kAttrScaledDrawing) && doc->view_scale.scale) sxScaleRect(&doc->view_scale, nullptr, &s.vis);
   // 3. Erasing.
   s.erase = !(draw_mode == kDrawTransparent || draw_mode == kDrawXor || draw_mode == kDrawBandedOr ||
               draw_mode == kDrawBandedXor || s.printing);
   int16_t mode = draw_mode;
   if (mode >= kDrawOffscreenOpaque && mode <= kDrawOffscreenXor) mode = int16_t(mode - 6);
-  // Bands are not kept here: banded modes draw straight into the device, transparently over the
-  // erased line.
   // 4. The caret.
   const bool caret_modes = draw_mode == kDrawDefault || draw_mode == kDrawOpaque || draw_mode == kDrawBanded ||
                            draw_mode == kDrawOffscreenOpaque;
-  bool caret_was_shown = false;
+  bool caret_hidden = false, caret_was_shown = false;
   if (caret_modes && doc->num_selections == 0 && !s.printing) {
+    caret_hidden = true;
     caret_was_shown = doc->attributes & kAttrCaretShown;
-    sxCaretVerb(doc, 4);
+    sxCaretVerb(doc, kHideCaret);
   }
   // 5. The first block.
   if (end < 0 || end > doc->text_size) end = doc->text_size;
@@ -341,16 +471,15 @@ int32_t sxPaintDocument(StylerDocument* doc, StylerDevice* target, int32_t begin
       if (block->end >= end) break;
       continue;
     }
-    Rectangle bounds = block->bounds;
-    sxOffsetRect(&bounds, s.offset.h, s.offset.v);
+    Rectangle bounds = ToWindow(block->bounds, s.offset, &doc->view_scale);
     if (bounds.bottom <= bounds.top) bounds.bottom = bounds.top + 1;
-    if (bounds.top >= s.vis.bottom && !(doc->doc_info.info_flags & kInfoRepeatAcross)) {
-      // Wholly below the visible area: nothing further can be seen.
-      if (s.pieces_drawn > 0) result = block->begin;
-      break;
-    }
-    const bool skip = bounds.bottom <= s.vis.top || bounds.right <= s.vis.left || bounds.left >= s.vis.right;
-    if (!skip) {
+    if (!Meets(bounds, s.vis)) {
+      if (sxRestBeyondVisArea(doc, block, &s.vis, &s.offset)) {
+        // Nothing further can be seen.
+        if (s.pieces_drawn > 0) result = block->begin;
+        break;
+      }
+    } else {
       sxLayOutTextblock(doc, block, nullptr, 1);
       Glitter glitter;
       std::memset(&glitter, 0, sizeof glitter);
@@ -393,16 +522,10 @@ int32_t sxPaintDocument(StylerDocument* doc, StylerDevice* target, int32_t begin
                               &s.container_refcon);
         }
         DrawnLine drawn;
-        // No line buffer is kept: a banded line is drawn straight into the device with the band's
-        // transfer onto the device (opaque, or, or xor).
-        const int16_t line_mode = block_mode == kDrawBanded      ? int16_t(kDrawOpaque)
-                                  : block_mode == kDrawBandedOr  ? int16_t(kDrawTransparent)
-                                  : block_mode == kDrawBandedXor ? int16_t(kDrawXor)
-                                                                 : block_mode;
-        DrawLine(s, block, text, lines, count, i, begin - block->begin, &walk, &glitter, &drawn,
-                 mode == kDrawNone ? int16_t(kDrawNone) : line_mode);
+        sxDrawLine(s, block, text, lines, count, i, begin - block->begin, &walk, &glitter, &drawn,
+                 mode == kDrawNone ? int16_t(kDrawNone) : block_mode);
         first_line_drawn = true;
-        if (s.erase && mode != kDrawNone) EraseBetweenLines(s, drawn);
+        if (s.erase && mode != kDrawNone) sxEraseBetweenLines(s, drawn);
         i = last + 1;
       }
       UnuseMemory(text_ref);
@@ -428,12 +551,16 @@ int32_t sxPaintDocument(StylerDocument* doc, StylerDevice* target, int32_t begin
     }
   }
   if (s.printing && s.not_fitting >= 0) result = s.not_fitting;
-  // 8. Caret and highlight.
-  if (show_hilite && !(doc->attributes & kAttrInactive) && !s.printing && caret_modes) {
-    if (caret_was_shown) {
-      doc->attributes &= ~kAttrCaretShown;
-      sxCaretVerb(doc, 3);
+  // 8. The caret and the highlight, drawn again over the new text (nothing at all in mode 0).
+  if (show_hilite && !(doc->attributes & kAttrInactive) && !s.printing && draw_mode != kDrawNone) {
+    sxCaretVerb(doc, kDrawCaretIfShown);
+    if (caret_hidden) {
+      if (caret_was_shown)
+        doc->attributes |= kAttrCaretShown;
+      else
+        doc->attributes &= ~kAttrCaretShown;
     }
+    sxDrawHiliteState(doc, kRedrawHilite);
   }
   // 9. Closing.
   if (draw_mode >= kDrawOffscreenOpaque && draw_mode <= kDrawOffscreenXor)
@@ -475,8 +602,15 @@ void sxDrawPages(StylerDocument* doc, StylerDevice* target, LongPoint* offset_ex
   offset.h -= doc->logical_scroll.h;
   Shape page = doc->page_area.get();
   const int16_t parts = sxNumRectsInShape(page);
+  // The visible rectangle in document units: its extent unscaled by the display scale, moved by the
+  // scroll of the walk.
   Rectangle vis_rect;
   sxShapeBounds(vis_shape, &vis_rect);
+  if (doc->view_scale.scale) {
+    sxScaleLong(WrapNeg(doc->view_scale.scale), vis_rect.top, &vis_rect.bottom);
+    sxScaleLong(WrapNeg(doc->view_scale.scale), vis_rect.left, &vis_rect.right);
+  }
+  sxOffsetRect(&vis_rect, doc->logical_scroll.h, doc->logical_scroll.v);
   std::vector<Rectangle> containers(size_t(std::max<int16_t>(parts, 0)));
   for (int16_t k = 0; k < parts; k++) GetMemoryRecord(page, k + 1, &containers[size_t(k)]);
   if (parts > 0 && PagesRepeat(doc)) {

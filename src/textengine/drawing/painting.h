@@ -64,9 +64,14 @@ struct DrawnLine {
 
 // Paints the lines from the one holding begin to the one holding end (-1: the text's end). Printing:
 // the offset of the first line that was not drawn because it did not fit; otherwise the begin of the
-// first block that lay wholly below the visible area after something was drawn; else the text size.
+// first block after which nothing of the page area could be seen, when something was drawn; else the
+// text size.
 int32_t sxPaintDocument(StylerDocument* doc, StylerDevice* target, int32_t begin, int32_t end, Shape vis,
                         LongPoint* offset_extra, int16_t draw_mode, int16_t show_hilite);
+// True when nothing of the page area from block's last line on meets vis_rect (window coordinates):
+// the rest of that line's container from the line down, and every container after it.
+int16_t sxRestBeyondVisArea(StylerDocument* doc, const Textblock* block, const Rectangle* vis_rect,
+                            const LongPoint* offset);
 void sxDrawPages(StylerDocument* doc, StylerDevice* target, LongPoint* offset_extra, Shape vis, int16_t draw_mode);
 void sxErasePage(StylerDocument* doc, int32_t first_container, int32_t num_containers, const LongPoint* offset);
 StylerDevice* sxSetupDrawPort(StylerDocument* doc, StylerDevice* target, Shape clip, int16_t use_vis);
@@ -76,12 +81,12 @@ int32_t sxDrawCharsCount(StylerDocument* doc, StyleWalk* walk, const uint8_t* te
                          const LineStart* piece, const LineStart* next);
 // The justification extra of a piece: magnitude with the 0x4000 sign; 0 for a tab reference or 0xA000 bits.
 int32_t sxDecodeExtra(int16_t piece_extra);
+// With an insertion point only: the cursor proc with the first selection point and verb.
 void sxCaretVerb(StylerDocument* doc, int16_t verb);
 // Keeps the text's painted extent: at the start of a paint (at_end 0) the first line's container and
 // top, at the end the last line's container and bottom; with erase, the page area the text left since
 // the last paint is erased.
 void sxUpdateTextExtent(StylerDocument* doc, int16_t at_end, int32_t container, int32_t v, LongPoint* offset,
                         int16_t erase);
-
 
 }  // namespace textengine
