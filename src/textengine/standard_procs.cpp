@@ -4,9 +4,12 @@
 #include "textengine/drawing/draw_procs.h"
 #include "textengine/drawing/device.h"
 #include "textengine/drawing/fonts.h"
+#include "textengine/drawing/highlight_draw.h"
+#include "textengine/drawing/invisibles.h"
 #include "textengine/drawing/measuring.h"
 #include "textengine/drawing/regions.h"
 #include "textengine/editing/caret.h"
+#include "textengine/editing/idle.h"
 #include "textengine/layout/block_layout.h"
 #include "textengine/layout/line_building.h"
 #include "textengine/styles/style_walk.h"
@@ -52,10 +55,7 @@ namespace {
 // Left alignment: the segment's pieces stay where line building put them.
 void FirstJustifyProc(StylerDocument*, LineInfo*, LineStart*, int16_t, Rectangle*, ParInfo*) {}
 Shape FirstHiliteShapeProc(StylerDocument*, SelectPoint*, int16_t, Shape result) { return result; }
-void FirstHiliteDrawProc(StylerDocument*, Shape) {}
-void FirstIdleProc(StylerDocument*, int16_t) {}
 void FirstPointProc(StylerDocument*, LongPoint*, int16_t, SelectPoint*) {}
-void FirstInvisiblesProc(StylerDocument*, StyleWalk*, uint8_t*, int16_t, int16_t, DrawPosition*, int32_t) {}
 void FirstScrollProc(StylerDocument*, int16_t, int16_t, LongPoint*, int16_t) {}
 void FirstParBoundaryProc(StylerDocument*, int32_t offset, int32_t* first, int32_t* last) {
   if (first) *first = offset;
@@ -127,14 +127,14 @@ void StoreStandardProcs(StylerGlobals* g) {
   Store(h[kPieceLimitProc], n[kPieceLimitProc], &sxStandardPieceLimitProc);
   Store(h[kLineBreakProc], n[kLineBreakProc], &sxStandardLineBreakProc);
   Store(h[kHiliteShapeProc], n[kHiliteShapeProc], &FirstHiliteShapeProc);
-  Store(h[kHiliteDrawProc], n[kHiliteDrawProc], &FirstHiliteDrawProc);
+  Store(h[kHiliteDrawProc], n[kHiliteDrawProc], &sxStandardHiliteDrawProc);
   Store(h[kTextblockProc], n[kTextblockProc], &sxStandardTextblockProc);
   Store(h[kBreakBlockProc], n[kBreakBlockProc], &sxStandardBreakBlockProc);
   Store(h[kCursorProc], n[kCursorProc], &sxStandardCursorProc);
-  Store(h[kIdleProc], n[kIdleProc], &FirstIdleProc);
+  Store(h[kIdleProc], n[kIdleProc], &sxStandardIdleProc);
   Store(h[kPointProc], n[kPointProc], &FirstPointProc);
   Store(h[kFontInitProc], n[kFontInitProc], &sxStandardFontInitProc);
-  Store(h[kInvisiblesProc], n[kInvisiblesProc], &FirstInvisiblesProc);
+  Store(h[kInvisiblesProc], n[kInvisiblesProc], &sxStandardInvisiblesProc);
   Store(h[kScrollProc], n[kScrollProc], &FirstScrollProc);
   Store(h[kScrollNotifyProc], n[kScrollNotifyProc], &sxStandardScrollNotifyProc);
   Store(h[kScrollDrawNotifyProc], n[kScrollDrawNotifyProc], &sxStandardScrollDrawNotifyProc);

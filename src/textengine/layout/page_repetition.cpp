@@ -61,6 +61,31 @@ int16_t PageOfPoint(StylerDocument* doc, const LongPoint* point, LongPoint* repe
   return page_number;
 }
 
+int16_t sxContainerOfRect(StylerDocument* doc, const Rectangle* rect, int16_t* out, LongPoint* repeat_offset) {
+  LongPoint repeat{0, 0};
+  int16_t page = 0;
+  const bool repeating = PagesRepeat(doc);
+  if (repeating) {
+    const LongPoint corner{rect->top, rect->left};
+    page = PageOfPoint(doc, &corner, &repeat, nullptr, nullptr, nullptr, 0);
+  }
+  Shape page_area = doc->page_area.get();
+  const int16_t parts = sxNumRectsInShape(page_area);
+  int16_t found = 0;
+  for (int16_t k = 0; k < parts; k++) {
+    Rectangle part;
+    GetMemoryRecord(page_area, k + 1, &part);
+    sxOffsetRect(&part, repeat.h, repeat.v);
+    if (sxIntersectRect(&part, rect, nullptr)) {
+      found = k;
+      break;
+    }
+  }
+  if (out) *out = repeating ? page : found;
+  if (repeat_offset) *repeat_offset = repeat;
+  return found;
+}
+
 int16_t sxPageOfPoint(StylerRef ref, const LongPoint* point, LongPoint* repeat_offset, int32_t* page_width,
                       int32_t* page_height, int32_t* max_bottom, int16_t unscroll) {
   StylerDocument* doc = static_cast<StylerDocument*>(UseMemory(ref));

@@ -17,6 +17,11 @@ int16_t PageOfPoint(StylerDocument* doc, const LongPoint* point, LongPoint* repe
 int16_t sxPageOfPoint(StylerRef ref, const LongPoint* point, LongPoint* repeat_offset, int32_t* page_width,
                       int32_t* page_height, int32_t* max_bottom, int16_t unscroll);
 
+// The part index (from 0) of the first container that meets rect — with repeating pages a container of
+// the repetition holding rect's top-left — or 0 when none does; in out the page number of that
+// repetition (without repeating pages the part index), in repeat_offset the repetition's offset.
+int16_t sxContainerOfRect(StylerDocument* doc, const Rectangle* rect, int16_t* out, LongPoint* repeat_offset);
+
 // True when the document's page area repeats.
 inline bool PagesRepeat(const StylerDocument* doc) { return (doc->doc_info.info_flags & kInfoRepeating) != 0; }
 
