@@ -230,6 +230,8 @@ int32_t DrawLine(PaintState& s, Textblock* block, uint8_t* text, LineStart* line
     if (n > 0)
       StyleProc<kStyleDrawProc>(walk->cur_style.get())(doc, walk, text, int16_t(start), int16_t(n), &pos,
                                                        sxDecodeExtra(piece->piece_extra), mode);
+    else
+      pos.to.h = pos.from.h;  // nothing drawn: the pen's end is the piece's start
     if (invisibles)
       Hook<kInvisiblesProc>(doc)(doc, walk, text, int16_t(start), int16_t(length), &pos, 0);
     if (piece->line_flags & LINE_TAB) {
@@ -239,7 +241,8 @@ int32_t DrawLine(PaintState& s, Textblock* block, uint8_t* text, LineStart* line
       const uint16_t ref = uint16_t(piece->piece_extra);
       if ((ref & 0x8000) && par && (ref & 0x7FFF) < par->num_tabs && (ref & 0x7FFF) < kMaxTabs)
         tab = par->tabs[ref & 0x7FFF];
-      Rectangle space{pos.from.v - pos.ascent, pos.to.h, pos.from.v + pos.descent, piece->bounds.right + s.offset.h};
+      // The position from the pen's end to the piece's right edge, on the baseline.
+      Rectangle space{pos.from.v, pos.to.h, pos.from.v, piece->bounds.right + s.offset.h};
       if (space.left > space.right) space.left = space.right;
       if (par) ParProc<kParTabLeaderProc>(par)(doc, walk, &tab, &space);
     }
