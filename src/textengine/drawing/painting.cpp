@@ -237,14 +237,17 @@ int32_t DrawLine(PaintState& s, Textblock* block, uint8_t* text, LineStart* line
     if (piece->line_flags & LINE_TAB) {
       TabStop tab;
       std::memset(&tab, 0, sizeof tab);
-      const ParInfo* par = walk->cur_par.get();
+      // The walker does not follow paragraphs yet: the tab's paragraph is looked up.
+      const bool looked_up = !walk->cur_par;
+      ParInfo* par = looked_up ? UseParagraphAt(doc, block->begin + start) : walk->cur_par.get();
       const uint16_t ref = uint16_t(piece->piece_extra);
-      if ((ref & 0x8000) && par && (ref & 0x7FFF) < par->num_tabs && (ref & 0x7FFF) < kMaxTabs)
+      if ((ref & 0x8000) && (ref & 0x7FFF) < par->num_tabs && (ref & 0x7FFF) < kMaxTabs)
         tab = par->tabs[ref & 0x7FFF];
       // The position from the pen's end to the piece's right edge, on the baseline.
       Rectangle space{pos.from.v, pos.to.h, pos.from.v, piece->bounds.right + s.offset.h};
       if (space.left > space.right) space.left = space.right;
-      if (par) ParProc<kParTabLeaderProc>(par)(doc, walk, &tab, &space);
+      ParProc<kParTabLeaderProc>(par)(doc, walk, &tab, &space);
+      if (looked_up) UnuseMemory(doc->pars.get());
     }
   }
   if (ParInfo* par = walk->cur_par.get()) ParProc<kParDrawProc>(par)(doc, par, head, 2);
