@@ -221,6 +221,20 @@ TEST_F(DrawProcs, StrikeThroughIsSolidAndShownHiddenTextIsStruckInGray) {
   EXPECT_EQ(Row(row, 0, 14), "#.#.#.#.#.#...");
 }
 
+TEST_F(DrawProcs, AStyleWithItsOwnBackgroundPaintsItInEveryModeAndGivesThePageColourBack) {
+  const uint16_t red = AddStyle([](StyleInfo& s) {
+    s.bg_color[0] = 0xFFFF;
+    s.bg_color[1] = s.bg_color[2] = 0;
+  });
+  runs_ = {{0, red}, {2, 0}};
+  SetText("acac");
+  for (int16_t mode : {kDrawOpaque, kDrawTransparent}) {
+    PaintAgain(mode);
+    EXPECT_EQ(Pixel(11, 0), 0xFF0000u) << mode;  // a blank pixel of the first piece's cells
+    EXPECT_EQ(Pixel(23, 0), kWhite) << mode;  // the page colour is the background again for the next
+  }
+}
+
 TEST_F(DrawProcs, InvertedTextIsPlainInPhaseZeroAndInvertedInPhaseOne) {
   ShimTest_SetCaretTime(10);
   macshim::SetVirtualClock(true);
