@@ -3,6 +3,7 @@
 #include "textengine/core/failure.h"
 #include "textengine/core/procedures.h"
 #include "textengine/document/document_access.h"
+#include "textengine/drawing/blink.h"
 #include "textengine/drawing/device.h"
 
 namespace textengine {
@@ -10,6 +11,7 @@ void ResetLayer() {
   ResetTextEngine();
   ResetEngineProcedures();
   ResetDeviceLayer();
+  ResetBlinkState();
   ResetDocumentAccess();
 }
 }  // namespace textengine

@@ -85,7 +85,6 @@ int32_t FirstTabProc(StylerDocument* doc, StyleWalk*, int32_t x, int32_t offset,
   const int64_t stops = (past >= 0 ? past / space : -((-past + space - 1) / space)) + 1;
   return int32_t(wrap_left + stops * space);
 }
-void FirstTabLeaderProc(StylerDocument*, StyleWalk*, TabStop*, Rectangle*) {}
 void NoParDuplicate(StylerDocument*, StylerDocument*, int16_t, MemoryRef, ParInfo*) {}
 void NoParDispose(StylerDocument*, int16_t, MemoryRef, ParInfo*) {}
 void NoParChange(StylerDocument*, ParInfo*, ParInfo*) {}
@@ -176,7 +175,7 @@ void StoreStandardProcs(StylerGlobals* g) {
   const void** np = gStandardParProcs;
   Store(p[kParDrawProc], np[kParDrawProc], &NoParDraw);
   Store(p[kParTabProc], np[kParTabProc], &FirstTabProc);
-  Store(p[kParTabLeaderProc], np[kParTabLeaderProc], &FirstTabLeaderProc);
+  Store(p[kParTabLeaderProc], np[kParTabLeaderProc], &sxStandardTabLeaderProc);
   Store(p[kParDuplicateProc], np[kParDuplicateProc], &NoParDuplicate);
   Store(p[kParDisposeProc], np[kParDisposeProc], &NoParDispose);
   Store(p[kParChangeProc], np[kParChangeProc], &NoParChange);

@@ -123,8 +123,12 @@ void GetMouse(Point* mouseLoc);  // local coordinates of the current port
 void GetGlobalMouse(Point* globalMouse);
 void GetKeys(KeyMap theKeys);
 UInt32 GetDblTime();       // ticks
+UInt32 GetCaretTime();     // ticks between two blinks of a caret
 SInt16 LMGetKeyThresh();   // ticks before a held key repeats
 SInt16 LMGetKeyRepThresh();
+
+// Test control (not a Toolbox call): what GetCaretTime answers until the next reset.
+void ShimTest_SetCaretTime(UInt32 ticks);
 
 namespace macshim {
 
@@ -132,6 +136,7 @@ constexpr int kEventQueueCapacity = 64;
 constexpr UInt32 kDoubleClickTicks = 30;
 constexpr SInt16 kKeyThresholdTicks = 24;
 constexpr SInt16 kKeyRepeatTicks = 6;
+constexpr UInt32 kCaretTicks = 32;
 
 EventMask CurrentEventMask();
 
@@ -212,7 +217,7 @@ using WindowEventSource = bool (*)(WindowEventKind kind, EventMask mask, EventRe
 void SetWindowEventSource(WindowEventSource source);
 
 // Back to the start: empty queue, mouse at 0,0 and up, no key held, no script, no idle task, the start-up
-// event mask.
+// event mask, the standard caret time.
 void ResetEvents();
 
 }  // namespace macshim

@@ -23,6 +23,7 @@ struct RepeatingKey {
   UInt32 due;  // tick of the next auto-key event
 };
 RepeatingKey repeating = {};
+UInt32 caretTicks = kCaretTicks;  // what GetCaretTime answers
 
 bool KeyHeld(UInt8 keyCode) { return (heldKeys[(keyCode & 0x7F) >> 3] >> (keyCode & 7)) & 1; }
 
@@ -73,6 +74,7 @@ void ResetInputState() {
   buttonDown = false;
   std::memset(heldKeys, 0, sizeof heldKeys);
   repeating = {};
+  caretTicks = kCaretTicks;
 }
 
 }  // namespace events
@@ -195,5 +197,7 @@ void GetKeys(KeyMap theKeys) {
 }
 
 UInt32 GetDblTime() { return kDoubleClickTicks; }
+UInt32 GetCaretTime() { return caretTicks; }
+void ShimTest_SetCaretTime(UInt32 ticks) { caretTicks = ticks; }
 SInt16 LMGetKeyThresh() { return kKeyThresholdTicks; }
 SInt16 LMGetKeyRepThresh() { return kKeyRepeatTicks; }

@@ -67,7 +67,7 @@ constexpr Pattern kSolid{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
 constexpr Pattern kEmpty{{0, 0, 0, 0, 0, 0, 0, 0}};
 
 // How the transfer mode treats the pixels of the cell that the glyph leaves blank: the copy and the
-// "not" modes change them too, the others leave them.
+// "not" modes change them too, the others leave them (grayishTextOr among them).
 bool ModeTouchesBlank(SInt16 mode) {
   if (mode < 0 || mode > notPatBic) return false;
   const int m = mode & 7;
@@ -84,6 +84,12 @@ TextPainters PaintersFor(GrafPtr port) {
   painters.ink.canvas = qd::PortCanvas(port);
   painters.ink.ink = qd::PatternInk(port, kSolid);
   painters.ink.ink.mode = port->txMode;
+  if (port->txMode == grayishTextOr) {
+    // Dimmed text: the glyphs in the colour halfway between the foreground and the background, ored.
+    const uint32_t fore = painters.ink.ink.fore, back = painters.ink.ink.back;
+    painters.ink.ink.fore = (((fore ^ back) & 0xFEFEFE) >> 1) + (fore & back & qd::kRgbMask);
+    painters.ink.ink.mode = srcOr;
+  }
   painters.blank = painters.ink;
   painters.blank.ink.bits = kEmpty;
   return painters;

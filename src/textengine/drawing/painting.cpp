@@ -245,6 +245,8 @@ void DrawPieces(PaintState& s, Textblock* block, uint8_t* text, LineStart* lines
     if (n > 0)
       StyleProc<kStyleDrawProc>(walk->cur_style.get())(doc, walk, text, int16_t(start), int16_t(n), &pos,
                                                        sxDecodeExtra(piece->piece_extra), mode);
+    else
+      pos.to.h = pos.from.h;  // nothing drawn: the pen's end is the piece's start
     if (invisibles) Hook<kInvisiblesProc>(doc)(doc, walk, text, int16_t(start), int16_t(length), &pos, 0);
     if (piece->line_flags & LINE_TAB) {
       TabStop tab;
@@ -252,9 +254,8 @@ void DrawPieces(PaintState& s, Textblock* block, uint8_t* text, LineStart* lines
       const uint16_t ref = uint16_t(piece->piece_extra);
       if ((ref & 0x8000) && par && (ref & 0x7FFF) < par->num_tabs && (ref & 0x7FFF) < kMaxTabs)
         tab = par->tabs[ref & 0x7FFF];
-      // The leader runs from where the pen stopped; a piece that drew nothing leaves it at its left.
-      const int32_t pen = n > 0 ? pos.to.h : pos.from.h;
-      Rectangle space{pos.from.v - pos.ascent, std::min(pen, right), pos.from.v + pos.descent, right};
+      // The space from the pen's end to the piece's right edge, on the baseline.
+      Rectangle space{pos.from.v, std::min(pos.to.h, right), pos.from.v, right};
       if (par) ParProc<kParTabLeaderProc>(par)(doc, walk, &tab, &space);
     }
   }

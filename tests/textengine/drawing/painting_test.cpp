@@ -408,7 +408,8 @@ TEST_F(Painting, ATabLeaderRunsFromWhereThePenStoppedToThePiecesRightEdge) {
   SetText("a\tb\t\tc");  // pieces "a\t" 0-24, "b\t" 24-48, "\t" 48-72, "c"
   Par()->procs.slot[kParTabLeaderProc] = ProcSlotOf(&RecordLeader);
   sxPaintDocument(doc, nullptr, 0, -1, nullptr, nullptr, kDrawOpaque, 0);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"leader 0,6,10,24", "leader 0,30,10,48", "leader 0,48,10,72"}));
+  // On the baseline (7 in the bitmap font), where the leader proc draws its text.
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"leader 7,6,7,24", "leader 7,30,7,48", "leader 7,48,7,72"}));
 }
 
 }  // namespace
