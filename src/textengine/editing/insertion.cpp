@@ -46,6 +46,14 @@ int32_t Terminator(const LineStart* records, int32_t size) {
 
 void FlushKeys(StylerRef ref) { sxInsertPendingKeys(ref); }
 
+// An edit at the start of block index changes how a last line of the block before, running on into it,
+// ends: that line is wrapped again.
+void InvalidateRunOnInto(StylerDocument* doc, int32_t index) {
+  if (index <= 0) return;
+  Textblock* previous = BlockAt(doc, index - 1);
+  if (previous->block_flags & TB_CONTINUES) sxInvalidateLines(doc, previous, previous->end, 0);
+}
+
 // The length of the block holding offset.
 int32_t BlockLengthAt(StylerDocument* doc, int32_t offset) {
   Textblock* block = sxLocateTextblock(doc, offset, nullptr, 0, 0);
@@ -328,6 +336,7 @@ int32_t sxInsertBytes(StylerDocument* doc, const void* data, int32_t length, int
       sync_style = true;
     }
     sxInsertCharLocs(doc, block, int16_t(rel), int16_t(kept));
+    if (rel == 0) InvalidateRunOnInto(doc, index);
     if (old_length == 0) block->block_flags &= uint16_t(~TB_LAID_OUT);
     else if (block->block_flags & TB_LAID_OUT) sxShiftLineOffsets(doc, block, rel, kept);
     doc->attributes |= kAttrChanged;
@@ -459,6 +468,7 @@ int32_t sxDeleteInBlock(StylerDocument* doc, int32_t a, int32_t* e, UpdateInfo* 
   const bool whole = par_first == a && (sxTextByteAt(doc, *e - 1) == par_break || *e == doc->text_size);
   NoteEditChange();
   int32_t result = sxInvalidateLines(doc, block, *e, -count);
+  if (a == block->begin) InvalidateRunOnInto(doc, index);
   sxCallEmbedProcs(doc, 0, 0, a, count, 13, 0, 0, 0);
   uint16_t style = 0, par = 0;
   sxRunIndexesAt(doc, *e, &style, &par, 1);

@@ -16,6 +16,11 @@ using namespace textengine;
 
 class EditModel : public enginetest::EditTest {
  protected:
+  static std::string Recent(const std::vector<std::string>& history) {
+    std::string out = "recent steps:";
+    for (size_t i = history.size() > 6 ? history.size() - 6 : 0; i < history.size(); i++) out += " [" + history[i] + "]";
+    return out;
+  }
   // The cached positions of every cached block equal a fresh measure.
   void ExpectCachedPositionsFresh(int step) {
     for (int e = 0; e < 2; e++) {
@@ -29,7 +34,8 @@ class EditModel : public enginetest::EditTest {
       ASSERT_TRUE(same_block) << "step " << step << ": a cache entry " << entry.begin << ".." << entry.end
                               << " names no block";
       std::vector<int32_t> cached(size_t(length + 1));
-      ASSERT_EQ(GetMemorySize(entry.positions.get()), length + 1) << "step " << step;
+      // A split keeps the first block's entry with records to spare past its end.
+      ASSERT_GE(GetMemorySize(entry.positions.get()), length + 1) << "step " << step;
       std::memcpy(cached.data(), UseMemory(entry.positions.get()), cached.size() * 4);
       UnuseMemory(entry.positions.get());
       EmptyCharLocCache(doc->char_loc_cache[e]);
@@ -97,6 +103,8 @@ TEST_F(EditModel, RandomEditsKeepEverythingInStep) {
     return s;
   };
   std::string model;
+  std::vector<std::string> history;
+  size_t max_size = 0, max_blocks = 0;
   int32_t caret = 0;  // the model's insertion point
   for (int step = 0; step < 10000; step++) {
     const int32_t size = int32_t(model.size());
@@ -141,11 +149,12 @@ TEST_F(EditModel, RandomEditsKeepEverythingInStep) {
       }
       Select(Caret(), Caret());
       Type(keys);
-      what = "keys";
+      what = "keys " + ::testing::PrintToString(keys) + " at " + std::to_string(Caret());
     } else if (op < 90) {  // a style spliced over a range
       const int32_t a = pick(size + 1), b = std::min(size, a + pick(20));
       EnsureRoom(doc->style_runs.get(), kStyleRunRoomNeeded);
       sxChangeStyleRuns(doc, a, b, styles[pick(3)]);
+      sxInvalSelect(doc, a, b);  // as a style call finishes its change
       what = "style " + std::to_string(a) + ".." + std::to_string(b);
     } else {  // a new insertion point
       caret = pick(size + 1);
@@ -155,11 +164,16 @@ TEST_F(EditModel, RandomEditsKeepEverythingInStep) {
     }
     ASSERT_NO_FATAL_FAILURE(ExpectConsistent(model, "step " + std::to_string(step) + ": " + what));
     ASSERT_EQ(Caret(), caret) << "step " << step << ": " << what;
-    if (step % 5 == 0) {
-      ASSERT_NO_FATAL_FAILURE(ExpectLayoutFresh(step));
-      ASSERT_NO_FATAL_FAILURE(ExpectCachedPositionsFresh(step));
+    history.push_back(what);
+    max_size = std::max(max_size, model.size());
+    max_blocks = std::max(max_blocks, Blocks(ref).size());
+    {
+      ASSERT_NO_FATAL_FAILURE(ExpectCachedPositionsFresh(step)) << Recent(history);
+      ASSERT_NO_FATAL_FAILURE(ExpectLayoutFresh(step)) << Recent(history);
     }
   }
+  EXPECT_GT(max_blocks, 10u);  // the edits went over many blocks, split and merged
+  EXPECT_GT(max_size, 500u);
 }
 
 }  // namespace
