@@ -1,6 +1,6 @@
 #include "textengine/editing/edit_frame.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 namespace textengine {
 
@@ -28,22 +28,24 @@ void TakeRefStates(MemoryGlobals* mem, std::vector<RefState>* states) {
 }
 
 void RestoreRefStates(MemoryGlobals* mem, const std::vector<RefState>& states, bool undo) {
+  std::unordered_set<MemoryRef> known, live;
+  for (const RefState& s : states) known.insert(s.ref);
   // Refs made during the call: garbage when the call is undone, else unlocked.
   const GuestHandle* slots = reinterpret_cast<const GuestHandle*>(mem->master_list->get());
   std::vector<MemoryRef> made;
   for (int32_t i = 0; i < mem->master_list_slots; i++) {
     MemoryRef ref = slots[i].get();
     if (!ref) continue;
-    const bool known = std::any_of(states.begin(), states.end(), [ref](const RefState& s) { return s.ref == ref; });
-    if (!known) made.push_back(ref);
+    live.insert(ref);
+    if (!known.count(ref)) made.push_back(ref);
   }
   for (MemoryRef ref : made) {
-    MemoryHeader* hd = HeaderOf(ref);
-    hd->lock_count = 0;
+    HeaderOf(ref)->lock_count = 0;
     HUnlock(ref);
     if (undo) DisposeMemory(ref);
   }
   for (const RefState& s : states) {
+    if (!live.count(s.ref)) continue;  // disposed by the call (a merged block's text)
     MemoryHeader* hd = HeaderOf(s.ref);
     if (undo && !(hd->mem_flags & kMemOut)) {
       const int32_t size = int32_t(GetHandleSize(s.ref));

@@ -66,9 +66,13 @@ void ReleaseUseOf(MemoryRef table, bool styles, uint16_t index) {
   const int32_t n = GetMemorySize(table);
   if (index >= n) return;
   char* base = *table + kMemoryHeaderSize;
-  int32_t& count = styles ? reinterpret_cast<StyleInfo*>(base)[index].use_count
-                          : reinterpret_cast<ParInfo*>(base)[index].use_count;
-  count = std::max(0, count - 1);
+  if (styles) {
+    StyleInfo& style = reinterpret_cast<StyleInfo*>(base)[index];
+    style.use_count = std::max(0, style.use_count - 1);
+  } else {
+    ParInfo& par = reinterpret_cast<ParInfo*>(base)[index];
+    par.use_count = std::max(0, par.use_count - 1);
+  }
 }
 
 // Drops the runs (never run 0 nor the terminator) whose offsets pass `inside`.

@@ -12,17 +12,20 @@ MemoryGlobals* Mem(StylerDocument* doc) { return doc->globals->mem_globals.get()
 
 StyleRun* Runs(MemoryRef runs) { return reinterpret_cast<StyleRun*>(*runs + kMemoryHeaderSize); }
 
-// The use count of record index of a style or paragraph table.
-int32_t* UseCountOf(MemoryRef table, bool styles, uint16_t index) {
+// Adds delta to the use count of record index of a style or paragraph table, never below 0. The records
+// are packed: the count is reached by name, never through an int pointer.
+void AddUse(MemoryRef table, bool styles, uint16_t index, int32_t delta) {
   const int32_t n = GetMemorySize(table);
-  if (n == 0) return nullptr;
+  if (n == 0) return;
   const int32_t i = index < n ? index : n - 1;
   char* base = *table + kMemoryHeaderSize;
-  if (styles) return &reinterpret_cast<StyleInfo*>(base)[i].use_count;
-  return &reinterpret_cast<ParInfo*>(base)[i].use_count;
-}
-void AddUse(MemoryRef table, bool styles, uint16_t index, int32_t delta) {
-  if (int32_t* count = UseCountOf(table, styles, index)) *count = std::max(0, *count + delta);
+  if (styles) {
+    StyleInfo& style = reinterpret_cast<StyleInfo*>(base)[i];
+    style.use_count = std::max(0, style.use_count + delta);
+  } else {
+    ParInfo& par = reinterpret_cast<ParInfo*>(base)[i];
+    par.use_count = std::max(0, par.use_count + delta);
+  }
 }
 
 // The last run at or before offset among the real runs (never the terminator).

@@ -271,4 +271,35 @@ TEST_F(Insertion, EveryFailedAllocationOfAnInsertLeavesTheDocumentAsItWas) {
   EXPECT_GT(failures, 2);
 }
 
+TEST_F(Insertion, AFailureAfterTheFirstPieceLeavesAConsistentDocumentWithThePiecesIn) {
+  SetText(std::vector<std::string>{"0123456789", "abcdefghij"});
+  SetTable(doc->par_runs.get(), {{0, 0}, {22, 0}});
+  sxPaintDocument(doc, nullptr, 0, -1, nullptr, nullptr, kDrawNone, 0);
+  const std::string before = Text(), data(9000, 'x');
+  bool failed_midway = false;
+  for (Size limit = 0; limit < 400000 && !failed_midway; limit += 64) {
+    DisposeHandle(g->reserve);
+    g->reserve = nullptr;
+    g->total_allocated -= kReserveSize;
+    g->last_error = 0;
+    ShimTest_SetMemoryLimit(limit + 1);
+    Put(data, 4);
+    ShimTest_SetMemoryLimit(0);
+    sxReserveMemory(g);
+    const std::string text = Text();
+    const size_t in = text.size() - before.size();
+    ASSERT_EQ(text, before.substr(0, 4) + std::string(in, 'x') + before.substr(4)) << "limit " << limit;
+    ExpectConsistent(text);
+    if (g->last_error == 0) break;
+    failed_midway = in > 0 && in < data.size();
+    if (in > 0 && !failed_midway) break;
+    if (failed_midway) {  // the pieces that went in stay, and editing goes on
+      Select(0, 0);
+      Type("y\x7F");
+      ExpectConsistent("y" + text.substr(1));
+    }
+  }
+  EXPECT_TRUE(failed_midway);
+}
+
 }  // namespace
