@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "edit_script.h"
 #include "target_support.h"
 #include "imagecodecs/ImageCodecs.h"
 #include <gif_lib.h>
@@ -293,6 +294,48 @@ void AssemblerStoreSeeds() {
   Write("assembler_store_fuzz", "two_files.store", store);
 }
 
+// Edit scripts from our edit-script writer: typing with every editing key, data with null bytes and
+// control characters, deletions reversed and past the text, a list of overlapping ranges, attributes.
+void EditScriptSeeds() {
+  Write("edit_script_fuzz", "typing.script",
+        fuzz::EditScriptWriter()
+            .Keys(3, 0, "Hello world\rSecond line\x1C\x1C\x08\x08ne\x1D\x7F\x1E\x1Fx")
+            .Keys(0, 0, "abc\x1C\x1C" "de")
+            .Keys(1, 1, "\x1C\x1C\x1C")
+            .Keys(3, 0, "Z")
+            .Bytes());
+  Write("edit_script_fuzz", "data_and_deletions.script",
+        fuzz::EditScriptWriter()
+            .Data(-1, std::string("\0lead\0ing nulls", 16))
+            .Data(3, std::string("mid\0dle\r\n\t", 12))
+            .Data(1000, "past the end")
+            .Delete(20, 4)
+            .Delete(-5, 3)
+            .Delete(2, 9000)
+            .Data(0, std::string(255, 'w'))
+            .Bytes());
+  Write("edit_script_fuzz", "selection_list.script",
+        fuzz::EditScriptWriter()
+            .Data(0, "0123456789abcdefghijklmnopqrstuvwxyz")
+            .Select({{10, 4}, {6, 12}, {50, 60}, {30, 30}})
+            .Keys(3, 0, "R")
+            .Select({{2, 5}, {20, 25}})
+            .Keys(3, 0, "\x08")
+            .Select({{1, 3}})
+            .Data(-1, "over")
+            .Bytes());
+  Write("edit_script_fuzz", "attributes.script",
+        fuzz::EditScriptWriter()
+            .Data(0, "ab\r\ncd \"quoted\" 'single'")
+            .Attributes(0x2 | 0x800, 0)
+            .Keys(3, 0, "\x1D\x1D\x1D\x1C\"q\"")
+            .Attributes(0x2 | 0x800 | 0x8, 0x1000)
+            .Keys(3, 0, "refused")
+            .Attributes(0x8, 0x40000)
+            .Keys(3, 0, "refused too")
+            .Bytes());
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_write_seeds FOLDER\n");
@@ -305,6 +348,7 @@ int main(int argc, char** argv) {
   AppleEventSeeds();
   PrintSeeds();
   StreamSeeds();
+  EditScriptSeeds();
   ImageSeeds();
   Write("scrap_clipboard_fuzz", "text", std::string(1, '\0') + "Sales\r\nQuarter 3 \xE2\x82\xAC 12,50\r\n");
   AssemblerStoreSeeds();  // last: it puts the layers back to their start

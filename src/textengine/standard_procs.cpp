@@ -12,6 +12,7 @@
 #include "textengine/editing/idle.h"
 #include "textengine/layout/block_layout.h"
 #include "textengine/layout/line_building.h"
+#include "textengine/styles/style_runs.h"
 #include "textengine/styles/style_walk.h"
 
 namespace textengine {
@@ -57,10 +58,6 @@ void FirstJustifyProc(StylerDocument*, LineInfo*, LineStart*, int16_t, Rectangle
 Shape FirstHiliteShapeProc(StylerDocument*, SelectPoint*, int16_t, Shape result) { return result; }
 void FirstPointProc(StylerDocument*, LongPoint*, int16_t, SelectPoint*) {}
 void FirstScrollProc(StylerDocument*, int16_t, int16_t, LongPoint*, int16_t) {}
-void FirstParBoundaryProc(StylerDocument*, int32_t offset, int32_t* first, int32_t* last) {
-  if (first) *first = offset;
-  if (last) *last = offset;
-}
 int16_t FirstSmartQuoteProc(StylerDocument*, uint8_t*, int32_t, int32_t) { return 0; }
 void FirstPaginateProc(StylerDocument*, Textblock*, UpdateInfo*, int32_t, int32_t, int16_t) {}
 
@@ -141,7 +138,7 @@ void StoreStandardProcs(StylerGlobals* g) {
   Store(h[kOffscreenProc], n[kOffscreenProc], &sxStandardOffscreenProc);
   Store(h[kWaitProc], n[kWaitProc], &sxStandardWaitProc);
   Store(h[kUndoProc], n[kUndoProc], &sxStandardUndoProc);
-  Store(h[kParBoundaryProc], n[kParBoundaryProc], &FirstParBoundaryProc);
+  Store(h[kParBoundaryProc], n[kParBoundaryProc], &sxStandardParBoundaryProc);
   Store(h[kContainerProc], n[kContainerProc], &sxStandardContainerProc);
   Store(h[kSmartQuoteProc], n[kSmartQuoteProc], &FirstSmartQuoteProc);
   Store(h[kPaginateProc], n[kPaginateProc], &FirstPaginateProc);

@@ -32,7 +32,14 @@ bool IsDocumentRef(StylerRef ref) {
   return doc->version == kDocumentVersion && doc->own_ref.get() == ref;
 }
 
+void (*gFlushPendingKeys)(StylerRef ref) = nullptr;
+
 StylerDocument* UseDocument(StylerRef ref) {
+  if (gFlushPendingKeys && IsDocumentRef(ref) && DocumentOf(ref)->pending_key_mode != 0) gFlushPendingKeys(ref);
+  return UseDocumentAsIs(ref);
+}
+
+StylerDocument* UseDocumentAsIs(StylerRef ref) {
   if (!IsDocumentRef(ref)) {
     // Only traced, never handed to the object code: the whole value, whatever it is.
     const uintptr_t value = reinterpret_cast<uintptr_t>(ref);

@@ -8,8 +8,13 @@ namespace textengine {
 
 // True for a live ref whose one record is a document of this engine.
 bool IsDocumentRef(StylerRef ref);
-// The locked document record, or nil for a ref that is none.
+// The locked document record, or nil for a ref that is none. Typed keys still waiting in the document
+// are inserted first (through gFlushPendingKeys), so every call sees the text as typed.
 StylerDocument* UseDocument(StylerRef ref);
+// The same without inserting waiting keys: for the calls that buffer and insert them.
+StylerDocument* UseDocumentAsIs(StylerRef ref);
+// Installed by the editing code when keys are first buffered.
+extern void (*gFlushPendingKeys)(StylerRef ref);
 inline void UnuseDocument(StylerRef ref) { UnuseMemory(ref); }
 
 // The record of a ref already checked (it stays as locked as it was).

@@ -1,0 +1,77 @@
+// How the editing calls of the object code run: on the document record, under a failure frame of their
+// own, so an engine failure (memory above all) becomes the call's result instead of ending the program.
+//
+// Every edit allocates what it needs (text, runs, caches) before it changes anything, and counts each
+// change it makes (NoteEditChange). A failure before the first change puts everything back: the
+// document record (change counter included), the size of every block that grew, and no block made
+// during the call survives. A failure after it leaves the document consistent, with the change. Either
+// way the refs that were in use at the call's start are in use exactly as before.
+// A call raises the change counter once however many edits it makes (RaiseChangeCounter).
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "textengine/core/failure.h"
+#include "textengine/document/document_access.h"
+
+namespace textengine {
+
+extern int32_t gEditChanges;
+extern int32_t gEditCallDepth;
+extern bool gChangeCounterRaised;
+
+// One more raise of change_ctr, unless this call already made one.
+inline void RaiseChangeCounter(StylerDocument* doc) {
+  if (gChangeCounterRaised) return;
+  doc->change_ctr++;
+  gChangeCounterRaised = true;
+}
+inline void NoteEditChange() { gEditChanges++; }
+
+// Room for `more` further records of ref, so that the edit's later inserts cannot fail.
+void EnsureRoom(MemoryRef ref, int32_t more);
+
+// Every live ref's lock count and size at a call's start.
+struct RefState {
+  MemoryRef ref;
+  int32_t handle_size;
+  int32_t num_recs;
+  int32_t alloc_recs;
+  int16_t lock_count;
+};
+void TakeRefStates(MemoryGlobals* mem, std::vector<RefState>* states);
+// After a failure: locks as they were; with undo, sizes as they were and refs made since disposed.
+void RestoreRefStates(MemoryGlobals* mem, const std::vector<RefState>& states, bool undo);
+
+// Runs body(doc) for ref; failed_result when ref is no document or the body failed.
+template <class Body>
+int32_t RunEditCall(StylerRef ref, bool flush_keys, int32_t failed_result, Body&& body) {
+  StylerDocument* doc = flush_keys ? UseDocument(ref) : UseDocumentAsIs(ref);
+  if (!doc) return failed_result;
+  MemoryGlobals* mem = doc->globals->mem_globals.get();
+  StylerDocument saved;
+  std::memcpy(static_cast<void*>(&saved), doc, sizeof saved);
+  std::vector<RefState> states;
+  TakeRefStates(mem, &states);
+  const int32_t changes_before = gEditChanges;
+  const bool outer = gEditCallDepth == 0;
+  if (outer) gChangeCounterRaised = false;
+  gEditCallDepth++;
+  volatile int32_t result = failed_result;
+  NativeFailureFrame frame;
+  if (SX_PROTECT(mem, frame)) {
+    result = body(doc);
+    sxSuccess(mem);
+  } else {
+    const bool undo = gEditChanges == changes_before;
+    RestoreRefStates(mem, states, undo);
+    if (undo) std::memcpy(static_cast<void*>(DocumentOf(ref)), &saved, sizeof saved);
+    result = failed_result;
+  }
+  gEditCallDepth--;
+  UnuseDocument(ref);
+  return result;
+}
+
+}  // namespace textengine

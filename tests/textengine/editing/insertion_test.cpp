@@ -1,0 +1,305 @@
+// Insertion and deletion through sxInsert and sxDelete: the change counter, big data insertions and
+// block splitting, refused keys, paragraphs and styles at the insertion point, ranges over blocks,
+// offsets kept in step, and failures that leave the document as it was.
+#include <string>
+
+#include "edit_support.h"
+#include "macshim/quickdraw/DrawTrace.h"
+#include "textengine/document/text_blocks.h"
+
+namespace {
+
+using namespace textengine;
+
+class Insertion : public enginetest::EditTest {};
+
+TEST_F(Insertion, ZeroLengthChangesNothingNotEvenTheCounter) {
+  Put("hello");
+  const int32_t counter = doc->change_ctr;
+  EXPECT_EQ(sxInsert(ref, "x", 0, -1, kInsertData, 0, 1), 0);
+  EXPECT_EQ(sxInsert(ref, "x", 0, -1, kInsertKeysNow, 0, 1), 0);
+  EXPECT_EQ(doc->change_ctr, counter);
+  ExpectConsistent("hello");
+}
+
+TEST_F(Insertion, EachCallRaisesTheCounterOnceAlsoWhenItReplacesASelection) {
+  Put("hello world");
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+  } cases[] = {
+      {"data over a range", [&] { Select(0, 5); Put("HELLO"); }},
+      {"keys over a range", [&] { Select(6, 11); Type("there"); }},
+      {"keys with an arrow between runs", [&] { Type("ab\x1C" "cd"); }},
+      {"delete", [&] { Delete(0, 2); }},
+      {"backspace", [&] { Select(3, 3); Type("\x08"); }},
+  };
+  for (const Case& c : cases) {
+    const int32_t before = doc->change_ctr;
+    c.call();
+    EXPECT_EQ(doc->change_ctr, before + 1) << c.what;
+  }
+  const int32_t before = doc->change_ctr;
+  sxDelete(ref, nullptr, 0);  // an insertion point: nothing deleted, nothing counted
+  EXPECT_EQ(doc->change_ctr, before);
+}
+
+TEST_F(Insertion, TenThousandDataBytesMakeSeveralBlocksAndRedrawEverything) {
+  std::string data;
+  for (int i = 0; i < 10000; i++) data += i % 60 == 59 ? '\r' : char('a' + i % 26);
+  macshim::BeginDrawTrace();
+  EXPECT_EQ(Put(data, 0, kDrawDefault), 1);
+  const std::vector<std::string> trace = macshim::EndDrawTrace();
+  ExpectConsistent(data);
+  const std::vector<std::pair<int32_t, int32_t>> blocks = Blocks(ref);
+  EXPECT_GE(blocks.size(), 3u);
+  for (auto& b : blocks) EXPECT_LE(b.second - b.first, 4096 + 512);  // split near the block size
+  // The first line is drawn again: the redraw starts at the text's start.
+  bool first_line = false;
+  for (const std::string& t : trace) first_line |= t.rfind("text ", 0) == 0 && t.find(data.substr(0, 20)) != std::string::npos;
+  EXPECT_TRUE(first_line);
+}
+
+TEST_F(Insertion, ReadOnlyDeactivatedAndTypingRefusedDocumentsRefuseKeys) {
+  Put("abc");
+  struct Case {
+    int32_t attributes, attributes2;
+  } cases[] = {{kAttrReadOnly, 0}, {0x10000, 0}, {0x20000, 0}, {0, kAttr2NoTyping}};
+  for (const Case& c : cases) {
+    doc->attributes |= c.attributes;
+    doc->attributes2 |= c.attributes2;
+    const int32_t counter = doc->change_ctr;
+    EXPECT_EQ(Type("x", kDrawDefault), 0);
+    EXPECT_EQ(sxInsert(ref, "x", 1, -1, kInsertKeysBuffered, 0, kDrawDefault), 0);
+    EXPECT_EQ(doc->change_ctr, counter);
+    doc->attributes &= ~c.attributes;
+    doc->attributes2 &= ~c.attributes2;
+  }
+  EXPECT_EQ(Put("d", 3), 0);  // data still goes in
+  ExpectConsistent("abcd");
+}
+
+TEST_F(Insertion, TextAtAParagraphStartJoinsThatParagraph) {
+  Put("ab\rcd");
+  const uint16_t second = AddPar(2);
+  SetTable(doc->par_runs.get(), {{0, 0}, {3, second}, {7, second}});
+  Put("XY", 3);
+  EXPECT_EQ(ParRuns(), (enginetest::Runs{{0, 0}, {3, second}, {9, second}}));
+  ExpectConsistent("ab\rXYcd");
+  Put("Z", 0);  // at the text's start: the first paragraph
+  EXPECT_EQ(ParRuns(), (enginetest::Runs{{0, 0}, {4, second}, {10, second}}));
+}
+
+TEST_F(Insertion, TextAtAStyleBoundaryTakesTheInsertionStyle) {
+  const uint16_t bold = AddStyle([](StyleInfo& s) { s.styles[kBold] = 1; });
+  const uint16_t italic = AddStyle([](StyleInfo& s) { s.styles[kItalic] = 1; });
+  Put("aaaaabbbbb");
+  SetTable(doc->style_runs.get(), {{0, 0}, {5, bold}, {12, bold}});
+  struct Case {
+    uint16_t insert_style;
+    enginetest::Runs runs;
+  } cases[] = {
+      {0, {{0, 0}, {6, bold}, {13, bold}}},               // the style before the offset goes on
+      {bold, {{0, 0}, {5, bold}, {13, bold}}},            // the text after's style
+      {italic, {{0, 0}, {5, italic}, {6, bold}, {13, bold}}},
+  };
+  for (const Case& c : cases) {
+    SetTable(doc->style_runs.get(), {{0, 0}, {5, bold}, {12, bold}});
+    Select(5, 5);
+    doc->insert_style = int16_t(c.insert_style);
+    Put("X", 5);
+    EXPECT_EQ(StyleRuns(), c.runs) << "insertion style " << c.insert_style;
+    ExpectConsistent("aaaaaXbbbbb");
+    Delete(5, 6);
+    ExpectConsistent("aaaaabbbbb");
+  }
+}
+
+TEST_F(Insertion, TwoRangesOneSpanningTwoBlocksGoExactly) {
+  SetText(std::vector<std::string>{"0123456789", "abcdefghij"});
+  Select(2, 4);
+  Select(8, 13, kAddSelection);
+  sxDelete(ref, nullptr, 0);
+  ExpectConsistent("014567defghij");
+  EXPECT_EQ(doc->num_selections, 0);
+  EXPECT_EQ(Caret(), 2);
+}
+
+TEST_F(Insertion, AWholeParagraphGoesWithItsRunAndAnEmptiedBlockIsMerged) {
+  SetText(std::vector<std::string>{"aa\rbb\r", "cc"});
+  const uint16_t b = AddPar(1), c = AddPar(2);
+  SetTable(doc->par_runs.get(), {{0, 0}, {3, b}, {6, c}, {10, c}});
+  Delete(3, 6);
+  ExpectConsistent("aa\rcc");
+  EXPECT_EQ(ParRuns(), (enginetest::Runs{{0, 0}, {3, c}, {7, c}}));
+  Delete(3, 5);  // the second block's whole text: the block goes
+  ExpectConsistent("aa\r");
+  EXPECT_EQ(Blocks(ref).size(), 1u);
+}
+
+TEST_F(Insertion, OffsetsAfterADeletionMoveBackAndThoseInsideLandOnItsBegin) {
+  Put("0123456789abcdef");
+  Select(3, 12);
+  MemoryRef pairs = MemoryAlloc(g, sizeof(SelectPair), 3, 0);
+  doc->pair_list = pairs;
+  auto set_pairs = [&](std::vector<SelectPair> v) {
+    std::memcpy(UseMemory(pairs), v.data(), v.size() * sizeof(SelectPair));
+    UnuseMemory(pairs);
+  };
+  auto get_pairs = [&] {
+    std::vector<SelectPair> v(3);
+    std::memcpy(v.data(), UseMemory(pairs), 3 * sizeof(SelectPair));
+    UnuseMemory(pairs);
+    return v;
+  };
+  set_pairs({{0, 4}, {4, 8}, {10, 16}});
+  int32_t end = 8;
+  sxDeleteInBlock(doc, 5, &end, nullptr);  // [5, 8)
+  EXPECT_EQ(Selection(), std::make_pair(3, 9));
+  std::vector<SelectPair> p = get_pairs();
+  EXPECT_EQ(p[1].begin, 4);
+  EXPECT_EQ(p[1].end, 5);  // inside the deleted text: its begin
+  EXPECT_EQ(p[2].begin, 7);
+  EXPECT_EQ(p[2].end, 13);
+  // An insertion moves a pair wholly after it and grows the pair holding it.
+  set_pairs({{0, 4}, {4, 8}, {10, 13}});
+  Put("XX", 6);
+  p = get_pairs();
+  EXPECT_EQ(p[0].end, 4);
+  EXPECT_EQ(p[1].begin, 4);
+  EXPECT_EQ(p[1].end, 10);
+  EXPECT_EQ(p[2].begin, 12);
+  EXPECT_EQ(p[2].end, 15);
+  ExpectConsistent("012348XX9abcdef");
+}
+
+TEST_F(Insertion, ANullLedPieceLosesOnlyItsNullBytes) {
+  Put(std::string("\0a\0b", 4));
+  ExpectConsistent("ab");
+  Put(std::string("x\0y", 3));  // a piece not led by one keeps it
+  ExpectConsistent(std::string("abx\0y", 5));
+  // The second piece of a long insertion is led by the null character: the third follows the
+  // bytes that went in.
+  std::string data(4096, 'p');
+  data += std::string(100, '\0') + "qq";
+  data += std::string(4096 - 102, 'r') + "s";
+  Put(data, 0);
+  std::string expected(4096, 'p');
+  expected += "qq" + std::string(4096 - 102, 'r') + "s" + std::string("abx\0y", 5);
+  ExpectConsistent(expected);
+}
+
+TEST_F(Insertion, ReversedAndOverlappingRangesAreOrderedClampedAndMerged) {
+  Put("0123456789abcdefghij");
+  MemoryRef points = doc->select_list.get();
+  SetMemorySize(points, 6);
+  SelectPoint* p = static_cast<SelectPoint*>(UseMemory(points));
+  const int32_t offsets[6] = {10, 4, 6, 12, 50, 60};
+  for (int i = 0; i < 6; i++) p[i].offset = offsets[i];
+  UnuseMemory(points);
+  doc->num_selections = 3;
+  sxDelete(ref, nullptr, 0);
+  ExpectConsistent("0123cdefghij");
+  const SelectPair reversed{8, 2};
+  sxDelete(ref, &reversed, 0);
+  ExpectConsistent("01ghij");
+}
+
+TEST_F(Insertion, BufferedKeysAreInBeforeAnyCallReadsTheText) {
+  Put("ab");
+  EXPECT_EQ(sxInsert(ref, "cd", 2, -1, kInsertKeysBuffered, 0, kDrawDefault), 0);
+  EXPECT_EQ(doc->pending_key_mode, kDrawDefault);
+  EXPECT_EQ(doc->text_size, 2);
+  EXPECT_EQ(sxTextSize(ref), 4);
+  EXPECT_EQ(doc->pending_key_mode, 0);
+  ExpectConsistent("abcd");
+  sxInsert(ref, "e", 1, -1, kInsertKeysBuffered, 0, kDrawDefault);
+  int32_t begin = 0, end = 0;
+  sxGetSelection(ref, &begin, &end);
+  EXPECT_EQ(begin, 5);
+  ExpectConsistent("abcde");
+}
+
+TEST_F(Insertion, NoBlockPassesTheLargestBlockEvenWithoutNormalising) {
+  doc->attributes2 |= kAttr2NoNormalise;
+  std::string data(70000, 'z');
+  Put(data, 0);
+  ExpectConsistent(data);
+  EXPECT_GE(Blocks(ref).size(), 3u);
+}
+
+TEST_F(Insertion, EveryFailedAllocationOfAnInsertLeavesTheDocumentAsItWas) {
+  const uint16_t bold = AddStyle([](StyleInfo& s) { s.styles[kBold] = 1; });
+  Put("aaaaabbbbb\rccc");
+  SetTable(doc->style_runs.get(), {{0, 0}, {5, bold}, {16, bold}});
+  sxPaintDocument(doc, nullptr, 0, -1, nullptr, nullptr, kDrawNone, 0);  // laid out, positions cached
+  for (CharLocCache& entry : doc->char_loc_cache) ForceMinimumMemorySize(entry.positions.get());
+  ForceMinimumMemorySize(doc->style_runs.get());
+  const std::string model = Text();
+  int failures = 0;
+  for (Size limit = 0; limit < 100000; limit += 8) {
+    Select(5, 5);
+    doc->insert_style = int16_t(bold);  // the typed text is spliced into the runs
+    // Without the reserve the first shortage fails the call.
+    DisposeHandle(g->reserve);
+    g->reserve = nullptr;
+    g->total_allocated -= kReserveSize;
+    const int32_t refs = LiveRefs(), total = GetAllMemorySize(g, 0, 1), allocated = g->total_allocated;
+    const int32_t counter = doc->change_ctr;
+    const enginetest::Runs runs = StyleRuns();
+    g->last_error = 0;
+    ShimTest_SetMemoryLimit(limit + 1);
+    Type("XYZ", kDrawNone);
+    ShimTest_SetMemoryLimit(0);
+    const int16_t error = g->last_error;
+    if (Text() != model) {
+      sxReserveMemory(g);
+      ExpectConsistent("aaaaaXYZbbbbb\rccc");
+      EXPECT_EQ(StyleRuns(), (enginetest::Runs{{0, 0}, {5, bold}, {19, bold}}));
+      break;
+    }
+    failures++;
+    EXPECT_EQ(error, kErrOutOfMemory) << "limit " << limit;
+    EXPECT_EQ(doc->change_ctr, counter) << "limit " << limit;
+    EXPECT_EQ(StyleRuns(), runs) << "limit " << limit;
+    EXPECT_EQ(LiveRefs(), refs) << "limit " << limit;
+    EXPECT_EQ(GetAllMemorySize(g, 0, 1), total) << "limit " << limit;
+    EXPECT_EQ(g->total_allocated, allocated) << "limit " << limit;
+    sxReserveMemory(g);
+    ExpectConsistent(model);
+  }
+  EXPECT_GT(failures, 2);
+}
+
+TEST_F(Insertion, AFailureAfterTheFirstPieceLeavesAConsistentDocumentWithThePiecesIn) {
+  SetText(std::vector<std::string>{"0123456789", "abcdefghij"});
+  SetTable(doc->par_runs.get(), {{0, 0}, {22, 0}});
+  sxPaintDocument(doc, nullptr, 0, -1, nullptr, nullptr, kDrawNone, 0);
+  const std::string before = Text(), data(9000, 'x');
+  bool failed_midway = false;
+  for (Size limit = 0; limit < 400000 && !failed_midway; limit += 64) {
+    DisposeHandle(g->reserve);
+    g->reserve = nullptr;
+    g->total_allocated -= kReserveSize;
+    g->last_error = 0;
+    ShimTest_SetMemoryLimit(limit + 1);
+    Put(data, 4);
+    ShimTest_SetMemoryLimit(0);
+    sxReserveMemory(g);
+    const std::string text = Text();
+    const size_t in = text.size() - before.size();
+    ASSERT_EQ(text, before.substr(0, 4) + std::string(in, 'x') + before.substr(4)) << "limit " << limit;
+    ExpectConsistent(text);
+    if (g->last_error == 0) break;
+    failed_midway = in > 0 && in < data.size();
+    if (in > 0 && !failed_midway) break;
+    if (failed_midway) {  // the pieces that went in stay, and editing goes on
+      Select(0, 0);
+      Type("y\x7F");
+      ExpectConsistent("y" + text.substr(1));
+    }
+  }
+  EXPECT_TRUE(failed_midway);
+}
+
+}  // namespace
