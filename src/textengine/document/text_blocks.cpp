@@ -84,26 +84,27 @@ int32_t SplitPoint(StylerDocument* doc, MemoryRef blocks, int32_t i, int32_t len
 }
 
 void SplitBlock(StylerDocument* doc, MemoryRef blocks, int32_t i, int32_t split) {
-  sxFlagSelectionStale(doc);
   Textblock b = GetBlock(blocks, i);
   const int32_t length = b.end - b.begin;
-  const int32_t old_bottom = b.bounds.bottom;
-  if (CharLocCache* entry = CacheOf(doc, b.begin)) entry->end = b.begin + split;
+  // Everything the new block needs is made before the old one is cut: a failure on the way leaves the
+  // text whole in the old block.
   MemoryRef rest = nullptr;
   UnderDocumentID(doc, [&] { rest = sxAllocateNewRef(Mem(doc), 1, length - split, 32, 0); });
   const uint8_t* text = static_cast<const uint8_t*>(UseMemory(b.text.get()));
   std::memcpy(UseMemory(rest), text + split, size_t(length - split));
   UnuseMemory(rest);
   UnuseMemory(b.text.get());
+  Textblock made;
+  sxInitTextblock(doc, b.begin + split, rest, &made);
+  made.bounds.top = made.bounds.bottom = b.bounds.bottom;
+  InsertMemory(blocks, i + 1, 1);
+  UnuseMemory(blocks);
+  sxFlagSelectionStale(doc);
+  if (CharLocCache* entry = CacheOf(doc, b.begin)) entry->end = b.begin + split;
   SetMemorySize(b.text.get(), split);
   b.end = b.begin + split;
   b.block_flags = kNewBlockFlags;
   PutBlock(blocks, i, b);
-  Textblock made;
-  sxInitTextblock(doc, b.end, rest, &made);
-  made.bounds.top = made.bounds.bottom = old_bottom;
-  InsertMemory(blocks, i + 1, 1);
-  UnuseMemory(blocks);
   PutBlock(blocks, i + 1, made);
 }
 

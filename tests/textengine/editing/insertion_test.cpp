@@ -302,4 +302,31 @@ TEST_F(Insertion, AFailureAfterTheFirstPieceLeavesAConsistentDocumentWithThePiec
   EXPECT_TRUE(failed_midway);
 }
 
+TEST_F(Insertion, ABlockSplitThatRunsShortOfMemoryKeepsTheWholeText) {
+  globals->max_block_size = 64;  // every insertion below splits the block it lands in
+  Put(std::string(50, 'a'));
+  const std::string before = Text();
+  for (Size limit = 0; limit < 200000; limit += 8) {
+    DisposeHandle(g->reserve);
+    g->reserve = nullptr;
+    g->total_allocated -= kReserveSize;
+    g->last_error = 0;
+    ShimTest_SetMemoryLimit(limit + 1);
+    Put(std::string(40, 'x'), 20);
+    ShimTest_SetMemoryLimit(0);
+    sxReserveMemory(g);
+    const std::string text = Text();
+    ASSERT_GE(text.size(), before.size()) << "text lost at limit " << limit;
+    const size_t in = text.size() - before.size();
+    ASSERT_EQ(text, before.substr(0, 20) + std::string(in, 'x') + before.substr(20)) << "limit " << limit;
+    ExpectConsistent(text);
+    if (g->last_error == 0) break;
+    if (in > 0) {  // the text went in before the split failed: start again from the same text
+      Select(20, int32_t(20 + in));
+      Type("\x7F");
+      ASSERT_EQ(Text(), before);
+    }
+  }
+}
+
 }  // namespace
