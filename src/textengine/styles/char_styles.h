@@ -64,7 +64,8 @@ enum : uint32_t {
 // FontInfo::font_flags beside those of records.h
 constexpr uint16_t kFontSavedAside = 0x0100;
 
-// Reasons passed to the duplicate, dispose and notification procs.
+// Reasons passed to the duplicate, dispose and notification procs (11, document disposal, and 14, new
+// document, are in document.h).
 enum StyleReason : int16_t {
   kReasonFormatUndo = 1,
   kReasonTypingUndo = 2,
@@ -76,10 +77,8 @@ enum StyleReason : int16_t {
   kReasonNewSheet = 8,
   kReasonStyleChange = 9,
   kReasonPurge = 10,
-  kReasonDisposeDocument = 11,
   kReasonDisposeUndo = 12,
   kReasonTextDeletion = 13,
-  kReasonNewDocument = 14,
 };
 
 // Document attributes and second-flag-word bits read here.
