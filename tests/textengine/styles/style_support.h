@@ -84,8 +84,8 @@ class StyleTest : public EditTest {
   // The run tables and use counts: ascending runs from 0, the terminator at text size + 2 repeating the
   // last real run, no equal neighbours, no real style run at or past the text's end, use counts equal to
   // the runs naming a record plus those of the styles whose small-caps variant it is plus a sheet
-  // definition's own use, and (unless kept) no unused record but the insertion style.
-  void ExpectRunsHold(const std::string& where = "") {
+  // definition's own use, and after a clean-up (unless kept) no unused record but the insertion style.
+  void ExpectRunsHold(const std::string& where = "", bool cleaned_up = true) {
     using namespace textengine;
     SCOPED_TRACE(where);
     const Runs runs = StyleRuns();
@@ -110,7 +110,7 @@ class StyleTest : public EditTest {
       const StyleInfo* s = Style(k);
       const int32_t expected = uses[k] + (s->style_sheet_id > 0 ? 1 : 0);
       EXPECT_EQ(s->use_count, expected) << "style " << k;
-      if (!(doc->attributes2 & kAttr2KeepUnusedStyles) && k != doc->insert_style)
+      if (cleaned_up && !(doc->attributes2 & kAttr2KeepUnusedStyles) && k != doc->insert_style)
         EXPECT_GT(s->use_count, 0) << "style " << k << " unused";
     }
   }
