@@ -25,12 +25,19 @@ void EnterRun(StylerDocument* doc, StyleWalk* walk, StyleRun* runs, int32_t i) {
   std::memcpy(&walk->work_style, style, sizeof(StyleInfo));
 }
 
+// The record count of a table in use, from its first record.
+int32_t CountOf(const void* base) {
+  return reinterpret_cast<const MemoryHeader*>(static_cast<const char*>(base) - kMemoryHeaderSize)->num_recs;
+}
+// index, or 0 when it lies past the table.
+int32_t Within(int32_t index, const void* base) { return index < CountOf(base) ? index : 0; }
+
 // The records of the walker's current runs.
 void Refresh(StyleWalk* walk) {
-  StyleInfo* style = walk->style_base.get() + walk->cur_style_run->index;
+  StyleInfo* style = walk->style_base.get() + Within(walk->cur_style_run->index, walk->style_base.get());
   walk->cur_style = style;
-  if (walk->par_base) walk->cur_par = walk->par_base.get() + walk->cur_par_run->index;
-  const int32_t font = style->font_index < 0 ? 0 : style->font_index;
+  if (walk->par_base) walk->cur_par = walk->par_base.get() + Within(walk->cur_par_run->index, walk->par_base.get());
+  const int32_t font = style->font_index < 0 ? 0 : Within(style->font_index, walk->font_base.get());
   if (font != walk->cur_font_index) {
     walk->cur_font_index = font;
     walk->cur_font = walk->font_base.get() + font;
