@@ -44,7 +44,7 @@ struct EdgeCase {
   std::function<void()> run;
 };
 
-constexpr int kEdgeCases = 19;
+constexpr int kEdgeCases = 21;
 
 TEST_P(Styles, EdgeCase) {
   auto& t = *this;
@@ -306,6 +306,44 @@ TEST_P(Styles, EdgeCase) {
          EXPECT_EQ(at158, 11);
          EXPECT_EQ(at154, 22);
          EXPECT_EQ(t.Style(0)->user_data, 0);
+       }},
+      {"sxSetInsertionStyles: the given style with the given font becomes the insertion style",
+       [&] {
+         t.Put("abc", 0);
+         StyleInfo style = *t.Style(0);
+         style.styles[kItalic] = 1;
+         FontInfo font{};
+         font.name[0] = 4;
+         std::memcpy(font.name + 1, "Mono", 4);
+         sxSetInsertionStyles(t.ref, &style, &font);
+         const StyleInfo* s = t.Style(t.doc->insert_style);
+         EXPECT_EQ(s->styles[kItalic], 1);
+         EXPECT_GT(s->font_index, 0);
+         EXPECT_EQ(t.StyleRuns(), (Runs{{0, 0}, {5, 0}}));
+         sxSetInsertionStyles(t.ref, nullptr, nullptr);  // the insertion style again: found, not added
+         EXPECT_EQ(t.StyleCount(), 2);
+       }},
+      {"a sheet laid over a style: -1 inverts a slot, other values replace it, the overlay slot is cleared",
+       [&] {
+         const uint16_t sheet = t.AddStyle([](StyleInfo& s) {
+           s.style_sheet_id = 5;
+           s.styles[kBold] = 1;
+           s.styles[kItalic] = -1;
+           s.point_size = 20 << 16;
+           s.font_index = -1;
+         });
+         (void)sheet;
+         StyleInfo style = *t.Style(0), out;
+         style.styles[kItalic] = 1;
+         style.styles[kSheetOverlay] = 5;
+         style.small_caps_index = 3;
+         sxOverlayStyleSheet(t.doc, &style, &out, nullptr);
+         EXPECT_EQ(out.styles[kBold], 1);
+         EXPECT_EQ(out.styles[kItalic], int16_t(~1));
+         EXPECT_EQ(out.point_size, 20 << 16);
+         EXPECT_EQ(out.styles[kSheetOverlay], 0);
+         EXPECT_EQ(out.small_caps_index, 0);
+         EXPECT_EQ(out.font_index, 0);
        }},
       {"masks: match and merge word by word",
        [&] {
