@@ -27,6 +27,7 @@ uint64_t HashBytes(const void* data, size_t n) {
 
 struct StyleIndex {
   int32_t count = 0;
+  uint64_t first = 0, last = 0;  // hashes of the first and last indexed records: a reused table is seen
   std::unordered_map<uint64_t, std::vector<int32_t>> by_hash;  // indexes ascending
 };
 // A few tables at once (documents open together); the oldest entry makes room.
@@ -46,12 +47,18 @@ StyleIndex& IndexOf(MemoryRef styles, const StyleInfo* records, int32_t n, bool 
     rebuild = true;
   }
   StyleIndex& index = it->second;
-  if (rebuild || index.count > n) {
+  const bool moved = index.count > 0 && (index.count > n || HashBytes(&records[0], kStyleCompareBytes) != index.first ||
+                                         HashBytes(&records[index.count - 1], kStyleCompareBytes) != index.last);
+  if (rebuild || moved) {
     index.by_hash.clear();
     index.count = 0;
   }
-  for (; index.count < n; index.count++)
-    index.by_hash[HashBytes(&records[index.count], kStyleCompareBytes)].push_back(index.count);
+  for (; index.count < n; index.count++) {
+    const uint64_t h = HashBytes(&records[index.count], kStyleCompareBytes);
+    index.by_hash[h].push_back(index.count);
+    if (index.count == 0) index.first = h;
+    index.last = h;
+  }
   return index;
 }
 
