@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include <type_traits>
+#include <vector>
+
 #include "textengine/core/hooks.h"
+#include "textengine/document/document_access.h"
+#include "textengine/document/invalidation.h"
+#include "textengine/document/text_blocks.h"
+#include "textengine/drawing/painting.h"
+#include "textengine/editing/typing.h"
+#include "textengine/styles/char_styles.h"
 
 namespace textengine {
 namespace {
@@ -12,20 +21,36 @@ MemoryGlobals* Mem(StylerDocument* doc) { return doc->globals->mem_globals.get()
 
 StyleRun* Runs(MemoryRef runs) { return reinterpret_cast<StyleRun*>(*runs + kMemoryHeaderSize); }
 
-// Adds delta to the use count of record index of a style or paragraph table, never below 0. The records
-// are packed: the count is reached by name, never through an int pointer.
-void AddUse(MemoryRef table, bool styles, uint16_t index, int32_t delta) {
-  const int32_t n = GetMemorySize(table);
+// The use count of record index of a style or paragraph table (an index past the table: the last; 0 for
+// no table). The records are packed: the count is reached by name, never through an int pointer.
+int32_t UseCountOf(MemoryRef table, bool styles, uint16_t index) {
+  const int32_t n = table ? GetMemorySize(table) : 0;
+  if (n == 0) return 0;
+  const int32_t i = index < n ? index : n - 1;
+  char* base = *table + kMemoryHeaderSize;
+  if (styles) return reinterpret_cast<StyleInfo*>(base)[i].use_count;
+  return reinterpret_cast<ParInfo*>(base)[i].use_count;
+}
+// One use more or less of record index (never below 0), and for a style of its small-caps variant.
+void AddUse(StylerDocument* doc, bool styles, uint16_t index, int32_t delta) {
+  MemoryRef table = styles ? doc->styles.get() : doc->pars.get();
+  const int32_t n = table ? GetMemorySize(table) : 0;
   if (n == 0) return;
   const int32_t i = index < n ? index : n - 1;
   char* base = *table + kMemoryHeaderSize;
   if (styles) {
     StyleInfo& style = reinterpret_cast<StyleInfo*>(base)[i];
     style.use_count = std::max(0, style.use_count + delta);
+    sxAdjustStyleUse(doc, &style, delta);
   } else {
     ParInfo& par = reinterpret_cast<ParInfo*>(base)[i];
     par.use_count = std::max(0, par.use_count + delta);
   }
+}
+void MoveUse(StylerDocument* doc, bool styles, uint16_t from, uint16_t to) {
+  if (from == to) return;
+  AddUse(doc, styles, from, -1);
+  AddUse(doc, styles, to, +1);
 }
 
 // The last run at or before offset among the real runs (never the terminator).
@@ -39,65 +64,120 @@ int32_t RunIndexAt(const StyleRun* runs, int32_t count, int32_t offset) {
   return lo;
 }
 
-// Deletes run i, giving back its use.
-void DropRun(MemoryRef runs, MemoryRef table, bool styles, int32_t i) {
-  AddUse(table, styles, Runs(runs)[i].index, -1);
-  DeleteMemory(runs, i, 1);
-}
-
-void NormalizeTable(StylerDocument* doc, MemoryRef runs, MemoryRef table, bool styles) {
-  const int32_t text = doc->text_size;
-  UseMemory(runs);
-  for (bool again = true; again;) {
-    again = false;
-    StyleRun* r = Runs(runs);
-    const int32_t count = GetMemorySize(runs);
-    if (text == 0) {
-      if (count > 2) {
-        DropRun(runs, table, styles, 1);
-        again = true;
-      }
-      continue;
-    }
-    for (int32_t i = 1; i <= count - 2; i++) {
-      if (r[i].offset <= r[i - 1].offset || r[i].index == r[i - 1].index || r[i].offset >= text + 2) {
-        DropRun(runs, table, styles, i);
-        again = true;
-        break;
-      }
-    }
-  }
-  // A last real run at the text's end (or past it) holds no text.
-  for (;;) {
-    const int32_t count = GetMemorySize(runs);
-    if (count <= 2) break;
-    const StyleRun& last = Runs(runs)[count - 2];
-    const bool at_end = styles ? last.offset >= text
-                               : last.offset == text && !(doc->attributes & kAttrTextEndsWithBreak);
-    if (last.offset == 0 || !at_end) break;
-    DropRun(runs, table, styles, count - 2);
-  }
-  const int32_t count = GetMemorySize(runs);
-  StyleRun* r = Runs(runs);
-  r[0].offset = 0;
-  if (count >= 2) {
-    StyleRun& terminator = r[count - 1];
-    if (terminator.index != r[count - 2].index) {
-      AddUse(table, styles, terminator.index, -1);
-      AddUse(table, styles, r[count - 2].index, +1);
-      terminator.index = r[count - 2].index;
-    }
-    terminator.offset = text + 2;
-  }
-  UnuseMemory(runs);
-}
-
-// Inserts run {offset, index} at position i (room reserved by the caller), taking a use of index.
-void InsertRun(MemoryRef runs, MemoryRef table, bool styles, int32_t i, int32_t offset, uint16_t index) {
+// Inserts run {offset, index} at position i, taking a use of index.
+void InsertRun(StylerDocument* doc, MemoryRef runs, bool styles, int32_t i, int32_t offset, uint16_t index) {
   StyleRun* at = static_cast<StyleRun*>(InsertMemory(runs, i, 1));
   *at = StyleRun{offset, index};
   UnuseMemory(runs);
-  AddUse(table, styles, index, +1);
+  AddUse(doc, styles, index, +1);
+}
+
+// Removes the records marked in purge (dispose procs first, reason 10), renumbering the run indexes,
+// the small-caps indexes and the insertion style above each; the records' count after it.
+template <class Record, class Dispose>
+void PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vector<char>& purge, Dispose dispose,
+                  bool styles) {
+  const int32_t n = GetMemorySize(table);
+  int32_t purged = 0;
+  for (char p : purge) purged += p;
+  if (purged == 0) return;
+  Record* records = static_cast<Record*>(UseMemory(table));
+  for (int32_t i = 0; i < n; i++)
+    if (purge[i]) dispose(&records[i]);
+  // below[i]: purged records before i; an index is lowered by the purged records under it.
+  std::vector<int32_t> below(size_t(n) + 1, 0);
+  for (int32_t i = 0; i < n; i++) below[i + 1] = below[i] + purge[i];
+  const int32_t left = n - purged;
+  auto renumber = [&](int32_t index) {
+    const int32_t lowered = index - below[std::clamp(index, 0, n)];
+    return std::clamp(lowered, 0, left - 1);
+  };
+  int32_t kept = 0;
+  for (int32_t i = 0; i < n; i++)
+    if (!purge[i]) {
+      if (kept != i) std::memmove(&records[kept], &records[i], sizeof(Record));
+      kept++;
+    }
+  if constexpr (std::is_same_v<Record, StyleInfo>) {
+    for (int32_t i = 0; i < left; i++)
+      if (records[i].small_caps_index > 0) records[i].small_caps_index = renumber(records[i].small_caps_index);
+  }
+  UnuseMemory(table);
+  SetMemorySize(table, left);
+  StyleRun* r = static_cast<StyleRun*>(UseMemory(runs));
+  for (int32_t i = 0, count = GetMemorySize(runs); i < count; i++) r[i].index = uint16_t(renumber(r[i].index));
+  UnuseMemory(runs);
+  if (styles) {
+    if (doc->insert_style > 0) doc->insert_style = int16_t(renumber(doc->insert_style));
+    sxForgetStyleIndex(table);
+  }
+}
+
+void PurgeUnused(StylerDocument* doc, bool styles) {
+  if (doc->attributes2 & kAttr2KeepUnusedStyles) return;
+  MemoryRef table = styles ? doc->styles.get() : doc->pars.get();
+  MemoryRef runs = styles ? doc->style_runs.get() : doc->par_runs.get();
+  if (!table || !runs) return;
+  const int32_t n = GetMemorySize(table);
+  std::vector<char> purge(size_t(n), 0);
+  int32_t left = n;
+  for (int32_t i = 0; i < n; i++) {
+    const bool spared = styles && i == doc->insert_style;
+    if (UseCountOf(table, styles, uint16_t(i)) == 0 && !spared && left > 1) {
+      purge[i] = 1;
+      left--;
+    }
+  }
+  if (styles) {
+    PurgeRecords<StyleInfo>(doc, table, runs, purge, [&](StyleInfo* s) {
+      StyleProc<kStyleDisposeProc>(s)(doc, doc->globals.get(), kReasonPurge, table, s);
+    }, true);
+  } else {
+    PurgeRecords<ParInfo>(doc, table, runs, purge, [&](ParInfo* p) {
+      ParProc<kParDisposeProc>(p)(doc, kReasonPurge, table, p);
+    }, false);
+  }
+}
+
+void NormalizeTable(StylerDocument* doc, MemoryRef runs, bool styles) {
+  const int32_t text = doc->text_size;
+  int32_t count = GetMemorySize(runs);
+  StyleRun* r = static_cast<StyleRun*>(UseMemory(runs));
+  // Redundant runs go in one compaction pass, each giving back its use; the terminator stays last.
+  int32_t kept = std::min<int32_t>(count, 1);
+  for (int32_t i = 1; i < count - 1; i++) {
+    const StyleRun& prev = r[kept - 1];
+    const bool redundant = text == 0 || r[i].offset <= prev.offset || r[i].index == prev.index ||
+                           r[i].offset >= text + kRunTerminatorPad;
+    if (redundant) AddUse(doc, styles, r[i].index, -1);
+    else r[kept++] = r[i];
+  }
+  if (count >= 2) r[kept++] = r[count - 1];
+  UnuseMemory(runs);
+  if (kept != count) SetMemorySize(runs, kept);
+  // A last real run at the text's end (or past it) holds no text.
+  for (;;) {
+    count = GetMemorySize(runs);
+    if (count <= 2) break;
+    const StyleRun last = Runs(runs)[count - 2];
+    const bool at_end = styles ? last.offset >= text : last.offset == text && !(doc->attributes & kAttrKeepParAtTextEnd);
+    if (last.offset == 0 || !at_end) break;
+    AddUse(doc, styles, last.index, -1);
+    DeleteMemory(runs, count - 2, 1);
+  }
+  count = GetMemorySize(runs);
+  r = Runs(runs);
+  r[0].offset = 0;
+  if (count >= 2) {
+    StyleRun& terminator = r[count - 1];
+    const uint16_t last = r[count - 2].index;
+    if (terminator.index != last) {
+      MoveUse(doc, styles, terminator.index, last);
+      Runs(runs)[count - 1].index = last;
+    }
+    Runs(runs)[count - 1].offset = text + kRunTerminatorPad;
+  }
+  PurgeUnused(doc, styles);
 }
 
 bool CountingBreak(StylerDocument* doc, int32_t offset) {
@@ -108,6 +188,23 @@ bool CountingBreak(StylerDocument* doc, int32_t offset) {
   return !s->styles[kHidden] && !(s->class_bits & kClassBreakNotCounted);
 }
 
+void Unite(RunChange* change, int32_t begin, int32_t end) {
+  if (change->union_begin < 0) {
+    change->union_begin = begin;
+    change->union_end = end;
+  } else {
+    change->union_begin = std::min(change->union_begin, begin);
+    change->union_end = std::max(change->union_end, end);
+  }
+}
+
+int32_t CaretOffset(StylerDocument* doc) {
+  if (!doc->select_list || GetMemorySize(doc->select_list.get()) == 0) return 0;
+  SelectPoint first;
+  GetMemoryRecord(doc->select_list.get(), 0, &first);
+  return first.offset;
+}
+
 }  // namespace
 
 StyleRun* sxFindRun(MemoryRef runs, int32_t offset, int32_t* index) {
@@ -115,6 +212,96 @@ StyleRun* sxFindRun(MemoryRef runs, int32_t offset, int32_t* index) {
   const int32_t i = offset <= 0 ? 0 : RunIndexAt(r, GetMemorySize(runs), offset);
   if (index) *index = i;
   return r + i;
+}
+StyleRun* sxFindStyleRun(StylerDocument* doc, int32_t offset, int32_t* index) {
+  return sxFindRun(doc->style_runs.get(), offset, index);
+}
+StyleRun* sxFindParRun(StylerDocument* doc, int32_t offset, int32_t* index) {
+  return sxFindRun(doc->par_runs.get(), offset, index);
+}
+
+StyleInfo* sxStyleAtOffset(StylerDocument* doc, int32_t offset) {
+  const uint16_t index = sxStyleIndexAt(doc, offset);
+  MemoryRef styles = doc->styles.get();
+  StyleInfo* base = static_cast<StyleInfo*>(UseMemory(styles));
+  return base + (index < GetMemorySize(styles) ? index : 0);
+}
+ParInfo* sxParAtOffset(StylerDocument* doc, int32_t offset) {
+  MemoryRef runs = doc->par_runs.get();
+  const uint16_t index = sxFindRun(runs, offset, nullptr)->index;
+  UnuseMemory(runs);
+  MemoryRef pars = doc->pars.get();
+  ParInfo* base = static_cast<ParInfo*>(UseMemory(pars));
+  return base + (index < GetMemorySize(pars) ? index : 0);
+}
+
+void sxForEachRun(MemoryRef runs, void* context, RunVisitFunction* function, int32_t begin, int32_t end) {
+  int32_t k = 0;
+  StyleRun* r = sxFindRun(runs, begin, &k) - k;
+  const int32_t count = GetMemorySize(runs);
+  for (int32_t i = 0; k < count && r[k].offset < end; k++, i++) function(context, &r[k], i);
+  UnuseMemory(runs);
+}
+
+void sxInitRunChange(RunChange* change, StylerDocument* doc, const void* info, const void* mask, int16_t pars) {
+  *change = RunChange{doc, info, mask, 0, -1, -1, pars, nullptr};
+}
+
+void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* function, int32_t begin, int32_t end) {
+  StylerDocument* doc = change->doc;
+  const bool styles = !change->pars;
+  int32_t count = GetMemorySize(runs);
+  if (count < 2) return;
+  const int32_t end_at = RunIndexAt(Runs(runs), count, end);
+  const uint16_t end_index = Runs(runs)[end_at].index;
+  int32_t i = RunIndexAt(Runs(runs), count, begin);
+  StyleRun copy = Runs(runs)[i];
+  const uint16_t first = function(change, &copy);
+  const int32_t text = doc->text_size;
+  if (text == 0 || (begin == end && begin == Runs(runs)[i].offset && begin == text)) {
+    if (first != Runs(runs)[i].index) {
+      MoveUse(doc, styles, Runs(runs)[i].index, first);
+      Runs(runs)[i].index = first;
+      Unite(change, begin, end);
+    }
+    return;
+  }
+  if (begin >= end) return;
+  bool any = false;
+  if (first != Runs(runs)[i].index) {
+    any = true;
+    if (Runs(runs)[i].offset != begin) {
+      InsertRun(doc, runs, styles, ++i, begin, first);
+      count++;
+    } else {
+      MoveUse(doc, styles, Runs(runs)[i].index, first);
+      Runs(runs)[i].index = first;
+    }
+  }
+  for (i++; i < count - 1 && Runs(runs)[i].offset < end; i++) {
+    copy = Runs(runs)[i];
+    const uint16_t next = function(change, &copy);
+    if (next != Runs(runs)[i].index) {
+      any = true;
+      MoveUse(doc, styles, Runs(runs)[i].index, next);
+      Runs(runs)[i].index = next;
+    }
+  }
+  if (any && Runs(runs)[i].offset != end) InsertRun(doc, runs, styles, i, end, end_index);
+  if (any) Unite(change, begin, end);
+}
+
+void sxFinishRunChange(StylerDocument* doc, RunChange* change, MemoryRef list, int16_t invalidate, int16_t draw_mode) {
+  if (list) DisposeMemory(list);
+  sxNormalizeRuns(doc, int16_t(!change->pars), change->pars);
+  if (!change->changed && !(doc->attributes & kAttrStylesChanged)) return;
+  if (invalidate && change->union_begin >= 0) sxInvalSelect(doc, change->union_begin, change->union_end);
+  if (change->changed) {
+    doc->attributes |= kAttrStylesChanged;
+    doc->change_ctr++;
+  }
+  if (draw_mode != 0)
+    sxPaintDocument(doc, nullptr, 0, -1, nullptr, nullptr, draw_mode == kDrawDefault ? kDrawBanded : draw_mode, 1);
 }
 
 void sxShiftRuns(MemoryRef runs, int32_t p, int32_t n, int16_t move_at_p) {
@@ -133,36 +320,26 @@ void sxShiftRuns(MemoryRef runs, int32_t p, int32_t n, int16_t move_at_p) {
   UnuseMemory(runs);
 }
 
+namespace {
+uint16_t ConstantIndex(RunChange* change, const StyleRun* run) {
+  const uint16_t index = *static_cast<const uint16_t*>(change->info);
+  if (index != run->index) change->changed++;
+  return index;
+}
+}  // namespace
+
 void sxChangeStyleRuns(StylerDocument* doc, int32_t begin, int32_t end, uint16_t index) {
-  MemoryRef runs = doc->style_runs.get(), styles = doc->styles.get();
+  MemoryRef runs = doc->style_runs.get();
   if (begin >= end || !runs) return;
-  int32_t count = GetMemorySize(runs);
-  const StyleRun* r = Runs(runs);
-  const uint16_t end_index = r[RunIndexAt(r, count, end)].index;
-  int32_t i = RunIndexAt(r, count, begin);
-  if (r[i].offset < begin) {
-    InsertRun(runs, styles, true, i + 1, begin, r[i].index);
-    i++;
-    count++;
-  }
-  bool run_at_end = false;
-  for (; i <= count - 2; i++) {
-    StyleRun& run = Runs(runs)[i];
-    if (run.offset >= end) {
-      run_at_end = run.offset == end;
-      break;
-    }
-    AddUse(styles, true, run.index, -1);
-    AddUse(styles, true, index, +1);
-    run.index = index;
-  }
-  if (!run_at_end && end < doc->text_size) InsertRun(runs, styles, true, i, end, end_index);
+  RunChange change;
+  sxInitRunChange(&change, doc, &index, nullptr, 0);
+  sxApplyToRuns(runs, &change, &ConstantIndex, begin, end);
   sxNormalizeRuns(doc, 1, 0);
 }
 
 void sxNormalizeRuns(StylerDocument* doc, int16_t styles, int16_t pars) {
-  if (styles && doc->style_runs) NormalizeTable(doc, doc->style_runs.get(), doc->styles.get(), true);
-  if (pars && doc->par_runs) NormalizeTable(doc, doc->par_runs.get(), doc->pars.get(), false);
+  if (styles && doc->style_runs) NormalizeTable(doc, doc->style_runs.get(), true);
+  if (pars && doc->par_runs) NormalizeTable(doc, doc->par_runs.get(), false);
 }
 
 void sxRunIndexesAt(StylerDocument* doc, int32_t offset, uint16_t* style, uint16_t* par, int16_t keep) {
@@ -174,28 +351,28 @@ void sxRunIndexesAt(StylerDocument* doc, int32_t offset, uint16_t* style, uint16
   if (style) *style = s;
   if (par) *par = p;
   if (keep) {
-    AddUse(doc->styles.get(), true, s, +1);
-    AddUse(doc->pars.get(), false, p, +1);
+    AddUse(doc, true, s, +1);
+    AddUse(doc, false, p, +1);
   }
 }
 
 void sxSetRunIndexesAt(StylerDocument* doc, uint16_t style, uint16_t par, int32_t c) {
   MemoryRef style_runs = doc->style_runs.get(), par_runs = doc->par_runs.get();
-  MemoryRef styles = doc->styles.get(), pars = doc->pars.get();
   // Style: the kept use goes to the run at c, or to a new one.
   if (c >= doc->text_size) {
-    AddUse(styles, true, style, -1);
+    AddUse(doc, true, style, -1);
   } else {
     int32_t i = 0;
     StyleRun* run = sxFindRun(style_runs, c, &i);
     if (run->offset == c) {
-      AddUse(styles, true, run->index, -1);
+      const uint16_t old = run->index;
       run->index = style;
       UnuseMemory(style_runs);
+      AddUse(doc, true, old, -1);
     } else {
       UnuseMemory(style_runs);
-      InsertRun(style_runs, styles, true, i + 1, c, style);
-      AddUse(styles, true, style, -1);  // the new run holds the kept use
+      InsertRun(doc, style_runs, true, i + 1, c, style);
+      AddUse(doc, true, style, -1);  // the new run holds the kept use
     }
   }
   // Paragraph: the text after the paragraph holding c keeps its format.
@@ -206,13 +383,13 @@ void sxSetRunIndexesAt(StylerDocument* doc, uint16_t style, uint16_t par, int32_
   const bool run_at_last = at_last->offset == last;
   UnuseMemory(par_runs);
   if (!run_at_last && last < doc->text_size) {
-    InsertRun(par_runs, pars, false, i + 1, last, par);
-    AddUse(pars, false, par, -1);
+    InsertRun(doc, par_runs, false, i + 1, last, par);
+    AddUse(doc, false, par, -1);
   } else if (run_at_last && c == first && first < last) {
-    InsertRun(par_runs, pars, false, i, c, par);
-    AddUse(pars, false, par, -1);
+    InsertRun(doc, par_runs, false, i, c, par);
+    AddUse(doc, false, par, -1);
   } else {
-    AddUse(pars, false, par, -1);
+    AddUse(doc, false, par, -1);
   }
 }
 
@@ -223,72 +400,78 @@ uint16_t sxStyleIndexAt(StylerDocument* doc, int32_t offset) {
   return index;
 }
 
-MemoryRef sxSelectionRanges(StylerDocument* doc, const SelectPair* pair, int16_t whole_pars, int16_t) {
+MemoryRef sxSelectionRanges(StylerDocument* doc, const SelectPair* pair, int16_t whole_pars, int16_t trim_blanks) {
   const int32_t size = doc->text_size;
-  auto clamp = [size](int32_t v) { return std::clamp(v, 0, size); };
-  MemoryRef points = doc->select_list.get();
-  const int32_t num_pairs = pair ? 1 : std::max<int32_t>(doc->num_selections, whole_pars ? 1 : 0);
-  if (num_pairs == 0) return nullptr;
-  MemoryRef list = MemoryAlloc(Mem(doc), sizeof(SelectPair), num_pairs, 0);
-  SelectPair* out = static_cast<SelectPair*>(UseMemory(list));
-  const SelectPoint* p = static_cast<const SelectPoint*>(UseMemory(points));
-  const int32_t available = GetMemorySize(points);
-  for (int32_t k = 0; k < num_pairs; k++) {
-    SelectPair s{0, 0};
-    if (pair) s = *pair;
-    else if (doc->num_selections == 0) s = SelectPair{p[0].offset, p[0].offset};
-    else if (2 * k + 1 < available) s = SelectPair{p[2 * k].offset, p[2 * k + 1].offset};
-    s = SelectPair{clamp(std::min(s.begin, s.end)), clamp(std::max(s.begin, s.end))};
-    if (whole_pars) {
-      int32_t first = s.begin, last = s.end;
-      Hook<kParBoundaryProc>(doc)(doc, s.begin, &first, nullptr);
-      Hook<kParBoundaryProc>(doc)(doc, s.end > s.begin ? s.end - 1 : s.end, nullptr, &last);
-      s = SelectPair{clamp(first), clamp(std::max(last, first))};
+  const int32_t selections = doc->num_selections;
+  if (selections == 0 && !whole_pars && (!pair || pair->begin == pair->end)) return nullptr;
+  std::vector<SelectPair> v;
+  if (pair) {
+    v.push_back(*pair);
+  } else if (selections > 0) {
+    MemoryRef points = doc->select_list.get();
+    const int32_t available = GetMemorySize(points);
+    for (int32_t k = 0; k < selections && 2 * k + 1 < available; k++) {
+      SelectPoint a, b;
+      GetMemoryRecord(points, 2 * k, &a);
+      GetMemoryRecord(points, 2 * k + 1, &b);
+      SelectPair s{std::min(a.offset, b.offset), std::max(a.offset, b.offset)};
+      s = SelectPair{std::clamp(s.begin, 0, size), std::clamp(s.end, 0, size)};
+      if (trim_blanks && (a.select_flags & kSelectWholeUnits) && !(doc->attributes & kAttrKeepTrailingBlanks) &&
+          s.end > s.begin) {
+        Textblock* block = sxLocateTextblock(doc, s.end - 1, nullptr, 0, 0);
+        const int32_t floor = std::max(s.begin, block->begin);
+        UnuseMemory(doc->textblocks.get());
+        while (s.end > floor) {
+          const int32_t bits = sxCharTypeAt(doc, s.end - 1, kBlankQuery);
+          if (!(bits & kBlankClass) || (bits & kBlankNotClass)) break;
+          s.end--;
+        }
+      }
+      v.push_back(s);
     }
-    out[k] = s;
   }
-  UnuseMemory(points);
-  std::sort(out, out + num_pairs, [](const SelectPair& a, const SelectPair& b) { return a.begin < b.begin; });
-  int32_t kept = 0;
-  for (int32_t k = 0; k < num_pairs; k++) {
-    if (out[k].begin == out[k].end && !whole_pars) continue;
-    if (kept > 0 && out[k].begin <= out[kept - 1].end) {
-      out[kept - 1].end = std::max(out[kept - 1].end, out[k].end);
-      continue;
+  if (whole_pars) {
+    if (v.empty()) {
+      const int32_t c = CaretOffset(doc);
+      v.push_back(SelectPair{c, c});
     }
-    out[kept++] = out[k];
-  }
-  UnuseMemory(list);
-  if (kept == 0) {
-    DisposeMemory(list);
+    for (SelectPair& s : v) {
+      const int32_t b = std::clamp(std::min(s.begin, s.end), 0, size);
+      const int32_t e = std::clamp(std::max(s.begin, s.end), 0, size);
+      int32_t first = b, last = e;
+      Hook<kParBoundaryProc>(doc)(doc, b, &first, nullptr);
+      Hook<kParBoundaryProc>(doc)(doc, e > b ? e - 1 : e, nullptr, &last);
+      s = SelectPair{first, std::max(last, first)};
+    }
+  } else if (v.empty()) {
     return nullptr;
   }
-  SetMemorySize(list, kept);
+  // Ordered, inside the text, sorted, and no pair over its predecessor's end.
+  for (SelectPair& s : v)
+    s = SelectPair{std::clamp(std::min(s.begin, s.end), 0, size), std::clamp(std::max(s.begin, s.end), 0, size)};
+  std::stable_sort(v.begin(), v.end(), [](const SelectPair& a, const SelectPair& b) { return a.begin < b.begin; });
+  int32_t reach = -1;
+  for (SelectPair& s : v) {
+    if (s.begin < reach) {
+      if (s.end <= reach) s.begin = s.end;
+      else s.begin = reach;
+    }
+    reach = std::max(reach, s.end);
+  }
+  MemoryRef list = MemoryAlloc(Mem(doc), sizeof(SelectPair), int32_t(v.size()), 0);
+  std::memcpy(UseMemory(list), v.data(), v.size() * sizeof(SelectPair));
+  UnuseMemory(list);
   return list;
 }
 
 uint16_t sxFindOrAddStyle(StylerDocument* doc, const StyleInfo* style, int16_t reason) {
-  MemoryRef styles = doc->styles.get();
-  const int32_t n = GetMemorySize(styles);
-  const StyleInfo* records = static_cast<const StyleInfo*>(UseMemory(styles));
-  int32_t found = -1;
-  for (int32_t i = 0; i < n && found < 0; i++)
-    if (std::memcmp(&records[i], style, kStyleCompareBytes) == 0) found = i;
-  UnuseMemory(styles);
-  if (found >= 0) return uint16_t(found);
-  StyleInfo* added = static_cast<StyleInfo*>(AppendMemory(styles, 1, 0));
-  std::memcpy(added, style, sizeof *added);
-  added->use_count = 0;
-  StyleProc<kStyleDuplicateProc>(added)(nullptr, doc, reason, styles, added);
-  UnuseMemory(styles);
-  return uint16_t(n);
+  StyleInfo copy = *style;
+  return uint16_t(sxAddStyleInfo(doc, nullptr, reason, &copy));
 }
 
 void sxSyncInsertionStyle(StylerDocument* doc) {
   if (doc->num_selections != 0 || !doc->select_list || !doc->style_runs) return;
-  SelectPoint caret;
-  GetMemoryRecord(doc->select_list.get(), 0, &caret);
-  const int32_t c = std::clamp(caret.offset, 0, doc->text_size);
+  const int32_t c = std::clamp(CaretOffset(doc), 0, doc->text_size);
   int32_t first = c;
   if (c > 0) Hook<kParBoundaryProc>(doc)(doc, c, &first, nullptr);
   const bool par_start = c <= 0 || first == c;
@@ -303,20 +486,24 @@ void sxCheckInsertionStyle(StylerDocument* doc) {
   if (doc->insert_style < 0 || doc->insert_style >= n) doc->insert_style = 0;
   StyleInfo copy;
   GetMemoryRecord(styles, doc->insert_style, &copy);
-  int32_t caret = 0;
-  if (doc->select_list && GetMemorySize(doc->select_list.get()) > 0) {
-    SelectPoint first;
-    GetMemoryRecord(doc->select_list.get(), 0, &first);
-    caret = first.offset;
-  }
-  if (!StyleProc<kStyleInsertCheckProc>(&copy)(doc, &copy, caret)) return;
-  MemoryRef fonts = doc->fonts.get();
-  const int32_t font_count = GetMemorySize(fonts);
-  const int32_t font_index = copy.font_index < 0 || copy.font_index >= font_count ? 0 : copy.font_index;
-  FontInfo* font = static_cast<FontInfo*>(UseMemoryRecordAt(fonts, font_index, 0, 1));
+  if (!StyleProc<kStyleInsertCheckProc>(&copy)(doc, &copy, CaretOffset(doc))) return;
+  FontInfo* font = sxUseFontRecord(doc, copy.font_index);
   StyleProc<kStyleInitProc>(&copy)(doc, &copy, font);
-  UnuseMemory(fonts);
-  doc->insert_style = int16_t(sxFindOrAddStyle(doc, &copy, 7));
+  UnuseMemory(doc->fonts.get());
+  doc->insert_style = sxAddStyleInfo(doc, nullptr, kReasonInsertionStyle, &copy);
+}
+
+void sxSetInsertionStyles(StylerRef ref, const StyleInfo* style, const FontInfo* font) {
+  StylerDocument* doc = UseDocument(ref);
+  StyleInfo s;
+  if (style) s = *style;
+  else GetMemoryRecord(doc->styles.get(), std::clamp<int32_t>(doc->insert_style, 0, GetMemorySize(doc->styles.get()) - 1), &s);
+  if (font) {
+    FontInfo f = *font;
+    s.font_index = sxAddFontInfo(doc, &f);
+  }
+  doc->insert_style = sxAddStyleInfo(doc, nullptr, kReasonInsertionStyle, &s);
+  UnuseDocument(ref);
 }
 
 uint8_t sxTextByteAt(StylerDocument* doc, int32_t offset) {

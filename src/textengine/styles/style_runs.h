@@ -1,6 +1,6 @@
-// The style and paragraph run tables in their first form: finding a run, shifting runs with the text,
-// setting one style index over a range (the splice behind sxChangeStyleRuns), the clean-up that drops
-// redundant runs, keeping the indexes of a deleted range's end, the list of selected ranges, and the
+// The style and paragraph run tables: finding a run (binary search), shifting runs with the text, the
+// change engine that applies a change to the runs of a range, the clean-up that merges runs and purges
+// unused records, keeping the indexes of a deleted range's end, the list of selected ranges, and the
 // insertion style (the style typing uses).
 //
 // A run table holds runs in ascending offset order; run 0 begins at 0 and the last run is a terminator
@@ -16,13 +16,56 @@ namespace textengine {
 // Document attributes read here.
 constexpr int32_t kAttrTextEndsWithBreak = 0x01000000;
 constexpr int32_t kAttr2KeepUnusedStyles = 0x00001000;
+constexpr int32_t kAttrKeepParAtTextEnd = kAttrTextEndsWithBreak;
 
 // Style class bits (StyleInfo::class_bits).
 constexpr uint32_t kClassBreakNotCounted = 0x00000100;
 
+// Run tables: records grow by this many, are purged at this priority, and end in a terminator this far
+// past the text.
+constexpr int16_t kRunTableExtend = 4;
+constexpr int16_t kRunTablePurgePriority = 160;
+constexpr int32_t kRunTerminatorPad = 2;
+
+// Selection point flags read by sxSelectionRanges.
+constexpr uint16_t kSelectColumn = 0x0004;
+constexpr uint16_t kSelectWholeUnits = 0x0010;
+// The character classes of a trailing blank, and the query that asks for them.
+constexpr int32_t kBlankQuery = 0x3041;
+constexpr int32_t kBlankClass = 0x0001;
+constexpr int32_t kBlankNotClass = 0x0040;
+
+// The change engine's context: the document, the new values and mask, the count of changed runs and the
+// union of the changed ranges, and whether paragraph runs are changed. `extra` is the caller's.
+struct RunChange {
+  StylerDocument* doc;
+  const void* info;
+  const void* mask;
+  int32_t changed;
+  int32_t union_begin;  // -1 = none yet
+  int32_t union_end;
+  int16_t pars;
+  void* extra;
+};
+void sxInitRunChange(RunChange* change, StylerDocument* doc, const void* info, const void* mask, int16_t pars);
+// The record index the text of run should have after the change.
+typedef uint16_t RunChangeFunction(RunChange* change, const StyleRun* run);
+// Applies the change to the runs of [begin, end) (runs split at both ends, uses moved).
+void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* function, int32_t begin, int32_t end);
+// Disposes list, cleans up, and when anything changed marks, counts and repaints.
+void sxFinishRunChange(StylerDocument* doc, RunChange* change, MemoryRef list, int16_t invalidate, int16_t draw_mode);
+// function(context, run, i) for each run from the one holding begin while its offset is below end.
+typedef void RunVisitFunction(void* context, StyleRun* run, int32_t i);
+void sxForEachRun(MemoryRef runs, void* context, RunVisitFunction* function, int32_t begin, int32_t end);
+
 // The run holding offset (run 0 for offset 0, else the last run whose offset is not greater), with its
 // index through index; the table is left in use for the caller.
 StyleRun* sxFindRun(MemoryRef runs, int32_t offset, int32_t* index);
+StyleRun* sxFindStyleRun(StylerDocument* doc, int32_t offset, int32_t* index);
+StyleRun* sxFindParRun(StylerDocument* doc, int32_t offset, int32_t* index);
+// The record in force at offset, its table left in use for the caller.
+StyleInfo* sxStyleAtOffset(StylerDocument* doc, int32_t offset);
+ParInfo* sxParAtOffset(StylerDocument* doc, int32_t offset);
 // Moves the runs after p (from p when move_at_p) by n, never below 0; for a deletion (n < 0) a run
 // inside the deleted text [p, p - n) lands on p.
 void sxShiftRuns(MemoryRef runs, int32_t p, int32_t n, int16_t move_at_p);
@@ -30,8 +73,9 @@ void sxShiftRuns(MemoryRef runs, int32_t p, int32_t n, int16_t move_at_p);
 // counts and merges equal neighbours. Needs room for two more runs (see sxStyleRunRoomNeeded).
 void sxChangeStyleRuns(StylerDocument* doc, int32_t begin, int32_t end, uint16_t index);
 constexpr int32_t kStyleRunRoomNeeded = 2;
-// The clean-up: drops empty, equal-neighbour and past-the-text runs (releasing their uses) and sets the
-// terminator, in the style runs, the paragraph runs or both.
+// The clean-up: drops empty, equal-neighbour and past-the-text runs (releasing their uses), sets the
+// terminator, and purges records no run uses (unless attributes2 has 0x1000), renumbering the indexes
+// above them; in the style runs, the paragraph runs or both.
 void sxNormalizeRuns(StylerDocument* doc, int16_t styles, int16_t pars);
 // The style and paragraph indexes in force at offset; with keep, each record gains a use.
 void sxRunIndexesAt(StylerDocument* doc, int32_t offset, uint16_t* style, uint16_t* par, int16_t keep);
@@ -51,8 +95,10 @@ MemoryRef sxSelectionRanges(StylerDocument* doc, const SelectPair* pair, int16_t
 void sxSyncInsertionStyle(StylerDocument* doc);
 // The insertion style's insert-check procedure may change it (the changed style is found or added).
 void sxCheckInsertionStyle(StylerDocument* doc);
-// The index of a style record equal to style, added (with no use) when there is none.
+// The index of a style record equal to style, added (with no use) when there is none (sxAddStyleInfo).
 uint16_t sxFindOrAddStyle(StylerDocument* doc, const StyleInfo* style, int16_t reason);
+// The given style (or the insertion style) with the given font becomes the insertion style.
+void sxSetInsertionStyles(StylerRef ref, const StyleInfo* style, const FontInfo* font);
 
 // The paragraph around offset: first just after the nearest counting paragraph break before offset (or
 // 0), last just after the first counting break at or after it (or the text size). A break counts when

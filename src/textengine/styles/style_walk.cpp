@@ -1,6 +1,9 @@
 #include "textengine/styles/style_walk.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "textengine/styles/style_runs.h"
 
 namespace textengine {
 namespace {
@@ -22,7 +25,103 @@ void EnterRun(StylerDocument* doc, StyleWalk* walk, StyleRun* runs, int32_t i) {
   std::memcpy(&walk->work_style, style, sizeof(StyleInfo));
 }
 
+// The record count of a table in use, from its first record.
+int32_t CountOf(const void* base) {
+  return reinterpret_cast<const MemoryHeader*>(static_cast<const char*>(base) - kMemoryHeaderSize)->num_recs;
+}
+// index, or 0 when it lies past the table.
+int32_t Within(int32_t index, const void* base) { return index < CountOf(base) ? index : 0; }
+
+// The records of the walker's current runs.
+void Refresh(StyleWalk* walk) {
+  StyleInfo* style = walk->style_base.get() + Within(walk->cur_style_run->index, walk->style_base.get());
+  walk->cur_style = style;
+  if (walk->par_base) walk->cur_par = walk->par_base.get() + Within(walk->cur_par_run->index, walk->par_base.get());
+  const int32_t font = style->font_index < 0 ? 0 : Within(style->font_index, walk->font_base.get());
+  if (font != walk->cur_font_index) {
+    walk->cur_font_index = font;
+    walk->cur_font = walk->font_base.get() + font;
+  }
+}
+
+// Moves the current run of a table so that it holds offset; true when it moved. offset lies in
+// [0, text size], below the terminator, and run 0 starts at 0, so the steps stay inside the table.
+bool MoveRuns(GuestPtr<StyleRun>& cur, GuestPtr<StyleRun>& next, int32_t offset) {
+  StyleRun* c = cur.get();
+  StyleRun* const start = c;
+  while (c[1].offset <= offset) c++;
+  while (c->offset > offset && c->offset > 0) c--;
+  cur = c;
+  next = c + 1;
+  return c != start;
+}
+
 }  // namespace
+
+void sxPrepareStyleWalk(StylerDocument* doc, int32_t offset, StyleWalk* walk, int16_t include_pars) {
+  if (!walk) {
+    UnuseMemory(doc->styles.get());
+    UnuseMemory(doc->fonts.get());
+    UnuseMemory(doc->style_runs.get());
+    if (include_pars) {
+      UnuseMemory(doc->pars.get());
+      UnuseMemory(doc->par_runs.get());
+    }
+    return;
+  }
+  const int32_t text = doc->text_size;
+  offset = std::clamp(offset, 0, text);
+  walk->offset = offset;
+  walk->text_size = text;
+  walk->cur_font_index = -3;
+  int32_t i = 0;
+  StyleRun* run = sxFindRun(doc->style_runs.get(), offset, &i);
+  walk->cur_style_run = run;
+  walk->next_style_run = run + 1;
+  walk->style_base = static_cast<StyleInfo*>(UseMemory(doc->styles.get()));
+  walk->font_base = static_cast<FontInfo*>(UseMemory(doc->fonts.get()));
+  if (include_pars) {
+    run = sxFindRun(doc->par_runs.get(), offset, &i);
+    walk->cur_par_run = run;
+    walk->next_par_run = run + 1;
+    walk->par_base = static_cast<ParInfo*>(UseMemory(doc->pars.get()));
+  } else {
+    walk->par_base = nullptr;
+    walk->cur_par = nullptr;
+    walk->cur_par_run = nullptr;
+    walk->next_par_run = nullptr;
+  }
+  Refresh(walk);
+}
+
+int16_t sxWalkStyle(StyleWalk* walk, int32_t amount) {
+  // Kept inside the text: a walker moved past the end stops before the terminator.
+  walk->offset = std::clamp<int64_t>(int64_t(walk->offset) + amount, 0, std::max(walk->text_size, 0));
+  bool moved = MoveRuns(walk->cur_style_run, walk->next_style_run, walk->offset);
+  if (walk->par_base) moved |= MoveRuns(walk->cur_par_run, walk->next_par_run, walk->offset);
+  if (moved) Refresh(walk);
+  return moved;
+}
+
+int16_t sxWalkNextStyle(StyleWalk* walk) {
+  const int32_t next = walk->next_style_run->offset;
+  if (next > walk->text_size) return 0;
+  sxWalkStyle(walk, next - walk->offset);
+  return 1;
+}
+
+int16_t sxWalkPreviousStyle(StyleWalk* walk) {
+  const int32_t start = walk->cur_style_run->offset;
+  if (start == 0) return 0;
+  sxSetWalkStyle(walk, start - 1);
+  return 1;
+}
+
+int16_t sxSetWalkStyle(StyleWalk* walk, int32_t offset) {
+  if (offset == walk->offset) return 0;
+  walk->offset = offset;
+  return sxWalkStyle(walk, 0);
+}
 
 void sxSetStyleWalk(StylerDocument* doc, StyleWalk* walk, int32_t offset) {
   std::memset(walk, 0, sizeof *walk);

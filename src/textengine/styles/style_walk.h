@@ -1,4 +1,6 @@
-// The style walker in its first form: set at a document offset over the document's style run table,
+// The style walker, a cursor through the text that points at the style, paragraph and font in force:
+// the calls of the object code (sxPrepareStyleWalk ... sxSetWalkStyle), and the engine's own first form
+// used by layout and drawing: set at a document offset over the document's style run table,
 // it gives the run holding the offset, that run's style (cur_style, with a working copy in work_style)
 // and font (cur_font), and steps into the next run. Paragraphs are not walked yet: UseParagraphAt
 // finds the paragraph of an offset from the paragraph runs.
@@ -10,6 +12,18 @@
 #include "textengine/core/records.h"
 
 namespace textengine {
+
+// With a walker: sets it at offset (locking the style, font and run tables, and with include_pars the
+// paragraph ones); with NULL: ends the walk, unlocking what the preparation locked.
+void sxPrepareStyleWalk(StylerDocument* doc, int32_t offset, StyleWalk* walk, int16_t include_pars);
+// Moves by amount, kept within [0, text size] (never onto the terminator); true when a run changed.
+int16_t sxWalkStyle(StyleWalk* walk, int32_t amount);
+// To the next run's start; false when the next run lies past the text.
+int16_t sxWalkNextStyle(StyleWalk* walk);
+// To the last offset of the previous run; false at the first run.
+int16_t sxWalkPreviousStyle(StyleWalk* walk);
+// To offset; false when the walker is there already.
+int16_t sxSetWalkStyle(StyleWalk* walk, int32_t offset);
 
 void sxSetStyleWalk(StylerDocument* doc, StyleWalk* walk, int32_t offset);
 // Moves into the run after the current one, at its first offset; false (the walker unchanged) at the

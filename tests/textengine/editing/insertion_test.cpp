@@ -93,6 +93,7 @@ TEST_F(Insertion, TextAtAParagraphStartJoinsThatParagraph) {
 TEST_F(Insertion, TextAtAStyleBoundaryTakesTheInsertionStyle) {
   const uint16_t bold = AddStyle([](StyleInfo& s) { s.styles[kBold] = 1; });
   const uint16_t italic = AddStyle([](StyleInfo& s) { s.styles[kItalic] = 1; });
+  doc->attributes2 |= kAttr2KeepUnusedStyles;  // the records set by index stay when unused
   Put("aaaaabbbbb");
   SetTable(doc->style_runs.get(), {{0, 0}, {5, bold}, {12, bold}});
   struct Case {
@@ -128,6 +129,7 @@ TEST_F(Insertion, TwoRangesOneSpanningTwoBlocksGoExactly) {
 TEST_F(Insertion, AWholeParagraphGoesWithItsRunAndAnEmptiedBlockIsMerged) {
   SetText(std::vector<std::string>{"aa\rbb\r", "cc"});
   const uint16_t b = AddPar(1), c = AddPar(2);
+  doc->attributes2 |= kAttr2KeepUnusedStyles;  // the records set by index stay when unused
   SetTable(doc->par_runs.get(), {{0, 0}, {3, b}, {6, c}, {10, c}});
   Delete(3, 6);
   ExpectConsistent("aa\rcc");
