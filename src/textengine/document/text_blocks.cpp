@@ -206,6 +206,12 @@ int16_t sxNormaliseTextblocks(StylerDocument* doc) {
         Textblock taker = GetBlock(blocks, i);
         taker.block_flags = kNewBlockFlags;
         PutBlock(blocks, i, taker);
+      } else if (i > 0) {
+        // The block before is the last now: its lines are built again, since a last block that ends
+        // with a break has the empty line after it.
+        Textblock now_last = GetBlock(blocks, i - 1);
+        now_last.block_flags = uint16_t((now_last.block_flags & ~TB_LAID_OUT) | kNewBlockFlags);
+        PutBlock(blocks, i - 1, now_last);
       }
       changed = true;
       continue;
