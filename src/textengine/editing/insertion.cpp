@@ -518,6 +518,14 @@ void DeleteOf(StylerDocument* doc, const SelectPair* delete_range, int16_t draw_
   if (draw_mode == kDrawDefault) draw_mode = kDrawBanded;
   MemoryRef list = sxSelectionRanges(doc, delete_range, 0, 0);
   if (!list) return;  // nothing to delete: not counted as a change
+  bool any = false;
+  const SelectPair* given = static_cast<const SelectPair*>(UseMemory(list));
+  for (int32_t k = 0, n = GetMemorySize(list); k < n && !any; k++) any = given[k].end > given[k].begin;
+  UnuseMemory(list);
+  if (!any) {  // only empty ranges (a pair past the text is clamped to one): nothing changes
+    DisposeMemory(list);
+    return;
+  }
   RaiseChangeCounter(doc);
   sxHideHiliteForEdit(doc);
   NoteEditChange();

@@ -502,7 +502,7 @@ int16_t sxFindStyleInfo(StylerRef ref, int32_t* begin, int32_t* end, StyleInfo* 
         *begin = r[k].offset;
         int32_t last = k;
         while (last + 1 < count - 1 && r[last + 1].offset < doc->text_size && matches(last + 1)) last++;
-        if (end) *end = std::min(r[last + 1].offset, doc->text_size);
+        if (end) *end = std::min(int32_t{r[last + 1].offset}, doc->text_size);
         break;
       }
     UnuseMemory(runs);
@@ -533,7 +533,7 @@ int32_t sxGetStyleClassInfo(StylerRef ref, int32_t offset, SelectPair* range) {
   const StyleInfo style = StyleRecord(doc, run->index);
   if (range) {
     range->begin = run->offset;
-    range->end = k + 1 < GetMemorySize(runs) ? std::min(run[1].offset, doc->text_size) : doc->text_size;
+    range->end = k + 1 < GetMemorySize(runs) ? std::min(int32_t{run[1].offset}, doc->text_size) : doc->text_size;
   }
   UnuseMemory(runs);
   UnuseDocument(ref);

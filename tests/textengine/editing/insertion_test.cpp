@@ -20,6 +20,15 @@ TEST_F(Insertion, ZeroLengthChangesNothingNotEvenTheCounter) {
   EXPECT_EQ(sxInsert(ref, "x", 0, -1, kInsertKeysNow, 0, 1), 0);
   EXPECT_EQ(doc->change_ctr, counter);
   ExpectConsistent("hello");
+  // A deletion whose pair lies past the text is clamped to an empty one: the caret stays where it was.
+  Select(2, 2);
+  const SelectPair beyond{20000, 28000};
+  sxDelete(ref, &beyond, 0);
+  EXPECT_EQ(doc->change_ctr, counter);
+  const SelectPoint* points = static_cast<const SelectPoint*>(UseMemory(doc->select_list.get()));
+  EXPECT_EQ(points[0].offset, 2);
+  UnuseMemory(doc->select_list.get());
+  ExpectConsistent("hello");
 }
 
 TEST_F(Insertion, EachCallRaisesTheCounterOnceAlsoWhenItReplacesASelection) {
