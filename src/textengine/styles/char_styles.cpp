@@ -470,16 +470,24 @@ void sxSetStyleInfo(StylerRef ref, const SelectPair* pair, StyleInfo* info, Styl
   UnuseDocument(ref);
 }
 
-void sxGetStyleInfoRec(StylerRef ref, int16_t index, StyleInfo* out) {
-  StylerDocument* doc = UseDocument(ref);
-  const int32_t n = GetMemorySize(doc->styles.get());
+namespace {
+// Record index of table into out (-1 means 0); an index past the table gives a zeroed record and a trace.
+template <typename Record>
+void ReadRecordOrZero(MemoryRef table, int16_t index, const char* call, Record* out) {
+  const int32_t n = GetMemorySize(table);
   const int32_t i = index == -1 ? 0 : index;
   if (i < 0 || i >= n) {
-    TraceBadIndex("sxGetStyleInfoRec", index, n);
+    TraceBadIndex(call, index, n);
     std::memset(out, 0, sizeof *out);
   } else {
-    GetMemoryRecord(doc->styles.get(), i, out);
+    GetMemoryRecord(table, i, out);
   }
+}
+}  // namespace
+
+void sxGetStyleInfoRec(StylerRef ref, int16_t index, StyleInfo* out) {
+  StylerDocument* doc = UseDocument(ref);
+  ReadRecordOrZero(doc->styles.get(), index, "sxGetStyleInfoRec", out);
   UnuseDocument(ref);
 }
 
@@ -598,14 +606,7 @@ MemoryRef sxGetFontTable(StylerRef ref) {
 
 void sxGetFontInfoRec(StylerRef ref, int16_t index, FontInfo* out) {
   StylerDocument* doc = UseDocument(ref);
-  const int32_t n = GetMemorySize(doc->fonts.get());
-  const int32_t i = index == -1 ? 0 : index;
-  if (i < 0 || i >= n) {
-    TraceBadIndex("sxGetFontInfoRec", index, n);
-    std::memset(out, 0, sizeof *out);
-  } else {
-    GetMemoryRecord(doc->fonts.get(), i, out);
-  }
+  ReadRecordOrZero(doc->fonts.get(), index, "sxGetFontInfoRec", out);
   UnuseDocument(ref);
 }
 
