@@ -133,6 +133,26 @@ static_assert(sizeof(StyleInfo) == 278 && offsetof(StyleInfo, char_bytes) == 66 
 // Two styles are the same style when these first bytes are equal.
 constexpr size_t kStyleCompareBytes = offsetof(StyleInfo, style_flags);
 
+// StyleInfo::class_bits
+enum : uint32_t {
+  kClassNeverHighlighted = 0x00000001,
+  kClassNoLineBreak = 0x00000002,
+  kClassMarkSelectPoints = 0x00000004,
+  kClassMovesWhole = 0x00000008,
+  kClassMergeReplaced = 0x00000010,
+  kClassHidden = 0x00000020,
+  kClassKeepsMouseSelection = 0x00000040,
+  kClassInvisible = 0x00000100,
+  kClassWantsNotify = 0x00000200,
+  kClassScriptNonRoman = 0x00000400,
+  kClassWantsActivate = 0x00000800,
+  kClassScriptDoubleByte = 0x00001000,
+  kClassNoCaseChange = 0x00002000,
+  kClassScriptRightToLeft = 0x00004000,
+  kClassNotSaved = 0x00080000,
+  kClassNotDrawn = kClassHidden | kClassInvisible,
+};
+
 struct TabStop {
   int32_t tab_type;  // kind in the low 12 bits: 1 left, 2 centre, 3 right, 4 decimal; 0 none
   int32_t leader;    // leader character in the low byte
@@ -563,6 +583,7 @@ constexpr int32_t kDocumentVersion = 0x00010012;
 
 // attributes
 constexpr int32_t kAttrRelayOnChange = 0x00000001;
+constexpr int32_t kAttrReadOnly = 0x00000008;  // no typing, no caret
 constexpr int32_t kAttrNoScrollOffset = 0x00000010;
 constexpr int32_t kAttrCountLines = 0x00000020;
 constexpr int32_t kAttrHideHidden = 0x00000040;
@@ -575,6 +596,8 @@ constexpr int32_t kAttrPaginationChanged = 0x02000000;
 constexpr int32_t kAttrRebuildRegions = 0x04000000;
 constexpr int32_t kAttrReading = 0x20000000;
 constexpr int32_t kAttrChanged = int32_t(0x80000000u);
+// attributes2: the text blocks are not normalised after edits and unused style records are not purged.
+constexpr int32_t kAttr2NoTidyUp = 0x00001000;
 
 #pragma pack(pop)
 }  // namespace textengine

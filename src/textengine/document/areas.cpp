@@ -14,10 +14,7 @@
 namespace textengine {
 namespace {
 
-constexpr int32_t kAttrReadOnly = 0x00000008;
 constexpr int32_t kAttrGrowByExclusion = 0x00000100;
-constexpr uint32_t kClassWantsNotes = 0x0200;
-constexpr uint32_t kClassWantsActivate = 0x0800;
 
 Rectangle ShapeRect(Shape s) {
   Rectangle r{};
@@ -165,7 +162,7 @@ void sxCallEmbedProcs(StylerDocument* doc, int32_t a, int16_t b, int32_t offset,
   if (!runs || !styles || !doc->textblocks) return;
   const int32_t range_end = offset + length;
   const int32_t n = GetMemorySize(runs);
-  const uint32_t wanted = verb == 2 ? kClassWantsActivate : kClassWantsNotes;
+  const uint32_t wanted = verb == 2 ? kClassWantsActivate : kClassWantsNotify;
   for (int32_t i = 0; i + 1 < n; i++) {
     StyleRun run, next;
     GetMemoryRecord(runs, i, &run);

@@ -92,7 +92,7 @@ int32_t sxStandardCharTypeProc(StylerDocument* doc, StyleWalk* walk, uint8_t* te
   if ((doc->attributes & kAttrHideHidden) && style->styles[kHidden]) return 0;
   const bool multi = font->script != 0 && (mask & ~0x700u);
   if (!(mask & ~0x1800u) && !multi) return 0;
-  const uint32_t break_bits = (style->class_bits & kClassRunBreakOnly) && walk->offset != WalkRunStart(walk) ? 0 : 2;
+  const uint32_t break_bits = (style->class_bits & kClassNoLineBreak) && walk->offset != WalkRunStart(walk) ? 0 : 2;
   const int32_t decimal = (mask & kTypeDecimalPoint) ? sxSpecialChar(g, kDecimalSlot) : -1;
   const int32_t hyphen = (mask & kTypeBreakAfter) ? sxSpecialChar(g, kHyphenSlot) : -1;
   const int16_t script = int16_t(font->script & kScriptCodeMask);

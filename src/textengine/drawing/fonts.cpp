@@ -129,7 +129,7 @@ int32_t sxStyleFaceBits(const StyleInfo* style) {
 }
 
 int16_t sxEngineUnderlines(const StyleInfo* style) {
-  const bool double_byte = style->class_bits & kClassDoubleByte;
+  const bool double_byte = style->class_bits & kClassScriptDoubleByte;
   int16_t kinds = 0;
   if (style->styles[kDoubleUnderline]) kinds |= 1;
   if (style->styles[kDottedUnderline]) kinds |= 2;
@@ -189,16 +189,16 @@ StyleInfo* sxStandardStyleInitProc(StylerDocument* doc, StyleInfo* style, FontIn
   style->leading = (doc->attributes & kAttrNoLeading) ? 0 : metrics.leading;
   int16_t extra = 0;
   if (font->script) {
-    style->class_bits |= kClassNonRoman;
+    style->class_bits |= kClassScriptNonRoman;
     if ((font->script & kScriptCodeMask) < 4) {
-      style->class_bits |= kClassDoubleByte;
+      style->class_bits |= kClassScriptDoubleByte;
       if (style->styles[kUnderline] || style->styles[kWordUnderline] || style->styles[kDottedUnderline]) extra = 1;
     }
   } else {
-    style->class_bits &= ~kClassNonRoman;
+    style->class_bits &= ~kClassScriptNonRoman;
   }
-  if (font->script < 0) style->class_bits |= kClassRightToLeft;
-  else style->class_bits &= ~kClassRightToLeft;
+  if (font->script < 0) style->class_bits |= kClassScriptRightToLeft;
+  else style->class_bits &= ~kClassScriptRightToLeft;
   const uint8_t face = uint8_t(style->face_bits & 0x7F);
   if (face) {
     FMInput in{(font->font_flags & kFontNameResolved) ? font->family_id : font->alt_family_id,

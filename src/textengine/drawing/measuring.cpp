@@ -120,7 +120,7 @@ void sxTransformCase(const uint8_t* text, int32_t length, uint8_t* out, int16_t 
 }
 
 MemoryRef sxCaseTransformText(StylerDocument* doc, const StyleInfo* style, const uint8_t* text, int32_t length) {
-  if (style->class_bits & kClassNoCaseTransform) return nullptr;
+  if (style->class_bits & kClassNoCaseChange) return nullptr;
   if (!style->styles[kAllCaps] && !style->styles[kAllLower] && !style->styles[kSmallCaps]) return nullptr;
   MemoryRef scratch = doc->sub_refs[kCaseBufferSubRef].get();
   SetMemorySize(scratch, length);

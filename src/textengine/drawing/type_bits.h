@@ -47,16 +47,6 @@ constexpr uint32_t kScriptManagerMaskMulti = 0xC0F40000;
 constexpr uint32_t kWordBitsMask = 0x36;
 constexpr uint32_t kBreakKindsMask = 0xC780;
 
-// A style's class_bits.
-enum : uint32_t {
-  kClassNotDrawn = 0x120,
-  kClassRunBreakOnly = 0x2,
-  kClassNonRoman = 0x400,
-  kClassDoubleByte = 0x1000,
-  kClassNoCaseTransform = 0x2000,
-  kClassRightToLeft = 0x4000,
-};
-
 // FontInfo::script flags beside the script code.
 constexpr int16_t kScriptCodeMask = 0x0FFF;
 constexpr int16_t kScriptNonRoman = 0x4000;

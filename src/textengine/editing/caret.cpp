@@ -18,7 +18,6 @@
 namespace textengine {
 
 namespace {
-constexpr int32_t kAttrReadOnly = 0x00000008;  // no caret is drawn
 constexpr int16_t kPatOr = 9;
 constexpr int16_t kPatXor = 10;
 }  // namespace

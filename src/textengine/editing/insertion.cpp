@@ -229,7 +229,7 @@ void sxCanDrawInPlace(StylerDocument* doc, UpdateInfo* update, int32_t offset, i
   MemoryRef styles = doc->styles.get();
   StyleInfo style;
   GetMemoryRecord(styles, std::min<int32_t>(sxStyleIndexAt(doc, offset), GetMemorySize(styles) - 1), &style);
-  if (style.relative_super_sub || (style.class_bits & kClassNonRoman)) return;
+  if (style.relative_super_sub || (style.class_bits & kClassScriptNonRoman)) return;
   for (int16_t slot : style.styles)
     if (slot) return;
   const ParInfo* par = UseParagraphAt(doc, offset);
@@ -369,7 +369,7 @@ int32_t sxInsertInPieces(StylerDocument* doc, const uint8_t* data, int32_t lengt
     total += in;
     done += n;
     if (done >= length) break;
-    const bool no_normalise = doc->attributes2 & kAttr2NoNormalise;
+    const bool no_normalise = doc->attributes2 & kAttr2NoTidyUp;
     if (!no_normalise || BlockLengthAt(doc, at) + piece > kMaxTextblockBytes) sxNormaliseTextblocks(doc);
   }
   return total;
@@ -419,7 +419,7 @@ int16_t InsertOf(StylerDocument* doc, const uint8_t* data, int32_t length, int32
       sxInsertInPieces(doc, data, length, offset, insert_mode);
       doc->edit_bytes = kNormaliseAfterBytes + 1;
     }
-    if (doc->edit_bytes > kNormaliseAfterBytes && !(doc->attributes2 & kAttr2NoNormalise) && sxNormaliseTextblocks(doc))
+    if (doc->edit_bytes > kNormaliseAfterBytes && !(doc->attributes2 & kAttr2NoTidyUp) && sxNormaliseTextblocks(doc))
       begin = 0;
     if (draw_mode != 0) sxPaintDocument(doc, nullptr, begin, end, nullptr, nullptr, mode, 1);
     return result;

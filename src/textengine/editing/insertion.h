@@ -15,9 +15,7 @@ enum : int16_t { kInsertKeysAsked = 0, kInsertKeysBuffered = 1, kInsertData = 2,
 
 // Document attributes used by editing.
 constexpr int32_t kAttrLineBreakStops = 0x00000002;  // the caret never stops before a line break
-constexpr int32_t kAttrReadOnly = 0x00000008;
 constexpr int32_t kAttrSmartQuotes = 0x00000800;
-constexpr int32_t kAttr2NoNormalise = 0x00001000;
 constexpr int32_t kAttr2NoTyping = 0x00040000;
 constexpr int32_t kNormaliseAfterBytes = 256;
 

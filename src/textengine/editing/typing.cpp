@@ -313,7 +313,7 @@ void sxInsertKeyRun(StylerDocument* doc, const StyleInfo* insert_style, const ui
   if (!drawing) return;
   int16_t mode = draw_mode;
   if (mode == kDrawDefault) {
-    if (!(insert_style->class_bits & kClassNonRoman) && (update.flags & kUpdateDrawInPlace) &&
+    if (!(insert_style->class_bits & kClassScriptNonRoman) && (update.flags & kUpdateDrawInPlace) &&
         !(doc->attributes & kAttrShowInvisibles) && !whole) {
       sxDrawTypedChars(doc, s, inserted, kDrawTransparent);
       return;

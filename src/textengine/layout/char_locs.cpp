@@ -152,7 +152,7 @@ MemoryRef sxBuildCharLocs(StylerDocument* doc, Textblock* block, LineStart* piec
                          piece[1].line_flags != kLineTerminator;
   if (ends_line) {
     const ParInfo* par = UseParagraphAt(doc, start);
-    const bool spread = par->justification != 0 || (style->class_bits & kClassRightToLeft);
+    const bool spread = par->justification != 0 || (style->class_bits & kClassScriptRightToLeft);
     UnuseMemory(doc->pars.get());
     if (spread) {
       StyleCharTypeProc* char_type = StyleProc<kStyleCharTypeProc>(style);

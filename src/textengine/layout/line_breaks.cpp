@@ -12,8 +12,6 @@
 namespace textengine {
 namespace {
 
-constexpr uint32_t kClassNeverBreaks = 0x2;
-constexpr uint32_t kClassUnsplit = 0x8;
 constexpr uint32_t kNoBreakAfter = 0x10000;
 constexpr uint32_t kNoBreakBefore = 0x20000;
 constexpr uint32_t kInsideCharacter = kTypeLastByte | kTypeMiddleByte;  // not a character's first byte
@@ -72,7 +70,7 @@ int16_t sxStandardLineBreakProc(StylerDocument* doc, Textblock* block, StyleWalk
   int32_t run_begin = 0, run_end = 0;
   if (end > line_start) {
     const uint32_t cls = types.ClassAt(end - 1, &run_begin, &run_end);
-    if ((cls & kClassUnsplit) && !(cls & kClassNeverBreaks) && run_end > end && run_begin > line_start) {
+    if ((cls & kClassMovesWhole) && !(cls & kClassNoLineBreak) && run_end > end && run_begin > line_start) {
       *offset_end = run_begin;
       return false;
     }
@@ -90,8 +88,8 @@ int16_t sxStandardLineBreakProc(StylerDocument* doc, Textblock* block, StyleWalk
     const uint32_t t = types.At(c, ask);
     const uint32_t type_after = next_type;
     next_type = t;
-    if (cls & kClassNeverBreaks) continue;
-    if (cls & kClassUnsplit) {
+    if (cls & kClassNoLineBreak) continue;
+    if (cls & kClassMovesWhole) {
       // Reached from text of another style: the line breaks right after the run.
       if (run_end == c + 1 && c + 1 <= end && c + 1 > line_start) {
         *offset_end = c + 1;

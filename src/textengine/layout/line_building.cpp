@@ -25,7 +25,6 @@ constexpr uint32_t kHanging = kTypeTab | kTypeSoftHyphen | kTypeBlank;          
 constexpr int32_t kUnlimited = 0x7FFFFFF0;
 constexpr int32_t kAttrNoWrap = 0x1;
 constexpr int32_t kAttrLineBreakInPar = 0x2;
-constexpr uint32_t kClass20 = 0x20;
 
 LineStart* Records(const LineInfo* info) {
   return reinterpret_cast<LineStart*>(reinterpret_cast<char*>(info->lines_ref->get()) + kMemoryHeaderSize);
@@ -309,8 +308,8 @@ void LineBuilder::WritePieces(int32_t start, int32_t end, int32_t first_index, P
     line->piece_extra = 0;
     line->container = info->container_index;
     line->bounds = Rectangle{info->line_rect.top, x, info->line_rect.bottom, x};
-    if (style->class_bits & kClass20) line->line_flags |= LINE_CLASS_20;
-    if (style->class_bits & kClassRightToLeft) line->line_flags |= LINE_RIGHT_TO_LEFT;
+    if (style->class_bits & kClassHidden) line->line_flags |= LINE_CLASS_20;
+    if (style->class_bits & kClassScriptRightToLeft) line->line_flags |= LINE_RIGHT_TO_LEFT;
     if (Hidden(doc, style)) line->line_flags |= LINE_HIDDEN;
     sxLineHeight(doc, info, first_index, line, style, par, &m);
     if (par->justification == 3) {

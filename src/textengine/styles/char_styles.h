@@ -42,25 +42,6 @@ constexpr uint32_t kStyleSheetDefinition = 0x0002;
 constexpr int32_t kSmallCapsDefaultPercent = 75;
 constexpr int32_t kDefaultPointSize = 12;
 
-// StyleInfo::class_bits
-enum : uint32_t {
-  kClassNeverHighlighted = 0x00000001,
-  kClassNoLineBreak = 0x00000002,
-  kClassMarkSelectPoints = 0x00000004,
-  kClassMovesWhole = 0x00000008,
-  kClassMergeReplaced = 0x00000010,
-  kClassHidden = 0x00000020,
-  kClassKeepsMouseSelection = 0x00000040,
-  kClassInvisible = 0x00000100,
-  kClassWantsNotify = 0x00000200,
-  kClassScriptNonRoman = 0x00000400,
-  kClassWantsActivate = 0x00000800,
-  kClassScriptDoubleByte = 0x00001000,
-  kClassNoCaseChange = 0x00002000,
-  kClassScriptRightToLeft = 0x00004000,
-  kClassNotSaved = 0x00080000,
-};
-
 // FontInfo::font_flags beside those of records.h
 constexpr uint16_t kFontSavedAside = 0x0100;
 

@@ -114,7 +114,7 @@ void PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vec
 }
 
 void PurgeUnused(StylerDocument* doc, bool styles) {
-  if (doc->attributes2 & kAttr2KeepUnusedStyles) return;
+  if (doc->attributes2 & kAttr2NoTidyUp) return;
   MemoryRef table = styles ? doc->styles.get() : doc->pars.get();
   MemoryRef runs = styles ? doc->style_runs.get() : doc->par_runs.get();
   if (!table || !runs) return;
@@ -185,7 +185,7 @@ bool CountingBreak(StylerDocument* doc, int32_t offset) {
   MemoryRef styles = doc->styles.get();
   if (index >= GetMemorySize(styles)) return true;
   const StyleInfo* s = reinterpret_cast<const StyleInfo*>(*styles + kMemoryHeaderSize) + index;
-  return !s->styles[kHidden] && !(s->class_bits & kClassBreakNotCounted);
+  return !s->styles[kHidden] && !(s->class_bits & kClassInvisible);
 }
 
 void Unite(RunChange* change, int32_t begin, int32_t end) {

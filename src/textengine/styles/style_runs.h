@@ -15,11 +15,7 @@ namespace textengine {
 
 // Document attributes read here.
 constexpr int32_t kAttrTextEndsWithBreak = 0x01000000;
-constexpr int32_t kAttr2KeepUnusedStyles = 0x00001000;
 constexpr int32_t kAttrKeepParAtTextEnd = kAttrTextEndsWithBreak;
-
-// Style class bits (StyleInfo::class_bits).
-constexpr uint32_t kClassBreakNotCounted = 0x00000100;
 
 // Run tables: records grow by this many, are purged at this priority, and end in a terminator this far
 // past the text.

@@ -93,7 +93,7 @@ TEST_F(EditModel, RandomEditsKeepEverythingInStep) {
   const uint16_t bold = AddStyle([](StyleInfo& s) { s.styles[kBold] = 1; });
   const uint16_t italic = AddStyle([](StyleInfo& s) { s.styles[kItalic] = 1; });
   Style(bold)->use_count = Style(italic)->use_count = 0;
-  doc->attributes2 |= kAttr2KeepUnusedStyles;  // the records picked by index stay when unused
+  doc->attributes2 |= kAttr2NoTidyUp;  // the records picked by index stay when unused
   const uint16_t styles[3] = {0, bold, italic};
   std::mt19937 rng(61);
   auto pick = [&](int n) { return int(rng() % uint32_t(n)); };

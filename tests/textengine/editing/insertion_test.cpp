@@ -102,7 +102,7 @@ TEST_F(Insertion, TextAtAParagraphStartJoinsThatParagraph) {
 TEST_F(Insertion, TextAtAStyleBoundaryTakesTheInsertionStyle) {
   const uint16_t bold = AddStyle([](StyleInfo& s) { s.styles[kBold] = 1; });
   const uint16_t italic = AddStyle([](StyleInfo& s) { s.styles[kItalic] = 1; });
-  doc->attributes2 |= kAttr2KeepUnusedStyles;  // the records set by index stay when unused
+  doc->attributes2 |= kAttr2NoTidyUp;  // the records set by index stay when unused
   Put("aaaaabbbbb");
   SetTable(doc->style_runs.get(), {{0, 0}, {5, bold}, {12, bold}});
   struct Case {
@@ -138,7 +138,7 @@ TEST_F(Insertion, TwoRangesOneSpanningTwoBlocksGoExactly) {
 TEST_F(Insertion, AWholeParagraphGoesWithItsRunAndAnEmptiedBlockIsMerged) {
   SetText(std::vector<std::string>{"aa\rbb\r", "cc"});
   const uint16_t b = AddPar(1), c = AddPar(2);
-  doc->attributes2 |= kAttr2KeepUnusedStyles;  // the records set by index stay when unused
+  doc->attributes2 |= kAttr2NoTidyUp;  // the records set by index stay when unused
   SetTable(doc->par_runs.get(), {{0, 0}, {3, b}, {6, c}, {10, c}});
   Delete(3, 6);
   ExpectConsistent("aa\rcc");
@@ -232,7 +232,7 @@ TEST_F(Insertion, BufferedKeysAreInBeforeAnyCallReadsTheText) {
 }
 
 TEST_F(Insertion, NoBlockPassesTheLargestBlockEvenWithoutNormalising) {
-  doc->attributes2 |= kAttr2NoNormalise;
+  doc->attributes2 |= kAttr2NoTidyUp;
   std::string data(70000, 'z');
   Put(data, 0);
   ExpectConsistent(data);

@@ -110,7 +110,7 @@ class StyleTest : public EditTest {
       const StyleInfo* s = Style(k);
       const int32_t expected = uses[k] + (s->style_sheet_id > 0 ? 1 : 0);
       EXPECT_EQ(s->use_count, expected) << "style " << k;
-      if (cleaned_up && !(doc->attributes2 & kAttr2KeepUnusedStyles) && k != doc->insert_style)
+      if (cleaned_up && !(doc->attributes2 & kAttr2NoTidyUp) && k != doc->insert_style)
         EXPECT_GT(s->use_count, 0) << "style " << k << " unused";
     }
   }
