@@ -87,7 +87,7 @@ int main() {
     s->user_data = k;
   }
   sxForgetStyleIndex(doc->styles.get());
-  doc->attributes2 |= kAttr2KeepUnusedStyles;  // the styles stay for the next table
+  doc->attributes2 |= kAttr2NoTidyUp;  // the styles stay for the next table
 
   std::vector<int32_t> offsets = SetRuns(doc, 100000, 1);
   std::mt19937 rng(3);
@@ -120,11 +120,11 @@ int main() {
               static_cast<long long>(sum_plain));
   std::printf("lookup ratio %.2f (goal: at most 2)\n", engine / plain);
 
-  doc->attributes2 &= ~kAttr2KeepUnusedStyles;
+  doc->attributes2 &= ~kAttr2NoTidyUp;
   SetRuns(doc, 100000, 1);
   const double t100 = BoldOnAndOff(ref, doc);
   const int32_t runs100 = GetMemorySize(doc->style_runs.get());
-  doc->attributes2 |= kAttr2KeepUnusedStyles;
+  doc->attributes2 |= kAttr2NoTidyUp;
   SetMemorySize(doc->styles.get(), kStyles);
   for (int32_t k = 1; k < kStyles; k++) {
     StyleInfo* s = static_cast<StyleInfo*>(UseMemoryRecordAt(doc->styles.get(), k, 0, 0));
@@ -132,7 +132,7 @@ int main() {
     s->user_data = k;
   }
   sxForgetStyleIndex(doc->styles.get());
-  doc->attributes2 &= ~kAttr2KeepUnusedStyles;
+  doc->attributes2 &= ~kAttr2NoTidyUp;
   SetRuns(doc, 200000, 2);
   const double t200 = BoldOnAndOff(ref, doc);
   std::printf("bold on and off, 10,000 ranges, 100,000 runs: %.0f ms (%d runs after)\n", t100 * 1e3, runs100);
