@@ -77,6 +77,9 @@ bool ModeTouchesBlank(SInt16 mode) {
 struct TextPainters {
   qd::Painter ink;    // the glyph's pixels
   qd::Painter blank;  // the rest of its cell
+  bool direct = false;  // spans are written straight into the rows: ink in `fore`, blanks in `back`
+  uint32_t fore = 0;
+  uint32_t back = 0;
 };
 
 TextPainters PaintersFor(GrafPtr port) {
@@ -92,6 +95,8 @@ TextPainters PaintersFor(GrafPtr port) {
   }
   painters.blank = painters.ink;
   painters.blank.ink.bits = kEmpty;
+  painters.direct = painters.ink.SolidFore(&painters.fore);
+  painters.back = painters.ink.ink.back;
   return painters;
 }
 
@@ -106,7 +111,28 @@ void PaintBlankRow(const qd::Painter& blank, const Glyph& glyph, size_t& next, i
   if (x < glyph.advance) blank.Span(v + dy, h + x, h + glyph.advance);
 }
 
+// Straight into the rows: the cell's rows in the background colour first when blanks are painted (the
+// glyph's ink then covers its part), then the ink.
+void PaintGlyphDirect(const TextPainters& painters, const Strike& strike, const Glyph& glyph, bool blanks, int h,
+                      int v) {
+  const qd::Canvas& canvas = painters.ink.canvas;
+  const Rect& clip = canvas.clip;
+  if (blanks) {
+    const int x0 = std::max<int>(h, clip.left), x1 = std::min<int>(h + glyph.advance, clip.right);
+    const int top = std::max<int>(v - strike.ascent, clip.top), bottom = std::min<int>(v + strike.descent, clip.bottom);
+    for (int y = top; y < bottom && x0 < x1; ++y) std::fill(canvas.Row(y) + x0, canvas.Row(y) + x1, painters.back);
+  }
+  for (const InkSpan& span : glyph.spans) {
+    const int y = v + span.dy;
+    if (y < clip.top || y >= clip.bottom) continue;
+    const int x0 = std::max<int>(h + span.x0, clip.left), x1 = std::min<int>(h + span.x1, clip.right);
+    uint32_t* row = canvas.Row(y);
+    for (int x = x0; x < x1; ++x) row[x] = painters.fore;
+  }
+}
+
 void PaintGlyph(const TextPainters& painters, const Strike& strike, const Glyph& glyph, bool blanks, int h, int v) {
+  if (painters.direct) return PaintGlyphDirect(painters, strike, glyph, blanks, h, v);
   if (blanks) {
     size_t next = 0;
     while (next < glyph.spans.size() && glyph.spans[next].dy < -strike.ascent) ++next;

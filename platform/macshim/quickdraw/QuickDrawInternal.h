@@ -93,6 +93,9 @@ struct Painter {
   Ink ink;
   // Fills [x0, x1) of row y, clipped.
   void Span(int y, int x0, int x1) const;
+  // True when every span just takes the foreground pixel (*fore) and the clip is its bounding box: a
+  // solid pattern through a copy or or mode, no clip shape. Glyphs are then written straight into rows.
+  bool SolidFore(uint32_t* fore) const;
 };
 
 // What the shape calls do with a shape: the ink each uses, or false when nothing is drawn (a hidden

@@ -46,6 +46,10 @@ inline uint32_t Apply(Action action, bool bit, uint32_t d, const Ink& ink) {
 void FillPixels(uint32_t* row, int x0, int x1, uint32_t colour) {
   uint32_t* p = row + x0;
   uint32_t* const end = row + x1;
+  if (end - p < 8) {  // a glyph's ink is mostly one to three pixels a row
+    while (p < end) *p++ = colour;
+    return;
+  }
   while (p < end && (reinterpret_cast<uintptr_t>(p) & 15)) *p++ = colour;
   const __m128i four = _mm_set1_epi32(int(colour));
   for (; end - p >= 16; p += 16) {
@@ -113,6 +117,16 @@ void Painter::Span(int y, int x0, int x1) const {
     const int from = std::max<int>(x0, xs[k]), to = std::min<int>(x1, xs[k + 1]);
     if (from < to) PaintRun(canvas, ink, y, from, to);
   }
+}
+
+bool Painter::SolidFore(uint32_t* fore) const {
+  if (canvas.region || ink.pixels) return false;
+  const Reduced mode = Reduce(ink.mode);
+  if (mode.flip || (mode.action != Action::Copy && mode.action != Action::Or)) return false;
+  for (uint8_t row : ink.bits.pat)
+    if (row != 0xFF) return false;
+  *fore = ink.fore;
+  return true;
 }
 
 // ---- Colours of a port ----
