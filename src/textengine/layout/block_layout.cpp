@@ -10,6 +10,7 @@
 #include "textengine/layout/line_building.h"
 #include "textengine/layout/page_repetition.h"
 #include "textengine/layout/shapes.h"
+#include "textengine/layout/text_direction.h"
 #include "textengine/styles/style_walk.h"
 
 // Block layout works on one block at a time with a BlockLayout record: the LineInfo that the line proc,
@@ -345,6 +346,25 @@ bool HitsExclusion(StylerDocument* doc, Rectangle probe) {
   if (probe.right - probe.left < kMinimumWidth) probe.right = probe.left + kMinimumWidth;
   Rectangle sect;
   return sxSectRectInShape(exclude, &probe, &sect) != 0;
+}
+
+// Right-to-left runs of the line just built go into display order; the lines of a right-to-left
+// paragraph are then mirrored, pieces and line rectangle, inside the wrap rectangle.
+void ApplyLineDirection(StylerDocument* doc, LineInfo* info) {
+  const int16_t count = int16_t(info->num_pieces);
+  if (count <= 0) return;
+  LineStart* first = info->line - count;
+  const ParInfo* par = UseParagraphAt(doc, info->block->begin + first->offset);
+  sxReverseRightToLeftRuns(first, count, par);
+  if (sxParagraphDirection(doc->globals.get(), par) < 0) {
+    const Rectangle& wrap = info->wrap_rect;
+    sxMirrorRuns(&wrap, first, count);
+    Rectangle& r = info->line_rect;
+    const int32_t left = wrap.left + wrap.right - r.right;
+    r.right = wrap.left + wrap.right - r.left;
+    r.left = left;
+  }
+  UnuseMemory(doc->pars.get());
 }
 
 // Runs the line proc for the line at info.line until the bounds proc accepts it; the index of its
@@ -840,8 +860,11 @@ int16_t sxStandardLineBoundsProc(StylerDocument* doc, LineInfo* info) {
     doc->paginate_break = -1;
   }
   const int32_t chars = info->line_chars;
-  if (chars > 0 && line.bottom <= limit) {
-    if (!TooWide(st)) return 1;
+  const bool inside = chars > 0 && line.bottom <= limit;
+  const bool too_wide = inside && TooWide(st);  // measured in logical order, before the direction step
+  ApplyLineDirection(doc, info);
+  if (inside) {
+    if (!too_wide) return 1;
     if (!st->narrowed && info->max_right - info->min_left >= kMinimumWidth) {
       st->narrowed = true;
       info->wrap_rect.left = info->min_left;
