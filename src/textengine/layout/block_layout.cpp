@@ -948,6 +948,7 @@ void sxRepositionLines(StylerDocument* doc, Textblock* block, UpdateInfo* update
       Offset(&records[k].bounds, 0, dy);
       if (records[k].line_flags == kLineTerminator) break;
     }
+    if (block->block_flags & TB_REMIRROR) sxRemirrorBlock(doc, block);
     // The bounds follow the records (a later block's bounds were moved ahead already by an estimate).
     Rectangle bounds{};
     bool have = false;
@@ -1082,25 +1083,36 @@ void sxCountLines(StylerDocument* doc, Textblock* block) {
   block->block_flags &= uint16_t(~TB_ESTIMATED);
 }
 
+// TB_REMIRROR stands for "laid out for the other direction" (sxCheckSystemDirection toggles it), so a
+// re-mirror always mirrors, whichever way the direction went. A line mirrors run by run, as a line of
+// a right-to-left paragraph is laid out, which undoes itself; the page bounds stand for the wrap.
 void sxRemirrorBlock(StylerDocument* doc, Textblock* block) {
   Rectangle page;
   sxShapeBounds(doc->page_area.get(), &page);
-  const bool mirror = doc->direction < 0;
-  auto flip = [&](Rectangle* r) {
-    const int32_t left = page.left + page.right - r->right, right = page.left + page.right - r->left;
-    r->left = left;
-    r->right = right;
-  };
   if (block->block_flags & TB_RELAYOUT) {
-    if (mirror) flip(&block->bounds);
+    const int32_t left = page.left + page.right - block->bounds.right;
+    block->bounds.right = page.left + page.right - block->bounds.left;
+    block->bounds.left = left;
   } else {
     MemoryRef ref = block->lines.get();
     LineStart* records = static_cast<LineStart*>(UseMemory(ref));
+    const int32_t n = GetMemorySize(ref);
     Rectangle bounds{};
     bool have = false;
-    for (int32_t k = 0, n = GetMemorySize(ref); k < n && records[k].line_flags != kLineTerminator; k++) {
-      if (mirror) flip(&records[k].bounds);
-      Unite(&bounds, &have, records[k].bounds);
+    int32_t k = 0;
+    while (k < n && records[k].line_flags != kLineTerminator) {
+      const int32_t end = LineEnd(records, k);
+      const ParInfo* par = UseParagraphAt(doc, block->begin + records[k].offset);
+      if (par->stored_2 == 0) sxMirrorRuns(&page, records + k, int16_t(end - k));
+      UnuseMemory(doc->pars.get());
+      for (; k < end; k++) Unite(&bounds, &have, records[k].bounds);
+    }
+    // last_line is a copy of the last shown record (CopyLastLine).
+    int32_t last = std::max(k - 1, 0);
+    while (last > 0 && (records[last].line_flags & LINE_HIDDEN)) last--;
+    if (k > 0) {
+      block->last_line.bounds.left = records[last].bounds.left;
+      block->last_line.bounds.right = records[last].bounds.right;
     }
     UnuseMemory(ref);
     if (have) block->bounds = bounds;

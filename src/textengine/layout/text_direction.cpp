@@ -133,7 +133,8 @@ int16_t sxCheckSystemDirection(StylerDocument* doc) {
   doc->direction = system;
   if (MemoryRef blocks = doc->textblocks.get()) {
     Textblock* list = static_cast<Textblock*>(UseMemory(blocks));
-    for (int32_t i = 0, n = GetMemorySize(blocks); i < n; i++) list[i].block_flags |= TB_REMIRROR;
+    // A block still waiting for the last change is back in the direction it was laid out for.
+    for (int32_t i = 0, n = GetMemorySize(blocks); i < n; i++) list[i].block_flags ^= TB_REMIRROR;
     UnuseMemory(blocks);
   }
   sxFlagSelectionStale(doc);

@@ -352,6 +352,54 @@ TEST_F(LaidOutDirection, LinesShowRightToLeftRunsReversedAndRightToLeftParagraph
   EXPECT_EQ(Spans(Records()), "288-300 270-288 258-270 246-258");
 }
 
+TEST_F(LaidOutDirection, AChangeOfTheSystemDirectionReMirrorsTheLinesAsALayoutWould) {
+  const std::string ltr = "0-12 24-42 12-24 42-54", rtl = "288-300 270-288 258-270 246-258";
+  auto change = [&](int16_t system) {
+    SetSysDirection(system);
+    sxCheckSystemDirection(doc);
+  };
+  // Only what is pending: here the re-mirror.
+  auto refresh = [&] {
+    sxLayOutTextblock(doc, Block(), nullptr, 1);
+    UnuseMemory(doc->textblocks.get());
+  };
+  auto bounds = [&] {
+    Textblock b;
+    GetMemoryRecord(doc->textblocks.get(), 0, &b);
+    return std::make_pair(b.bounds.left, b.bounds.right);
+  };
+  LayOut();
+  change(-1);
+  refresh();
+  EXPECT_EQ(Spans(Records()), rtl);
+  EXPECT_EQ(bounds(), std::make_pair(246, 300));
+  change(0);
+  refresh();
+  EXPECT_EQ(Spans(Records()), ltr);
+  EXPECT_EQ(bounds(), std::make_pair(0, 54));
+  // Two changes before the block is laid out again cancel out.
+  change(-1);
+  change(0);
+  EXPECT_FALSE(Block()->block_flags & TB_REMIRROR);
+  UnuseMemory(doc->textblocks.get());
+  refresh();
+  EXPECT_EQ(Spans(Records()), ltr);
+  // Lines that are only moved down are re-mirrored too.
+  change(-1);
+  Block()->block_flags |= TB_REPOSITION;
+  UnuseMemory(doc->textblocks.get());
+  refresh();
+  EXPECT_EQ(Spans(Records()), rtl);
+  change(0);
+  refresh();
+  // A paragraph with a direction of its own keeps its lines.
+  SetParDirection(1);
+  LayOut();
+  change(-1);
+  refresh();
+  EXPECT_EQ(Spans(Records()), ltr);
+}
+
 TEST_F(LaidOutDirection, LocatedPointsGetTwoCaretsAtTheRunBoundaries) {
   LayOut();
   std::set<int32_t> split;
