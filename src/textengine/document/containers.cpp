@@ -13,6 +13,7 @@
 #include "textengine/layout/char_locs.h"
 #include "textengine/layout/line_building.h"
 #include "textengine/layout/shapes.h"
+#include "textengine/layout/text_direction.h"
 
 // Every change ends the same way: the area's bounds recomputed, the regions rebuilt, change_ctr + 1, and
 // the text from the change's start offset marked for layout. A start offset is found before the
@@ -330,7 +331,7 @@ void sxLocateSelectPoint(StylerDocument* doc, SelectPoint* point) {
   }
   UnuseMemory(lines);
   point->line_index = uint16_t(k);
-  point->alt_caret_h = point->caret_h;
+  sxDirectionCarets(doc, block, point);
   UnuseMemory(doc->textblocks.get());
 }
 

@@ -7,7 +7,6 @@
 #include "textengine/core/geometry.h"
 #include "textengine/core/hooks.h"
 #include "textengine/document/areas.h"
-#include "textengine/document/direction_check.h"
 #include "textengine/document/text_blocks.h"
 #include "textengine/drawing/device.h"
 #include "textengine/drawing/hilite_state.h"
@@ -16,6 +15,7 @@
 #include "textengine/layout/line_building.h"
 #include "textengine/layout/page_repetition.h"
 #include "textengine/layout/shapes.h"
+#include "textengine/layout/text_direction.h"
 #include "textengine/styles/style_walk.h"
 
 namespace textengine {

@@ -10,6 +10,7 @@
 #include "textengine/layout/line_building.h"
 #include "textengine/layout/page_repetition.h"
 #include "textengine/layout/shapes.h"
+#include "textengine/layout/text_direction.h"
 #include "textengine/styles/style_walk.h"
 
 // Block layout works on one block at a time with a BlockLayout record: the LineInfo that the line proc,
@@ -345,6 +346,25 @@ bool HitsExclusion(StylerDocument* doc, Rectangle probe) {
   if (probe.right - probe.left < kMinimumWidth) probe.right = probe.left + kMinimumWidth;
   Rectangle sect;
   return sxSectRectInShape(exclude, &probe, &sect) != 0;
+}
+
+// Right-to-left runs of the line just built go into display order; the lines of a right-to-left
+// paragraph are then mirrored, pieces and line rectangle, inside the wrap rectangle.
+void ApplyLineDirection(StylerDocument* doc, LineInfo* info) {
+  const int16_t count = int16_t(info->num_pieces);
+  if (count <= 0) return;
+  LineStart* first = info->line - count;
+  const ParInfo* par = UseParagraphAt(doc, info->block->begin + first->offset);
+  sxReverseRightToLeftRuns(first, count, par);
+  if (sxParagraphDirection(doc->globals.get(), par) < 0) {
+    const Rectangle& wrap = info->wrap_rect;
+    sxMirrorRuns(&wrap, first, count);
+    Rectangle& r = info->line_rect;
+    const int32_t left = wrap.left + wrap.right - r.right;
+    r.right = wrap.left + wrap.right - r.left;
+    r.left = left;
+  }
+  UnuseMemory(doc->pars.get());
 }
 
 // Runs the line proc for the line at info.line until the bounds proc accepts it; the index of its
@@ -840,8 +860,11 @@ int16_t sxStandardLineBoundsProc(StylerDocument* doc, LineInfo* info) {
     doc->paginate_break = -1;
   }
   const int32_t chars = info->line_chars;
-  if (chars > 0 && line.bottom <= limit) {
-    if (!TooWide(st)) return 1;
+  const bool inside = chars > 0 && line.bottom <= limit;
+  const bool too_wide = inside && TooWide(st);  // measured in logical order, before the direction step
+  ApplyLineDirection(doc, info);
+  if (inside) {
+    if (!too_wide) return 1;
     if (!st->narrowed && info->max_right - info->min_left >= kMinimumWidth) {
       st->narrowed = true;
       info->wrap_rect.left = info->min_left;
@@ -925,6 +948,7 @@ void sxRepositionLines(StylerDocument* doc, Textblock* block, UpdateInfo* update
       Offset(&records[k].bounds, 0, dy);
       if (records[k].line_flags == kLineTerminator) break;
     }
+    if (block->block_flags & TB_REMIRROR) sxRemirrorBlock(doc, block);
     // The bounds follow the records (a later block's bounds were moved ahead already by an estimate).
     Rectangle bounds{};
     bool have = false;
@@ -1059,25 +1083,36 @@ void sxCountLines(StylerDocument* doc, Textblock* block) {
   block->block_flags &= uint16_t(~TB_ESTIMATED);
 }
 
+// TB_REMIRROR stands for "laid out for the other direction" (sxCheckSystemDirection toggles it), so a
+// re-mirror always mirrors, whichever way the direction went. A line mirrors run by run, as a line of
+// a right-to-left paragraph is laid out, which undoes itself; the page bounds stand for the wrap.
 void sxRemirrorBlock(StylerDocument* doc, Textblock* block) {
   Rectangle page;
   sxShapeBounds(doc->page_area.get(), &page);
-  const bool mirror = doc->direction < 0;
-  auto flip = [&](Rectangle* r) {
-    const int32_t left = page.left + page.right - r->right, right = page.left + page.right - r->left;
-    r->left = left;
-    r->right = right;
-  };
   if (block->block_flags & TB_RELAYOUT) {
-    if (mirror) flip(&block->bounds);
+    const int32_t left = page.left + page.right - block->bounds.right;
+    block->bounds.right = page.left + page.right - block->bounds.left;
+    block->bounds.left = left;
   } else {
     MemoryRef ref = block->lines.get();
     LineStart* records = static_cast<LineStart*>(UseMemory(ref));
+    const int32_t n = GetMemorySize(ref);
     Rectangle bounds{};
     bool have = false;
-    for (int32_t k = 0, n = GetMemorySize(ref); k < n && records[k].line_flags != kLineTerminator; k++) {
-      if (mirror) flip(&records[k].bounds);
-      Unite(&bounds, &have, records[k].bounds);
+    int32_t k = 0;
+    while (k < n && records[k].line_flags != kLineTerminator) {
+      const int32_t end = LineEnd(records, k);
+      const ParInfo* par = UseParagraphAt(doc, block->begin + records[k].offset);
+      if (par->stored_2 == 0) sxMirrorRuns(&page, records + k, int16_t(end - k));
+      UnuseMemory(doc->pars.get());
+      for (; k < end; k++) Unite(&bounds, &have, records[k].bounds);
+    }
+    // last_line is a copy of the last shown record (CopyLastLine).
+    int32_t last = std::max(k - 1, 0);
+    while (last > 0 && (records[last].line_flags & LINE_HIDDEN)) last--;
+    if (k > 0) {
+      block->last_line.bounds.left = records[last].bounds.left;
+      block->last_line.bounds.right = records[last].bounds.right;
     }
     UnuseMemory(ref);
     if (have) block->bounds = bounds;

@@ -7,7 +7,6 @@
 #include "macshim/quickdraw/DrawTrace.h"
 #include "macshim/script/Script.h"
 #include "textengine/document/areas.h"
-#include "textengine/document/direction_check.h"
 #include "textengine/document/display.h"
 #include "textengine/document/invalidation.h"
 #include "textengine/drawing/painting.h"
@@ -15,6 +14,7 @@
 #include "textengine/editing/caret.h"
 #include "textengine/layout/block_layout.h"
 #include "textengine/layout/shapes.h"
+#include "textengine/layout/text_direction.h"
 
 namespace {
 
