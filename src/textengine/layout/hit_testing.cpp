@@ -136,7 +136,7 @@ void sxStandardPointProc(StylerDocument* doc, LongPoint* point, int16_t point_fl
       best_offset = k;
       best_record = r;
       best_caret = x - record.bounds.left;
-      best_line_end = k == next_line && k > records[line.first].offset;
+      best_line_end = k == next_line && k < length && k > records[line.first].offset;
     }
   }
   UnuseMemory(types_ref);
