@@ -51,7 +51,12 @@ int32_t NextLineStart(StylerDocument* doc, int32_t offset) {
 
 }  // namespace
 
-int32_t sxPrintTop(StylerDocument* doc, int32_t offset) {
+// The print top of offset; without the space above, the top of the line itself.
+static int32_t PrintTopOf(StylerDocument* doc, int32_t offset, bool space_above);
+
+int32_t sxPrintTop(StylerDocument* doc, int32_t offset) { return PrintTopOf(doc, offset, true); }
+
+static int32_t PrintTopOf(StylerDocument* doc, int32_t offset, bool space_above) {
   int16_t index = 0;
   Textblock* block = sxLocateTextblock(doc, offset, &index, 1, 1);
   MemoryRef lines = block->lines.get();
@@ -68,7 +73,9 @@ int32_t sxPrintTop(StylerDocument* doc, int32_t offset) {
     while (f > 0 && !(records[f].line_flags & LINE_START)) f--;
     const int32_t container = records[f].container;
     int32_t above = ContainerTop(doc, container);
-    if (f > 0 && records[f - 1].container == container) {
+    if (!space_above) {
+      above = records[f].bounds.top;
+    } else if (f > 0 && records[f - 1].container == container) {
       above = records[f - 1].bounds.bottom;
     } else if (f == 0 && index > 0) {
       const Textblock& previous = block[-1];
@@ -95,11 +102,9 @@ int32_t sxPrintToPage(StylerRef ref, StylerDevice* target, int32_t starting_offs
   sxMachinePrintBegin(doc, device, 0, print_rect);
   if (draw_mode == kDrawDefault) draw_mode = kDrawTransparent;
   const int32_t start = std::clamp(starting_offset, 0, doc->text_size);
-  const int32_t top = sxPrintTop(doc, start);
   Rectangle page;
   sxShapeBounds(doc->page_area.get(), &page);
-  LongPoint extra{WrapAdd(WrapSub(doc->logical_scroll.v, top), print_rect->top),
-                  WrapAdd(WrapSub(doc->logical_scroll.h, page.left), print_rect->left)};
+  LongPoint extra{0, WrapAdd(WrapSub(doc->logical_scroll.h, page.left), print_rect->left)};
   Shape shape = nullptr;
   UnderDocumentID(doc, [&] { shape = sxRectToShape(mem, print_rect); });
   const int32_t printing_before = doc->attributes & kAttrPrinting;
@@ -107,7 +112,12 @@ int32_t sxPrintToPage(StylerRef ref, StylerDevice* target, int32_t starting_offs
   volatile int32_t stop = 0;
   NativeFailureFrame frame;
   if (SX_PROTECT(mem, frame)) {
-    stop = sxPaintDocument(doc, target, start, -1, shape, &extra, draw_mode, 0);
+    // A first line that fits only without the space above it starts the page at its own top.
+    for (int pass = 0; pass < 2; pass++) {
+      extra.v = WrapAdd(WrapSub(doc->logical_scroll.v, PrintTopOf(doc, start, pass == 0)), print_rect->top);
+      stop = sxPaintDocument(doc, target, start, -1, shape, &extra, draw_mode, 0);
+      if (stop > start || stop >= doc->text_size) break;
+    }
     sxDrawPages(doc, target, &extra, shape, draw_mode);
     sxSuccess(mem);
   } else {

@@ -12,6 +12,7 @@
 #include "macshim/printing/Printing.h"
 #include "macshim/quickdraw/Screen.h"
 #include "support/programs.h"
+#include "textengine/document/containers.h"
 #include "textengine/document/printing.h"
 #include "textengine/drawing/device.h"
 #include "textengine/drawing/painting.h"
@@ -153,6 +154,30 @@ TEST_F(Printing, APageEndingWhereABlockEndsIsCountedWhenOnlyMeasuring) {
   EXPECT_EQ(sxFindPage(ref, 2, &page), 165);
   EXPECT_EQ(sxNumPages(ref, &page), 2);
   EXPECT_EQ(PrintAll(page), (std::vector<int32_t>{165, 0}));
+}
+
+TEST_F(Printing, ALineThatFitsOnlyWithoutTheSpaceAboveItStartsItsPageAtItsTop) {
+  SetText(Paragraph(3, 'a') + Paragraph(1, 'b'));
+  const Rectangle band{40, 0, 45, 300};  // pushes the fifth line down by 5
+  UnuseDocument(ref);
+  sxInsertExclusion(ref, &band, 0, 0, 0);
+  doc = UseDocument(ref);
+  RecordPieces();
+  const std::vector<int32_t> pieces = Pieces();
+  Textblock* block = Block(0);
+  const LineStart* r = static_cast<const LineStart*>(UseMemory(block->lines.get()));
+  const int32_t fifth_top = r[4].bounds.top;
+  UnuseMemory(block->lines.get());
+  ASSERT_EQ(fifth_top, 45);
+  Rectangle page{0, 0, 12, 300};
+  std::vector<std::vector<DrawnPiece>> pages;
+  PrintAll(page, &pages);
+  std::vector<int32_t> drawn;
+  for (const auto& p : pages)
+    for (const DrawnPiece& piece : p) drawn.push_back(piece.offset);
+  EXPECT_EQ(drawn, pieces);
+  ASSERT_GE(pages.size(), 5u);
+  EXPECT_EQ(pages[4].front().top, 0);
 }
 
 TEST_F(Printing, AnEmptyDocumentHasOnePage) {
