@@ -12,8 +12,9 @@ namespace textengine {
 
 // Draws the lines from the one holding starting_offset that fit into print_rect on target (nil: the
 // document's device). Returns the offset of the first line left out because it did not fit, or 0 when
-// the text is done. A line taller than the page, first on its page, is drawn cut; every call that does
-// not return 0 returns an offset past starting_offset. draw_mode 0 measures only; 1 is taken as 3.
+// the text is done. A first line that fits only without the space above it starts the page at its own
+// top; a line taller than the page, first on its page, is drawn cut; every call that does not return 0
+// returns an offset past starting_offset. draw_mode 0 measures only; 1 is taken as 3.
 int32_t sxPrintToPage(StylerRef ref, StylerDevice* target, int32_t starting_offset, Rectangle* print_rect,
                       int16_t draw_mode);
 // The document position that becomes a page's top when the page starts at offset: the line's top less
