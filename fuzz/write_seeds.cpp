@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "edit_script.h"
+#include "text_query_script.h"
 #include "target_support.h"
 #include "imagecodecs/ImageCodecs.h"
 #include <gif_lib.h>
@@ -336,6 +337,40 @@ void EditScriptSeeds() {
             .Bytes());
 }
 
+// Text-query scripts from our writer: lists of reversed, overlapping and out-of-range pairs, characters
+// and points inside and outside the text, double-byte text with a lone lead byte at its end, pages.
+void TextQuerySeeds() {
+  Write("text_queries_fuzz", "lists.script",
+        fuzz::TextQueryScriptWriter()
+            .Text("hello world\rsecond line of text that runs on past the container's right edge")
+            .List(0, {{10, 4}, {6, 12}, {50, 2000}, {-5, 1}, {30, 30}})
+            .List(3, {{0, 2}})
+            .List(0, {})
+            .Hilite(40, 2)
+            .Bytes());
+  Write("text_queries_fuzz", "points_and_pages.script",
+        fuzz::TextQueryScriptWriter()
+            .Text(std::string(200, 'x') + "\r" + std::string(100, 'y'))
+            .Point(-50, 500)
+            .Point(2000, 500)
+            .Point(15, 21)
+            .Char(0)
+            .Char(301)
+            .Char(-1)
+            .Pages(25)
+            .Pages(1)
+            .Bytes());
+  Write("text_queries_fuzz", "double_byte.script",
+        fuzz::TextQueryScriptWriter()
+            .DoubleByte()
+            .Text("a\x82\xA0" "b\x82\x82\x82\x82\x82")
+            .Char(1)
+            .Char(2)
+            .Char(8)
+            .Point(5, 40)
+            .Bytes());
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_write_seeds FOLDER\n");
@@ -349,6 +384,7 @@ int main(int argc, char** argv) {
   PrintSeeds();
   StreamSeeds();
   EditScriptSeeds();
+  TextQuerySeeds();
   ImageSeeds();
   Write("scrap_clipboard_fuzz", "text", std::string(1, '\0') + "Sales\r\nQuarter 3 \xE2\x82\xAC 12,50\r\n");
   AssemblerStoreSeeds();  // last: it puts the layers back to their start

@@ -11,6 +11,7 @@
 #include "textengine/editing/caret.h"
 #include "textengine/editing/idle.h"
 #include "textengine/layout/block_layout.h"
+#include "textengine/layout/hit_testing.h"
 #include "textengine/layout/line_building.h"
 #include "textengine/styles/style_runs.h"
 #include "textengine/styles/style_walk.h"
@@ -56,7 +57,6 @@ namespace {
 // Left alignment: the segment's pieces stay where line building put them.
 void FirstJustifyProc(StylerDocument*, LineInfo*, LineStart*, int16_t, Rectangle*, ParInfo*) {}
 Shape FirstHiliteShapeProc(StylerDocument*, SelectPoint*, int16_t, Shape result) { return result; }
-void FirstPointProc(StylerDocument*, LongPoint*, int16_t, SelectPoint*) {}
 void FirstScrollProc(StylerDocument*, int16_t, int16_t, LongPoint*, int16_t) {}
 int16_t FirstSmartQuoteProc(StylerDocument*, uint8_t*, int32_t, int32_t) { return 0; }
 void FirstPaginateProc(StylerDocument*, Textblock*, UpdateInfo*, int32_t, int32_t, int16_t) {}
@@ -128,7 +128,7 @@ void StoreStandardProcs(StylerGlobals* g) {
   Store(h[kBreakBlockProc], n[kBreakBlockProc], &sxStandardBreakBlockProc);
   Store(h[kCursorProc], n[kCursorProc], &sxStandardCursorProc);
   Store(h[kIdleProc], n[kIdleProc], &sxStandardIdleProc);
-  Store(h[kPointProc], n[kPointProc], &FirstPointProc);
+  Store(h[kPointProc], n[kPointProc], &sxStandardPointProc);
   Store(h[kFontInitProc], n[kFontInitProc], &sxStandardFontInitProc);
   Store(h[kInvisiblesProc], n[kInvisiblesProc], &sxStandardInvisiblesProc);
   Store(h[kScrollProc], n[kScrollProc], &FirstScrollProc);

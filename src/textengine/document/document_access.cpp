@@ -32,6 +32,14 @@ bool IsDocumentRef(StylerRef ref) {
   return doc->version == kDocumentVersion && doc->own_ref.get() == ref;
 }
 
+bool IsLiveRecordRef(MemoryRef ref, int16_t rec_size) {
+  if (!ref || !macshim::IsValidHandle(ref) || !ref->get()) return false;
+  if (GetHandleSize(ref) < Size(kMemoryHeaderSize)) return false;
+  const MemoryHeader* hd = HeaderOf(ref);
+  if (hd->rec_size != rec_size || hd->num_recs < 0 || !Listed(ref, hd)) return false;
+  return int64_t(GetHandleSize(ref)) >= kMemoryHeaderSize + int64_t(hd->num_recs) * rec_size;
+}
+
 void (*gFlushPendingKeys)(StylerRef ref) = nullptr;
 
 StylerDocument* UseDocument(StylerRef ref) {

@@ -8,6 +8,8 @@ namespace textengine {
 
 // True for a live ref whose one record is a document of this engine.
 bool IsDocumentRef(StylerRef ref);
+// True for a live engine ref of records of rec_size bytes (a list or shape handed in by the object code).
+bool IsLiveRecordRef(MemoryRef ref, int16_t rec_size);
 // The locked document record, or nil for a ref that is none. Typed keys still waiting in the document
 // are inserted first (through gFlushPendingKeys), so every call sees the text as typed.
 StylerDocument* UseDocument(StylerRef ref);

@@ -476,8 +476,8 @@ int32_t sxPaintDocument(StylerDocument* doc, StylerDevice* target, int32_t begin
     if (bounds.bottom <= bounds.top) bounds.bottom = bounds.top + 1;
     if (!Meets(bounds, s.vis)) {
       if (sxRestBeyondVisArea(doc, block, &s.vis, &s.offset)) {
-        // Nothing further can be seen.
-        if (s.pieces_drawn > 0) result = block->begin;
+        // Nothing further can be seen. A print that only measures counts the lines it would draw.
+        if (s.pieces_drawn > 0 || (s.printing && s.lines_drawn > 0)) result = block->begin;
         break;
       }
     } else {
