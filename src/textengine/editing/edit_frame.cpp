@@ -31,11 +31,12 @@ void EndJournaledEdit(bool opened) {
   gEditChanges++;
 }
 
-void RollBackJournaledEdit(StylerDocument* doc, int32_t depth) {
-  if (!JournalOpen() || JournalOwner() != depth) return;
+bool RollBackJournaledEdit(StylerDocument* doc, int32_t depth) {
+  if (!JournalOpen() || JournalOwner() != depth) return false;
   RollBackJournal();
   // The find-or-add index of the style table is built again from the records as they are now.
   if (doc && doc->styles) sxForgetStyleIndex(doc->styles.get());
+  return true;
 }
 
 void EnsureRoom(MemoryRef ref, int32_t more) {

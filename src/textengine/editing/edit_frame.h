@@ -33,9 +33,10 @@ inline void RaiseChangeCounter(StylerDocument* doc) {
   doc->change_ctr++;
   gChangeCounterRaised = true;
 }
-// A change a failure would keep; under the journal a failure undoes it, so it does not count.
+// A change a failure would keep; under the journal of this call a failure undoes it, so it does not
+// count (a call made inside the journaled edit counts its own).
 inline void NoteEditChange() {
-  if (!JournalOpen()) gEditChanges++;
+  if (!JournalOpen() || JournalOwner() != gEditCallDepth) gEditChanges++;
 }
 
 // Opens the journal for the edit about to start, when the call has changed nothing a failure would
@@ -44,8 +45,9 @@ inline void NoteEditChange() {
 bool BeginJournaledEdit(StylerDocument* doc);
 // The journaled edit went through (its changes now stand); nothing when opened is false.
 void EndJournaledEdit(bool opened);
-// After a failure in the call at depth: undoes the journaled edit when that call opened the journal.
-void RollBackJournaledEdit(StylerDocument* doc, int32_t depth);
+// After a failure in the call at depth: undoes the journaled edit when that call opened the journal;
+// true then, and the call is undone whole.
+bool RollBackJournaledEdit(StylerDocument* doc, int32_t depth);
 
 // Room for `more` further records of ref, so that the edit's later inserts cannot fail.
 void EnsureRoom(MemoryRef ref, int32_t more);
@@ -85,8 +87,8 @@ int32_t RunEditCall(StylerRef ref, bool flush_keys, int32_t failed_result, Body&
     if (JournalOpen() && JournalOwner() == gEditCallDepth) EndJournaledEdit(true);
     sxSuccess(mem);
   } else {
-    RollBackJournaledEdit(DocumentOf(ref), gEditCallDepth);
-    const bool undo = gEditChanges == changes_before;
+    const bool rolled_back = RollBackJournaledEdit(DocumentOf(ref), gEditCallDepth);
+    const bool undo = rolled_back || gEditChanges == changes_before;
     RestoreRefStates(mem, states, undo);
     if (undo) std::memcpy(static_cast<void*>(DocumentOf(ref)), &saved, sizeof saved);
     result = failed_result;
