@@ -5,6 +5,7 @@
 #include "textengine/core/hooks.h"
 #include "textengine/document/areas.h"
 #include "textengine/document/document_access.h"
+#include "textengine/document/edit_journal.h"
 #include "textengine/document/invalidation.h"
 #include "textengine/layout/block_layout.h"
 #include "textengine/layout/shapes.h"
@@ -50,6 +51,7 @@ void MergeIntoNext(StylerDocument* doc, MemoryRef blocks, int32_t i) {
   next.begin = b.begin;
   sxUnionRect(&b.bounds, &next.bounds, &next.bounds);
   MemoryRef text = next.text.get();
+  JournalKeep(text);
   uint8_t* at = static_cast<uint8_t*>(InsertMemory(text, 0, length));
   const uint8_t* from = static_cast<const uint8_t*>(UseMemory(b.text.get()));
   std::memcpy(at, from, size_t(length));
@@ -63,9 +65,10 @@ void MergeIntoNext(StylerDocument* doc, MemoryRef blocks, int32_t i) {
 void RemoveBlock(StylerDocument* doc, MemoryRef blocks, int32_t i) {
   Textblock b = GetBlock(blocks, i);
   EmptyCacheOf(doc, b.begin);
-  DisposeMemoryOrNil(b.lines.get());
-  DisposeMemoryOrNil(b.text.get());
-  DisposeMemoryOrNil(b.extra_ref.get());
+  // Under an edit's journal the refs go only once the edit has gone through.
+  JournalDispose(b.lines.get());
+  JournalDispose(b.text.get());
+  JournalDispose(b.extra_ref.get());
   DeleteMemory(blocks, i, 1);
 }
 
@@ -101,6 +104,7 @@ void SplitBlock(StylerDocument* doc, MemoryRef blocks, int32_t i, int32_t split)
   UnuseMemory(blocks);
   sxFlagSelectionStale(doc);
   if (CharLocCache* entry = CacheOf(doc, b.begin)) entry->end = b.begin + split;
+  JournalKeep(b.text.get());
   SetMemorySize(b.text.get(), split);
   b.end = b.begin + split;
   b.block_flags = kNewBlockFlags;
@@ -181,6 +185,7 @@ void sxPaginateNow(StylerRef ref, int32_t paginate_to, int16_t guess) {
 
 int16_t sxNormaliseTextblocks(StylerDocument* doc) {
   MemoryRef blocks = doc->textblocks.get();
+  JournalKeep(blocks);
   const int32_t limit = doc->globals->max_block_size;
   bool changed = false;
   int32_t n = GetMemorySize(blocks);
@@ -229,7 +234,7 @@ int16_t sxNormaliseTextblocks(StylerDocument* doc) {
     i++;
   }
   doc->edit_bytes = 0;
-  if (changed) ForceMinimumMemorySize(blocks);
+  if (changed) JournalShrink(blocks);
   return changed;
 }
 

@@ -2,11 +2,42 @@
 
 #include <unordered_set>
 
+#include "textengine/styles/char_styles.h"
+
 namespace textengine {
 
 int32_t gEditChanges = 0;
 int32_t gEditCallDepth = 0;
 bool gChangeCounterRaised = false;
+int32_t gEditChangesAtCallStart = 0;
+
+bool BeginJournaledEdit(StylerDocument* doc) {
+  if (JournalOpen() || gEditCallDepth <= 0 || gEditChanges != gEditChangesAtCallStart) return false;
+  OpenJournal(gEditCallDepth);
+  for (MemoryRef ref : {doc->textblocks.get(), doc->style_runs.get(), doc->par_runs.get(), doc->styles.get(),
+                        doc->pars.get(), doc->fonts.get(), doc->select_list.get(), doc->pair_list.get(),
+                        doc->key_buffer.get()})
+    JournalKeep(ref);
+  for (CharLocCache& entry : doc->char_loc_cache) {
+    JournalKeep(entry.positions.get());
+    JournalKeep(entry.types.get());
+  }
+  return true;
+}
+
+void EndJournaledEdit(bool opened) {
+  if (!opened) return;
+  CommitJournal();
+  gEditChanges++;
+}
+
+bool RollBackJournaledEdit(StylerDocument* doc, int32_t depth) {
+  if (!JournalOpen() || JournalOwner() != depth) return false;
+  RollBackJournal();
+  // The find-or-add index of the style table is built again from the records as they are now.
+  if (doc && doc->styles) sxForgetStyleIndex(doc->styles.get());
+  return true;
+}
 
 void EnsureRoom(MemoryRef ref, int32_t more) {
   MemoryHeader* hd = HeaderOf(ref);

@@ -6,6 +6,9 @@
 // document record (change counter included), the size of every block that grew, and no block made
 // during the call survives. A failure after it leaves the document consistent, with the change. Either
 // way the refs that were in use at the call's start are in use exactly as before.
+// An edit that cannot make its room first (pieces of a long insertion, blocks merged away after a
+// deletion) runs under the journal of edit_journal.h while the call has changed nothing yet: its
+// changes are then undone as well, and the call fails as if it had changed nothing.
 // A call raises the change counter once however many edits it makes (RaiseChangeCounter).
 #pragma once
 #include <cstdint>
@@ -14,12 +17,15 @@
 
 #include "textengine/core/failure.h"
 #include "textengine/document/document_access.h"
+#include "textengine/document/edit_journal.h"
 
 namespace textengine {
 
 extern int32_t gEditChanges;
 extern int32_t gEditCallDepth;
 extern bool gChangeCounterRaised;
+// gEditChanges at the start of the innermost call.
+extern int32_t gEditChangesAtCallStart;
 
 // One more raise of change_ctr, unless this call already made one.
 inline void RaiseChangeCounter(StylerDocument* doc) {
@@ -27,7 +33,21 @@ inline void RaiseChangeCounter(StylerDocument* doc) {
   doc->change_ctr++;
   gChangeCounterRaised = true;
 }
-inline void NoteEditChange() { gEditChanges++; }
+// A change a failure would keep; under the journal of this call a failure undoes it, so it does not
+// count (a call made inside the journaled edit counts its own).
+inline void NoteEditChange() {
+  if (!JournalOpen() || JournalOwner() != gEditCallDepth) gEditChanges++;
+}
+
+// Opens the journal for the edit about to start, when the call has changed nothing a failure would
+// keep and no journal is open; true when it opened it, and then EndJournaledEdit closes it. Keeps the
+// document's tables, block list, selection, range list, key buffer and cached positions.
+bool BeginJournaledEdit(StylerDocument* doc);
+// The journaled edit went through (its changes now stand); nothing when opened is false.
+void EndJournaledEdit(bool opened);
+// After a failure in the call at depth: undoes the journaled edit when that call opened the journal;
+// true then, and the call is undone whole.
+bool RollBackJournaledEdit(StylerDocument* doc, int32_t depth);
 
 // Room for `more` further records of ref, so that the edit's later inserts cannot fail.
 void EnsureRoom(MemoryRef ref, int32_t more);
@@ -55,6 +75,8 @@ int32_t RunEditCall(StylerRef ref, bool flush_keys, int32_t failed_result, Body&
   std::vector<RefState> states;
   TakeRefStates(mem, &states);
   const int32_t changes_before = gEditChanges;
+  const int32_t outer_changes_at_start = gEditChangesAtCallStart;
+  gEditChangesAtCallStart = changes_before;
   const bool outer = gEditCallDepth == 0;
   if (outer) gChangeCounterRaised = false;
   gEditCallDepth++;
@@ -62,14 +84,17 @@ int32_t RunEditCall(StylerRef ref, bool flush_keys, int32_t failed_result, Body&
   NativeFailureFrame frame;
   if (SX_PROTECT(mem, frame)) {
     result = body(doc);
+    if (JournalOpen() && JournalOwner() == gEditCallDepth) EndJournaledEdit(true);
     sxSuccess(mem);
   } else {
-    const bool undo = gEditChanges == changes_before;
+    const bool rolled_back = RollBackJournaledEdit(DocumentOf(ref), gEditCallDepth);
+    const bool undo = rolled_back || gEditChanges == changes_before;
     RestoreRefStates(mem, states, undo);
     if (undo) std::memcpy(static_cast<void*>(DocumentOf(ref)), &saved, sizeof saved);
     result = failed_result;
   }
   gEditCallDepth--;
+  gEditChangesAtCallStart = outer_changes_at_start;
   UnuseDocument(ref);
   return result;
 }

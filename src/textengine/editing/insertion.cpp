@@ -153,6 +153,7 @@ void sxShiftOffsets(StylerDocument* doc, int32_t block_index, int32_t p, int32_t
 
 int32_t sxInvalidateLines(StylerDocument* doc, Textblock* block, int32_t offset, int32_t n) {
   MemoryRef lines = block->lines.get();
+  JournalKeep(lines);
   if (!(block->block_flags & TB_LAID_OUT) || !lines) {
     block->block_flags |= kNewBlockFlags;
     return block->begin;
@@ -192,6 +193,7 @@ int32_t sxInvalidateLines(StylerDocument* doc, Textblock* block, int32_t offset,
 void sxShiftLineOffsets(StylerDocument* doc, Textblock* block, int32_t p, int32_t n) {
   MemoryRef lines = block->lines.get();
   if (!lines || n == 0) return;
+  JournalKeep(lines);
   LineStart* rec = static_cast<LineStart*>(UseMemory(lines));
   const int32_t t = Terminator(rec, GetMemorySize(lines));
   for (int32_t k = 0; k < t; k++) {
@@ -325,6 +327,7 @@ int32_t sxInsertBytes(StylerDocument* doc, const void* data, int32_t length, int
         EnsureRoom(entry.positions.get(), kept);
         EnsureRoom(entry.types.get(), kept);
       }
+    JournalKeep(block->text.get());
     NoteEditChange();
     doc->edit_bytes += length;
     uint8_t* at = static_cast<uint8_t*>(InsertMemory(block->text.get(), rel, kept));
@@ -359,6 +362,8 @@ int32_t sxInsertBytes(StylerDocument* doc, const void* data, int32_t length, int
 }
 
 int32_t sxInsertInPieces(StylerDocument* doc, const uint8_t* data, int32_t length, int32_t offset, int16_t insert_mode) {
+  // Blocks are split between the pieces, after the first has gone in: a failure undoes all of it.
+  const bool journaled = length > PieceLimit(doc) && BeginJournaledEdit(doc);
   const int32_t piece = PieceLimit(doc);
   int32_t done = 0, at = offset, total = 0;
   while (done < length) {
@@ -372,6 +377,7 @@ int32_t sxInsertInPieces(StylerDocument* doc, const uint8_t* data, int32_t lengt
     const bool no_normalise = doc->attributes2 & kAttr2NoTidyUp;
     if (!no_normalise || BlockLengthAt(doc, at) + piece > kMaxTextblockBytes) sxNormaliseTextblocks(doc);
   }
+  EndJournaledEdit(journaled);
   return total;
 }
 
@@ -396,6 +402,11 @@ int16_t InsertOf(StylerDocument* doc, const uint8_t* data, int32_t length, int32
   if (!keys) {
     int16_t result = int16_t(InsertPendingKeysOf(doc) | (draw_mode != 0));
     if (draw_mode != 0 && Active(doc)) sxTurnOffHilite(doc);
+    // Normalising after the text went in can fail: that, the pieces of a long insertion and the
+    // selection it replaces are undone together. Draw mode 1 lays the block out on the way (the layout's
+    // refs are not journaled): it orders its room first, and a failure in the normalising keeps the text.
+    const bool lays_out = draw_mode == kDrawDefault && length <= doc->globals->max_block_size;
+    const bool journaled = !lays_out && BeginJournaledEdit(doc);
     sxClearLineEnd(doc);
     RaiseChangeCounter(doc);
     int32_t offset;
@@ -421,6 +432,7 @@ int16_t InsertOf(StylerDocument* doc, const uint8_t* data, int32_t length, int32
     }
     if (doc->edit_bytes > kNormaliseAfterBytes && !(doc->attributes2 & kAttr2NoTidyUp) && sxNormaliseTextblocks(doc))
       begin = 0;
+    EndJournaledEdit(journaled);
     if (draw_mode != 0) sxPaintDocument(doc, nullptr, begin, end, nullptr, nullptr, mode, 1);
     return result;
   }
@@ -453,6 +465,19 @@ int16_t InsertOf(StylerDocument* doc, const uint8_t* data, int32_t length, int32
 
 // ---- deleting ----
 
+bool sxBlockEmptied(bool now_empty, bool only_head_before_later, int32_t num_blocks) {
+  return num_blocks > 1 && (now_empty || only_head_before_later);
+}
+
+bool sxDeletionMergesBlocks(StylerDocument* doc, int32_t begin, int32_t end) {
+  int16_t index = 0;
+  const Textblock* block = sxLocateTextblock(doc, begin, &index, 0, 0);
+  const bool merges = end > begin && NumBlocks(doc) > 1 && end >= block->end &&
+                      (begin == block->begin || index + 1 < NumBlocks(doc));
+  UnuseMemory(doc->textblocks.get());
+  return merges;
+}
+
 int32_t sxDeleteInBlock(StylerDocument* doc, int32_t a, int32_t* e, UpdateInfo* update) {
   int16_t index = 0;
   Textblock* block = sxLocateTextblock(doc, a, &index, 0, 0);
@@ -482,9 +507,13 @@ int32_t sxDeleteInBlock(StylerDocument* doc, int32_t a, int32_t* e, UpdateInfo* 
   sxDropParRuns(doc, a, *e, whole);
   const int32_t rel = a - block->begin;
   const int32_t old_length = block->end - block->begin;
+  const int32_t num_blocks = NumBlocks(doc);
+  JournalKeep(block->text.get());
   DeleteMemory(block->text.get(), rel, count);
   doc->text_size -= count;
-  const bool emptied = count == old_length && NumBlocks(doc) > 1;
+  // sxBlockEmptied: a block left empty, or holding only its head before a later block, goes (the head
+  // merged into that block); never the only block.
+  const bool emptied = sxBlockEmptied(count == old_length, *e == block->end && index + 1 < num_blocks, num_blocks);
   if (!emptied) sxDeleteCharLocs(doc, block, int16_t(rel), int16_t(count));
   sxShiftOffsets(doc, index, a, -count, 0, 0);
   sxSetRunIndexesAt(doc, style, par, a);
@@ -496,7 +525,9 @@ int32_t sxDeleteInBlock(StylerDocument* doc, int32_t a, int32_t* e, UpdateInfo* 
     for (CharLocCache& entry : doc->char_loc_cache)
       if (entry.begin == block->begin) EmptyCharLocCache(entry);
     block->block_flags = uint16_t((block->block_flags & ~TB_LAID_OUT) | kNewBlockFlags);
+    if (block->end > block->begin) block->block_flags |= TB_MERGE;
     result = block->begin;
+    if (update) *update = UpdateInfo{0, result, doc->text_size, -1, -1};
     UnuseMemory(blocks);
     sxNormaliseTextblocks(doc);
   } else {
@@ -528,6 +559,9 @@ void DeleteOf(StylerDocument* doc, const SelectPair* delete_range, int16_t draw_
   }
   RaiseChangeCounter(doc);
   sxHideHiliteForEdit(doc);
+  // Blocks emptied or cut down to their head are merged away after the text went: a failure there, or
+  // in a later range, undoes the whole deletion.
+  const bool journaled = BeginJournaledEdit(doc);
   NoteEditChange();
   MemoryRef points = doc->select_list.get();
   if (GetMemorySize(points) > 2) SetMemorySize(points, 2);
@@ -559,6 +593,7 @@ void DeleteOf(StylerDocument* doc, const SelectPair* delete_range, int16_t draw_
   p[0].offset = p[1].offset = std::clamp(first_begin, 0, doc->text_size);
   p[0].select_flags = p[1].select_flags = SELECT_STALE;
   UnuseMemory(points);
+  EndJournaledEdit(journaled);
   if (draw_mode != 0) sxPaintDocument(doc, nullptr, 0, -1, nullptr, nullptr, draw_mode, 1);
 }
 

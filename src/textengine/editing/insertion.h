@@ -42,6 +42,8 @@ int32_t sxInsertBytes(StylerDocument* doc, const void* data, int32_t length, int
 // attributes2 0x1000 when a block would pass the largest block); answers the bytes that went in.
 int32_t sxInsertInPieces(StylerDocument* doc, const uint8_t* data, int32_t length, int32_t offset, int16_t insert_mode);
 // Deletes from begin to *end within the block holding begin (clipping *end to it).
+// A block left empty, or holding only its head before a later block (which it is then merged into),
+// is merged away by normalising, never the document's only block: see sxBlockEmptied.
 int32_t sxDeleteInBlock(StylerDocument* doc, int32_t begin, int32_t* end, UpdateInfo* update);
 // Block index holds the edit at p of n characters (n < 0: a deletion of -n characters from p).
 void sxShiftOffsets(StylerDocument* doc, int32_t block_index, int32_t p, int32_t n, int16_t style_move_at_p,
@@ -54,6 +56,11 @@ void sxCheckTextEndsWithBreak(StylerDocument* doc);
 void sxDropStyleRuns(StylerDocument* doc, int32_t begin, int32_t end);
 void sxDropParRuns(StylerDocument* doc, int32_t begin, int32_t end, int16_t whole_pars);
 void sxDeleteParRunsAt(StylerDocument* doc, int32_t offset);
+// Whether a deletion leaves its block to be merged away: now empty, or only its head is left before a
+// later block; never with one block.
+bool sxBlockEmptied(bool now_empty, bool only_head_before_later, int32_t num_blocks);
+// Whether deleting [begin, end) takes a block to its end, so that blocks are merged afterwards.
+bool sxDeletionMergesBlocks(StylerDocument* doc, int32_t begin, int32_t end);
 
 // The highlight around an edit: the caret off (for good, or for the edit only).
 void sxTurnOffHilite(StylerDocument* doc);

@@ -74,7 +74,9 @@ StyleInfo InsertionStyle(StylerDocument* doc) {
 }
 
 // Deletes [b, e) block by block; the first changed offset, with the update of the first block.
+// Blocks merged away afterwards are undone with the deletion when that fails.
 int32_t DeleteRange(StylerDocument* doc, int32_t b, int32_t e, UpdateInfo* update) {
+  const bool journaled = sxDeletionMergesBlocks(doc, b, e) && BeginJournaledEdit(doc);
   int32_t first = -1;
   while (e > b) {
     int32_t block_end = e;
@@ -84,6 +86,7 @@ int32_t DeleteRange(StylerDocument* doc, int32_t b, int32_t e, UpdateInfo* updat
     if (removed <= 0) break;
     e -= removed;
   }
+  EndJournaledEdit(journaled);
   return first;
 }
 

@@ -1,6 +1,7 @@
 // Insertion and deletion through sxInsert and sxDelete: the change counter, big data insertions and
 // block splitting, refused keys, paragraphs and styles at the insertion point, ranges over blocks,
 // offsets kept in step, and failures that leave the document as it was.
+#include <functional>
 #include <string>
 
 #include "edit_support.h"
@@ -148,6 +149,49 @@ TEST_F(Insertion, AWholeParagraphGoesWithItsRunAndAnEmptiedBlockIsMerged) {
   EXPECT_EQ(Blocks(ref).size(), 1u);
 }
 
+TEST_F(Insertion, ABlockLeftEmptyOrWithOnlyItsHeadBeforeALaterBlockIsMergedAway) {
+  using Texts = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    Texts blocks;
+    int32_t begin, end;
+    bool typed;  // a backspace at end instead of a deletion
+    Texts after;
+  } cases[] = {
+      {"the first block's tail", {"0123456789", "abcdefghij"}, 4, 10, false, {"0123abcdefghij"}},
+      {"a tail and the next block's start", {"0123456789", "abcdefghij", "KLM"}, 6, 13, false,
+       {"012345defghij", "KLM"}},
+      {"a whole middle block", {"01234", "abcde", "KLM"}, 5, 10, false, {"01234", "KLM"}},
+      {"the last block's tail: nothing after to merge into", {"0123456789", "abcdefghij"}, 14, 20, false,
+       {"0123456789", "abcd"}},
+      {"the last block whole", {"0123456789", "abcde"}, 10, 15, false, {"0123456789"}},
+      {"inside a block", {"0123456789", "abcdefghij"}, 3, 6, false, {"0126789", "abcdefghij"}},
+      {"the only block whole", {"0123456789"}, 0, 10, false, {""}},
+      {"backspace over a block's last character", {"0123456789", "abcdefghij"}, 9, 10, true,
+       {"012345678abcdefghij"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetText(c.blocks);
+    sxPaintDocument(doc, nullptr, 0, -1, nullptr, nullptr, kDrawNone, 0);
+    std::string expected;
+    if (c.typed) {
+      Select(c.end, c.end);
+      Type("\x08", kDrawBanded);
+    } else {
+      Delete(c.begin, c.end);
+    }
+    std::vector<std::pair<int32_t, int32_t>> blocks;
+    for (const std::string& t : c.after) {
+      blocks.push_back({int32_t(expected.size()), int32_t(expected.size() + t.size())});
+      expected += t;
+    }
+    ExpectConsistent(expected);
+    EXPECT_EQ(Blocks(ref), blocks);
+    EXPECT_EQ(Caret(), c.begin);
+  }
+}
+
 TEST_F(Insertion, OffsetsAfterADeletionMoveBackAndThoseInsideLandOnItsBegin) {
   Put("0123456789abcdef");
   Select(3, 12);
@@ -282,61 +326,157 @@ TEST_F(Insertion, EveryFailedAllocationOfAnInsertLeavesTheDocumentAsItWas) {
   EXPECT_GT(failures, 2);
 }
 
-TEST_F(Insertion, AFailureAfterTheFirstPieceLeavesAConsistentDocumentWithThePiecesIn) {
-  SetText(std::vector<std::string>{"0123456789", "abcdefghij"});
-  SetTable(doc->par_runs.get(), {{0, 0}, {22, 0}});
-  sxPaintDocument(doc, nullptr, 0, -1, nullptr, nullptr, kDrawNone, 0);
-  const std::string before = Text(), data(9000, 'x');
-  bool failed_midway = false;
-  for (Size limit = 0; limit < 400000 && !failed_midway; limit += 64) {
-    DisposeHandle(g->reserve);
-    g->reserve = nullptr;
-    g->total_allocated -= kReserveSize;
-    g->last_error = 0;
-    ShimTest_SetMemoryLimit(limit + 1);
-    Put(data, 4);
-    ShimTest_SetMemoryLimit(0);
-    sxReserveMemory(g);
-    const std::string text = Text();
-    const size_t in = text.size() - before.size();
-    ASSERT_EQ(text, before.substr(0, 4) + std::string(in, 'x') + before.substr(4)) << "limit " << limit;
-    ExpectConsistent(text);
-    if (g->last_error == 0) break;
-    failed_midway = in > 0 && in < data.size();
-    if (in > 0 && !failed_midway) break;
-    if (failed_midway) {  // the pieces that went in stay, and editing goes on
-      Select(0, 0);
-      Type("y\x7F");
-      ExpectConsistent("y" + text.substr(1));
-    }
+// Everything a failed call must give back: the document record, the blocks with their text and lines,
+// the tables, the selection, the cached positions, and the memory.
+struct DocumentState {
+  std::string record;
+  std::vector<std::string> refs;
+  int32_t live_refs, total, allocated;
+  bool operator==(const DocumentState&) const = default;
+};
+
+class FailingEdits : public enginetest::EditTest {
+ protected:
+  static std::string Bytes(MemoryRef ref) {
+    if (!ref) return "nil";
+    const char* from = static_cast<const char*>(UseMemory(ref));
+    const std::string bytes(from, size_t(GetMemorySize(ref)) * size_t(HeaderOf(ref)->rec_size));
+    UnuseMemory(ref);
+    return bytes;
   }
-  EXPECT_TRUE(failed_midway);
+  DocumentState State() {
+    DocumentState s;
+    s.record.assign(reinterpret_cast<const char*>(doc), sizeof *doc);
+    for (MemoryRef table : {doc->textblocks.get(), doc->style_runs.get(), doc->par_runs.get(), doc->styles.get(),
+                            doc->pars.get(), doc->select_list.get(), doc->key_buffer.get()})
+      s.refs.push_back(Bytes(table));
+    for (int32_t i = 0, n = GetMemorySize(doc->textblocks.get()); i < n; i++) {
+      Textblock b;
+      GetMemoryRecord(doc->textblocks.get(), i, &b);
+      s.refs.push_back(Bytes(b.text.get()));
+      s.refs.push_back(Bytes(b.lines.get()));
+    }
+    for (CharLocCache& entry : doc->char_loc_cache) s.refs.push_back(Bytes(entry.positions.get()));
+    s.live_refs = LiveRefs();
+    s.total = GetAllMemorySize(g, 0, 1);
+    s.allocated = g->total_allocated;
+    return s;
+  }
+  // Two blocks with a paragraph run and a bold run, laid out with positions cached, every table tight
+  // so that an edit has to grow it.
+  void MakeDocument() {
+    SetText(std::vector<std::string>{"0123456789", "abcdefghij", "KLMNOPQRST"});
+    const uint16_t bold = AddStyle([](StyleInfo& s) { s.styles[kBold] = 1; });
+    const uint16_t centred = AddPar(1);
+    SetTable(doc->style_runs.get(), {{0, 0}, {5, bold}, {12, 0}, {32, 0}});
+    SetTable(doc->par_runs.get(), {{0, 0}, {12, centred}, {32, centred}});
+    sxPaintDocument(doc, nullptr, 0, -1, nullptr, nullptr, kDrawNone, 0);
+    for (CharLocCache& entry : doc->char_loc_cache) ForceMinimumMemorySize(entry.positions.get());
+    for (MemoryRef table : {doc->style_runs.get(), doc->par_runs.get(), doc->textblocks.get(), doc->styles.get()})
+      ForceMinimumMemorySize(table);
+    for (int32_t i = 0; i < 3; i++) ForceMinimumMemorySize(Block(i)->text.get());  // a merge grows its taker
+  }
+};
+
+// Each edit is run with ever more memory, from none, until it goes through: every failed run reports
+// -108 and leaves the document exactly as it was, also when blocks had been split or merged before the
+// failure. With drawing, a failure in the painting after the edit keeps the whole edit.
+TEST_F(FailingEdits, AnEditThatSplitsOrMergesBlocksGoesInWholeOrNotAtAll) {
+  const std::string long_data(9000, 'x');
+  struct Case {
+    const char* name;
+    std::function<void()> select, edit;
+    std::string after;
+    int32_t step;
+    bool drawn = false;
+  } cases[] = {
+      {"long data over a selection spanning blocks", [this] { Select(2, 12); }, [&] { Put(long_data); },
+       "01" + long_data + "cdefghijKLMNOPQRST", 64},
+      {"long data drawn", [this] { Select(25, 25); }, [&] { Put(long_data, -1, kDrawBanded); },
+       "0123456789abcdefghijKLMNO" + long_data + "PQRST", 64, true},
+      {"two ranges, the second from a block's tail into the next",
+       [this] {
+         Select(1, 3);
+         Select(6, 14, kAddSelection);
+       },
+       [this] { sxDelete(ref, nullptr, 0); },
+       "0345efghijKLMNOPQRST", 8},
+      {"a whole middle block", [this] { Select(0, 0); }, [this] { Delete(10, 20); }, "0123456789KLMNOPQRST", 8},
+      {"backspace over a block's last character", [this] { Select(10, 10); }, [this] { Type("\x08"); },
+       "012345678abcdefghijKLMNOPQRST", 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeDocument();
+    const std::string model = Text();
+    int failures = 0;
+    for (Size limit = 0;; limit += Size(c.step)) {
+      ASSERT_LT(limit, Size(2000000));
+      c.select();
+      DisposeHandle(g->reserve);  // without the reserve the first shortage fails the call
+      g->reserve = nullptr;
+      g->total_allocated -= kReserveSize;
+      g->last_error = 0;
+      const DocumentState before = State();
+      ShimTest_SetMemoryLimit(limit + 1);
+      c.edit();
+      ShimTest_SetMemoryLimit(0);
+      const int16_t error = g->last_error;
+      const bool done = Text() != model;
+      const bool as_before = State() == before;
+      sxReserveMemory(g);
+      if (!done) {
+        failures++;
+        ASSERT_EQ(error, kErrOutOfMemory) << "limit " << limit;
+        ASSERT_TRUE(as_before) << "limit " << limit;
+        ExpectConsistent(model);
+        continue;
+      }
+      ExpectConsistent(c.after, "limit " + std::to_string(limit));
+      if (error == 0) break;
+      // Only the painting after the edit may fail with the edit standing. Start again from the same document.
+      ASSERT_TRUE(c.drawn) << "a failed edit kept, limit " << limit;
+      MakeDocument();
+    }
+    EXPECT_GT(failures, 2);
+  }
 }
 
 TEST_F(Insertion, ABlockSplitThatRunsShortOfMemoryKeepsTheWholeText) {
   globals->max_block_size = 64;  // every insertion below splits the block it lands in
   Put(std::string(50, 'a'));
   const std::string before = Text();
-  for (Size limit = 0; limit < 200000; limit += 8) {
-    DisposeHandle(g->reserve);
-    g->reserve = nullptr;
-    g->total_allocated -= kReserveSize;
-    g->last_error = 0;
-    ShimTest_SetMemoryLimit(limit + 1);
-    Put(std::string(40, 'x'), 20);
-    ShimTest_SetMemoryLimit(0);
-    sxReserveMemory(g);
-    const std::string text = Text();
-    ASSERT_GE(text.size(), before.size()) << "text lost at limit " << limit;
-    const size_t in = text.size() - before.size();
-    ASSERT_EQ(text, before.substr(0, 20) + std::string(in, 'x') + before.substr(20)) << "limit " << limit;
-    ExpectConsistent(text);
-    if (g->last_error == 0) break;
-    if (in > 0) {  // the text went in before the split failed: start again from the same text
-      Select(20, int32_t(20 + in));
-      Type("\x7F");
-      ASSERT_EQ(Text(), before);
+  // Data is split under the journal (a failure takes it out again); typed keys are split after they
+  // went in, once enough bytes went in since the last split (the split alone fails, the keys stay).
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed" : "data");
+    bool kept_after_failure = false;
+    for (Size limit = 0; limit < 200000; limit += 8) {
+      Select(20, 20);
+      doc->edit_bytes = kNormaliseAfterBytes;
+      DisposeHandle(g->reserve);
+      g->reserve = nullptr;
+      g->total_allocated -= kReserveSize;
+      g->last_error = 0;
+      ShimTest_SetMemoryLimit(limit + 1);
+      if (typed) Type(std::string(20, 'x'));
+      else Put(std::string(40, 'x'), 20);
+      ShimTest_SetMemoryLimit(0);
+      sxReserveMemory(g);
+      const std::string text = Text();
+      ASSERT_GE(text.size(), before.size()) << "text lost at limit " << limit;
+      const size_t in = text.size() - before.size();
+      ASSERT_EQ(text, before.substr(0, 20) + std::string(in, 'x') + before.substr(20)) << "limit " << limit;
+      ExpectConsistent(text);
+      if (g->last_error == 0) break;
+      if (in > 0) {  // the text went in before the split failed: start again from the same text
+        kept_after_failure = true;
+        Select(20, int32_t(20 + in));
+        Type("\x7F");
+        ASSERT_EQ(Text(), before);
+      }
     }
+    EXPECT_EQ(kept_after_failure, typed);
   }
 }
 
