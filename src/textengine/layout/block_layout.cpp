@@ -627,6 +627,10 @@ int16_t Rewrap(BlockLayout* st, UpdateInfo* update) {
   }
   block->block_flags &= uint16_t(~TB_OVERFLOW);
   const int32_t invalid_offset = records[invalid].offset;
+  // Old lines are met again only past the last invalid record: one call can leave several stretches.
+  int32_t last_invalid = terminator - 1;
+  while (records[last_invalid].line_flags & LINE_VALID) last_invalid--;
+  const int32_t last_invalid_offset = records[last_invalid].offset;
   int32_t start = LineBegin(records, invalid);
   if (start > 0) start = LineBegin(records, start - 1);
   while (start > 0 && (records[start - 1].line_flags & (LINE_PAGE_BREAK | LINE_CONTAINER_BREAK)))
@@ -671,7 +675,8 @@ int16_t Rewrap(BlockLayout* st, UpdateInfo* update) {
     while (cursor < old_count - 1 && old_lines[cursor].offset < next) cursor++;
     const LineStart& o = old_lines[cursor];
     if (cursor < old_count - 1 && o.offset == next && (o.line_flags & (LINE_START | LINE_VALID)) == (LINE_START | LINE_VALID) &&
-        o.container == info.container_index && o.bounds.top == info.wrap_rect.top && next > invalid_offset) {
+        o.container == info.container_index && o.bounds.top == info.wrap_rect.top && next > last_invalid_offset &&
+        ((o.line_flags & LINE_PAR_START) != 0) == ((info.line_flags & LINE_ENDS_PAR) != 0)) {
       met = cursor;
       break;
     }

@@ -88,14 +88,18 @@ class EditModel : public enginetest::EditTest {
   }
 };
 
-TEST_F(EditModel, RandomEditsKeepEverythingInStep) {
+// Seed 62 leaves two invalid stretches in one block (a typed key, then a forward delete further on, in one
+// call); seed 53 types a paragraph break before lines that were met again without their paragraph start.
+class EditModelSeeds : public EditModel, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(EditModelSeeds, RandomEditsKeepEverythingInStep) {
   globals->max_block_size = 64;  // many small blocks, split and merged often
   const uint16_t bold = AddStyle([](StyleInfo& s) { s.styles[kBold] = 1; });
   const uint16_t italic = AddStyle([](StyleInfo& s) { s.styles[kItalic] = 1; });
   Style(bold)->use_count = Style(italic)->use_count = 0;
   doc->attributes2 |= kAttr2NoTidyUp;  // the records picked by index stay when unused
   const uint16_t styles[3] = {0, bold, italic};
-  std::mt19937 rng(61);
+  std::mt19937 rng(GetParam());
   auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
   const char kAlphabet[] = "abcdefgh ij\r  kl";
   auto random_text = [&](int n) {
@@ -176,5 +180,7 @@ TEST_F(EditModel, RandomEditsKeepEverythingInStep) {
   EXPECT_GT(max_blocks, 10u);  // the edits went over many blocks, split and merged
   EXPECT_GT(max_size, 500u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, EditModelSeeds, ::testing::Values(61u, 62u, 53u));
 
 }  // namespace
