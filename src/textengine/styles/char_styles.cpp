@@ -11,6 +11,7 @@
 #include "textengine/document/invalidation.h"
 #include "textengine/drawing/painting.h"
 #include "textengine/styles/style_runs.h"
+#include "textengine/styles/style_sheets.h"
 #include "win/trace.h"
 
 namespace textengine {
@@ -244,9 +245,16 @@ uint16_t ChangeStyleRun(RunChange* change, const StyleRun* run) {
   StylerDocument* doc = change->doc;
   StyleInfo old_style = StyleRecord(doc, run->index);
   StyleInfo new_style = old_style;
-  if (!sxMergeMasked(&new_style, change->info, change->mask, kStyleMaskBytes)) return run->index;
+  // While a sheet is applied, the mask is chosen per run: a run based on a sheet keeps the fields it
+  // overrides, a run with an embedded object takes only what the sheet sets.
+  StyleInfo sheet_mask;
+  const void* mask = change->mask;
+  if ((doc->attributes2 & kAttr2SheetApplying) &&
+      sxSheetRunMask(doc, &old_style, static_cast<const StyleInfo*>(change->info), &sheet_mask))
+    mask = &sheet_mask;
+  if (!sxMergeMasked(&new_style, change->info, mask, kStyleMaskBytes)) return run->index;
   change->changed++;
-  StyleProc<kStyleChangeProc>(&old_style)(doc, &old_style, &new_style, static_cast<StyleInfo*>(const_cast<void*>(change->mask)));
+  StyleProc<kStyleChangeProc>(&old_style)(doc, &old_style, &new_style, static_cast<StyleInfo*>(const_cast<void*>(mask)));
   return uint16_t(sxAddStyleInfo(doc, nullptr, kReasonStyleChange, &new_style));
 }
 

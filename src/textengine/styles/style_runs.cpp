@@ -523,10 +523,16 @@ uint8_t sxTextByteAt(StylerDocument* doc, int32_t offset) {
   return byte;
 }
 
-void sxStandardParBoundaryProc(StylerDocument* doc, int32_t offset, int32_t* first, int32_t* last) {
+int16_t sxStandardParBoundaryProc(StylerDocument* doc, int32_t offset, int32_t* first, int32_t* last) {
   const int32_t size = doc->text_size;
-  offset = std::clamp(offset, 0, size);
   const uint8_t par_break = uint8_t(doc->globals->control_chars[kParBreakChar]);
+  if (!first && !last) {
+    const int32_t caret = std::min(CaretOffset(doc), size);
+    return int16_t(caret < 1 || (sxTextByteAt(doc, caret - 1) == par_break && CountingBreak(doc, caret - 1)));
+  }
+  const int32_t given = offset;
+  offset = std::clamp(offset, 0, size);
+  int32_t begin = 0;
   MemoryRef blocks = doc->textblocks.get();
   const Textblock* b = static_cast<const Textblock*>(UseMemory(blocks));
   const int32_t n = GetMemorySize(blocks);
@@ -534,7 +540,7 @@ void sxStandardParBoundaryProc(StylerDocument* doc, int32_t offset, int32_t* fir
   int32_t k = 0;
   while (k < n - 1 && b[k].end <= offset) k++;
   if (first) {
-    int32_t begin = 0, j = k;
+    int32_t j = k;
     for (int32_t at = offset - 1; at >= 0; at--) {
       while (j > 0 && b[j].begin > at) j--;
       if (at < b[j].begin || at >= b[j].end) continue;
@@ -558,6 +564,7 @@ void sxStandardParBoundaryProc(StylerDocument* doc, int32_t offset, int32_t* fir
     *last = end;
   }
   UnuseMemory(blocks);
+  return int16_t(first && begin == given);
 }
 
 }  // namespace textengine
