@@ -328,6 +328,15 @@ int16_t sxMergeMasked(void* target, const void* source, const void* mask, int32_
   const uint8_t* m = static_cast<const uint8_t*>(mask);
   int16_t changed = 0;
   for (int32_t at = 0; at + 1 < length; at += 2) {
+    // Eight mask bytes of zeros at a time are skipped whole.
+    if ((at & 7) == 0 && at + 8 <= length) {
+      uint64_t word;
+      std::memcpy(&word, m + at, 8);
+      if (word == 0) {
+        at += 6;
+        continue;
+      }
+    }
     if (!m[at] && !m[at + 1]) continue;
     if (t[at] != s[at] || t[at + 1] != s[at + 1]) changed = 1;
     t[at] = s[at];
