@@ -13,6 +13,10 @@
 #include "textengine/layout/block_layout.h"
 #include "textengine/layout/hit_testing.h"
 #include "textengine/layout/line_building.h"
+#include "textengine/styles/find.h"
+#include "textengine/styles/justify.h"
+#include "textengine/styles/paginate.h"
+#include "textengine/styles/paragraphs.h"
 #include "textengine/styles/style_runs.h"
 #include "textengine/styles/style_walk.h"
 
@@ -54,12 +58,8 @@ namespace {
 // ---- first forms of the procedures whose code is still to come ----
 // Each does the least its callers accept: nothing, no change, or an answer of 0.
 
-// Left alignment: the segment's pieces stay where line building put them.
-void FirstJustifyProc(StylerDocument*, LineInfo*, LineStart*, int16_t, Rectangle*, ParInfo*) {}
 Shape FirstHiliteShapeProc(StylerDocument*, SelectPoint*, int16_t, Shape result) { return result; }
 void FirstScrollProc(StylerDocument*, int16_t, int16_t, LongPoint*, int16_t) {}
-int16_t FirstSmartQuoteProc(StylerDocument*, uint8_t*, int32_t, int32_t) { return 0; }
-void FirstPaginateProc(StylerDocument*, Textblock*, UpdateInfo*, int32_t, int32_t, int16_t) {}
 
 void NoStyleDispose(StylerDocument*, StylerGlobals*, int16_t, MemoryRef, StyleInfo*) {}
 void NoStyleChange(StylerDocument*, StyleInfo*, StyleInfo*, StyleInfo*) {}
@@ -70,18 +70,6 @@ int16_t FirstClickProc(StylerDocument*, StyleWalk*, int16_t, SelectPoint*, int16
 void NoActivate(StylerDocument*, StyleInfo*, SelectPair*, uint8_t*, int16_t, int16_t, int16_t) {}
 
 void NoParDraw(StylerDocument*, ParInfo*, LineStart*, int16_t) {}
-// Default tabs only: the text after a tab starts at the next multiple of the paragraph's default tab
-// space from the wrap's left, strictly right of the tab's left edge.
-int32_t FirstTabProc(StylerDocument* doc, StyleWalk*, int32_t x, int32_t offset, int32_t wrap_left, uint8_t*, int32_t,
-                     int32_t*, int16_t* tab_ref) {
-  const ParInfo* par = UseParagraphAt(doc, offset > 0 ? offset - 1 : 0);
-  const int32_t space = par->def_tab_space > 0 ? par->def_tab_space : 1;
-  UnuseMemory(doc->pars.get());
-  *tab_ref = 0;
-  const int64_t past = int64_t(x) + 1 - wrap_left;
-  const int64_t stops = (past >= 0 ? past / space : -((-past + space - 1) / space)) + 1;
-  return int32_t(wrap_left + stops * space);
-}
 void NoParDuplicate(StylerDocument*, StylerDocument*, int16_t, MemoryRef, ParInfo*) {}
 void NoParDispose(StylerDocument*, int16_t, MemoryRef, ParInfo*) {}
 void NoParChange(StylerDocument*, ParInfo*, ParInfo*) {}
@@ -118,7 +106,7 @@ void StoreStandardProcs(StylerGlobals* g) {
   const void** n = gStandardHookProcs;
   Store(h[kLineHook], n[kLineHook], &sxStandardLineHook);
   Store(h[kLineProc], n[kLineProc], &sxStandardLineProc);
-  Store(h[kJustifyProc], n[kJustifyProc], &FirstJustifyProc);
+  Store(h[kJustifyProc], n[kJustifyProc], &sxStandardJustifyProc);
   Store(h[kLineBoundsProc], n[kLineBoundsProc], &sxStandardLineBoundsProc);
   Store(h[kPieceLimitProc], n[kPieceLimitProc], &sxStandardPieceLimitProc);
   Store(h[kLineBreakProc], n[kLineBreakProc], &sxStandardLineBreakProc);
@@ -140,8 +128,8 @@ void StoreStandardProcs(StylerGlobals* g) {
   Store(h[kUndoProc], n[kUndoProc], &sxStandardUndoProc);
   Store(h[kParBoundaryProc], n[kParBoundaryProc], &sxStandardParBoundaryProc);
   Store(h[kContainerProc], n[kContainerProc], &sxStandardContainerProc);
-  Store(h[kSmartQuoteProc], n[kSmartQuoteProc], &FirstSmartQuoteProc);
-  Store(h[kPaginateProc], n[kPaginateProc], &FirstPaginateProc);
+  Store(h[kSmartQuoteProc], n[kSmartQuoteProc], &sxStandardSmartQuoteProc);
+  Store(h[kPaginateProc], n[kPaginateProc], &sxStandardPaginateProc);
   Store(h[kOffsetsShiftedProc], n[kOffsetsShiftedProc], &sxStandardOffsetsShiftedProc);
   Store(h[kDragNotifyProc], n[kDragNotifyProc], &sxStandardDragNotifyProc);
   Store(h[kPortProc], n[kPortProc], &sxStandardPortProc);
@@ -171,7 +159,7 @@ void StoreStandardProcs(StylerGlobals* g) {
   ProcSlot* p = g->default_par.procs.slot;
   const void** np = gStandardParProcs;
   Store(p[kParDrawProc], np[kParDrawProc], &NoParDraw);
-  Store(p[kParTabProc], np[kParTabProc], &FirstTabProc);
+  Store(p[kParTabProc], np[kParTabProc], &sxStandardTabProc);
   Store(p[kParTabLeaderProc], np[kParTabLeaderProc], &sxStandardTabLeaderProc);
   Store(p[kParDuplicateProc], np[kParDuplicateProc], &NoParDuplicate);
   Store(p[kParDisposeProc], np[kParDisposeProc], &NoParDispose);

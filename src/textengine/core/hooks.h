@@ -44,10 +44,14 @@ typedef void DrawPageProc(StylerDocument*, Rectangle* containers, int16_t num_co
 typedef void OffscreenProc(StylerDocument*, int16_t verb, StylerDevice*, Rectangle* target, LongPoint* adjust);
 typedef void WaitProc(StylerDocument*, int16_t verb, int32_t done, int32_t total);
 typedef void UndoNotifyProc(StylerDocument*, int16_t verb, MemoryRef undo);
-typedef void ParBoundaryProc(StylerDocument*, int32_t offset, int32_t* first, int32_t* last);
+// With first or last: the paragraph around offset, TRUE when it begins at offset. With neither: TRUE when
+// the caret starts a paragraph.
+typedef int16_t ParBoundaryProc(StylerDocument*, int32_t offset, int32_t* first, int32_t* last);
 typedef int16_t ContainerProc(StylerDocument*, int16_t container, Rectangle* rect, ScaleFactor* scale,
                               LongPoint* offset_extra, int16_t verb, int32_t* refcon);
-typedef int16_t SmartQuoteProc(StylerDocument*, uint8_t* chars, int32_t length, int32_t offset);
+// A typed quote at offset with the character's class bits: its replacement (at most three bytes) in out,
+// their number in out_length (0: the quote stays).
+typedef void SmartQuoteProc(StylerDocument*, int32_t offset, int32_t class_bits, uint8_t* out, int16_t* out_length);
 // After a block's layout: the text range it changed and how (0 moved, 1 empty or hidden, 3 overflowing,
 // 4 re-wrapped, 5 rebuilt).
 typedef void PaginateProc(StylerDocument*, Textblock*, UpdateInfo* update, int32_t changed_begin, int32_t changed_end,

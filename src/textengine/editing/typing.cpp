@@ -347,9 +347,14 @@ void sxInsertKeys(StylerDocument* doc, const uint8_t* data, int32_t length, int1
         uint8_t buffer[8] = {data[i]};
         int32_t n = 1;
         if ((bits & kTypeFirstByte) && i + 1 < length) buffer[n++] = data[i + 1];
-        const int16_t answer = Hook<kSmartQuoteProc>(doc)(doc, buffer, n, sxSelectionStart(doc));
+        uint8_t replacement[8] = {};
+        int16_t replaced = 0;
+        Hook<kSmartQuoteProc>(doc)(doc, sxSelectionStart(doc), bits, replacement, &replaced);
         i += n;
-        if (answer > 0 && answer <= 3) n = answer;  // the procedure's replacement, at most three bytes
+        if (replaced > 0 && replaced <= 3) {  // the procedure's replacement, at most three bytes
+          std::memcpy(buffer, replacement, size_t(replaced));
+          n = replaced;
+        }
         sxInsertKeyRun(doc, &style, buffer, 0, n, draw_mode);
         run_start = i;
         continue;

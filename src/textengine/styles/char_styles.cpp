@@ -11,6 +11,7 @@
 #include "textengine/document/invalidation.h"
 #include "textengine/drawing/painting.h"
 #include "textengine/styles/style_runs.h"
+#include "textengine/styles/style_sheets.h"
 #include "win/trace.h"
 
 namespace textengine {
@@ -244,9 +245,16 @@ uint16_t ChangeStyleRun(RunChange* change, const StyleRun* run) {
   StylerDocument* doc = change->doc;
   StyleInfo old_style = StyleRecord(doc, run->index);
   StyleInfo new_style = old_style;
-  if (!sxMergeMasked(&new_style, change->info, change->mask, kStyleMaskBytes)) return run->index;
+  // While a sheet is applied, the mask is chosen per run: a run based on a sheet keeps the fields it
+  // overrides, a run with an embedded object takes only what the sheet sets.
+  StyleInfo sheet_mask;
+  const void* mask = change->mask;
+  if ((doc->attributes2 & kAttr2SheetApplying) &&
+      sxSheetRunMask(doc, &old_style, static_cast<const StyleInfo*>(change->info), &sheet_mask))
+    mask = &sheet_mask;
+  if (!sxMergeMasked(&new_style, change->info, mask, kStyleMaskBytes)) return run->index;
   change->changed++;
-  StyleProc<kStyleChangeProc>(&old_style)(doc, &old_style, &new_style, static_cast<StyleInfo*>(const_cast<void*>(change->mask)));
+  StyleProc<kStyleChangeProc>(&old_style)(doc, &old_style, &new_style, static_cast<StyleInfo*>(const_cast<void*>(mask)));
   return uint16_t(sxAddStyleInfo(doc, nullptr, kReasonStyleChange, &new_style));
 }
 
@@ -319,7 +327,24 @@ int16_t sxMergeMasked(void* target, const void* source, const void* mask, int32_
   const uint8_t* s = static_cast<const uint8_t*>(source);
   const uint8_t* m = static_cast<const uint8_t*>(mask);
   int16_t changed = 0;
-  for (int32_t at = 0; at + 1 < length; at += 2) {
+  // Four 16-bit words at a time: a word is taken where its mask word is nonzero.
+  constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFull, kCarries = 0x0100010001000100ull;
+  int32_t at = 0;
+  uint64_t differ = 0;
+  for (; at + 8 <= length; at += 8) {
+    uint64_t mask_word, t_word, s_word;
+    std::memcpy(&mask_word, m + at, 8);
+    if (mask_word == 0) continue;
+    std::memcpy(&t_word, t + at, 8);
+    std::memcpy(&s_word, s + at, 8);
+    const uint64_t any = (mask_word & kLowBytes) | ((mask_word >> 8) & kLowBytes);
+    const uint64_t select = (((any + kLowBytes) & kCarries) >> 8) * 0xFFFF;
+    differ |= (t_word ^ s_word) & select;
+    t_word = (t_word & ~select) | (s_word & select);
+    std::memcpy(t + at, &t_word, 8);
+  }
+  if (differ) changed = 1;
+  for (; at + 1 < length; at += 2) {
     if (!m[at] && !m[at + 1]) continue;
     if (t[at] != s[at] || t[at + 1] != s[at + 1]) changed = 1;
     t[at] = s[at];

@@ -139,20 +139,32 @@ void PurgeUnused(StylerDocument* doc, bool styles) {
   }
 }
 
-void NormalizeTable(StylerDocument* doc, MemoryRef runs, bool styles) {
+// The clean-up of a run table. Only runs [first, last] (real runs, never the terminator) can be redundant:
+// the whole table, or the neighbourhood of a change (near: the changed text range, else -1).
+void NormalizeTable(StylerDocument* doc, MemoryRef runs, bool styles, int32_t near_begin = -1, int32_t near_end = -1) {
   const int32_t text = doc->text_size;
   int32_t count = GetMemorySize(runs);
   StyleRun* r = static_cast<StyleRun*>(UseMemory(runs));
-  // Redundant runs go in one compaction pass, each giving back its use; the terminator stays last.
-  int32_t kept = std::min<int32_t>(count, 1);
-  for (int32_t i = 1; i < count - 1; i++) {
+  int32_t first = 1, last = count - 2;
+  if (near_begin >= 0 && text > 0 && count > 2) {
+    first = std::max(RunIndexAt(r, count, near_begin) - 1, 1);
+    last = std::min(RunIndexAt(r, count, near_end) + 2, count - 2);
+  }
+  // Redundant runs go in one compaction pass, each giving back its use; the runs after the window move
+  // down behind the kept ones, the terminator last.
+  int32_t kept = std::min<int32_t>(count, first);
+  for (int32_t i = first; i <= last; i++) {
     const StyleRun& prev = r[kept - 1];
     const bool redundant = text == 0 || r[i].offset <= prev.offset || r[i].index == prev.index ||
                            r[i].offset >= text + kRunTerminatorPad;
     if (redundant) AddUse(doc, styles, r[i].index, -1);
     else r[kept++] = r[i];
   }
-  if (count >= 2) r[kept++] = r[count - 1];
+  if (count >= 2) {
+    const int32_t tail = count - 1 - std::max(last, first - 1);  // the runs after the window, terminator included
+    if (kept != last + 1) std::memmove(&r[kept], &r[last + 1], size_t(tail) * sizeof(StyleRun));
+    kept += tail;
+  }
   UnuseMemory(runs);
   if (kept != count) SetMemorySize(runs, kept);
   // A last real run at the text's end (or past it) holds no text.
@@ -293,7 +305,10 @@ void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* functio
 
 void sxFinishRunChange(StylerDocument* doc, RunChange* change, MemoryRef list, int16_t invalidate, int16_t draw_mode) {
   if (list) DisposeMemory(list);
-  sxNormalizeRuns(doc, int16_t(!change->pars), change->pars);
+  // Only the runs around the changed text can have become redundant.
+  MemoryRef table = change->pars ? doc->par_runs.get() : doc->style_runs.get();
+  if (table && change->union_begin >= 0) NormalizeTable(doc, table, !change->pars, change->union_begin, change->union_end);
+  else sxNormalizeRuns(doc, int16_t(!change->pars), change->pars);
   if (!change->changed && !(doc->attributes & kAttrStylesChanged)) return;
   if (invalidate && change->union_begin >= 0) sxInvalSelect(doc, change->union_begin, change->union_end);
   if (change->changed) {
@@ -523,41 +538,66 @@ uint8_t sxTextByteAt(StylerDocument* doc, int32_t offset) {
   return byte;
 }
 
-void sxStandardParBoundaryProc(StylerDocument* doc, int32_t offset, int32_t* first, int32_t* last) {
+int16_t sxStandardParBoundaryProc(StylerDocument* doc, int32_t offset, int32_t* first, int32_t* last) {
   const int32_t size = doc->text_size;
-  offset = std::clamp(offset, 0, size);
   const uint8_t par_break = uint8_t(doc->globals->control_chars[kParBreakChar]);
+  if (!first && !last) {
+    const int32_t caret = std::min(CaretOffset(doc), size);
+    return int16_t(caret < 1 || (sxTextByteAt(doc, caret - 1) == par_break && CountingBreak(doc, caret - 1)));
+  }
+  const int32_t given = offset;
+  offset = std::clamp(offset, 0, size);
+  int32_t begin = 0;
   MemoryRef blocks = doc->textblocks.get();
   const Textblock* b = static_cast<const Textblock*>(UseMemory(blocks));
   const int32_t n = GetMemorySize(blocks);
-  auto byte_at = [&](int32_t k, int32_t at) { return uint8_t((*b[k].text.get())[kMemoryHeaderSize + at - b[k].begin]); };
-  int32_t k = 0;
-  while (k < n - 1 && b[k].end <= offset) k++;
+  auto bytes_of = [&](int32_t k) { return reinterpret_cast<const uint8_t*>(*b[k].text.get() + kMemoryHeaderSize); };
+  // The block holding offset (the last one past the text).
+  int32_t k = 0, hi = n - 1;
+  while (k < hi) {
+    const int32_t mid = k + (hi - k) / 2;
+    if (b[mid].end > offset) hi = mid;
+    else k = mid + 1;
+  }
   if (first) {
-    int32_t begin = 0, j = k;
-    for (int32_t at = offset - 1; at >= 0; at--) {
-      while (j > 0 && b[j].begin > at) j--;
-      if (at < b[j].begin || at >= b[j].end) continue;
-      if (byte_at(j, at) == par_break && CountingBreak(doc, at)) {
-        begin = at + 1;
-        break;
+    // Back through the blocks to the nearest break that counts.
+    int32_t at = offset;  // the search covers [block begin, at)
+    for (int32_t j = k; j >= 0 && begin == 0; j--) {
+      const uint8_t* bytes = bytes_of(j);
+      at = std::min(at, b[j].end);
+      while (at > b[j].begin) {
+        const void* hit = memrchr(bytes, par_break, size_t(at - b[j].begin));
+        if (!hit) break;
+        at = b[j].begin + int32_t(static_cast<const uint8_t*>(hit) - bytes);
+        if (CountingBreak(doc, at)) {
+          begin = at + 1;
+          break;
+        }
       }
+      at = b[j].begin;
     }
     *first = begin;
   }
   if (last) {
-    int32_t end = size, j = k;
-    for (int32_t at = offset; at < size; at++) {
-      while (j < n - 1 && b[j].end <= at) j++;
-      if (at < b[j].begin || at >= b[j].end) continue;
-      if (byte_at(j, at) == par_break && CountingBreak(doc, at)) {
-        end = at + 1;
-        break;
+    int32_t end = size, at = offset;
+    for (int32_t j = k; j < n && end == size; j++) {
+      const uint8_t* bytes = bytes_of(j);
+      at = std::max(at, b[j].begin);
+      while (at < b[j].end) {
+        const void* hit = std::memchr(bytes + (at - b[j].begin), par_break, size_t(b[j].end - at));
+        if (!hit) break;
+        const int32_t found = b[j].begin + int32_t(static_cast<const uint8_t*>(hit) - bytes);
+        if (CountingBreak(doc, found)) {
+          end = found + 1;
+          break;
+        }
+        at = found + 1;
       }
     }
     *last = end;
   }
   UnuseMemory(blocks);
+  return int16_t(first && begin == given);
 }
 
 }  // namespace textengine

@@ -98,8 +98,10 @@ void sxSetInsertionStyles(StylerRef ref, const StyleInfo* style, const FontInfo*
 
 // The paragraph around offset: first just after the nearest counting paragraph break before offset (or
 // 0), last just after the first counting break at or after it (or the text size). A break counts when
-// its style is neither hidden nor of class 0x100. The standard procedure of hook slot 22.
-void sxStandardParBoundaryProc(StylerDocument* doc, int32_t offset, int32_t* first, int32_t* last);
+// its style is neither hidden nor of class 0x100. The standard procedure of hook slot 22: TRUE when the
+// paragraph begins at offset; with neither first nor last, TRUE when the caret is at 0 or just after a
+// counting break.
+int16_t sxStandardParBoundaryProc(StylerDocument* doc, int32_t offset, int32_t* first, int32_t* last);
 // The byte at offset (0 past the text).
 uint8_t sxTextByteAt(StylerDocument* doc, int32_t offset);
 

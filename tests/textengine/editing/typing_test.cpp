@@ -116,21 +116,22 @@ TEST_F(Typing, ATypedRunHoldingAnArrowInsertsAroundTheMove) {
   ExpectConsistent("xaRy");
 }
 
-int16_t AngleQuotes(StylerDocument*, uint8_t* chars, int32_t, int32_t) {
-  chars[0] = '<';
-  chars[1] = '<';
-  return 2;
+void AngleQuotes(StylerDocument*, int32_t, int32_t, uint8_t* out, int16_t* out_length) {
+  out[0] = '<';
+  out[1] = '<';
+  *out_length = 2;
 }
 
 TEST_F(Typing, SmartCharactersGoThroughTheSmartQuoteProc) {
   Type("a\"b");
   ExpectConsistent("a\"b");  // without attribute 0x800 a quote is an ordinary byte
   doc->attributes |= kAttrSmartQuotes;
-  Type("\"c");  // the standard procedure leaves it as it is
-  ExpectConsistent("a\"b\"c");
+  Type("\"c");  // after a letter the standard procedure closes the quote
+  const std::string closing(1, char(doc->globals->special_chars[14][1]));
+  ExpectConsistent("a\"b" + closing + "c");
   doc->hooks.slot[kSmartQuoteProc] = ProcSlotOf(&AngleQuotes);
   Type("d\"e");
-  ExpectConsistent("a\"b\"cd<<e");
+  ExpectConsistent("a\"b" + closing + "cd<<e");
 }
 
 TEST_F(Typing, APlainCharacterTypedAtTheEndOfALeftAlignedLineIsDrawnAlone) {
