@@ -24,14 +24,7 @@ using namespace textengine;
 
 namespace {
 
-[[noreturn]] void Broken(const char* what) {
-  std::fprintf(stderr, "edit_script_fuzz: %s\n", what);
-  std::abort();
-}
-#define CHECK(condition) \
-  do {                   \
-    if (!(condition)) Broken(#condition); \
-  } while (0)
+#define CHECK(condition) FUZZ_CHECK("edit_script_fuzz", condition)
 
 constexpr uint8_t kBackspace = 8, kForwardDelete = 127, kLeft = 28, kRight = 29, kUp = 30, kDown = 31;
 constexpr int32_t kEditingAttributes = 0x2 | 0x8 | 0x40 | 0x800 | 0x10000 | 0x20000;

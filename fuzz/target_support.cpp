@@ -45,6 +45,11 @@ const unsigned char kFileName[] = "\x0Ainput.rsrc";
 
 }  // namespace
 
+void Broken(const char* target, const char* condition) {
+  std::fprintf(stderr, "%s: %s\n", target, condition);
+  std::abort();
+}
+
 std::string ScratchFolder() {
   if (!scratch[0]) {
     const char* base = getenv("TMPDIR");

@@ -12,6 +12,14 @@
 
 namespace fuzz {
 
+// Stops the run with the target's name and the broken condition: an invariant the input must not be able
+// to break (libFuzzer keeps the input that did).
+[[noreturn]] void Broken(const char* target, const char* condition);
+#define FUZZ_CHECK(target, condition) \
+  do {                                 \
+    if (!(condition)) ::fuzz::Broken(target, #condition); \
+  } while (0)
+
 // The process's scratch folder (made on first use, removed at exit).
 std::string ScratchFolder();
 

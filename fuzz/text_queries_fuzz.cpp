@@ -24,14 +24,7 @@ using namespace textengine;
 
 namespace {
 
-[[noreturn]] void Broken(const char* what) {
-  std::fprintf(stderr, "text_queries_fuzz: %s\n", what);
-  std::abort();
-}
-#define CHECK(condition) \
-  do {                   \
-    if (!(condition)) Broken(#condition); \
-  } while (0)
+#define CHECK(condition) FUZZ_CHECK("text_queries_fuzz", condition)
 
 int16_t S16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 

@@ -18,15 +18,6 @@ namespace {
 
 constexpr int32_t kMaxPages = 32767;  // page counts are 16-bit
 
-// The top of container c (from 0), moved to its repetition.
-int32_t ContainerTop(StylerDocument* doc, int32_t c) {
-  Shape page = doc->page_area.get();
-  LongPoint repeat{0, 0};
-  const int16_t part = sxPageRepeatOffset(doc, c, &repeat);
-  Rectangle r{0, 0, 0, 0};
-  if (page && part >= 0 && part < sxNumRectsInShape(page)) GetMemoryRecord(page, part + 1, &r);
-  return WrapAdd(r.top, repeat.v);
-}
 
 bool LineStartRecord(const LineStart& r) { return (r.line_flags & LINE_START) && r.line_flags != kLineTerminator; }
 
@@ -64,7 +55,7 @@ static int32_t PrintTopOf(StylerDocument* doc, int32_t offset, bool space_above)
   const LineStart* records = static_cast<const LineStart*>(UseMemory(lines));
   int32_t real = 0;  // records before the terminator
   while (real < count && records[real].line_flags != kLineTerminator) real++;
-  int32_t top = ContainerTop(doc, 0);
+  int32_t top = sxRepeatedContainerRect(doc, 0).top;
   if (real > 0 && !(block->block_flags & TB_NO_LINES)) {
     const int32_t rel = offset - block->begin;
     int32_t l = 0;
@@ -72,7 +63,7 @@ static int32_t PrintTopOf(StylerDocument* doc, int32_t offset, bool space_above)
     int32_t f = l;
     while (f > 0 && !(records[f].line_flags & LINE_START)) f--;
     const int32_t container = records[f].container;
-    int32_t above = ContainerTop(doc, container);
+    int32_t above = sxRepeatedContainerRect(doc, container).top;
     if (!space_above) {
       above = records[f].bounds.top;
     } else if (f > 0 && records[f - 1].container == container) {

@@ -74,16 +74,6 @@ Rectangle LineArea(StylerDocument* doc, const LineStart* first, const LineStart*
   return r;
 }
 
-// The rectangle of container index c (from 0), moved to its repetition.
-Rectangle ContainerRect(StylerDocument* doc, int32_t c) {
-  Shape page = doc->page_area.get();
-  LongPoint repeat{0, 0};
-  const int16_t part = sxPageRepeatOffset(doc, c, &repeat);
-  Rectangle r{0, 0, 0, 0};
-  if (page && part >= 0 && part < sxNumRectsInShape(page)) GetMemoryRecord(page, part + 1, &r);
-  sxOffsetRect(&r, repeat.h, repeat.v);
-  return r;
-}
 
 struct PaintState {
   StylerDocument* doc;
@@ -178,7 +168,7 @@ void sxEraseBetweenLines(PaintState& s, const DrawnLine& current) {
     int32_t refcon = 0, last = -1;
     Rectangle last_rect{};
     for (int32_t c = p.container; c <= current.container; c++) {
-      Rectangle r = ContainerRect(doc, c);
+      Rectangle r = sxRepeatedContainerRect(doc, c);
       if (c == p.container) r.top = std::max(r.top, p.rect.bottom);
       if (c == current.container) r.bottom = std::min(r.bottom, current.rect.top);
       if (r.top >= r.bottom || r.left >= r.right) continue;
@@ -391,7 +381,7 @@ int16_t sxRestBeyondVisArea(StylerDocument* doc, const Textblock* block, const R
       previous_page_top = bounds.top;
       previous_page_left = bounds.left;
     }
-    Rectangle r = ContainerRect(doc, int32_t(c));
+    Rectangle r = sxRepeatedContainerRect(doc, int32_t(c));
     if (c == first) r.top = std::max(r.top, block->last_line.bounds.top);
     if (r.top >= r.bottom) continue;
     if (Meets(ToWindow(r, at, &doc->view_scale), *vis_rect)) return 0;
@@ -578,8 +568,8 @@ int32_t sxPaintDocument(StylerDocument* doc, StylerDevice* target, int32_t begin
 
 void sxErasePage(StylerDocument* doc, int32_t first_container, int32_t num_containers, const LongPoint* offset) {
   if (num_containers <= 0) return;
-  const Rectangle top = ContainerRect(doc, first_container);
-  const Rectangle bottom = ContainerRect(doc, first_container + num_containers - 1);
+  const Rectangle top = sxRepeatedContainerRect(doc, first_container);
+  const Rectangle bottom = sxRepeatedContainerRect(doc, first_container + num_containers - 1);
   const int32_t from[2] = {first_container, top.top};
   const int32_t to[2] = {first_container + num_containers - 1, bottom.bottom};
   LongPoint o = offset ? *offset : LongPoint{0, 0};

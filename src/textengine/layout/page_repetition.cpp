@@ -31,6 +31,16 @@ int16_t sxPageRepeatOffset(StylerDocument* doc, int32_t container, LongPoint* re
   return int16_t(part);
 }
 
+Rectangle sxRepeatedContainerRect(StylerDocument* doc, int32_t container) {
+  Shape page = doc->page_area.get();
+  LongPoint repeat{0, 0};
+  const int16_t part = sxPageRepeatOffset(doc, container, &repeat);
+  Rectangle r{0, 0, 0, 0};
+  if (page && part >= 0 && part < sxNumRectsInShape(page)) GetMemoryRecord(page, part + 1, &r);
+  sxOffsetRect(&r, repeat.h, repeat.v);
+  return r;
+}
+
 int16_t PageOfPoint(StylerDocument* doc, const LongPoint* point, LongPoint* repeat_offset, int32_t* page_width,
                     int32_t* page_height, int32_t* max_bottom, int16_t unscroll) {
   Rectangle page;

@@ -9,6 +9,8 @@ namespace textengine {
 
 // The part index (from 0) of container, and in repeat_offset (when given) the offset of its repetition.
 int16_t sxPageRepeatOffset(StylerDocument* doc, int32_t container, LongPoint* repeat_offset);
+// The rectangle of container (from 0), moved to its repetition; empty past the page area's parts.
+Rectangle sxRepeatedContainerRect(StylerDocument* doc, int32_t container);
 
 // The repetition (page number from 0) holding point; its offset, the page step of the direction in use
 // (the other 0) and the lowest point the pages reach. unscroll moves the page area by the scroll first.
