@@ -13,15 +13,23 @@
 #include "textengine/engine_startup.h"
 #include "textengine/layout/shapes.h"
 
-// A started memory manager and engine, a 32-bit world as the current port, and a document `width`
-// pixels wide and `height` high in use (its ref in *ref_out), its first font record DejaVu Sans.
-inline textengine::StylerDocument* StartEngineWithDocument(int32_t width, int32_t height = 1000,
-                                                          textengine::StylerRef* ref_out = nullptr) {
+// A started memory manager and engine: the engine's globals.
+inline textengine::StylerGlobals* StartEngine() {
   using namespace textengine;
   MemoryGlobals* g = reinterpret_cast<MemoryGlobals*>(NewPtrClear(sizeof(MemoryGlobals)));
   sxMemStartup(g, 0);
   auto* globals = reinterpret_cast<StylerGlobals*>(NewPtrClear(sizeof(StylerGlobals)));
   sxInit(globals, g);
+  return globals;
+}
+
+// A started memory manager and engine, a 32-bit world as the current port, and a document `width`
+// pixels wide and `height` high in use (its ref in *ref_out), its first font record DejaVu Sans.
+inline textengine::StylerDocument* StartEngineWithDocument(int32_t width, int32_t height = 1000,
+                                                          textengine::StylerRef* ref_out = nullptr) {
+  using namespace textengine;
+  StylerGlobals* globals = StartEngine();
+  MemoryGlobals* g = globals->mem_globals.get();
   static GuestPtr<CGrafPort> world;
   const Rect bounds{0, 0, 100, 100};
   NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0);

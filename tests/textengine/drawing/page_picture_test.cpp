@@ -13,10 +13,12 @@
 #include "../layout/line_support.h"
 #include "macshim/quickdraw/Screen.h"
 #include "macshim/windows/Windows.h"
+#include "support/page_sample.h"
 #include "support/temporary_folder.h"
 #include "textengine/document/display.h"
 #include "textengine/drawing/device.h"
 #include "textengine/drawing/painting.h"
+#include "textengine/layout/line_building.h"
 #include "textengine/layout/shapes.h"
 
 namespace {
@@ -99,3 +101,42 @@ TEST_F(PagePicture, TheDejaVuPageIsWrittenForPeopleToLookAt) {
 }
 
 }  // namespace
+
+// The README's sample page (two columns, an exclusion, tab leaders, underlines, a box, invisibles, a
+// selection) in the bitmap font: every pixel that is not the page's white lies inside a laid-out line
+// (widened by the pixel a box frame reaches past it), in the paragraph or end mark drawn just past the end
+// of a paragraph's last line (the bitmap font's mark rises two pixels above its ascent), or in the grey area
+// the text flows round.
+class SamplePage : public enginetest::EngineTest {};
+
+TEST_F(SamplePage, ItsInkLiesOnlyInItsLines) {
+  constexpr int kMarkWidth = 10;
+  const testsupport::PageSample sample = testsupport::ShowPageSample(globals, macshim::kBitmapFontNumber, 9);
+  ASSERT_NE(sample.window, nullptr);
+  ASSERT_NE(sample.ref, nullptr);
+  const std::vector<textengine::LineStart> lines = testsupport::PageSampleLines(sample);
+  ASSERT_GT(lines.size(), 12u);
+  bool second_column = false;
+  for (const textengine::LineStart& line : lines) second_column |= line.bounds.left >= 240;
+  EXPECT_TRUE(second_column) << "the text flows into the second column";
+  macshim::WritePortPng(sample.window, (kBuild / "sample-page-bitmapfont.png").c_str());
+  int ink = 0, stray = 0;
+  for (int16_t v = 0; v < testsupport::kPageSampleHeight; v++)
+    for (int16_t h = 0; h < testsupport::kPageSampleWidth; h++) {
+      if ((macshim::PortPixel(sample.window, h, v) & 0xFFFFFF) == 0xFFFFFF) continue;
+      ink++;
+      const Rectangle& grey = testsupport::kPageSampleExclusion;
+      bool inside = v >= grey.top && v < grey.bottom && h >= grey.left && h < grey.right;
+      for (const textengine::LineStart& line : lines) {
+        const Rectangle& r = line.bounds;
+        inside |= v >= r.top - 1 && v < r.bottom + 1 && h >= r.left - 1 && h < r.right + 1;
+        if ((line.line_flags & textengine::LINE_ENDS_PAR) || &line == &lines.back())
+          inside |= v >= r.top - 2 && v < r.bottom && h >= r.right && h < r.right + kMarkWidth;
+      }
+      if (!inside && stray++ < 5) ADD_FAILURE() << "ink at (" << h << ", " << v << ") outside every line";
+    }
+  EXPECT_GT(ink, 1000);
+  EXPECT_EQ(stray, 0);
+  textengine::sxDispose(sample.ref);
+  DisposeWindow(sample.window);
+}
