@@ -187,8 +187,8 @@ int32_t sxPtToStyleInfo(StylerRef ref, LongPoint* point, int16_t point_flags, St
     }
     if (range_out) {
       range_out[0] = run->offset;
-      range_out[1] = index + 1 < GetMemorySize(doc->style_runs.get()) ? std::min(run[1].offset, doc->text_size)
-                                                                       : doc->text_size;
+      const int32_t next = index + 1 < GetMemorySize(doc->style_runs.get()) ? run[1].offset : doc->text_size;
+      range_out[1] = std::min(next, doc->text_size);  // a copy: run records are packed
     }
     UnuseMemory(doc->style_runs.get());
   }

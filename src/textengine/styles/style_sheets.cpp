@@ -155,8 +155,9 @@ void sxSheetRange(StylerDocument* doc, int16_t paragraphs, int16_t id, SelectPai
                                      : reinterpret_cast<const StyleInfo*>(base)[r[k].index].style_sheet_id;
     const int16_t s = int16_t(sheet);
     if (s != id && s != int16_t(-id)) continue;
-    out->begin = std::min(out->begin, r[k].offset);
-    out->end = std::max(out->end, std::min(r[k + 1].offset, doc->text_size));
+    const int32_t begin = r[k].offset, end = r[k + 1].offset;  // copies: run records are packed
+    out->begin = std::min(out->begin, begin);
+    out->end = std::max(out->end, std::min(end, doc->text_size));
   }
   UnuseMemory(table);
   UnuseMemory(runs);
