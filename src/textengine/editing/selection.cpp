@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "textengine/core/hooks.h"
 #include "textengine/document/areas.h"
 #include "textengine/document/document_access.h"
 #include "textengine/document/invalidation.h"
+#include "textengine/document/text_blocks.h"
 #include "textengine/drawing/painting.h"
+#include "textengine/drawing/type_bits.h"
 #include "textengine/editing/caret.h"
 #include "textengine/editing/edit_frame.h"
 #include "textengine/editing/typing.h"
-#include "textengine/core/hooks.h"
-#include "textengine/document/text_blocks.h"
-#include "textengine/drawing/type_bits.h"
 #include "textengine/styles/char_styles.h"
 #include "textengine/styles/find.h"
 #include "textengine/styles/style_runs.h"
@@ -269,7 +269,10 @@ void sxSetSelection(StylerRef ref, int32_t begin, int32_t end, int16_t modifiers
     const bool drawing = draw_mode != 0 && Active(doc);
     if (drawing) sxCaretVerb(doc, kCaretHide);
     sxSetSelectionOf(doc, begin, end, modifiers);
-    if (drawing) sxCaretVerb(doc, kCaretDrawIfShown);
+    if (drawing) {
+      sxCaretVerb(doc, kCaretDrawIfShown);
+      if (doc->num_selections == 0) doc->caret_memory = LongPoint{0, 0};
+    }
     return 0;
   });
 }

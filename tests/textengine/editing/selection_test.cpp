@@ -279,4 +279,19 @@ TEST_F(Selection, APointIsMovedOffHiddenText) {
   EXPECT_EQ(p.offset, doc->text_size);
 }
 
+TEST_F(Selection, APointInsideAMultibyteCharacterMovesToTheNearerEdge) {
+  const uint16_t two = AddStyle([](StyleInfo& s) { s.char_bytes = 1; });
+  const uint16_t three = AddStyle([](StyleInfo& s) { s.char_bytes = 2; });
+  SetRuns({{0, 0}, {20, two}, {30, three}, {39, 0}});
+  struct Row {
+    int32_t offset, expected;
+  } rows[] = {{20, 20}, {21, 22}, {24, 24}, {31, 30}, {32, 33}, {33, 33}, {36, 36}};
+  for (const Row& row : rows) {
+    SelectPoint p{};
+    p.offset = row.offset;
+    EXPECT_EQ(sxAdjustSelectPoint(doc, &p), row.offset != row.expected) << row.offset;
+    EXPECT_EQ(p.offset, row.expected) << row.offset;
+  }
+}
+
 }  // namespace
