@@ -287,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (m.HasRange()) m.DeleteSelection();
         m.Insert(std::clamp(m.points[0], 0, m.Size()), Kept(keys));
       } else if (!refused && n > 0) {
-        followed = !(modifiers & kExtendSelection) && TypeKeys(m, keys, attributes);
+        followed = !(modifiers & EXTEND_SELECTION) && TypeKeys(m, keys, attributes);
       }
     } else if (op == fuzz::kStepDelete && i + 4 <= size) {
       const SelectPair pair{int16_t(U16(data + i)), int16_t(U16(data + i + 2))};
@@ -306,7 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       i++;
       for (size_t k = 0; k < std::max<size_t>(count, 1) && (count > 0 || k == 0); k++) {
         const int32_t b = count ? int16_t(U16(data + i + 4 * k)) : 0, e = count ? int16_t(U16(data + i + 4 * k + 2)) : 0;
-        const int16_t modifiers = k > 0 ? kAddSelection : 0;
+        const int16_t modifiers = k > 0 ? ADD_SELECTION : 0;
         sxSetSelectionOf(doc, b, e, modifiers);
         const int32_t cb = m.Clamp(b), ce = m.Clamp(e);
         if (k == 0) {

@@ -251,6 +251,25 @@ struct SelectPoint {
 };
 static_assert(sizeof(SelectPoint) == 36 && offsetof(SelectPoint, line_offset) == 24);
 
+// select_flags of a SelectPoint.
+constexpr uint16_t SELECT_STALE = 0x0001;           // the cached location is out of date
+constexpr uint16_t SELECT_LINE_END = 0x0002;        // an offset at a line break ends the line before
+constexpr uint16_t SELECT_COLUMN = 0x0004;          // a column (rectangular) range
+constexpr uint16_t SELECT_COLUMN_EXTEND = 0x0008;   // with SELECT_COLUMN, made with the modifier 0x80
+constexpr uint16_t SELECT_BY_UNITS = 0x0010;        // the range grows by whole units
+constexpr uint16_t SELECT_IN_CLASS_STYLE = 0x0020;  // the point lies in a class style (class-info 0x0004)
+
+// Selection modifiers (sxSetSelection, sxExtendSelection, mouse tracking).
+constexpr int16_t EXTEND_SELECTION = 0x01;
+constexpr int16_t WORD_SELECT = 0x02;
+constexpr int16_t PARAGRAPH_SELECT = 0x04;
+constexpr int16_t LINE_SELECT = 0x08;
+constexpr int16_t COLUMN_SELECT = 0x10;
+constexpr int16_t ADD_SELECTION = 0x20;
+constexpr int16_t STYLE_CLASS_SELECT = 0x40;
+constexpr int16_t CONTROL_WORD_SELECT = 0x80;
+constexpr int16_t kHitWholeChars = 0x100;  // mouse tracking hit-tests by whole characters
+
 // ---- layout ----
 
 struct LineStart {

@@ -23,7 +23,6 @@
 namespace textengine {
 namespace {
 
-constexpr uint16_t SELECT_LINE_END = 0x0002;
 constexpr uint16_t kSelectKeptFlags = 0x003C;
 constexpr int32_t kExclusionGrow = 16;
 
@@ -335,6 +334,27 @@ void sxLocateSelectPoint(StylerDocument* doc, SelectPoint* point) {
   UnuseMemory(doc->textblocks.get());
 }
 
+void sxLocateIfStale(StylerDocument* doc, SelectPoint* point) {
+  bool stale = (point->select_flags & SELECT_STALE) != 0;
+  if (!stale) {
+    const Textblock* block = sxLocateTextblock(doc, std::clamp(point->offset, 0, doc->text_size), nullptr, 0, 0);
+    MemoryRef lines = block->lines.get();
+    if ((block->block_flags & (TB_REBUILD | TB_RELAYOUT | TB_NO_LINES)) || !lines) {
+      stale = true;
+    } else {
+      const LineStart* records = static_cast<const LineStart*>(UseMemory(lines));
+      int32_t terminator = 0;
+      const int32_t n = GetMemorySize(lines);
+      while (terminator < n && records[terminator].line_flags != kLineTerminator) terminator++;
+      // The terminator's own index is a place for a point too: the end of the text after a final break.
+      stale = point->line_index > terminator || point->line_index >= n;
+      UnuseMemory(lines);
+    }
+    UnuseMemory(doc->textblocks.get());
+  }
+  if (stale) sxLocateSelectPoint(doc, point);
+}
+
 int16_t sxCharToContainer(StylerRef ref, int32_t offset) {
   WITH_DOC(ref, 0)
   SelectPoint point{};
@@ -344,7 +364,7 @@ int16_t sxCharToContainer(StylerRef ref, int32_t offset) {
     point.offset = sxClampOffset(doc, offset);
     point.select_flags = SELECT_STALE;
   }
-  if (point.select_flags & SELECT_STALE) sxLocateSelectPoint(doc, &point);
+  sxLocateIfStale(doc, &point);
   Textblock* block = sxLocateTextblock(doc, point.offset, nullptr, 0, 1);
   LineStart record;
   MemoryRef lines = block->lines.get();

@@ -40,5 +40,8 @@ int32_t sxContainerTextStart(StylerDocument* doc, int32_t container);
 int32_t sxExclusionTextStart(StylerDocument* doc, const Rectangle* rect);
 // Locates a selection point (its offset and line-end flag are the input): its line record and caret.
 void sxLocateSelectPoint(StylerDocument* doc, SelectPoint* point);
+// Locates a point before its location is used: when it is stale, or when its line_index lies past the
+// line records of its block (the lines were built again since), which is then never indexed.
+void sxLocateIfStale(StylerDocument* doc, SelectPoint* point);
 
 }  // namespace textengine

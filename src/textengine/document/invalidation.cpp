@@ -1,6 +1,7 @@
 #include "textengine/document/invalidation.h"
 
 #include "textengine/core/hooks.h"
+#include "textengine/document/areas.h"
 #include "textengine/document/document_access.h"
 #include "textengine/document/text_blocks.h"
 #include "textengine/layout/block_layout.h"
@@ -22,6 +23,8 @@ void EmptyCharLocCache(CharLocCache& entry) {
 }
 
 void sxInvalSelect(StylerDocument* doc, int32_t begin, int32_t end) {
+  begin = sxClampOffset(doc, begin);
+  end = sxClampOffset(doc, end);
   doc->attributes |= kAttrChanged | kAttrRebuildRegions;
   for (CharLocCache& entry : doc->char_loc_cache)
     if (entry.begin >= 0 && entry.begin < end && begin < entry.end) EmptyCharLocCache(entry);

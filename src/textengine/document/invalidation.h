@@ -8,8 +8,6 @@
 
 namespace textengine {
 
-constexpr uint16_t SELECT_STALE = 0x0001;
-
 // Marks [begin, end) for layout and the selection points at or after it stale.
 void sxInvalSelect(StylerDocument* doc, int32_t begin, int32_t end);
 void sxInvalSelect(StylerRef ref, int32_t begin, int32_t end);

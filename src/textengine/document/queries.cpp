@@ -24,7 +24,6 @@
 namespace textengine {
 namespace {
 
-constexpr uint16_t kSelectLineEnd = 0x0002;
 constexpr int32_t kHiliteStateBits = 0x00030000;
 constexpr int16_t kHiliteRedrawVerb = 4;
 constexpr uint32_t kMultiByteBits = kTypeFirstByte | kTypeLastByte | kTypeMiddleByte;
@@ -110,7 +109,7 @@ void HiliteShapeOfPairs(StylerDocument* doc, const std::vector<SelectPair>& pair
   sxSetShapeRect(result, nullptr);
   for (const SelectPair& pair : pairs) {
     if (pair.begin >= pair.end) continue;
-    SelectPoint from = StalePoint(pair.begin), to = StalePoint(pair.end, kSelectLineEnd);
+    SelectPoint from = StalePoint(pair.begin), to = StalePoint(pair.end, SELECT_LINE_END);
     sxLocateSelectPoint(doc, &from);
     sxLocateSelectPoint(doc, &to);
     int16_t from_block = 0, to_block = 0;

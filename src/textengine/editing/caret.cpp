@@ -25,7 +25,7 @@ constexpr int16_t kPatXor = 10;
 void sxDrawCaret(StylerDocument* doc, SelectPoint* point, int16_t verb) {
   if (verb == kCaretRestartBlink) return;
   if (verb == kCaretHideForEdit && !(doc->attributes & kAttrCaretShown)) return;
-  if (point->select_flags & SELECT_STALE) sxLocateSelectPoint(doc, point);
+  sxLocateIfStale(doc, point);
   int16_t index = 0;
   Textblock* block = sxLocateTextblock(doc, point->offset, &index, 1, 1);
   MemoryRef lines_ref = block->lines.get();

@@ -457,7 +457,7 @@ int16_t InsertOf(StylerDocument* doc, const uint8_t* data, int32_t length, int32
     return result;
   }
   int16_t result = InsertPendingKeysOf(doc);
-  if (!(modifiers & kExtendSelection)) sxHideHiliteForEdit(doc);
+  if (!(modifiers & EXTEND_SELECTION)) sxHideHiliteForEdit(doc);
   if (position != -1) sxCollapseSelection(doc, sxClampOffset(doc, position));
   sxInsertKeys(doc, data, length, modifiers, draw_mode);
   return int16_t(result | (draw_mode != 0));

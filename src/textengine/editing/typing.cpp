@@ -181,7 +181,7 @@ int32_t sxSkipPartialChars(StylerDocument* doc, int32_t offset, int16_t directio
 
 int32_t sxMoveByChars(StylerDocument* doc, int32_t amount, int16_t modifiers, int16_t draw_mode) {
   (void)draw_mode;
-  if (modifiers & kExtendSelection) {
+  if (modifiers & EXTEND_SELECTION) {
     sxExtendSelectionOf(doc, amount, modifiers);
     int32_t begin = 0, end = 0;
     sxSelectionBounds(doc, &begin, &end);
@@ -201,7 +201,7 @@ int32_t sxMoveByChars(StylerDocument* doc, int32_t amount, int16_t modifiers, in
 }
 
 int32_t sxMoveByLines(StylerDocument* doc, int16_t modifiers, int16_t direction) {
-  const bool extend = modifiers & kExtendSelection;
+  const bool extend = modifiers & EXTEND_SELECTION;
   const bool range = sxHasSelectedRange(doc);
   int32_t low = 0, high = 0;
   sxSelectionBounds(doc, &low, &high);
@@ -285,7 +285,7 @@ void sxEditKey(StylerDocument* doc, const uint8_t* data, int32_t index, int16_t 
     sxSelectionBounds(doc, &begin, &end);
     const bool at_edge = left ? begin <= 0 : end >= doc->text_size;
     if (at_edge) {
-      if (sxHasSelectedRange(doc) && !(modifiers & kExtendSelection)) {
+      if (sxHasSelectedRange(doc) && !(modifiers & EXTEND_SELECTION)) {
         sxCollapseSelection(doc, left ? 0 : doc->text_size);
         sxSyncInsertionStyle(doc);
       }

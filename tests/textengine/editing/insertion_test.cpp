@@ -129,7 +129,7 @@ TEST_F(Insertion, TextAtAStyleBoundaryTakesTheInsertionStyle) {
 TEST_F(Insertion, TwoRangesOneSpanningTwoBlocksGoExactly) {
   SetText(std::vector<std::string>{"0123456789", "abcdefghij"});
   Select(2, 4);
-  Select(8, 13, kAddSelection);
+  Select(8, 13, ADD_SELECTION);
   sxDelete(ref, nullptr, 0);
   ExpectConsistent("014567defghij");
   EXPECT_EQ(doc->num_selections, 0);
@@ -397,7 +397,7 @@ TEST_F(FailingEdits, AnEditThatSplitsOrMergesBlocksGoesInWholeOrNotAtAll) {
       {"two ranges, the second from a block's tail into the next",
        [this] {
          Select(1, 3);
-         Select(6, 14, kAddSelection);
+         Select(6, 14, ADD_SELECTION);
        },
        [this] { sxDelete(ref, nullptr, 0); },
        "0345efghijKLMNOPQRST", 8},

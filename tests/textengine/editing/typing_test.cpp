@@ -75,8 +75,8 @@ TEST_F(Typing, ArrowsAtTheEndsAndOverRanges) {
       {5, 10, kRight, 0, {10, 10}},  // at the end likewise
       {0, 0, kLeft, 0, {0, 0}},
       {10, 10, kRight, 0, {10, 10}},
-      {4, 4, kRight, kExtendSelection, {4, 5}},
-      {4, 4, kLeft, kExtendSelection, {3, 4}},
+      {4, 4, kRight, EXTEND_SELECTION, {4, 5}},
+      {4, 4, kLeft, EXTEND_SELECTION, {3, 4}},
   };
   for (const Case& c : cases) {
     Select(c.begin, c.end);
