@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "textengine/core/geometry.h"
+#include "textengine/core/hooks.h"
 #include "textengine/drawing/type_bits.h"
 #include "textengine/layout/block_layout.h"
 #include "textengine/document/containers.h"
@@ -431,6 +432,66 @@ int16_t sxPtInView(StylerRef ref, LongPoint* point, const LongPoint* offset_extr
   if (sxPtInShape(doc->exclude_area.get(), &p, nullptr, nullptr, nullptr)) view |= kInExclusion;
   UnuseMemory(ref);
   return view;
+}
+
+void sxShapeToSelections(StylerRef ref, Shape shape, MemoryRef pairs) {
+  StylerDocument* doc = static_cast<StylerDocument*>(UseMemory(ref));
+  SetMemorySize(pairs, 0);
+  MemoryRef list = doc->textblocks.get();
+  const int32_t num_blocks = list ? GetMemorySize(list) : 0;
+  if (num_blocks <= 0 || !shape) {
+    UnuseMemory(ref);
+    return;
+  }
+  Textblock* blocks = static_cast<Textblock*>(UseMemory(list));
+  sxLayOutTextblock(doc, &blocks[0], nullptr, 0);
+  // The offset the point proc finds for a corner of a line's part in the shape.
+  auto offset_at = [doc](int32_t v, int32_t h) {
+    LongPoint corner{v, h};
+    SelectPoint found{};
+    Hook<kPointProc>(doc)(doc, &corner, 0, &found);
+    return found.offset;
+  };
+  for (int32_t b = 0; b < num_blocks; b++) {
+    if (!sxRectInShape(shape, &blocks[b].bounds, nullptr, nullptr)) continue;
+    sxLayOutTextblock(doc, &blocks[b], nullptr, 0);
+    const int32_t begin_of_block = blocks[b].begin;
+    const int32_t length = blocks[b].end - begin_of_block;
+    MemoryRef lines = blocks[b].lines.get();
+    const int32_t count = lines ? GetMemorySize(lines) : 0;
+    for (int32_t i = 0; i < count; i++) {
+      LineStart record{};
+      GetMemoryRecord(lines, i, &record);
+      if (record.line_flags == kLineTerminator) break;
+      Rectangle sect;
+      if (!sxRectInShape(shape, &record.bounds, nullptr, &sect)) continue;
+      sect.top += 1;
+      sect.bottom -= 1;
+      int32_t next = length;
+      if (i + 1 < count) {
+        LineStart after{};
+        GetMemoryRecord(lines, i + 1, &after);
+        if (after.line_flags != kLineTerminator) next = after.offset;
+      }
+      const int32_t begin =
+          sect.left == record.bounds.left ? begin_of_block + record.offset : offset_at(sect.top, sect.left);
+      const int32_t end = sect.right == record.bounds.right ? begin_of_block + next : offset_at(sect.bottom, sect.right);
+      if (begin >= end) continue;
+      const int32_t listed = GetMemorySize(pairs);
+      SelectPair last{};
+      if (listed > 0) GetMemoryRecord(pairs, listed - 1, &last);
+      if (listed > 0 && last.end == begin) {
+        SelectPair* at = static_cast<SelectPair*>(UseMemoryRecordAt(pairs, listed - 1, 0, 1));
+        at->end = end;
+        UnuseMemory(pairs);
+      } else {
+        *static_cast<SelectPair*>(AppendMemory(pairs, 1, 0)) = SelectPair{begin, end};
+        UnuseMemory(pairs);
+      }
+    }
+  }
+  UnuseMemory(list);
+  UnuseMemory(ref);
 }
 
 }  // namespace textengine

@@ -47,6 +47,11 @@ void sxWindowToDocPoint(StylerDocument* doc, const LongPoint* point, const LongP
 int16_t sxPtInContainerPart(StylerDocument* doc, const LongPoint* point, const LongPoint* offset_extra,
                             int16_t* view);
 
+// Fills pairs (SelectPair records) with the text ranges whose laid-out line pieces meet shape: a piece
+// the shape covers across gives its whole range, else the range between the offsets the point proc finds
+// at the corners of its part in the shape (one pixel inside it vertically). Ranges that meet are joined.
+void sxShapeToSelections(StylerRef ref, Shape shape, MemoryRef pairs);
+
 // Where a window point lies: the bits above.
 int16_t sxPtInView(StylerRef ref, LongPoint* point, const LongPoint* offset_extra);
 

@@ -160,4 +160,34 @@ TEST_F(HitTesting, EdgeCasesOfPointsAndRepeatingPages) {
   }
 }
 
+TEST_F(HitTesting, ShapesGiveTheRangesOfTheLinesTheyMeet) {
+  const Rectangle column{0, 0, 100, 120};
+  sxReplaceContainer(ref, &column, 1, 0);
+  Put(std::string(60, 'a'));  // lines at 0, 20 and 40
+  MemoryRef pairs = MemoryAlloc(doc->globals.get()->mem_globals.get(), sizeof(SelectPair), 0, 4);
+  struct Case {
+    Rectangle shape;
+    std::vector<SelectPair> ranges;
+  };
+  const Case cases[] = {
+      {{10, 0, 30, 120}, {{20, 60}}},        // two whole lines: one range
+      {{0, 30, 10, 60}, {{5, 10}}},          // part of a line: between the corners
+      {{0, 30, 20, 60}, {{5, 10}, {25, 30}}},  // the same part of two lines: two ranges
+      {{200, 0, 300, 120}, {}},              // below the text
+  };
+  for (const Case& c : cases) {
+    Shape shape = sxRectToShape(doc->globals.get()->mem_globals.get(), &c.shape);
+    sxShapeToSelections(ref, shape, pairs);
+    std::vector<SelectPair> got(size_t(GetMemorySize(pairs)));
+    for (size_t k = 0; k < got.size(); k++) GetMemoryRecord(pairs, int32_t(k), &got[k]);
+    ASSERT_EQ(got.size(), c.ranges.size()) << c.shape.top << "," << c.shape.left;
+    for (size_t k = 0; k < got.size(); k++) {
+      EXPECT_EQ(got[k].begin, c.ranges[k].begin) << c.shape.top << "," << c.shape.left;
+      EXPECT_EQ(got[k].end, c.ranges[k].end) << c.shape.top << "," << c.shape.left;
+    }
+    DisposeMemory(shape);
+  }
+  DisposeMemory(pairs);
+}
+
 }  // namespace
