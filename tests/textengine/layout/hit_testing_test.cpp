@@ -11,6 +11,8 @@ namespace {
 
 using namespace textengine;
 
+constexpr uint16_t SELECT_IN_CLASS_STYLE = 0x0020;
+
 class HitTesting : public enginetest::EditTest {
  protected:
   SelectPoint Hit(int32_t v, int32_t h, int16_t flags = 0) {
@@ -157,6 +159,31 @@ TEST_F(HitTesting, EdgeCasesOfPointsAndRepeatingPages) {
                         View{{-5, 150}, 0x80}}) {
     LongPoint point = c.point;
     EXPECT_EQ(sxPtInView(ref, &point, nullptr), c.bits) << c.point.v << "," << c.point.h;
+  }
+}
+
+TEST_F(HitTesting, BlocksWithoutLinesAreSkippedAndClassStylesHitWholeCharacters) {
+  const Rectangle column{0, 0, 100, 120};
+  sxReplaceContainer(ref, &column, 1, 0);
+  doc->attributes |= kAttrHideHidden;
+  const uint16_t hidden = AddStyle([](StyleInfo& s) { s.styles[kHidden] = 1; });
+  const uint16_t whole = AddStyle([](StyleInfo& s) { s.class_bits |= kClassMarkSelectPoints; });
+  runs_ = {{0, 0}, {3, hidden}, {9, whole}};
+  SetText(std::vector<std::string>{"ab\r", "hidden", "cd"});  // the hidden block has no lines
+  struct Case {
+    LongPoint point;
+    int32_t offset;
+    uint16_t flags;
+  };
+  const Case cases[] = {
+      {{5, 100}, 2, 0},                       // right of "ab": before the break
+      {{10, 3}, 9, SELECT_IN_CLASS_STYLE},    // the top of "cd", not the empty block above it
+      {{15, 10}, 10, SELECT_IN_CLASS_STYLE},  // 10 is nearer 12, but whole characters take 6
+  };
+  for (const Case& c : cases) {
+    const SelectPoint p = Hit(c.point.v, c.point.h);
+    EXPECT_EQ(p.offset, c.offset) << c.point.v << "," << c.point.h;
+    EXPECT_EQ(p.select_flags, c.flags) << c.point.v << "," << c.point.h;
   }
 }
 
