@@ -56,12 +56,13 @@ int16_t PageOfPoint(StylerDocument* doc, const LongPoint* point, LongPoint* repe
     height_step = int64_t(page.bottom) - page.top + gap.v;
     if (height_step == 0) height_step = 1;
     int64_t v = point->v < lowest ? point->v : lowest;
-    page_number = Truncate16((v - page.top) / height_step);
+    // A point above the first page lies on page 0, not on a negative page.
+    page_number = v < page.top ? 0 : Truncate16((v - page.top) / height_step);
     offset.v = int32_t(page_number * height_step);
   } else {
     width_step = int64_t(page.right) - page.left + gap.h;
     if (width_step == 0) width_step = 1;
-    page_number = Truncate16((int64_t(point->h) - page.left) / width_step);
+    page_number = point->h < page.left ? 0 : Truncate16((int64_t(point->h) - page.left) / width_step);
     offset.h = int32_t(page_number * width_step);
   }
   if (repeat_offset) *repeat_offset = offset;

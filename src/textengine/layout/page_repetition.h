@@ -14,6 +14,7 @@ Rectangle sxRepeatedContainerRect(StylerDocument* doc, int32_t container);
 
 // The repetition (page number from 0) holding point; its offset, the page step of the direction in use
 // (the other 0) and the lowest point the pages reach. unscroll moves the page area by the scroll first.
+// A point before the first page lies on page 0 with a zero offset.
 int16_t PageOfPoint(StylerDocument* doc, const LongPoint* point, LongPoint* repeat_offset, int32_t* page_width,
                     int32_t* page_height, int32_t* max_bottom, int16_t unscroll);
 int16_t sxPageOfPoint(StylerRef ref, const LongPoint* point, LongPoint* repeat_offset, int32_t* page_width,

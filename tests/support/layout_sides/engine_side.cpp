@@ -7,6 +7,7 @@
 #include "macshim/quickdraw/Screen.h"
 #include "support/engine_document.h"
 #include "textengine/document/display.h"
+#include "textengine/document/queries.h"
 #include "textengine/document/invalidation.h"
 #include "textengine/drawing/device.h"
 #include "textengine/drawing/painting.h"
@@ -146,6 +147,19 @@ int32_t EngineLayoutSide::LineTop(int32_t offset) const {
 double EngineLayoutSide::PaintScreen(int32_t top) {
   DocumentOf(ref_)->logical_scroll = LongPoint{top, 0};
   return Seconds([&] { sxDisplay(ref_, nullptr, nullptr, nullptr, nullptr, kDrawOpaque); });
+}
+
+double EngineLayoutSide::HitPoints(const std::vector<std::pair<int32_t, int32_t>>& points, int64_t* offset_sum) {
+  DocumentOf(ref_)->logical_scroll = LongPoint{0, 0};
+  int64_t sum = 0;
+  const double seconds = Seconds([&] {
+    for (const auto& [v, h] : points) {
+      LongPoint point{v, h};
+      sum += sxPtToChar(ref_, &point, nullptr);
+    }
+  });
+  *offset_sum = sum;
+  return seconds;
 }
 
 void EngineLayoutSide::PlaceCaret(int32_t offset) {

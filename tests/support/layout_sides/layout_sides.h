@@ -49,6 +49,9 @@ class EngineLayoutSide {
   // Deletes [begin, end) without drawing.
   void Delete(int32_t begin, int32_t end);
   bool WriteScreenPng(const std::string& path, std::string* error) const;
+  // Each point (v, h; document coordinates, the screen scrolled to the top) to an offset through
+  // sxPtToChar; the sum of the offsets goes to offset_sum.
+  double HitPoints(const std::vector<std::pair<int32_t, int32_t>>& points, int64_t* offset_sum);
 
  private:
   const StyledText& text_;
@@ -78,6 +81,11 @@ class PangoLayoutSide {
   void PlaceCaret(int32_t offset);
   // The key goes into its paragraph, which is laid out again (text and attributes set anew) and painted.
   double TypeKey(uint8_t key);
+  // The whole text in one layout (made first, not timed), then each point (v, h in pixels) to an index
+  // through pango_layout_xy_to_index; the sum of the indexes goes to index_sum. The text's height in
+  // pixels goes to height.
+  double HitPointsWhole(const std::vector<std::pair<int32_t, int32_t>>& points, int64_t* index_sum);
+  int32_t WholeHeight();
 
  private:
   struct Paragraph {
@@ -99,6 +107,8 @@ class PangoLayoutSide {
   size_t caret_paragraph_ = 0;
   int32_t caret_offset_ = 0;
   int32_t scroll_top_ = 0;
+  PangoLayout* whole_ = nullptr;
+  void MakeWhole();
 };
 
 // The median and the 99th percentile of a list of timings.

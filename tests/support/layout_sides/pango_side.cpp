@@ -83,6 +83,7 @@ PangoLayoutSide::PangoLayoutSide(const StyledText& text, int32_t column_width, S
 PangoLayoutSide::~PangoLayoutSide() {
   for (Paragraph& paragraph : paragraphs_)
     if (paragraph.layout) g_object_unref(paragraph.layout);
+  if (whole_) g_object_unref(whole_);
   pango_font_description_free(font_);
   g_object_unref(context_);
   cairo_destroy(cairo_);
@@ -141,6 +142,51 @@ double PangoLayoutSide::LayOutWhole(int64_t* lines) {
   });
   *lines = pango_layout_get_line_count(layout);
   g_object_unref(layout);
+  return seconds;
+}
+
+void PangoLayoutSide::MakeWhole() {
+  if (whole_) return;
+  std::string text;
+  std::vector<StyledSpan> spans;
+  for (const Paragraph& paragraph : paragraphs_) {
+    const int32_t at = int32_t(text.size());
+    for (const StyledSpan& span : paragraph.spans) spans.push_back(StyledSpan{span.begin + at, span.end + at, span.style});
+    text += paragraph.text;
+    text += '\r';
+  }
+  whole_ = pango_layout_new(context_);
+  pango_layout_set_font_description(whole_, font_);
+  pango_layout_set_width(whole_, column_width_ * PANGO_SCALE);
+  pango_layout_set_wrap(whole_, PANGO_WRAP_WORD);
+  std::vector<uint32_t> offsets;
+  const std::string utf8 = ToUtf8(text, &offsets);
+  PangoAttrList* attributes = AttributesOf(spans, offsets);
+  pango_layout_set_text(whole_, utf8.data(), int(utf8.size()));
+  pango_layout_set_attributes(whole_, attributes);
+  pango_attr_list_unref(attributes);
+  int width = 0, height = 0;
+  pango_layout_get_pixel_size(whole_, &width, &height);
+}
+
+int32_t PangoLayoutSide::WholeHeight() {
+  MakeWhole();
+  int width = 0, height = 0;
+  pango_layout_get_pixel_size(whole_, &width, &height);
+  return height;
+}
+
+double PangoLayoutSide::HitPointsWhole(const std::vector<std::pair<int32_t, int32_t>>& points, int64_t* index_sum) {
+  MakeWhole();
+  int64_t sum = 0;
+  const double seconds = Seconds([&] {
+    for (const auto& [v, h] : points) {
+      int index = 0, trailing = 0;
+      pango_layout_xy_to_index(whole_, h * PANGO_SCALE, v * PANGO_SCALE, &index, &trailing);
+      sum += index + trailing;
+    }
+  });
+  *index_sum = sum;
   return seconds;
 }
 
