@@ -19,8 +19,6 @@
 namespace textengine {
 namespace {
 
-constexpr uint16_t kSelectLineEnd = 0x0002;
-constexpr uint16_t kSelectInClassStyle = 0x0020;
 // A style whose class bits hold this is hit by whole characters.
 constexpr uint32_t kClassWholeCharHits = kClassMarkSelectPoints;
 // Document attribute: a paragraph break followed by a line break counts as one break.
@@ -281,7 +279,7 @@ void sxStandardPointProc(StylerDocument* doc, LongPoint* point, int16_t point_fl
   if (out->line_offset < doc->text_size) {
     const StyleInfo* style = sxStyleAtOffset(doc, out->line_offset);
     if (style->class_bits & kClassWholeCharHits) {
-      out->select_flags |= kSelectInClassStyle;
+      out->select_flags |= SELECT_IN_CLASS_STYLE;
       whole_chars = true;
     }
     UnuseMemory(doc->styles.get());
@@ -338,7 +336,7 @@ void sxStandardPointProc(StylerDocument* doc, LongPoint* point, int16_t point_fl
     UnuseMemory(locs);
     out->offset = block->begin + best_offset;
     out->caret_h = best_caret;
-    if (best_line_end) out->select_flags |= kSelectLineEnd;
+    if (best_line_end) out->select_flags |= SELECT_LINE_END;
   }
   UnuseMemory(lines);
   out->alt_caret_h = out->caret_h;
@@ -350,14 +348,14 @@ void sxStandardPointProc(StylerDocument* doc, LongPoint* point, int16_t point_fl
     out->line_index = 0;
     out->line_offset = out->offset;
     out->caret_h = out->alt_caret_h = 0;
-    out->select_flags &= uint16_t(~kSelectLineEnd);
+    out->select_flags &= uint16_t(~SELECT_LINE_END);
   }
   sxDirectionCarets(doc, block, out);
 
   if (!(point_flags & kPointKeepPlace)) {
     const int32_t moved = StepOffHidden(doc, out->offset);
     if (moved != out->offset) {
-      const uint16_t kept = out->select_flags & kSelectInClassStyle;
+      const uint16_t kept = out->select_flags & SELECT_IN_CLASS_STYLE;
       out->offset = moved;
       out->select_flags = 0;
       UnuseMemory(list);

@@ -11,8 +11,6 @@ namespace {
 
 using namespace textengine;
 
-constexpr uint16_t SELECT_IN_CLASS_STYLE = 0x0020;
-
 class HitTesting : public enginetest::EditTest {
  protected:
   SelectPoint Hit(int32_t v, int32_t h, int16_t flags = 0) {
