@@ -244,12 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartInput();
   (void)fuzz::DocumentWindow();
   StylerGlobals* globals = fuzz::StartEngine();
-  MemoryGlobals* mem = globals->mem_globals.get();
-  const Rectangle vis{0, 0, 200, 300}, page{0, 0, 2000, 300};
-  Shape v = sxRectToShape(mem, &vis), p = sxRectToShape(mem, &page);
-  StylerRef ref = sxNew(globals, 0, v, p, nullptr, 0);
-  DisposeMemory(v);
-  DisposeMemory(p);
+  StylerRef ref = fuzz::NewDocument(globals, 2000);
   if (!ref) {
     fuzz::StopEngine(globals);
     return 0;

@@ -23,9 +23,11 @@
 #include "macshim/windows/Windows.h"
 #include "textengine/core/failure.h"
 #include "textengine/core/procedures.h"
+#include "textengine/document/document.h"
 #include "textengine/engine_startup.h"
 #include "textengine/files/file_handlers.h"
 #include "textengine/layer_reset.h"
+#include "textengine/layout/shapes.h"
 #include "win/debug_output.h"
 
 namespace fuzz {
@@ -185,6 +187,16 @@ void StopEngine(StylerGlobals* globals) {
   DisposePtr(reinterpret_cast<Ptr>(globals));
   sxMemShutdown(mem);
   DisposePtr(reinterpret_cast<Ptr>(mem));
+}
+
+StylerRef NewDocument(StylerGlobals* globals, int32_t page_height) {
+  MemoryGlobals* mem = globals->mem_globals.get();
+  const Rectangle vis{0, 0, 200, 300}, page{0, 0, page_height, 300};
+  Shape v = sxRectToShape(mem, &vis), p = sxRectToShape(mem, &page);
+  StylerRef ref = sxNew(globals, 0, v, p, nullptr, 0);
+  DisposeMemory(v);
+  DisposeMemory(p);
+  return ref;
 }
 
 std::string WriteAssemblerProject(const std::string& folder) {

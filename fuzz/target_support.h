@@ -47,6 +47,9 @@ WindowPtr DocumentWindow();
 // write handler that packs a fixed mix of every item form (numbers of both tags, repeats, runs, blocks).
 textengine::StylerGlobals* StartEngine(bool writing = false);
 void StopEngine(textengine::StylerGlobals* globals);
+// A document on the current port, its visible area 200 by 300 pixels and its page page_height by 300; nil
+// when the engine cannot make it.
+textengine::StylerRef NewDocument(textengine::StylerGlobals* globals, int32_t page_height);
 
 // An assembler project of two files (one defines global words, the other links to them) written into
 // `folder` with its sources dated in the past, so that a build's store is newer than they are. The

@@ -73,16 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)fuzz::DocumentWindow();
   StylerGlobals* globals = fuzz::StartEngine();
   MemoryGlobals* mem = globals->mem_globals.get();
-  const Rectangle vis{0, 0, 200, 300}, page{0, 0, 4000, 300};
-  Shape v = sxRectToShape(mem, &vis), p = sxRectToShape(mem, &page);
-  StylerRef ref = sxNew(globals, 0, v, p, nullptr, 0);
-  DisposeMemory(v);
+  StylerRef ref = fuzz::NewDocument(globals, 4000);
   if (!ref) {
-    DisposeMemory(p);
     fuzz::StopEngine(globals);
     return 0;
   }
-  Shape hilite = p;  // the page shape, reused for the highlight regions
+  Shape hilite = sxRectToShape(mem, nullptr);  // for the highlight regions
   size_t i = 0;
   for (int steps = 0; steps < 256 && i < size; steps++) {
     const uint8_t op = data[i++];

@@ -95,7 +95,12 @@ class PangoLayoutSide {
     int32_t top = 0;
     int32_t height = 0;
   };
-  void SetLayoutText(Paragraph& paragraph);
+  // A layout of the column's width that wraps at words.
+  PangoLayout* NewColumnLayout() const;
+  // The paragraphs as one text, breaks included, with their spans.
+  std::string WholeText(std::vector<StyledSpan>* spans) const;
+  // Sets the text and its spans' attributes and lays it out; its height in pixels.
+  static int32_t SetStyledText(PangoLayout* layout, const std::string& text, const std::vector<StyledSpan>& spans);
 
   std::vector<Paragraph> paragraphs_;
   int32_t column_width_;

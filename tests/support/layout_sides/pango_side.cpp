@@ -90,15 +90,36 @@ PangoLayoutSide::~PangoLayoutSide() {
   cairo_surface_destroy(surface_);
 }
 
-void PangoLayoutSide::SetLayoutText(Paragraph& paragraph) {
+PangoLayout* PangoLayoutSide::NewColumnLayout() const {
+  PangoLayout* layout = pango_layout_new(context_);
+  pango_layout_set_font_description(layout, font_);
+  pango_layout_set_width(layout, column_width_ * PANGO_SCALE);
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+  return layout;
+}
+
+std::string PangoLayoutSide::WholeText(std::vector<StyledSpan>* spans) const {
+  std::string text;
+  for (const Paragraph& paragraph : paragraphs_) {
+    const int32_t at = int32_t(text.size());
+    for (const StyledSpan& span : paragraph.spans) spans->push_back(StyledSpan{span.begin + at, span.end + at, span.style});
+    text += paragraph.text;
+    text += '\r';
+  }
+  return text;
+}
+
+int32_t PangoLayoutSide::SetStyledText(PangoLayout* layout, const std::string& text,
+                                      const std::vector<StyledSpan>& spans) {
   std::vector<uint32_t> offsets;
-  const std::string utf8 = ToUtf8(paragraph.text, &offsets);
-  PangoAttrList* attributes = AttributesOf(paragraph.spans, offsets);
-  pango_layout_set_text(paragraph.layout, utf8.data(), int(utf8.size()));
-  pango_layout_set_attributes(paragraph.layout, attributes);
+  const std::string utf8 = ToUtf8(text, &offsets);
+  PangoAttrList* attributes = AttributesOf(spans, offsets);
+  pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
+  pango_layout_set_attributes(layout, attributes);
   pango_attr_list_unref(attributes);
-  int width = 0;
-  pango_layout_get_pixel_size(paragraph.layout, &width, &paragraph.height);
+  int width = 0, height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+  return height;
 }
 
 double PangoLayoutSide::LayOutParagraphs() {
@@ -106,11 +127,8 @@ double PangoLayoutSide::LayOutParagraphs() {
     int32_t top = 0;
     for (Paragraph& paragraph : paragraphs_) {
       if (paragraph.layout) g_object_unref(paragraph.layout);
-      paragraph.layout = pango_layout_new(context_);
-      pango_layout_set_font_description(paragraph.layout, font_);
-      pango_layout_set_width(paragraph.layout, column_width_ * PANGO_SCALE);
-      pango_layout_set_wrap(paragraph.layout, PANGO_WRAP_WORD);
-      SetLayoutText(paragraph);
+      paragraph.layout = NewColumnLayout();
+      paragraph.height = SetStyledText(paragraph.layout, paragraph.text, paragraph.spans);
       paragraph.top = top;
       top += paragraph.height;
     }
@@ -118,28 +136,10 @@ double PangoLayoutSide::LayOutParagraphs() {
 }
 
 double PangoLayoutSide::LayOutWhole(int64_t* lines) {
-  std::string text;
   std::vector<StyledSpan> spans;
-  for (const Paragraph& paragraph : paragraphs_) {
-    const int32_t at = int32_t(text.size());
-    for (const StyledSpan& span : paragraph.spans) spans.push_back(StyledSpan{span.begin + at, span.end + at, span.style});
-    text += paragraph.text;
-    text += '\r';
-  }
-  PangoLayout* layout = pango_layout_new(context_);
-  pango_layout_set_font_description(layout, font_);
-  pango_layout_set_width(layout, column_width_ * PANGO_SCALE);
-  pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
-  const double seconds = Seconds([&] {
-    std::vector<uint32_t> offsets;
-    const std::string utf8 = ToUtf8(text, &offsets);
-    PangoAttrList* attributes = AttributesOf(spans, offsets);
-    pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
-    pango_layout_set_attributes(layout, attributes);
-    pango_attr_list_unref(attributes);
-    int width = 0, height = 0;
-    pango_layout_get_pixel_size(layout, &width, &height);
-  });
+  const std::string text = WholeText(&spans);
+  PangoLayout* layout = NewColumnLayout();
+  const double seconds = Seconds([&] { SetStyledText(layout, text, spans); });
   *lines = pango_layout_get_line_count(layout);
   g_object_unref(layout);
   return seconds;
@@ -147,26 +147,10 @@ double PangoLayoutSide::LayOutWhole(int64_t* lines) {
 
 void PangoLayoutSide::MakeWhole() {
   if (whole_) return;
-  std::string text;
   std::vector<StyledSpan> spans;
-  for (const Paragraph& paragraph : paragraphs_) {
-    const int32_t at = int32_t(text.size());
-    for (const StyledSpan& span : paragraph.spans) spans.push_back(StyledSpan{span.begin + at, span.end + at, span.style});
-    text += paragraph.text;
-    text += '\r';
-  }
-  whole_ = pango_layout_new(context_);
-  pango_layout_set_font_description(whole_, font_);
-  pango_layout_set_width(whole_, column_width_ * PANGO_SCALE);
-  pango_layout_set_wrap(whole_, PANGO_WRAP_WORD);
-  std::vector<uint32_t> offsets;
-  const std::string utf8 = ToUtf8(text, &offsets);
-  PangoAttrList* attributes = AttributesOf(spans, offsets);
-  pango_layout_set_text(whole_, utf8.data(), int(utf8.size()));
-  pango_layout_set_attributes(whole_, attributes);
-  pango_attr_list_unref(attributes);
-  int width = 0, height = 0;
-  pango_layout_get_pixel_size(whole_, &width, &height);
+  const std::string text = WholeText(&spans);
+  whole_ = NewColumnLayout();
+  SetStyledText(whole_, text, spans);
 }
 
 int32_t PangoLayoutSide::WholeHeight() {
@@ -240,7 +224,7 @@ double PangoLayoutSide::TypeKey(uint8_t key) {
       if (span.end >= caret_offset_) span.end++;
     }
     caret_offset_++;
-    SetLayoutText(paragraph);
+    paragraph.height = SetStyledText(paragraph.layout, paragraph.text, paragraph.spans);
     const int32_t y = paragraph.top - scroll_top_;
     cairo_set_source_rgb(cairo_, 1, 1, 1);
     cairo_rectangle(cairo_, 0, y, screen_.width, paragraph.height);
