@@ -3,6 +3,8 @@
 // points to the part of a repeating page area that holds them.
 #include "../editing/edit_support.h"
 #include "textengine/document/containers.h"
+#include "textengine/document/document.h"
+#include "textengine/editing/edit_frame.h"
 #include "textengine/layout/hit_testing.h"
 #include "textengine/layout/page_repetition.h"
 #include "textengine/layout/shapes.h"
@@ -213,6 +215,42 @@ TEST_F(HitTesting, ShapesGiveTheRangesOfTheLinesTheyMeet) {
     DisposeMemory(shape);
   }
   DisposeMemory(pairs);
+}
+
+}  // namespace
+
+namespace {
+
+// Every offset of a laid-out text in mixed styles, located and hit again at the middle of its line
+// height, comes back (a line's end comes back as the next line's start, the same offset).
+TEST_F(HitTesting, EveryLocatedOffsetIsHitAgain) {
+  const uint16_t bold = AddStyle([](StyleInfo& s) { s.styles[kBold] = 1; });
+  const uint16_t big = AddStyle([](StyleInfo& s) { s.point_size = 14 << 16; });
+  for (uint16_t style : {bold, big}) sxStandardStyleInitProc(doc, Style(style), Font());
+  std::string text;
+  for (int i = 0; text.size() < 2000; i++) text += i % 9 == 8 ? "end.\r" : "word" + std::to_string(i) + " ";
+  text.resize(2000);
+  Put(text);
+  for (int32_t at = 0; at + 40 < 2000; at += 97) {
+    EnsureRoom(doc->style_runs.get(), kStyleRunRoomNeeded);
+    sxChangeStyleRuns(doc, at, at + 40, at % 2 ? bold : big);
+    sxInvalSelect(doc, at, at + 40);
+  }
+  sxTotalTextHeight(ref, 1);
+  int misses = 0;
+  for (int32_t o = 0; o <= 2000; o++) {
+    SelectPoint located{};
+    located.offset = o;
+    sxLocateSelectPoint(doc, &located);
+    int16_t index = 0;
+    const Textblock* block = sxLocateTextblock(doc, o, &index, 1, 1);
+    const LineStart line = static_cast<const LineStart*>(UseMemory(block->lines.get()))[located.line_index];
+    UnuseMemory(block->lines.get());
+    UnuseMemory(doc->textblocks.get());
+    const SelectPoint hit = Hit((line.bounds.top + line.bounds.bottom) / 2, line.bounds.left + located.caret_h);
+    if (hit.offset != o && misses++ < 5) ADD_FAILURE() << "offset " << o << " hit as " << hit.offset;
+  }
+  EXPECT_EQ(misses, 0);
 }
 
 }  // namespace
