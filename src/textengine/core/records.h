@@ -603,6 +603,8 @@ constexpr int32_t kDocumentVersion = 0x00010012;
 // attributes
 constexpr int32_t kAttrRelayOnChange = 0x00000001;
 constexpr int32_t kAttrReadOnly = 0x00000008;  // no typing, no caret
+// Word selections leave their trailing blanks out, so style ranges are taken as they stand.
+constexpr int32_t kAttrWordsWithoutBlanks = 0x00001000;
 constexpr int32_t kAttrNoScrollOffset = 0x00000010;
 constexpr int32_t kAttrCountLines = 0x00000020;
 constexpr int32_t kAttrHideHidden = 0x00000040;

@@ -77,7 +77,7 @@ void UnitAround(StylerDocument* doc, int16_t unit, int32_t offset, int32_t* firs
   }
 }
 
-int16_t IncludeBlanks(const StylerDocument* doc) { return (doc->attributes & kAttrNoTrailingBlanks) ? 0 : 1; }
+int16_t IncludeBlanks(const StylerDocument* doc) { return (doc->attributes & kAttrWordsWithoutBlanks) ? 0 : 1; }
 
 }  // namespace
 

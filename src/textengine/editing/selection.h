@@ -10,9 +10,6 @@
 
 namespace textengine {
 
-// Document attribute: a word widened at its end leaves out the blanks after it.
-constexpr int32_t kAttrNoTrailingBlanks = 0x00001000;
-
 // begin..end becomes the selection (with ADD_SELECTION a further range); offsets are clamped, -1 is the
 // selection start. The widening modifiers widen each end (the first of 0x02, 0x04, 0x08, 0x80, 0x40),
 // except an end given as -1 with EXTEND_SELECTION. An insertion point takes the style at the caret as

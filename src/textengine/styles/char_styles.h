@@ -64,7 +64,6 @@ enum StyleReason : int16_t {
 
 // Document attributes and second-flag-word bits read here.
 constexpr int32_t kAttrStylesChanged = 0x00000400;
-constexpr int32_t kAttrKeepTrailingBlanks = 0x00001000;
 constexpr int32_t kAttr2SheetApplying = 0x00000100;
 
 // ---- masks ----

@@ -431,7 +431,7 @@ MemoryRef sxSelectionRanges(StylerDocument* doc, const SelectPair* pair, int16_t
       GetMemoryRecord(points, 2 * k + 1, &b);
       SelectPair s{std::min(a.offset, b.offset), std::max(a.offset, b.offset)};
       s = SelectPair{std::clamp(s.begin, 0, size), std::clamp(s.end, 0, size)};
-      if (trim_blanks && (a.select_flags & kSelectWholeUnits) && !(doc->attributes & kAttrKeepTrailingBlanks) &&
+      if (trim_blanks && (a.select_flags & SELECT_BY_UNITS) && !(doc->attributes & kAttrWordsWithoutBlanks) &&
           s.end > s.begin) {
         Textblock* block = sxLocateTextblock(doc, s.end - 1, nullptr, 0, 0);
         const int32_t floor = std::max(s.begin, block->begin);

@@ -23,9 +23,6 @@ constexpr int16_t kRunTableExtend = 4;
 constexpr int16_t kRunTablePurgePriority = 160;
 constexpr int32_t kRunTerminatorPad = 2;
 
-// Selection point flags read by sxSelectionRanges.
-constexpr uint16_t kSelectColumn = 0x0004;
-constexpr uint16_t kSelectWholeUnits = 0x0010;
 // The character classes of a trailing blank, and the query that asks for them.
 constexpr int32_t kBlankQuery = 0x3041;
 constexpr int32_t kBlankClass = 0x0001;

@@ -127,7 +127,7 @@ TEST_F(Selection, EdgeCasesOfSettingExtendingAndLocating) {
        }},
       {"word widening with attribute 0x1000 leaves them out",
        [&] {
-         doc->attributes |= kAttrNoTrailingBlanks;
+         doc->attributes |= kAttrWordsWithoutBlanks;
          sxSetSelection(ref, 1, 8, WORD_SELECT, 0);
        },
        1, 0, 11, nullptr},
@@ -147,7 +147,7 @@ TEST_F(Selection, EdgeCasesOfSettingExtendingAndLocating) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    doc->attributes &= ~kAttrNoTrailingBlanks;
+    doc->attributes &= ~kAttrWordsWithoutBlanks;
     sxSetSelection(ref, 0, 0, 0, 0);
     row.act();
     int32_t begin = -2, end = -2;
@@ -237,7 +237,7 @@ TEST_F(Selection, UnitBoundsTakeExactlyOneUnit) {
     EXPECT_EQ(begin, row.begin) << std::hex << row.modifiers;
     EXPECT_EQ(end, row.end) << std::hex << row.modifiers;
   }
-  doc->attributes |= kAttrNoTrailingBlanks;
+  doc->attributes |= kAttrWordsWithoutBlanks;
   int32_t end = 0;
   sxUnitBounds(doc, WORD_SELECT, 8, nullptr, &end, 0);
   EXPECT_EQ(end, 11);

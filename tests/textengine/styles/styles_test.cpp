@@ -33,7 +33,7 @@ class Styles : public StyleTest, public ::testing::WithParamInterface<int> {
   void SelectWords(int32_t begin, int32_t end) {
     Select(begin, end);
     SelectPoint* p = static_cast<SelectPoint*>(UseMemory(doc->select_list.get()));
-    p[0].select_flags |= kSelectWholeUnits;
+    p[0].select_flags |= SELECT_BY_UNITS;
     UnuseMemory(doc->select_list.get());
   }
   int32_t StyleCount() { return GetMemorySize(doc->styles.get()); }
@@ -103,10 +103,10 @@ TEST_P(Styles, EdgeCase) {
          t.SelectWords(0, 8);
          EXPECT_EQ(t.Ranges(sxSelectionRanges(t.doc, nullptr, 0, 1)), (std::vector<SelectPair>{{0, 5}}));
          EXPECT_EQ(t.Ranges(sxSelectionRanges(t.doc, nullptr, 0, 0)), (std::vector<SelectPair>{{0, 8}}));
-         t.doc->attributes |= kAttrKeepTrailingBlanks;
+         t.doc->attributes |= kAttrWordsWithoutBlanks;
          EXPECT_EQ(t.Ranges(sxSelectionRanges(t.doc, nullptr, 0, 1)), (std::vector<SelectPair>{{0, 8}}));
          t.Select(0, 8);  // not by words: nothing trimmed
-         t.doc->attributes &= ~kAttrKeepTrailingBlanks;
+         t.doc->attributes &= ~kAttrWordsWithoutBlanks;
          EXPECT_EQ(t.Ranges(sxSelectionRanges(t.doc, nullptr, 0, 1)), (std::vector<SelectPair>{{0, 8}}));
        }},
       {"ranges: none at an insertion point, a given pair kept, whole paragraphs from the caret",
