@@ -24,6 +24,14 @@ bool EndsLine(const LineStart* piece) {
 // The first piece of the run holding piece.
 const LineStart* RunStart(const LineStart* piece) { return piece - (sxRunLength(piece, 0, 1) - 1); }
 
+// How far a run spanning left to right moves when mirrored in the wrap. A run wider than the wrap (its
+// trailing blanks hang past the edge) keeps its start inside the wrap: mirrored whole, its first
+// characters would lie outside it and be clipped.
+int32_t MirrorShift(const Rectangle* wrap, int32_t left, int32_t right) {
+  const int32_t shift = wrap->left + wrap->right - right - left;
+  return left >= wrap->left && left + shift < wrap->left ? wrap->left - left : shift;
+}
+
 // The extent of the whole run that starts at first.
 void WholeRunExtent(const LineStart* first, int32_t* left, int32_t* right) {
   sxRunExtent(first, sxRunLength(first, 0, 0), left, right);
@@ -101,7 +109,7 @@ void sxReverseRightToLeftRuns(LineStart* pieces, int16_t count, const ParInfo*) 
 int32_t sxMirrorShift(const Rectangle* wrap, const LineStart* piece) {
   int32_t left, right;
   WholeRunExtent(RunStart(piece), &left, &right);
-  return wrap->left + wrap->right - right - left;
+  return MirrorShift(wrap, left, right);
 }
 
 // The runs are taken within count, so that a line still being built (whose last piece may lack
@@ -111,7 +119,7 @@ void sxMirrorRuns(const Rectangle* wrap, LineStart* pieces, int16_t count) {
     const int16_t n = sxRunLength(pieces, rest, 0);
     int32_t left, right;
     sxRunExtent(pieces, n, &left, &right);
-    const int32_t shift = wrap->left + wrap->right - right - left;
+    const int32_t shift = MirrorShift(wrap, left, right);
     for (LineStart* p = pieces; p < pieces + n; p++) {
       p->bounds.left += shift;
       p->bounds.right += shift;

@@ -21,6 +21,7 @@ class HitTesting : public enginetest::EditTest {
     sxStandardPointProc(doc, &p, flags, &out);
     return out;
   }
+  void RoundTripEveryOffset();
 };
 
 TEST_F(HitTesting, PointsFindTheLineUnderThemAndTheNearestBoundary) {
@@ -223,7 +224,20 @@ namespace {
 
 // Every offset of a laid-out text in mixed styles, located and hit again at the middle of its line
 // height, comes back (a line's end comes back as the next line's start, the same offset).
+// Every offset, located and hit again at its caret, comes back; in left-to-right paragraphs and in
+// right-to-left ones, whose lines are mirrored to the right edge.
 TEST_F(HitTesting, EveryLocatedOffsetIsHitAgain) {
+  for (int16_t direction : {1, -1}) {
+    SCOPED_TRACE(direction);
+    Par()->stored_2 = direction;
+    UnuseMemory(doc->pars.get());
+    RoundTripEveryOffset();
+  }
+}
+
+void HitTesting::RoundTripEveryOffset() {
+  const SelectPair all{0, doc->text_size};
+  sxDelete(ref, &all, 0);
   const uint16_t bold = AddStyle([](StyleInfo& s) { s.styles[kBold] = 1; });
   const uint16_t big = AddStyle([](StyleInfo& s) { s.point_size = 14 << 16; });
   for (uint16_t style : {bold, big}) sxStandardStyleInitProc(doc, Style(style), Font());
@@ -247,8 +261,12 @@ TEST_F(HitTesting, EveryLocatedOffsetIsHitAgain) {
     const LineStart line = static_cast<const LineStart*>(UseMemory(block->lines.get()))[located.line_index];
     UnuseMemory(block->lines.get());
     UnuseMemory(doc->textblocks.get());
-    const SelectPoint hit = Hit((line.bounds.top + line.bounds.bottom) / 2, line.bounds.left + located.caret_h);
-    if (hit.offset != o && misses++ < 5) ADD_FAILURE() << "offset " << o << " hit as " << hit.offset;
+    // Where the direction changes a point has two carets, and the one on the paragraph's side is the
+    // far edge of a run that ends there too: the point must come back from one of them.
+    const int32_t v = (line.bounds.top + line.bounds.bottom) / 2;
+    const SelectPoint hit = Hit(v, line.bounds.left + located.caret_h);
+    if (hit.offset == o || Hit(v, line.bounds.left + located.alt_caret_h).offset == o) continue;
+    if (misses++ < 5) ADD_FAILURE() << "offset " << o << " hit as " << hit.offset;
   }
   EXPECT_EQ(misses, 0);
 }
