@@ -78,7 +78,9 @@ void sxComputeTextHeight(StylerDocument* doc, int16_t lay_out) {
       if (first[i].bounds.bottom > doc_bottom) doc_bottom = first[i].bounds.bottom;
   UnuseMemory(blocks);
   doc->doc_bounds.bottom = doc_bottom;
-  if (!(doc->doc_info.info_flags & kInfoOverflowRequest)) {
+  // The last part grows with the text; not on repeating pages, whose parts are a page's template in
+  // page coordinates, while the text's bottom lies on some later page.
+  if (!(doc->doc_info.info_flags & kInfoOverflowRequest) && !PagesRepeat(doc)) {
     Shape page = doc->page_area.get();
     int32_t parts = sxNumRectsInShape(page);
     if (parts > 0) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "style_support.h"
+#include "textengine/layout/page_repetition.h"
 #include "textengine/document/containers.h"
 #include "textengine/drawing/painting.h"
 #include "textengine/layout/block_layout.h"
@@ -292,6 +293,29 @@ TEST_F(Paginate, KeepTogetherMovesAStretchIntoOneContainer) {
   EXPECT_NE(ContainerAt(b), ContainerAt(0));
   EXPECT_GE(sxPaginateRelayouts(), 1);
   EXPECT_EQ(doc->paginate_break, kNoPaginateBreak);
+}
+
+// Every line lies inside its container's repetition, also when the text is replaced (the page's
+// parts are a template: the text's height never stretches them).
+TEST_F(Paginate, RetypedTextStaysInsideItsContainers) {
+  doc->doc_info.paginate_limit_b = 2;
+  for (auto [before, lines] : {std::pair{0, 9}, {4, 5}, {3, 6}, {1, 6}}) {
+    const SelectPair all{0, doc->text_size};
+    if (all.end) sxDelete(ref, &all, 0);
+    Put((before ? Lines(before) : "") + Lines(lines));
+    LayOut();
+    Textblock b;
+    GetMemoryRecord(doc->textblocks.get(), 0, &b);
+    for (int32_t k = 0, n = GetMemorySize(b.lines.get()); k < n; k++) {
+      LineStart r;
+      GetMemoryRecord(b.lines.get(), k, &r);
+      if (r.line_flags == kLineTerminator) break;
+      const Rectangle c = sxRepeatedContainerRect(doc, r.container);
+      EXPECT_TRUE(r.bounds.top >= c.top && r.bounds.bottom <= c.bottom)
+          << before << "+" << lines << " line " << k << " at " << r.offset << ": " << r.bounds.top << "-"
+          << r.bounds.bottom << " in container " << r.container << " " << c.top << "-" << c.bottom;
+    }
+  }
 }
 
 // One fresh document per case.
