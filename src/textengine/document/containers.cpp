@@ -14,6 +14,7 @@
 #include "textengine/layout/line_building.h"
 #include "textengine/layout/shapes.h"
 #include "textengine/layout/text_direction.h"
+#include "textengine/styles/justify.h"
 
 // Every change ends the same way: the area's bounds recomputed, the regions rebuilt, change_ctr + 1, and
 // the text from the change's start offset marked for layout. A start offset is found before the
@@ -321,7 +322,10 @@ void sxLocateSelectPoint(StylerDocument* doc, SelectPoint* point) {
       point->caret_h = record.bounds.right - record.bounds.left;
     } else {
       const int32_t count = std::max(0, rel - record.offset);
-      MemoryRef locs = sxBuildCharLocs(doc, block, &record, int16_t(std::min(count, 0x7FFF)), record.piece_extra, 0);
+      // A justified piece spreads its extra over all its blanks: measure all of it, as it is drawn.
+      const int32_t extra = sxDecodeExtra(record.piece_extra);
+      const int32_t measured = extra != 0 ? std::max(count, records[k + 1].offset - record.offset) : count;
+      MemoryRef locs = sxBuildCharLocs(doc, block, &record, int16_t(std::min(measured, 0x7FFF)), int16_t(extra), 0);
       const int32_t* positions = static_cast<const int32_t*>(UseMemory(locs));
       point->caret_h = positions[std::min(count, GetMemorySize(locs) - 1)] - positions[0];
       UnuseMemory(locs);

@@ -16,6 +16,7 @@
 #include "textengine/layout/page_repetition.h"
 #include "textengine/layout/shapes.h"
 #include "textengine/layout/text_direction.h"
+#include "textengine/styles/justify.h"
 #include "textengine/styles/style_walk.h"
 
 namespace textengine {
@@ -112,13 +113,6 @@ bool Meets(const Rectangle& a, const Rectangle& b) {
 bool BandMode(int16_t mode) { return mode >= kDrawBanded && mode <= kDrawBandedXor; }
 
 }  // namespace
-
-int32_t sxDecodeExtra(int16_t piece_extra) {
-  const uint16_t bits = uint16_t(piece_extra);
-  if (bits & 0xA000) return 0;
-  const int32_t magnitude = bits & 0x3FFF;
-  return (bits & 0x4000) ? -magnitude : magnitude;
-}
 
 int32_t sxDrawCharsCount(StylerDocument* doc, StyleWalk* walk, const uint8_t* text, int32_t length,
                          const LineStart* piece, const LineStart* next) {

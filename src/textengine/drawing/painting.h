@@ -79,8 +79,6 @@ StylerDevice* sxSetupDrawPort(StylerDocument* doc, StylerDevice* target, Shape c
 // character are left out (all of them for multibyte styles).
 int32_t sxDrawCharsCount(StylerDocument* doc, StyleWalk* walk, const uint8_t* text, int32_t length,
                          const LineStart* piece, const LineStart* next);
-// The justification extra of a piece: magnitude with the 0x4000 sign; 0 for a tab reference or 0xA000 bits.
-int32_t sxDecodeExtra(int16_t piece_extra);
 // With an insertion point only: the cursor proc with the first selection point and verb.
 void sxCaretVerb(StylerDocument* doc, int16_t verb);
 // Keeps the text's painted extent: at the start of a paint (at_end 0) the first line's container and

@@ -14,6 +14,7 @@
 #include "textengine/layout/page_repetition.h"
 #include "textengine/layout/shapes.h"
 #include "textengine/layout/text_direction.h"
+#include "textengine/styles/justify.h"
 #include "textengine/styles/style_runs.h"
 
 namespace textengine {
@@ -315,9 +316,19 @@ void sxStandardPointProc(StylerDocument* doc, LongPoint* point, int16_t point_fl
                                    : std::abs(int64_t(record.bounds.left) - h);
     int32_t best_offset = begin, best_caret = right_to_left ? width : 0;
     bool best_line_end = false;
+    // A justified piece spreads its extra over its blanks: measure it as it is drawn and located.
+    MemoryRef spread = nullptr;
+    const int32_t* spread_positions = nullptr;
+    const int32_t extra = sxDecodeExtra(record.piece_extra);
+    if (extra != 0 && full_end - begin < 0x7FFF) {
+      LineStart piece = record;
+      spread = sxBuildCharLocs(doc, block, &piece, int16_t(full_end - begin), int16_t(extra), 0);
+      spread_positions = static_cast<const int32_t*>(UseMemory(spread));
+    }
     for (int32_t k = begin + 1; k <= end; k++) {
       if (k < length && (types[k] & (kTypeLastByte | kTypeMiddleByte))) continue;
-      const int32_t measured = positions[k] - positions[begin];
+      const int32_t measured =
+          spread_positions ? spread_positions[k - begin] - spread_positions[0] : positions[k] - positions[begin];
       int32_t x = right_to_left ? record.bounds.right - measured : record.bounds.left + measured;
       if (k == end && to_right_edge) x = record.bounds.right;
       int64_t distance = int64_t(h) - x;
@@ -331,6 +342,10 @@ void sxStandardPointProc(StylerDocument* doc, LongPoint* point, int16_t point_fl
       best_offset = k;
       best_caret = x - record.bounds.left;
       best_line_end = k == end && k == full_end && EndsLine(record) && k < length;
+    }
+    if (spread) {
+      UnuseMemory(spread);
+      DisposeMemory(spread);
     }
     UnuseMemory(types_ref);
     UnuseMemory(locs);

@@ -81,6 +81,13 @@ int16_t sxEncodeExtra(int32_t v) {
   return v > 0 ? int16_t(m) : int16_t(m | 0x4000);
 }
 
+int32_t sxDecodeExtra(int16_t piece_extra) {
+  const uint16_t bits = uint16_t(piece_extra);
+  if (bits & 0xA000) return 0;
+  const int32_t magnitude = bits & 0x3FFF;
+  return (bits & 0x4000) ? -magnitude : magnitude;
+}
+
 void sxStandardJustifyProc(StylerDocument* doc, LineInfo* info, LineStart* first, int16_t num_pieces,
                            Rectangle* segment, ParInfo* par) {
   if (num_pieces <= 0) return;

@@ -15,8 +15,11 @@ struct LineInfo;
 enum : int16_t { kJustifyLeft = 0, kJustifyCentre = 1, kJustifyRight = 2, kJustifyFull = 3 };
 
 // A justification extra as piece_extra holds it: v > 0 as v, v <= 0 as -v with 0x4000; magnitudes
-// past 13 bits are cut to 0x1FFF. painting.h's sxDecodeExtra reads it back.
+// past 13 bits are cut to 0x1FFF.
 int16_t sxEncodeExtra(int32_t v);
+// The justification extra of a piece back: magnitude with the 0x4000 sign; 0 for a tab reference or
+// 0xA000 bits.
+int32_t sxDecodeExtra(int16_t piece_extra);
 
 void sxStandardJustifyProc(StylerDocument* doc, LineInfo* info, LineStart* first, int16_t num_pieces,
                            Rectangle* segment, ParInfo* par);

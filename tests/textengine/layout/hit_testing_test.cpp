@@ -8,6 +8,7 @@
 #include "textengine/layout/hit_testing.h"
 #include "textengine/layout/page_repetition.h"
 #include "textengine/layout/shapes.h"
+#include "textengine/styles/justify.h"
 
 namespace {
 
@@ -224,12 +225,16 @@ namespace {
 
 // Every offset of a laid-out text in mixed styles, located and hit again at the middle of its line
 // height, comes back (a line's end comes back as the next line's start, the same offset).
-// Every offset, located and hit again at its caret, comes back; in left-to-right paragraphs and in
-// right-to-left ones, whose lines are mirrored to the right edge.
+// Every offset, located and hit again at its caret, comes back: in left-to-right paragraphs, in
+// right-to-left ones, whose lines are mirrored to the right edge, and in fully justified ones, whose
+// blanks carry the line's extra.
 TEST_F(HitTesting, EveryLocatedOffsetIsHitAgain) {
-  for (int16_t direction : {1, -1}) {
-    SCOPED_TRACE(direction);
-    Par()->stored_2 = direction;
+  const std::pair<int16_t, int16_t> cases[] = {{1, kJustifyLeft}, {-1, kJustifyLeft}, {1, kJustifyFull}};
+  for (auto [direction, justification] : cases) {
+    SCOPED_TRACE(testing::Message() << "direction " << direction << ", justification " << justification);
+    ParInfo* par = Par();
+    par->stored_2 = direction;
+    par->justification = justification;
     UnuseMemory(doc->pars.get());
     RoundTripEveryOffset();
   }
@@ -266,6 +271,8 @@ void HitTesting::RoundTripEveryOffset() {
     const int32_t v = (line.bounds.top + line.bounds.bottom) / 2;
     const SelectPoint hit = Hit(v, line.bounds.left + located.caret_h);
     if (hit.offset == o || Hit(v, line.bounds.left + located.alt_caret_h).offset == o) continue;
+    // A justified line's hanging blank has no width: both its sides are one place on the line.
+    if (hit.line_index == located.line_index && hit.caret_h == located.caret_h) continue;
     if (misses++ < 5) ADD_FAILURE() << "offset " << o << " hit as " << hit.offset;
   }
   EXPECT_EQ(misses, 0);
