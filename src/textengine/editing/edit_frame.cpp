@@ -16,7 +16,7 @@ bool BeginJournaledEdit(StylerDocument* doc) {
   OpenJournal(gEditCallDepth);
   for (MemoryRef ref : {doc->textblocks.get(), doc->style_runs.get(), doc->par_runs.get(), doc->styles.get(),
                         doc->pars.get(), doc->fonts.get(), doc->select_list.get(), doc->pair_list.get(),
-                        doc->key_buffer.get()})
+                        doc->key_buffer.get(), doc->page_area.get()})
     JournalKeep(ref);
   for (CharLocCache& entry : doc->char_loc_cache) {
     JournalKeep(entry.positions.get());

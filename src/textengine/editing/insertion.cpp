@@ -27,6 +27,13 @@ Textblock* BlockAt(StylerDocument* doc, int32_t index) {
 }
 int32_t NumBlocks(StylerDocument* doc) { return GetMemorySize(doc->textblocks.get()); }
 
+// Laying a block out rewrites its lines and can mark the next block's first line invalid: under a
+// journal both are kept first.
+void KeepLinesForLayout(StylerDocument* doc, int32_t index) {
+  if (!JournalOpen()) return;
+  for (int32_t k = index; k < std::min(index + 2, NumBlocks(doc)); k++) JournalKeep(BlockAt(doc, k)->lines.get());
+}
+
 uint8_t Control(const StylerDocument* doc, int which) { return uint8_t(doc->globals->control_chars[which]); }
 
 // The largest piece that goes into a block at once.
@@ -254,6 +261,7 @@ void sxLayOutRunOn(StylerDocument* doc, int32_t block_index, UpdateInfo* update)
   if (update->end < block->end || !(block->block_flags & TB_CONTINUES) || !(next->block_flags & kPendingBlockFlags))
     return;
   UpdateInfo more{};
+  KeepLinesForLayout(doc, block_index + 1);
   sxLayOutTextblock(doc, next, &more, 1);
   update->end = std::max(update->end, more.end);
   update->num_lines = int16_t(update->num_lines + more.num_lines);
@@ -350,6 +358,7 @@ int32_t sxInsertBytes(StylerDocument* doc, const void* data, int32_t length, int
   }
   int32_t result = sxInvalidateLines(doc, block, offset, kept);
   if (update) {
+    KeepLinesForLayout(doc, index);
     sxLayOutTextblock(doc, block, update, 1);
     sxLayOutRunOn(doc, index, update);
     result = update->begin;
@@ -402,11 +411,9 @@ int16_t InsertOf(StylerDocument* doc, const uint8_t* data, int32_t length, int32
   if (!keys) {
     int16_t result = int16_t(InsertPendingKeysOf(doc) | (draw_mode != 0));
     if (draw_mode != 0 && Active(doc)) sxTurnOffHilite(doc);
-    // Normalising after the text went in can fail: that, the pieces of a long insertion and the
-    // selection it replaces are undone together. Draw mode 1 lays the block out on the way (the layout's
-    // refs are not journaled): it orders its room first, and a failure in the normalising keeps the text.
-    const bool lays_out = draw_mode == kDrawDefault && length <= doc->globals->max_block_size;
-    const bool journaled = !lays_out && BeginJournaledEdit(doc);
+    // Normalising after the text went in can fail, and so can laying the block out in draw mode 1: that,
+    // the pieces of a long insertion and the selection it replaces are undone together.
+    const bool journaled = BeginJournaledEdit(doc);
     sxClearLineEnd(doc);
     RaiseChangeCounter(doc);
     int32_t offset;

@@ -348,7 +348,7 @@ class FailingEdits : public enginetest::EditTest {
     DocumentState s;
     s.record.assign(reinterpret_cast<const char*>(doc), sizeof *doc);
     for (MemoryRef table : {doc->textblocks.get(), doc->style_runs.get(), doc->par_runs.get(), doc->styles.get(),
-                            doc->pars.get(), doc->select_list.get(), doc->key_buffer.get()})
+                            doc->pars.get(), doc->select_list.get(), doc->key_buffer.get(), doc->page_area.get()})
       s.refs.push_back(Bytes(table));
     for (int32_t i = 0, n = GetMemorySize(doc->textblocks.get()); i < n; i++) {
       Textblock b;
@@ -394,6 +394,14 @@ TEST_F(FailingEdits, AnEditThatSplitsOrMergesBlocksGoesInWholeOrNotAtAll) {
        "01" + long_data + "cdefghijKLMNOPQRST", 64},
       {"long data drawn", [this] { Select(25, 25); }, [&] { Put(long_data, -1, kDrawBanded); },
        "0123456789abcdefghijKLMNO" + long_data + "PQRST", 64, true},
+      {"short data over a selection spanning blocks, laid out as it goes in", [this] { Select(8, 12); },
+       [this] { Put("xyz", -1, kDrawDefault); }, "01234567xyzcdefghijKLMNOPQRST", 8},
+      {"short data laid out, then the blocks normalised",
+       [this] {
+         Select(15, 15);
+         doc->edit_bytes = kNormaliseAfterBytes;
+       },
+       [this] { Put("xyz", -1, kDrawDefault); }, "0123456789abcdexyzfghijKLMNOPQRST", 8},
       {"two ranges, the second from a block's tail into the next",
        [this] {
          Select(1, 3);
