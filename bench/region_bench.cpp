@@ -89,9 +89,12 @@ int main() {
               "region %u bytes  (%s)\n",
               kRects, unionTime, bitmapUnion, unionTime / bitmapUnion, unsigned(GetHandleSize(reinterpret_cast<Handle>(a))),
               load.c_str());
-  std::printf("  the same merged at once %8.2f ms                 ratio %.1f (target <= 10)\n", sweep, sweep / bitmapUnion);
-  std::printf("sect of two such regions  %8.2f ms                 bitmap %8.2f ms\n", sect, bitmapSect);
-  std::printf("diff of two such regions  %8.2f ms                 bitmap %8.2f ms\n", diff, bitmapDiff);
+  std::printf("  the same merged at once %8.2f ms                 ratio %.1f (target <= 10)  (%s)\n", sweep,
+              sweep / bitmapUnion, load.c_str());
+  std::printf("sect of two such regions  %8.2f ms                 bitmap %8.2f ms  (%s)\n", sect, bitmapSect,
+              load.c_str());
+  std::printf("diff of two such regions  %8.2f ms                 bitmap %8.2f ms  (%s)\n", diff, bitmapDiff,
+              load.c_str());
   DisposeRgn(a);
   DisposeRgn(b);
   DisposeRgn(out);
