@@ -201,16 +201,17 @@ int SortNames() {
   std::printf("Sort of %zu names (%zu bytes) with std::sort calling lib 40 through its frame (CPU time, best of 3 "
               "rounds; %s)\n",
               kNames, bytes, bench::Load().c_str());
-  std::printf("  library %.3f s\n", best);
+  const std::string load = bench::Load();
+  std::printf("  library %.3f s  (%s)\n", best, load.c_str());
   if (gnuSort < 1e9)
-    std::printf("  GNU sort (LC_ALL=C, all its threads' CPU time) %.3f s: library/sort ratio %.2f\n", gnuSort,
-                best / gnuSort);
+    std::printf("  GNU sort (LC_ALL=C, all its threads' CPU time) %.3f s: library/sort ratio %.2f  (%s)\n", gnuSort,
+                best / gnuSort, load.c_str());
   if (gnuSortOneThread < 1e9)
-    std::printf("  GNU sort --parallel=1 (one thread, like the library) %.3f s: ratio %.2f\n", gnuSortOneThread,
-                best / gnuSortOneThread);
+    std::printf("  GNU sort --parallel=1 (one thread, like the library) %.3f s: ratio %.2f  (%s)\n", gnuSortOneThread,
+                best / gnuSortOneThread, load.c_str());
   if (importOnly < 1e9 && importAndOrder < 1e9)
-    std::printf("  sqlite3 ORDER BY (import and select less import alone) %.3f s: library/sqlite3 ratio %.2f\n",
-                sqlite, best / sqlite);
+    std::printf("  sqlite3 ORDER BY (import and select less import alone) %.3f s: library/sqlite3 ratio %.2f  (%s)\n",
+                sqlite, best / sqlite, load.c_str());
   std::printf("  (goal: ratios below 1)\n");
   return 0;
 }

@@ -2,7 +2,8 @@
 // own closers and opened with InitLineBuffer:
 //   - 10,000 random gap moves of 1 to 10,000 lines either way (MoveCurrentLine's core): MB/s moved, against
 //     memmove of the same blocks, replayed in the same run; best of three rounds;
-//   - ns per line of a full StepLines walk, forward across the gap and back to the first line.
+//   - ns per line of a full StepLines walk, forward across the gap and back to the first line (CPU time,
+//     best of five).
 // Each move's block is read from the buffer's variables before and after it; the walks must count every line.
 #include <algorithm>
 #include <cstdio>
@@ -12,16 +13,12 @@
 
 #include "macshim/memory/Memory.h"
 #include "fair_timing.h"
-#include "rate.h"
 #include "runtime/lines/data_lines.h"
 #include "runtime/lines/line_buffer.h"
 #include "runtime/lines/line_writers.h"
 #include "runtime/object_code_calls.h"
 #include "vm/machine_state.h"
 #include "vm/shared_variables.h"
-
-using bench::Clock;
-using bench::Seconds;
 
 namespace {
 
@@ -124,19 +121,19 @@ int main() {
   runtime::ShiftLineGap(int32_t(kLines / 2), false);
   double forward = 1e9, backward = 1e9;
   for (int run = 0; run < 5; ++run) {
-    auto t0 = Clock::now();
+    double t0 = bench::CpuSeconds();
     const runtime::LineStep all = runtime::StepLines(false, 0x7FFFFFFF, first);
-    forward = std::min(forward, Seconds(t0));
-    t0 = Clock::now();
+    forward = std::min(forward, bench::CpuSeconds() - t0);
+    t0 = bench::CpuSeconds();
     const runtime::LineStep back = runtime::StepLines(false, 0, all.line);
-    backward = std::min(backward, Seconds(t0));
+    backward = std::min(backward, bench::CpuSeconds() - t0);
     if (all.moved != int32_t(kLines - 1) || back.moved != -int32_t(kLines - 1) || back.line != first) {
       std::fprintf(stderr, "data_lines_bench: a walk counted %d and %d lines\n", all.moved, back.moved);
       return 1;
     }
   }
-  std::printf("full StepLines walk over %u lines (best of 5): forward %.2f ns/line, backward %.2f ns/line\n", kLines,
-              forward * 1e9 / kLines, backward * 1e9 / kLines);
+  std::printf("full StepLines walk over %u lines (best of 5): forward %.2f ns/line, backward %.2f ns/line  (%s)\n",
+              kLines, forward * 1e9 / kLines, backward * 1e9 / kLines, bench::Load().c_str());
   DisposePtr(block);
   return 0;
 }

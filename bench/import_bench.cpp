@@ -188,11 +188,11 @@ int main(int argc, char** argv) {
   std::printf("  library, statistics by hooks   %7.3f s  %6.0f MB/s  %u lines  (CPU; %s)\n", hooked, size / 1e6 / hooked,
               hookedLines, bench::Load().c_str());
 
-  std::printf("  Python csv.reader              %7.3f s   library %.1fx faster  (CPU, best of %d)\n", py, py / best,
-              kRounds);
+  std::printf("  Python csv.reader              %7.3f s   library %.1fx faster  (CPU, best of %d; %s)\n", py, py / best,
+              kRounds, bench::Load().c_str());
   std::printf("  sqlite3 .import --csv          %7.3f s   library %.1fx faster, %.1fx in its worst round (target 10x)  "
               "(CPU, best of %d; %s)\n",
               sq, sq / best, worstRatio, kRounds, bench::Load().c_str());
-  std::printf("  with hooks: %.1fx faster than sqlite3\n", sq / hooked);
+  std::printf("  with hooks: %.1fx faster than sqlite3  (%s)\n", sq / hooked, bench::Load().c_str());
   return ours == pythonSums && !stopped ? 0 : 1;
 }

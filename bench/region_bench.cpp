@@ -1,8 +1,8 @@
 // Region algebra: the union of 1,000 random rectangles (one UnionRgn each, as a caller would add them),
 // and sect and diff of two such regions, against a brute-force bitmap of the same 1024x768 area in the
 // same run (target: the union under 20 ms and at most 10x the bitmap's); and the same rectangles' band
-// lists joined in one sweep, as the Toolbox stand-in joins many regions at once. Every figure is CPU
-// time, best of five, printed with the machine's load.
+// lists merged all at once (UnionAll), as the Toolbox stand-in joins many regions at once. Every figure is
+// CPU time, best of five, printed with the machine's load.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -89,9 +89,12 @@ int main() {
               "region %u bytes  (%s)\n",
               kRects, unionTime, bitmapUnion, unionTime / bitmapUnion, unsigned(GetHandleSize(reinterpret_cast<Handle>(a))),
               load.c_str());
-  std::printf("  the same in one sweep   %8.2f ms                 ratio %.1f\n", sweep, sweep / bitmapUnion);
-  std::printf("sect of two such regions  %8.2f ms                 bitmap %8.2f ms\n", sect, bitmapSect);
-  std::printf("diff of two such regions  %8.2f ms                 bitmap %8.2f ms\n", diff, bitmapDiff);
+  std::printf("  the same merged at once %8.2f ms                 ratio %.1f (target <= 10)  (%s)\n", sweep,
+              sweep / bitmapUnion, load.c_str());
+  std::printf("sect of two such regions  %8.2f ms                 bitmap %8.2f ms  (%s)\n", sect, bitmapSect,
+              load.c_str());
+  std::printf("diff of two such regions  %8.2f ms                 bitmap %8.2f ms  (%s)\n", diff, bitmapDiff,
+              load.c_str());
   DisposeRgn(a);
   DisposeRgn(b);
   DisposeRgn(out);

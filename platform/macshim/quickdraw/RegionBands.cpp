@@ -25,18 +25,33 @@ bool Keeps(SetOp op, bool inA, bool inB) {
   return false;
 }
 
-// Merges two rows of edges: an edge is a point where the row's membership flips.
-void MergeRows(const int32_t* a, uint32_t na, const int32_t* b, uint32_t nb, SetOp op, std::vector<int32_t>* out) {
+// Merges two rows of edges: an edge is a point where the row's membership flips. The merged row has at
+// most na + nb edges; *out is sized to them.
+template <SetOp kOp>
+void MergeRowsAs(const int32_t* a, uint32_t na, const int32_t* b, uint32_t nb, std::vector<int32_t>* out) {
+  out->resize(na + nb);
+  int32_t* const first = out->data();
+  int32_t* o = first;
   uint32_t i = 0, j = 0;
   bool inA = false, inB = false, inside = false;
   while (i < na || j < nb) {
     const int32_t x = std::min(i < na ? a[i] : kNone, j < nb ? b[j] : kNone);
     while (i < na && a[i] == x) inA = !inA, ++i;
     while (j < nb && b[j] == x) inB = !inB, ++j;
-    if (Keeps(op, inA, inB) != inside) {
-      out->push_back(x);
+    if (Keeps(kOp, inA, inB) != inside) {
+      *o++ = x;
       inside = !inside;
     }
+  }
+  out->resize(size_t(o - first));
+}
+
+void MergeRows(const int32_t* a, uint32_t na, const int32_t* b, uint32_t nb, SetOp op, std::vector<int32_t>* out) {
+  switch (op) {
+    case SetOp::Union: return MergeRowsAs<SetOp::Union>(a, na, b, nb, out);
+    case SetOp::Sect: return MergeRowsAs<SetOp::Sect>(a, na, b, nb, out);
+    case SetOp::Diff: return MergeRowsAs<SetOp::Diff>(a, na, b, nb, out);
+    case SetOp::Xor: return MergeRowsAs<SetOp::Xor>(a, na, b, nb, out);
   }
 }
 
@@ -122,7 +137,7 @@ BandRegion Combine(const BandRegion& a, const BandRegion& b, SetOp op) {
   out.bands.reserve(a.bands.size() + b.bands.size());
   out.edges.reserve(a.edges.size() + b.edges.size());
   Cursor ca{a}, cb{b};
-  std::vector<int32_t> row;
+  static thread_local std::vector<int32_t> row;  // scratch, kept between calls
   int32_t y = std::min(ca.NextChange(INT32_MIN), cb.NextChange(INT32_MIN));
   while (ca.Current() || cb.Current()) {
     if (!ca.In(y) && !cb.In(y)) y = std::min(ca.NextChange(y), cb.NextChange(y));
@@ -131,7 +146,6 @@ BandRegion Combine(const BandRegion& a, const BandRegion& b, SetOp op) {
     const Band* bandA = inA ? ca.Current() : nullptr;
     const Band* bandB = inB ? cb.Current() : nullptr;
     if (bandA && bandB) {
-      row.clear();
       MergeRows(a.Edges(*bandA), bandA->count, b.Edges(*bandB), bandB->count, op, &row);
       out.Append(y, next, row.data(), uint32_t(row.size()));
     } else if (bandA && Keeps(op, true, false)) {
@@ -173,46 +187,26 @@ BandRegion FromSpans(int32_t top, int32_t bottom, std::vector<int32_t> pairs) {
   return region;
 }
 
-// One sweep down the rows of all the parts together: between two rows where some band starts or ends, the
-// spans of the bands that cover the stretch are sorted and joined into one band.
+// The parts' band lists merged two at a time, neighbours first and then the results, level by level, as a
+// merge sort merges its runs: each merge is one linear sweep of two sorted band lists of about the same
+// size, so a band takes part in about log2(parts) merges, where adding the parts one by one to a growing
+// region would sweep the whole of it once per part. The parts are put in order of their first rows
+// first, so that neighbours lie close together and share few rows: where only one of two band lists
+// has bands, the merge copies them whole.
 BandRegion UnionAll(std::vector<BandRegion> parts) {
-  if (parts.size() == 1) return std::move(parts.front());
-  struct Piece {
-    int32_t top;
-    int32_t bottom;
-    const int32_t* xs;
-    uint32_t count;
-  };
-  std::vector<Piece> pieces;
-  std::vector<int32_t> rows;
-  for (const BandRegion& part : parts)
-    for (const Band& band : part.bands) {
-      pieces.push_back(Piece{band.top, band.bottom, part.Edges(band), band.count});
-      rows.push_back(band.top);
-      rows.push_back(band.bottom);
+  if (parts.empty()) return BandRegion{};
+  auto firstRow = [](const BandRegion& r) { return r.bands.empty() ? INT32_MIN : r.bands.front().top; };
+  std::sort(parts.begin(), parts.end(),
+            [&firstRow](const BandRegion& a, const BandRegion& b) { return firstRow(a) < firstRow(b); });
+  while (parts.size() > 1) {
+    size_t kept = 0;
+    for (size_t i = 0; i < parts.size(); i += 2) {
+      BandRegion merged = i + 1 < parts.size() ? Combine(parts[i], parts[i + 1], SetOp::Union) : std::move(parts[i]);
+      parts[kept++] = std::move(merged);
     }
-  BandRegion out;
-  if (pieces.empty()) return out;
-  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.top < b.top; });
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  std::vector<const Piece*> active;
-  std::vector<std::pair<int32_t, int32_t>> spans;
-  std::vector<int32_t> xs;
-  size_t next = 0;
-  for (size_t k = 0; k + 1 < rows.size(); ++k) {
-    const int32_t y = rows[k];
-    active.erase(std::remove_if(active.begin(), active.end(), [y](const Piece* p) { return p->bottom <= y; }),
-                 active.end());
-    for (; next < pieces.size() && pieces[next].top <= y; ++next) active.push_back(&pieces[next]);
-    if (active.empty()) continue;
-    spans.clear();
-    for (const Piece* p : active)
-      for (uint32_t i = 0; i < p->count; i += 2) spans.emplace_back(p->xs[i], p->xs[i + 1]);
-    JoinSpans(spans, &xs);
-    out.Append(y, rows[k + 1], xs.data(), uint32_t(xs.size()));
+    parts.resize(kept);
   }
-  return out;
+  return std::move(parts.front());
 }
 
 namespace {

@@ -45,7 +45,7 @@ BandRegion Combine(const BandRegion& a, const BandRegion& b, SetOp op);
 // Shrinks (positive) or grows (negative) the region by dh on the left and right and dv at the top and
 // bottom, as a pen dh by dv would.
 BandRegion Inset(const BandRegion& region, int32_t dh, int32_t dv);
-// The union of many regions in one sweep down their bands.
+// The union of many regions, their band lists merged two at a time, level by level.
 BandRegion UnionAll(std::vector<BandRegion> parts);
 // A one-band region from spans in any order, overlapping or not.
 BandRegion FromSpans(int32_t top, int32_t bottom, std::vector<int32_t> pairs);

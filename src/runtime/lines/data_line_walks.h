@@ -4,6 +4,7 @@
 // passed while they are still in the cache: a walk waits on each line's header before it can read the
 // next one, and the copying fills that wait instead of coming after the whole walk.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/lines/data_lines.h"
@@ -13,33 +14,23 @@
 namespace runtime::walks {
 
 // A walk's next address waits on the header before it, so left alone it pays the memory's full latency
-// on every line. It asks for the memory ahead instead: each time it enters a new 4 KB page, every cache
-// line of the page kAhead bytes further on (below, for a backward walk), all at once.
+// on every line. It asks for the memory ahead instead: at every line, the two cache lines kAhead bytes
+// further on (below, for a backward walk). A line is about 100 bytes, so the requests keep pace with the
+// walk, and spread out one or two at a time they never fill the processor's queue of misses, as a
+// whole page asked for at once did (measured on the gap move: 0.62-0.66 of memmove's speed against 0.39-0.48).
 class FetchAhead {
  public:
-  static constexpr uintptr_t kPage = 4096;
-  static constexpr uintptr_t kAhead = 4096;
-  static constexpr uintptr_t kCacheLine = 64;
+  static constexpr ptrdiff_t kAhead = 2048;
+  static constexpr ptrdiff_t kCacheLine = 64;
 
   void Forward(const uint8_t* at) {
-    const uintptr_t page = reinterpret_cast<uintptr_t>(at) & ~(kPage - 1);
-    if (page == page_) return;
-    page_ = page;
-    Fetch(page + kAhead);
+    __builtin_prefetch(at + kAhead);
+    __builtin_prefetch(at + kAhead + kCacheLine);
   }
   void Backward(const uint8_t* at) {
-    const uintptr_t page = reinterpret_cast<uintptr_t>(at) & ~(kPage - 1);
-    if (page == page_) return;
-    page_ = page;
-    Fetch(page - kAhead);
+    __builtin_prefetch(at - kAhead);
+    __builtin_prefetch(at - kAhead - kCacheLine);
   }
-
- private:
-  static void Fetch(uintptr_t page) {
-    for (uintptr_t line = 0; line < kPage; line += kCacheLine)
-      __builtin_prefetch(reinterpret_cast<const void*>(page + line));
-  }
-  uintptr_t page_ = 1;
 };
 
 struct FrontHeader {

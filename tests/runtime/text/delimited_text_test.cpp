@@ -1,4 +1,6 @@
 // The delimited-text scanner (lib 35, 36, 37) against the field rules, and lib 132.
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,6 +154,62 @@ TEST_F(DelimitedTextTest, SkipTextRecordPassesQuotedReturnsAndTheLFAfterCR) {
   push32(0), push32(lf);
   call(lib::kSkipTextRecord);
   EXPECT_EQ(pop32(), lf + 4);
+}
+
+// The widest record counted field by field with the scanner, as the count has always been made.
+uint32_t WidestRecordByFields(const runtime::FieldRules& rules, const uint8_t* p, const uint8_t* end,
+                              uint32_t* consumed) {
+  const uint8_t* const base = p;
+  uint32_t most = 0;
+  for (;;) {
+    uint32_t count = 0;
+    runtime::RawField field;
+    do {
+      field = runtime::ScanRawField(rules, p, end);
+      p = field.next;
+      ++count;
+    } while (!rules.EndsRecord(field.terminator));
+    most = std::max(most, count);
+    if (field.terminator == 0) break;
+    if (p < end && *p == 10) ++p;
+  }
+  *consumed = uint32_t(p - base);
+  return most;
+}
+
+// The block-wise count agrees with the field-by-field one on texts made of the bytes that matter (quotes
+// at field starts and inside fields, doubled quotes, CR, LF, CR LF, blank records, long fields across
+// 64-byte blocks, stops at a block's last byte) under several sets of separators and quotes, at every
+// length up to a few blocks, with the text ending anywhere.
+TEST_F(DelimitedTextTest, WidestRecordAgreesWithTheFieldScanner) {
+  struct Rules {
+    uint8_t separator, terminator, open, close;
+  } rules[] = {{',', 13, '"', '"'}, {'\t', 13, '"', '"'}, {',', 10, '"', '"'}, {';', 13, '\'', '\''},
+               {',', 13, '<', '>'}, {10, 13, '"', '"'}, {',', ',', '"', '"'}, {18, 5, '"', '"'}, {0, 13, '"', '"'}};
+  const std::string pieces[] = {",", ",", ";", "\t", "\r", "\n", "\r\n", "\"", "\"\"", "'", "<", ">", "a", "bc",
+                                "defgh", std::string(70, 'x'), std::string(1, '\0'), std::string(1, '\x05'),
+                                std::string(1, '\x12')};
+  std::mt19937 random(34);
+  for (int round = 0; round < 20000; ++round) {
+    const Rules& r = rules[round % std::size(rules)];
+    Separators(r.separator, r.terminator, r.open, r.close);
+    const runtime::FieldRules fieldRules = runtime::FieldRules::Current();
+    std::string text;
+    const size_t length = random() % 260;
+    // Every other round mostly plain fields, so that whole blocks are counted from their masks.
+    const size_t plain = round % 2 ? 0 : 24;
+    while (text.size() < length) {
+      const size_t k = random() % (std::size(pieces) + plain);
+      text += k < std::size(pieces) ? pieces[k] : k % 3 == 0 ? "," : k % 3 == 1 ? "abc" : "\r\n";
+    }
+    text.resize(length);
+    const uint32_t at = Text(text);
+    uint32_t end = 0, consumed = 0;
+    const uint32_t most = runtime::WidestRecord(fieldRules, at, at + uint32_t(text.size()), &end);
+    const uint8_t* host = vm::HostPtr(at);
+    ASSERT_EQ(most, WidestRecordByFields(fieldRules, host, host + text.size(), &consumed)) << "round " << round;
+    ASSERT_EQ(end - at, consumed) << "round " << round;
+  }
 }
 
 TEST_F(DelimitedTextTest, SplitTrailingDigits) {
