@@ -189,8 +189,13 @@ void sxCopyParFormats(StylerDocument* source, StylerDocument* target, int32_t sb
     int32_t f1, l1, f2, l2;
     ParBounds(target, tpos, &f1, &l1);
     ParBounds(target, tpos + len - 1, &f2, &l2);
-    const int32_t begin = f1 < tpos ? l1 : f1;
-    const int32_t end = l2;
+    int32_t begin = f1 < tpos ? l1 : f1;
+    int32_t end = l2;
+    // Undo copies put back the formats exactly as they stood, character by character.
+    if (undo_copy) {
+      begin = tpos;
+      end = tpos + len;
+    }
     if (undo_copy || (begin <= end && end <= te)) {
       ParInfo par = sxParRecord(source, run.index);
       par.par_record_flags &= ~kParSheetDefinition;

@@ -136,10 +136,85 @@ MemoryRef PlacedPairs(StylerDocument* doc, StylerRef copy_ref, int32_t at) {
 
 int32_t CopySize(MemoryRef copy) { return copy && IsDocumentRef(copy) ? DocumentOf(copy)->text_size : 0; }
 
-void PasteCopy(StylerDocument* doc, StylerRef copy_ref, int32_t position) {
+uint16_t SetParIndex(RunChange* change, const StyleRun*) { return *static_cast<uint16_t*>(change->extra); }
+
+// The paragraph format par over [begin, the end of the paragraph holding begin).
+void SetParFrom(StylerDocument* doc, int32_t begin, ParInfo par, int16_t reason) {
+  if (begin >= doc->text_size) return;
+  int32_t first = begin, last = doc->text_size;
+  Hook<kParBoundaryProc>(doc)(doc, begin, &first, &last);
+  if (last <= begin) return;
+  par.use_count = 0;
+  uint16_t index = uint16_t(sxAddParInfo(doc, nullptr, reason, &par));
+  RunChange change;
+  sxInitRunChange(&change, doc, nullptr, nullptr, 1);
+  change.extra = &index;
+  sxApplyToRuns(doc->par_runs.get(), &change, &SetParIndex, begin, last);
+  sxInvalSelect(doc, begin, last);
+}
+
+// A copy of pair (or the selection) for the record, with the paragraph format in force just after
+// each range: a deletion that joins paragraphs gives the rest of the later one the earlier one's
+// format, and the undo gives it back.
+MemoryRef CopyKeepingTails(StylerDocument* doc, MemoryRef rec, const SelectPair* pair) {
+  MemoryRef copy = CopyOf(doc, pair);
+  if (!copy) return nullptr;
+  R(rec)->copy = copy;
+  int32_t first = 0, last = 0;
+  if (pair) first = std::clamp(std::min(pair->begin, pair->end), 0, doc->text_size);
+  else sxSelectionBounds(doc, &first, &last);
+  MemoryRef pairs = DocumentOf(copy)->pair_list.get();
+  MemoryRef pars = MemoryAlloc(Mem(doc), sizeof(ParInfo), 0, 1);
+  R(rec)->key_pars = pars;
+  for (int32_t k = 0, n = pairs ? GetMemorySize(pairs) : 0; k < n; k++) {
+    SelectPair r;
+    GetMemoryRecord(pairs, k, &r);
+    const int32_t end = first + r.end;
+    const ParInfo par = *sxParAtOffset(doc, std::min(end, std::max(doc->text_size - 1, 0)));
+    UnuseMemory(doc->pars.get());
+    ParInfo* added = static_cast<ParInfo*>(AppendMemory(pars, 1, 0));
+    *added = par;
+    ParProc<kParDuplicateProc>(added)(doc, doc, kReasonTypingUndo, pars, added);
+    UnuseMemory(pars);
+  }
+  return copy;
+}
+
+// Without a copy: the format in force at the caret, for the text after what the action will insert.
+void KeepCaretPar(StylerDocument* doc, MemoryRef rec, int32_t caret) {
+  if (R(rec)->key_pars || caret >= doc->text_size) return;
+  const ParInfo par = *sxParAtOffset(doc, caret);
+  UnuseMemory(doc->pars.get());
+  MemoryRef pars = MemoryAlloc(Mem(doc), sizeof(ParInfo), 0, 1);
+  R(rec)->key_pars = pars;
+  ParInfo* added = static_cast<ParInfo*>(AppendMemory(pars, 1, 0));
+  *added = par;
+  ParProc<kParDuplicateProc>(added)(doc, doc, kReasonTypingUndo, pars, added);
+  UnuseMemory(pars);
+}
+
+// Pastes the record's copy at position (-1: the selection, deleted first), then gives the text after
+// each pasted piece the format it had when the copy was made.
+void PasteCopy(StylerDocument* doc, const UndoRecord& u, int32_t position) {
+  if (position == -1) {
+    if (sxHasSelectedRange(doc)) DeleteOf(doc, nullptr, 0);
+    position = Caret(doc);
+  }
+  StylerRef copy_ref = u.copy.get();
   StylerDocument* copy = UseDocument(copy_ref);
   PasteOf(doc, copy, position, 0, 0);
   UnuseDocument(copy_ref);
+  if (!u.key_pars || u.keys) return;
+  MemoryRef placed = PlacedPairs(doc, copy_ref, position);
+  for (int32_t k = 0, n = std::min(GetMemorySize(placed), GetMemorySize(u.key_pars.get())); k < n; k++) {
+    SelectPair r;
+    GetMemoryRecord(placed, k, &r);
+    ParInfo par;
+    GetMemoryRecord(u.key_pars.get(), k, &par);
+    SetParFrom(doc, r.end, par, kReasonUndoReinsert);
+  }
+  DisposeMemory(placed);
+  sxNormalizeRuns(doc, 0, 1);
 }
 
 // The index of a record equal in its first `compare` bytes, or the record appended (its duplicate proc
@@ -193,10 +268,33 @@ void SaveCharacter(StylerDocument* doc, MemoryRef rec, int16_t verb) {
   sxReadText(doc, first, first + taken, bytes);
   StyleProc<kStyleCopyNotifyProc>(&style)(doc, nullptr, kReasonTypingUndo, &style, 0, 0, bytes, taken);
   const uint16_t s = FindOrAddKeyRecord(doc, R(rec)->key_styles.get(), style, kStyleCompareBytes);
-  const uint16_t p = FindOrAddKeyRecord(doc, R(rec)->key_pars.get(), par, kParCompareBytes);
+  uint16_t p = FindOrAddKeyRecord(doc, R(rec)->key_pars.get(), par, kParCompareBytes);
+  // Forward deletes take the characters after the caret one by one: a character kept after a
+  // deleted break stood in the paragraph after it, whose format the deletion replaced.
+  if (verb == kUndoForwardDelete) {
+    MemoryRef keys = R(rec)->keys.get();
+    for (int32_t i = GetMemorySize(keys) - 1; i >= 0; i--) {
+      UndoKey prev;
+      GetMemoryRecord(keys, i, &prev);
+      if (!(prev.unused[0] & kKeyStartsChar)) continue;
+      const uint16_t prev_next = uint16_t(prev.unused[1] | (prev.unused[2] << 8));
+      p = prev_next ? uint16_t(prev_next - 1) : prev.par;
+      break;
+    }
+  }
+  // A paragraph break also keeps the format of the paragraph after it, which the deletion joins to
+  // this one (kept as its index + 1 in the first key's spare bytes).
+  uint16_t next = 0;
+  if (bytes[0] == uint8_t(doc->globals->control_chars[kParBreakChar]) && end < doc->text_size) {
+    const ParInfo after = *sxParAtOffset(doc, end);
+    UnuseMemory(doc->pars.get());
+    next = uint16_t(FindOrAddKeyRecord(doc, R(rec)->key_pars.get(), after, kParCompareBytes) + 1);
+  }
   MemoryRef keys = R(rec)->keys.get();
   UndoKey* k = static_cast<UndoKey*>(AppendMemory(keys, taken, 1));
-  for (int32_t i = 0; i < taken; i++) k[i] = UndoKey{bytes[i], {uint8_t(i == 0 ? kKeyStartsChar : 0), 0, 0}, s, p};
+  for (int32_t i = 0; i < taken; i++)
+    k[i] = UndoKey{bytes[i], {uint8_t(i == 0 ? kKeyStartsChar : 0), uint8_t(i == 0 ? next & 0xFF : 0),
+                              uint8_t(i == 0 ? next >> 8 : 0)}, s, p};
   UnuseMemory(keys);
   UndoRecord* u = R(rec);
   u->end = end - d;
@@ -263,9 +361,8 @@ void PrepareTyping(StylerDocument* doc, MemoryRef rec, int16_t verb, bool reused
   const int32_t c = Caret(doc) + PendingKeys(doc);
   if (!reused && range) {
     R(rec)->ranges = sxSelectionRanges(doc, nullptr, 0, 0);
-    MemoryRef copy = CopyOf(doc, nullptr);
+    MemoryRef copy = CopyKeepingTails(doc, rec, nullptr);
     sxFailNIL(Mem(doc), copy);  // a record without the replaced text could not undo
-    R(rec)->copy = copy;
     if (verb != kUndoTyping) {
       R(rec)->action_verb = kUndoDelete;
       R(rec)->undo_verb = verb;
@@ -303,11 +400,7 @@ void PrepareTypingRedo(StylerDocument* doc, MemoryRef rec, MemoryRef typing) {
     R(rec)->action_verb = -kUndoPaste;
     R(rec)->begin = R(rec)->end = t.begin;
     sxSetSelectionOf(doc, t.begin, t.end, 0);
-    if (t.end > t.begin) {
-      MemoryRef copy = CopyOf(doc, nullptr);
-      sxFailNIL(Mem(doc), copy);
-      R(rec)->copy = copy;
-    }
+    if (t.end > t.begin) sxFailNIL(Mem(doc), CopyKeepingTails(doc, rec, nullptr));
     if (t.copy) R(rec)->ranges = PlacedPairs(doc, t.copy.get(), t.begin);
     return;
   }
@@ -352,6 +445,7 @@ MemoryRef PrepareUndoOf(StylerDocument* doc, int16_t verb, intptr_t data) {
       R(rec)->undo_verb = R(rec)->action_verb = verb;
       if (verb != -kUndoTyping) R(rec)->ranges = sxSelectionRanges(doc, nullptr, 0, 0);
       const int32_t caret = Caret(doc);
+      R(rec)->begin = R(rec)->end = caret;
       switch (verb) {
         case -kUndoTyping:
           if (IsUndoRecord(given)) PrepareTypingRedo(doc, rec, given);
@@ -362,15 +456,14 @@ MemoryRef PrepareUndoOf(StylerDocument* doc, int16_t verb, intptr_t data) {
             DisposeMemoryOrNil(R(rec)->ranges.get());
             R(rec)->ranges = sxSelectionRanges(doc, pair, 0, 0);
           }
-          MemoryRef copy = CopyOf(doc, pair);
-          R(rec)->copy = copy;
+          CopyKeepingTails(doc, rec, pair);
           break;
         }
         case kUndoPaste: {
           if (sxHasSelectedRange(doc)) {
-            MemoryRef copy = CopyOf(doc, nullptr);
-            R(rec)->copy = copy;
+            CopyKeepingTails(doc, rec, nullptr);
           }
+          KeepCaretPar(doc, rec, caret);
           DisposeMemoryOrNil(R(rec)->ranges.get());
           R(rec)->ranges = nullptr;
           R(rec)->begin = R(rec)->end = caret;
@@ -401,9 +494,9 @@ MemoryRef PrepareUndoOf(StylerDocument* doc, int16_t verb, intptr_t data) {
             R(rec)->action_verb = kUndoInsert;
           }
           if (sxHasSelectedRange(doc)) {
-            MemoryRef copy = CopyOf(doc, nullptr);
-            R(rec)->copy = copy;
+            CopyKeepingTails(doc, rec, nullptr);
           }
+          KeepCaretPar(doc, rec, at);
           R(rec)->begin = at;
           R(rec)->end = at + std::max(length, 0);
           break;
@@ -414,8 +507,7 @@ MemoryRef PrepareUndoOf(StylerDocument* doc, int16_t verb, intptr_t data) {
           break;
         case -kUndoPaste: case -kUndoInsert: case -kUndoInsertTwo: case -kUndoInsertAt:
           if (sxHasSelectedRange(doc)) {
-            MemoryRef copy = CopyOf(doc, nullptr);
-            R(rec)->copy = copy;
+            CopyKeepingTails(doc, rec, nullptr);
           }
           R(rec)->begin = R(rec)->end = caret;
           break;
@@ -526,12 +618,17 @@ void PutBackKeys(StylerDocument* doc, const UndoRecord& u) {
       sxApplyToRuns(doc->par_runs.get(), &change, &Set::Index, pb, std::max(pe, pb + 1));
       sxInvalSelect(doc, at.begin, pe);
     }
+    if (const uint16_t next = uint16_t(head.unused[1] | (head.unused[2] << 8))) {
+      ParInfo after;
+      GetMemoryRecord(u.key_pars.get(), next - 1, &after);
+      SetParFrom(doc, caret + d, after, kReasonUndoReinsert);
+    }
     StyleProc<kStyleCopyNotifyProc>(&style)(doc, doc, kReasonUndoReinsert, &style, caret, caret, bytes, d);
     caret += d;
     i = reversed ? first - 1 : last + 1;
   }
   sxNormalizeRuns(doc, 1, 1);
-  if (u.copy) PasteCopy(doc, u.copy.get(), caret);
+  if (u.copy) PasteCopy(doc, u, caret);
   sxSetSelectionOf(doc, u.begin, doc->text_size < caret ? doc->text_size : caret, 0);
 }
 
@@ -620,7 +717,7 @@ MemoryRef UndoOf(StylerRef ref, StylerDocument* doc, MemoryRef undo_ref, bool wa
         }
         if (u.copy) {
           sxSetSelectionOf(doc, at, at, 0);
-          PasteCopy(doc, u.copy.get(), at);
+          PasteCopy(doc, u, at);
           SelectRanges(doc, u.ranges.get(), at);
         } else {
           sxSetSelectionOf(doc, u.begin, u.begin, 0);
@@ -637,7 +734,7 @@ MemoryRef UndoOf(StylerRef ref, StylerDocument* doc, MemoryRef undo_ref, bool wa
         at = first.begin;
       }
       sxSetSelectionOf(doc, at, at, 0);
-      if (u.copy) PasteCopy(doc, u.copy.get(), at);
+      if (u.copy) PasteCopy(doc, u, at);
       SelectRanges(doc, u.ranges.get(), at);
       if (want) {
         redo = Redo(doc, -kUndoDelete, 0, true);
@@ -658,11 +755,17 @@ MemoryRef UndoOf(StylerRef ref, StylerDocument* doc, MemoryRef undo_ref, bool wa
       DeleteOf(doc, nullptr, 0);
       const int32_t at = Caret(doc);
       if (u.copy) {
-        PasteCopy(doc, u.copy.get(), at);
+        PasteCopy(doc, u, at);
         MemoryRef placed = PlacedPairs(doc, u.copy.get(), at);
         SelectRanges(doc, placed, at);
         DisposeMemory(placed);
       } else {
+        if (u.key_pars && GetMemorySize(u.key_pars.get()) > 0) {
+          ParInfo par;
+          GetMemoryRecord(u.key_pars.get(), 0, &par);
+          SetParFrom(doc, at, par, kReasonUndoReinsert);
+          sxNormalizeRuns(doc, 0, 1);
+        }
         sxSetSelectionOf(doc, at, at, 0);
       }
       if (redo) SetRanges(redo, sxSelectionRanges(doc, nullptr, 0, 0));
@@ -696,7 +799,7 @@ MemoryRef UndoOf(StylerRef ref, StylerDocument* doc, MemoryRef undo_ref, bool wa
         R(redo)->undo_verb = int16_t(-u.undo_verb);
         R(redo)->action_verb = int16_t(-u.action_verb == kUndoInsertAt ? kUndoInsert : -u.action_verb);
       }
-      if (u.copy) PasteCopy(doc, u.copy.get(), -1);
+      if (u.copy) PasteCopy(doc, u, -1);
       else DeleteOf(doc, nullptr, 0);
       break;
     }
@@ -706,7 +809,7 @@ MemoryRef UndoOf(StylerRef ref, StylerDocument* doc, MemoryRef undo_ref, bool wa
         redo = Redo(doc, kUndoPaste, u.copy ? reinterpret_cast<intptr_t>(u.copy.get()) : 0, true);
         R(redo)->undo_verb = int16_t(-u.undo_verb);
       }
-      if (u.copy) PasteCopy(doc, u.copy.get(), -1);
+      if (u.copy) PasteCopy(doc, u, -1);
       else DeleteOf(doc, nullptr, 0);
       break;
     case -kUndoDelete:
