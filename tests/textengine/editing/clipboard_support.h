@@ -69,6 +69,23 @@ inline CharPicture PictureOf(textengine::StylerDocument* d, bool with_selection 
   return p;
 }
 
+// Where two pictures first differ, for failure messages.
+inline std::string FirstDifference(const CharPicture& a, const CharPicture& b) {
+  if (a.text != b.text) return "text";
+  for (size_t i = 0; i < a.styles.size(); i++)
+    if (a.styles[i] != b.styles[i]) {
+      for (size_t k = 0; k < a.styles[i].size(); k++)
+        if (a.styles[i][k] != b.styles[i][k]) return "style of " + std::to_string(i) + " byte " + std::to_string(k);
+    }
+  for (size_t i = 0; i < a.pars.size(); i++)
+    if (a.pars[i] != b.pars[i]) {
+      for (size_t k = 0; k < a.pars[i].size(); k++)
+        if (a.pars[i][k] != b.pars[i][k]) return "paragraph of " + std::to_string(i) + " byte " + std::to_string(k);
+    }
+  if (a.selection != b.selection) return "selection";
+  return "nothing";
+}
+
 class ClipboardTest : public EditTest {
  protected:
   void SetUp() override {

@@ -318,7 +318,7 @@ TEST_F(Undo, EveryFailedAllocationOfAPrepareAndOfAnUndo) {
   const UndoRecord kept = Record(rec);
   const int32_t counter = doc->change_ctr;
   failures = 0;
-  for (Size limit = 0; limit < 400000; limit += 64) {
+  for (Size limit = 0; limit < 400000; limit += 8) {
     DropReserve();
     const int32_t refs = LiveRefs(), allocated = g->total_allocated;
     ShimTest_SetMemoryLimit(limit + 1);
