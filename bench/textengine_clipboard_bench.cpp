@@ -175,11 +175,25 @@ int main(int argc, char** argv) {
     sxDispose(typed);
   }
 
+  // The same typing without undo records, for the records' share.
+  double typing_alone = 1e30;
+  for (int run = 0; run < runs_asked; run++) {
+    StylerRef typed = NewDocument(globals);
+    sxInsert(typed, "start\r", 6, 0, kInsertData, 0, 0);
+    typing_alone = Best(typing_alone, CpuSecondsOf([&] {
+      for (int k = 0; k < 10000; k++) {
+        const char key = k % 50 == 49 ? ' ' : char('a' + k % 26);
+        sxInsert(typed, &key, 1, -1, kInsertKeysNow, 0, 0);
+      }
+    }));
+    sxDispose(typed);
+  }
+
   // (3) Bold over 100,000 style runs as a format undo, then undone.
   StylerRef big = NewDocument(globals);
   const auto runs_c = MakeRuns(int32_t(text.size()), 100000, 3);
   FillDocument(big, text, runs_c, looks);
-  double format = 1e30;
+  double format = 1e30, prepare_part = 0, change_part = 0, undo_part = 0;
   for (int run = 0; run < runs_asked; run++) {
     format = Best(format, CpuSecondsOf([&] {
       StyleInfo info, mask;
@@ -188,9 +202,10 @@ int main(int argc, char** argv) {
       info.styles[kBold] = 1;
       mask.styles[kBold] = -1;
       sxSetSelection(big, 0, int32_t(text.size()), 0, 0);
-      MemoryRef rec = sxPrepareUndo(big, kUndoFormat, 0);
-      sxSetStyleInfo(big, nullptr, &info, &mask, 0);
-      sxDisposeUndo(sxUndo(big, rec, 0, 0));
+      MemoryRef rec = nullptr;
+      prepare_part += CpuSecondsOf([&] { rec = sxPrepareUndo(big, kUndoFormat, 0); });
+      change_part += CpuSecondsOf([&] { sxSetStyleInfo(big, nullptr, &info, &mask, 0); });
+      undo_part += CpuSecondsOf([&] { sxDisposeUndo(sxUndo(big, rec, 0, 0)); });
       sxDisposeUndo(rec);
     }));
   }
@@ -202,6 +217,9 @@ int main(int argc, char** argv) {
   std::printf("engine: copy and paste of 1 MiB, 10,000 runs: %.1f ms\n", copy_paste * 1e3);
   std::printf("engine: 10,000 typed characters with undo records, one undo: %.1f ms\n", typing * 1e3);
   std::printf("engine: bold over 100,000 runs prepared and undone: %.1f ms\n", format * 1e3);
+  std::printf("engine: the same typing without undo records: %.1f ms\n", typing_alone * 1e3);
+  std::printf("engine: format undo, per pass: prepare %.1f ms, the change %.1f ms, undo %.1f ms\n",
+              prepare_part * 1e3 / runs_asked, change_part * 1e3 / runs_asked, undo_part * 1e3 / runs_asked);
 
 #ifdef TEMBREL_BENCH_QT
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
