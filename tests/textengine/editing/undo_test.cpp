@@ -9,6 +9,7 @@
 #include "macshim/memory/Memory.h"
 #include "textengine/document/areas.h"
 #include "textengine/document/document.h"
+#include "textengine/core/procedures.h"
 
 namespace {
 
@@ -154,6 +155,29 @@ TEST_F(Undo, TheVisAreaComesBackExactlyAsSaved) {
   EXPECT_EQ(Shape(doc->vis_area.get()), changed);
   sxDisposeUndo(rec);
   sxDisposeUndo(redo);
+}
+
+TEST_F(Undo, AFormatRecordHoldsWhatItsSavedRecordsHold) {
+  // Every saved style record is duplicated when the record is made (reason 1) and disposed with it.
+  static int duplicated, disposed;
+  duplicated = disposed = 0;
+  struct Procs {
+    static void Duplicate(StylerDocument*, StylerDocument*, int16_t reason, MemoryRef, StyleInfo*) {
+      duplicated += reason == kReasonFormatUndo;
+    }
+    static void Dispose(StylerDocument*, StylerGlobals*, int16_t, MemoryRef, StyleInfo*) { disposed++; }
+  };
+  Put("some styled text");
+  Style(0)->procs.slot[kStyleDuplicateProc] = ProcSlotOf(&Procs::Duplicate);
+  Style(0)->procs.slot[kStyleDisposeProc] = ProcSlotOf(&Procs::Dispose);
+  SetStyle(ref, 5, 11, [](StyleInfo& s) { s.styles[kBold] = 1; });
+  const int32_t records = GetMemorySize(doc->styles.get());
+  Select(0, 4);
+  MemoryRef rec = sxPrepareUndo(ref, kUndoFormat, 0);
+  EXPECT_EQ(duplicated, records);
+  disposed = 0;
+  sxDisposeUndo(rec);
+  EXPECT_EQ(disposed, records);
 }
 
 TEST_F(Undo, TheNullRecord) {
