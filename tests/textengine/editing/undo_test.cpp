@@ -180,6 +180,54 @@ TEST_F(Undo, AFormatRecordHoldsWhatItsSavedRecordsHold) {
   EXPECT_EQ(disposed, records);
 }
 
+TEST_F(Undo, InsertionsAtAPositionAndTheirRedo) {
+  struct Case {
+    int16_t verb;
+    int32_t position, length;
+    const char* inserted;
+  };
+  for (const Case c : {Case{kUndoInsertTwo, 3, 2, "abcXYdef"}, Case{kUndoInsertAt, 2, 3, "abXYZcdef"},
+                       Case{kUndoInsertTwo, 99, 2, "abcdefXY"}}) {
+    SCOPED_TRACE(c.verb);
+    Delete(0, doc->text_size);
+    Put("abcdef");
+    Select(6, 6);
+    const SelectPair pair{c.position, c.length};
+    MemoryRef rec = sxPrepareUndo(ref, c.verb, c.verb == kUndoInsertAt ? reinterpret_cast<intptr_t>(&pair) : c.position);
+    EXPECT_EQ(sxUndoType(rec), c.verb);
+    sxInsert(ref, "XYZ", c.length, c.position, kInsertData, 0, 0);
+    ExpectConsistent(c.inserted);
+    MemoryRef redo = sxUndo(ref, rec, 1, 0);
+    ExpectConsistent("abcdef");
+    EXPECT_EQ(sxUndoType(redo), -c.verb);
+    MemoryRef again = sxUndo(ref, redo, 1, 0);
+    ExpectConsistent(c.inserted);
+    sxDisposeUndo(sxUndo(ref, again, 0, 0));
+    ExpectConsistent("abcdef");
+    for (MemoryRef r : {rec, redo, again}) sxDisposeUndo(r);
+  }
+}
+
+TEST_F(Undo, TheDocumentInformationComesBack) {
+  DocInfo info;
+  sxGetDocInfo(ref, &info);
+  const int32_t flags = info.info_flags;
+  MemoryRef rec = sxPrepareUndo(ref, kUndoDocInfo, 0);
+  info.info_flags |= kInfoPagesNeverClip;
+  info.max_line_chars = 33;
+  sxSetDocInfo(ref, &info, 1, 0);
+  MemoryRef redo = sxUndo(ref, rec, 1, 0);
+  DocInfo now;
+  sxGetDocInfo(ref, &now);
+  EXPECT_EQ(now.info_flags, flags);
+  EXPECT_EQ(now.max_line_chars, 0);
+  sxDisposeUndo(sxUndo(ref, redo, 0, 0));
+  sxGetDocInfo(ref, &now);
+  EXPECT_EQ(now.max_line_chars, 33);
+  sxDisposeUndo(rec);
+  sxDisposeUndo(redo);
+}
+
 TEST_F(Undo, TheNullRecord) {
   EXPECT_EQ(sxUndoType(nullptr), 0);
   EXPECT_EQ(sxGetUndoRefCon(nullptr), 0);
