@@ -44,10 +44,12 @@ int32_t TotalLength(MemoryRef ranges) {
 std::vector<int32_t> gStyleMap;
 
 uint16_t MapStyle(StylerDocument* source, StylerDocument* target, int16_t reason, uint16_t index) {
-  if (index < gStyleMap.size() && gStyleMap[index] >= 0) return uint16_t(gStyleMap[index]);
-  StyleInfo style;
   const int32_t n = GetMemorySize(source->styles.get());
-  GetMemoryRecord(source->styles.get(), index < n ? index : 0, &style);
+  if (n <= 0) return 0;
+  if (index >= n) return MapStyle(source, target, reason, 0);  // a run naming no record: record 0's style
+  if (gStyleMap[index] >= 0) return uint16_t(gStyleMap[index]);
+  StyleInfo style;
+  GetMemoryRecord(source->styles.get(), index, &style);
   if (style.font_index != -1) {
     FontInfo font;
     const int32_t fonts = GetMemorySize(source->fonts.get());
@@ -59,7 +61,7 @@ uint16_t MapStyle(StylerDocument* source, StylerDocument* target, int16_t reason
   style.style_flags &= ~kStyleSheetDefinition;
   style.use_count = 0;
   const uint16_t mapped = uint16_t(sxAddStyleInfo(target, source, reason, &style));
-  if (index < gStyleMap.size()) gStyleMap[index] = mapped;
+  gStyleMap[index] = mapped;
   return mapped;
 }
 
@@ -106,7 +108,7 @@ void sxReadText(StylerDocument* doc, int32_t begin, int32_t end, uint8_t* out) {
 
 void sxCopyStyleRuns(StylerDocument* source, StylerDocument* target, const StyleInfo* resume, int16_t reason,
                      int32_t sb, int32_t se, int32_t tb, int32_t te) {
-  if (se <= sb || te <= tb) return;
+  if (se <= sb || te <= tb || GetMemorySize(source->styles.get()) <= 0) return;
   gStyleMap.assign(size_t(GetMemorySize(source->styles.get())), -1);
   MemoryRef sruns = source->style_runs.get();
   int32_t first_run = 0;
@@ -150,7 +152,7 @@ void sxCopyStyleRuns(StylerDocument* source, StylerDocument* target, const Style
     StyleRun r;
     GetMemoryRecord(sruns, first_run + k, &r);
     runs[k].offset = std::max(r.offset, sb) - sb + tb;
-    runs[k].index = uint16_t(gStyleMap[r.index]);
+    runs[k].index = uint16_t(gStyleMap[r.index < gStyleMap.size() ? r.index : 0]);
   }
   runs[count] = StyleRun{te, remembered};
   UnuseMemory(truns);
