@@ -11,6 +11,17 @@ int32_t gEditCallDepth = 0;
 bool gChangeCounterRaised = false;
 int32_t gEditChangesAtCallStart = 0;
 
+namespace {
+std::unordered_set<const StylerDocument*> gBusyDocuments;
+}  // namespace
+
+void SetDocumentBusy(const StylerDocument* doc, bool busy) {
+  if (busy) gBusyDocuments.insert(doc);
+  else gBusyDocuments.erase(doc);
+}
+
+bool DocumentBusy(const StylerDocument* doc) { return !gBusyDocuments.empty() && gBusyDocuments.count(doc) != 0; }
+
 bool BeginJournaledEdit(StylerDocument* doc) {
   if (JournalOpen() || gEditCallDepth <= 0 || gEditChanges != gEditChangesAtCallStart) return false;
   OpenJournal(gEditCallDepth);

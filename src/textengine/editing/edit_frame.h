@@ -64,6 +64,12 @@ void TakeRefStates(MemoryGlobals* mem, std::vector<RefState>* states);
 // After a failure: locks as they were; with undo, sizes as they were and refs made since disposed.
 void RestoreRefStates(MemoryGlobals* mem, const std::vector<RefState>& states, bool undo);
 
+// A document whose merge pass is calling out: an editing call on it fails (kErrDocumentBusy) instead of
+// editing under the pass.
+constexpr int16_t kErrDocumentBusy = 523;
+void SetDocumentBusy(const StylerDocument* doc, bool busy);
+bool DocumentBusy(const StylerDocument* doc);
+
 // Runs body(doc) for ref; failed_result when ref is no document or the body failed.
 template <class Body>
 int32_t RunEditCall(StylerRef ref, bool flush_keys, int32_t failed_result, Body&& body) {
@@ -83,6 +89,7 @@ int32_t RunEditCall(StylerRef ref, bool flush_keys, int32_t failed_result, Body&
   volatile int32_t result = failed_result;
   NativeFailureFrame frame;
   if (SX_PROTECT(mem, frame)) {
+    if (DocumentBusy(doc)) sxFailure(mem, kErrDocumentBusy, nullptr);
     result = body(doc);
     if (JournalOpen() && JournalOwner() == gEditCallDepth) EndJournaledEdit(true);
     sxSuccess(mem);
