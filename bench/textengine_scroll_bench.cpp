@@ -15,14 +15,18 @@
 
 #include "engine_bench_support.h"
 #include "textengine/core/hooks.h"
+#include "textengine/document/areas.h"
 #include "textengine/document/display.h"
 #include "textengine/document/invalidation.h"
+#include "textengine/drawing/device.h"
 #include "textengine/drawing/highlight.h"
+#include "textengine/drawing/painting.h"
 #include "textengine/drawing/regions.h"
 #include "textengine/editing/insertion.h"
 #include "textengine/editing/mouse_selection.h"
 #include "textengine/editing/scrolling.h"
 #include "textengine/editing/selection.h"
+#include "textengine/layout/hit_testing.h"
 
 using namespace textengine;
 

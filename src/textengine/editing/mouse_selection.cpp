@@ -18,6 +18,7 @@
 #include "textengine/drawing/regions.h"
 #include "textengine/editing/caret.h"
 #include "textengine/editing/edit_frame.h"
+#include "textengine/editing/view_call.h"
 #include "textengine/editing/insertion.h"
 #include "textengine/editing/selection.h"
 #include "textengine/layout/block_layout.h"
@@ -310,7 +311,7 @@ int32_t sxDragSelectOf(StylerDocument* doc, LongPoint* location, int16_t verb, i
 int32_t sxDragSelect(StylerRef ref, LongPoint* location, int16_t verb, int16_t modifiers, int32_t refcon,
                      int16_t scroll) {
   constexpr int32_t kFailed = INT32_MIN;
-  const int32_t result = RunEditCall(ref, true, kFailed, [&](StylerDocument* doc) {
+  const int32_t result = RunViewCall(ref, true, kFailed, [&](StylerDocument* doc) {
     return sxDragSelectOf(doc, location, verb, modifiers, refcon, scroll);
   });
   if (result != kFailed) return result;
@@ -348,13 +349,13 @@ int16_t sxCaretPositionOf(StylerDocument* doc, int32_t offset, Rectangle* caret)
 }
 
 int16_t sxCaretPosition(StylerRef ref, int32_t offset, Rectangle* caret) {
-  return int16_t(RunEditCall(ref, true, 0, [&](StylerDocument* doc) {
+  return int16_t(RunViewCall(ref, true, 0, [&](StylerDocument* doc) {
     return int32_t(sxCaretPositionOf(doc, offset, caret));
   }));
 }
 
 void sxSetCursorState(StylerRef ref, int16_t cursor_state) {
-  RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     if (doc->num_selections == 0 && Active(doc)) {
       OpenPort(doc);
       sxCaretVerb(doc, cursor_state);
@@ -365,12 +366,12 @@ void sxSetCursorState(StylerRef ref, int16_t cursor_state) {
 }
 
 int16_t sxGetCursorState(StylerRef ref) {
-  return int16_t(RunEditCall(ref, false, 0,
+  return int16_t(RunViewCall(ref, false, 0,
                              [](StylerDocument* doc) { return (doc->attributes & kAttrCaretShown) ? 1 : 0; }));
 }
 
 void sxSetHiliteStates(StylerRef ref, int16_t state1, int16_t state2, int16_t draw_mode) {
-  RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     const bool was_active = Active(doc);
     auto apply = [&](int16_t state, int32_t bit) {
       if (state == 1) doc->attributes &= ~bit;
@@ -404,7 +405,7 @@ void sxSetHiliteStates(StylerRef ref, int16_t state1, int16_t state2, int16_t dr
 }
 
 void sxGetHiliteStates(StylerRef ref, int16_t* state1, int16_t* state2) {
-  RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     if (state1) *state1 = (doc->attributes & kAttrHilite1Off) ? 2 : 1;
     if (state2) *state2 = (doc->attributes & kAttrHilite2Off) ? 2 : 1;
     return 0;
@@ -414,7 +415,7 @@ void sxGetHiliteStates(StylerRef ref, int16_t* state1, int16_t* state2) {
 // ---- idle ----
 
 int16_t sxIdle(StylerRef ref) {
-  return int16_t(RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  return int16_t(RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     auto pending = [&] {
       return doc->pending_key_mode != 0 && doc->key_buffer && GetMemorySize(doc->key_buffer.get()) > 0;
     };

@@ -14,6 +14,7 @@
 #include "textengine/drawing/regions.h"
 #include "textengine/editing/caret.h"
 #include "textengine/editing/edit_frame.h"
+#include "textengine/editing/view_call.h"
 #include "textengine/editing/mouse_selection.h"
 #include "textengine/layout/block_layout.h"
 #include "textengine/layout/page_repetition.h"
@@ -399,7 +400,7 @@ int16_t sxScrollToViewOf(StylerDocument* doc, int32_t offset, int16_t extra_h, i
 // ---- the object code's calls ----
 
 void sxSetScrollAlign(StylerRef ref, int16_t align_h, int16_t align_v) {
-  RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     auto set = [](int16_t n, int32_t* mask) {
       const int16_t k = int16_t(n - 1);
       if (k > 0) *mask = int32_t(uint32_t(-1) << (k % 32));
@@ -411,7 +412,7 @@ void sxSetScrollAlign(StylerRef ref, int16_t align_h, int16_t align_v) {
 }
 
 void sxGetScrollAlign(StylerRef ref, int16_t* align_h, int16_t* align_v) {
-  RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     auto get = [](int32_t mask) {
       int16_t zeros = 0;
       while (zeros < 32 && !(uint32_t(mask) & (1u << zeros))) zeros++;
@@ -424,7 +425,7 @@ void sxGetScrollAlign(StylerRef ref, int16_t* align_h, int16_t* align_v) {
 }
 
 void sxSetScrollParams(StylerRef ref, int16_t unit_h, int16_t unit_v, int16_t append_h, int16_t append_v) {
-  RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     doc->scroll_unit_h = unit_h;
     doc->scroll_unit_v = unit_v;
     doc->scroll_append_h = append_h;
@@ -434,7 +435,7 @@ void sxSetScrollParams(StylerRef ref, int16_t unit_h, int16_t unit_v, int16_t ap
 }
 
 void sxGetScrollParams(StylerRef ref, int16_t* unit_h, int16_t* unit_v, int16_t* append_h, int16_t* append_v) {
-  RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     if (unit_h) *unit_h = doc->scroll_unit_h;
     if (unit_v) *unit_v = doc->scroll_unit_v;
     if (append_h) *append_h = doc->scroll_append_h;
@@ -444,7 +445,7 @@ void sxGetScrollParams(StylerRef ref, int16_t* unit_h, int16_t* unit_v, int16_t*
 }
 
 int16_t sxGetScrollValues(StylerRef ref, int16_t* h, int16_t* v, int16_t* max_h, int16_t* max_v) {
-  return int16_t(RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  return int16_t(RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     const ScrollValues s = ValuesOf(doc);
     bool changed = false;
     auto report = [&](int16_t value, int16_t* last, int16_t* out) {
@@ -461,7 +462,7 @@ int16_t sxGetScrollValues(StylerRef ref, int16_t* h, int16_t* v, int16_t* max_h,
 }
 
 void sxSetScrollValues(StylerRef ref, int16_t h, int16_t v, int16_t snap_to_line, int16_t draw_mode) {
-  RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     doc->previous_scroll = doc->scroll_pos;
     ScrollValues s = ValuesOf(doc);
     // The layout check: blocks are laid out only up to the one that becomes visible, the requested value
@@ -516,14 +517,14 @@ void sxSetScrollValues(StylerRef ref, int16_t h, int16_t v, int16_t snap_to_line
 }
 
 void sxScroll(StylerRef ref, int16_t h_verb, int16_t v_verb, int16_t draw_mode) {
-  RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     sxScrollOf(doc, h_verb, v_verb, draw_mode);
     return 0;
   });
 }
 
 void sxScrollPixels(StylerRef ref, int32_t h, int32_t v, int16_t draw_mode) {
-  RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     doc->previous_scroll = doc->scroll_pos;
     int32_t max_h = 0, max_v = 0;
     sxMaxScroll(doc, &max_h, &max_v);
@@ -535,7 +536,7 @@ void sxScrollPixels(StylerRef ref, int32_t h, int32_t v, int16_t draw_mode) {
 }
 
 int16_t sxAdjustScrollMax(StylerRef ref, int16_t draw_mode) {
-  return int16_t(RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  return int16_t(RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     doc->previous_scroll = doc->scroll_pos;
     sxComputeTextHeight(doc, 0);
     int32_t max_h = 0, max_v = 0;
@@ -558,13 +559,13 @@ int16_t sxAdjustScrollMax(StylerRef ref, int16_t draw_mode) {
 
 int16_t sxScrollToView(StylerRef ref, int32_t offset, int16_t extra_h, int16_t extra_v, int16_t snap_to_line,
                        int16_t draw_mode) {
-  return int16_t(RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  return int16_t(RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     return int32_t(sxScrollToViewOf(doc, offset, extra_h, extra_v, snap_to_line, draw_mode));
   }));
 }
 
 void sxScrollPosition(StylerRef ref, LongPoint* out) {
-  RunEditCall(ref, false, 0, [&](StylerDocument* doc) {
+  RunViewCall(ref, false, 0, [&](StylerDocument* doc) {
     if (out) *out = doc->scroll_pos;
     return 0;
   });
