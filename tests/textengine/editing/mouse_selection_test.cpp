@@ -104,6 +104,17 @@ TEST_F(MouseSelection, AColumnDragInvertsOneRectangle) {
   EXPECT_EQ(Describe(Parts(shape)), Describe({{0, 12, 30, 30}}));
   sxDisposeShape(shape);
   ExpectHighlightOnScreen(plain);
+  // Its text ranges are the parts of each line inside the column.
+  MemoryRef ranges = sxSelectionRanges(doc, nullptr, 0, 0);
+  ASSERT_NE(ranges, nullptr);
+  std::vector<std::pair<int32_t, int32_t>> got;
+  for (int32_t i = 0; i < GetMemorySize(ranges); i++) {
+    SelectPair r;
+    GetMemoryRecord(ranges, i, &r);
+    got.push_back({r.begin, r.end});
+  }
+  DisposeMemory(ranges);
+  EXPECT_EQ(got, (std::vector<std::pair<int32_t, int32_t>>{{2, 5}, {13, 16}, {24, 27}}));
 }
 
 TEST_F(MouseSelection, ClicksDoubleClicksAndShiftClicks) {
