@@ -244,3 +244,21 @@ TEST_F(MouseSelection, IdleBlinksTheCaretAfterTheCaretTimeAndNeverOnAnInactiveDo
 }
 
 }  // namespace
+
+namespace {
+
+using namespace textengine;
+
+class HighlightAndEdits : public enginetest::ViewTest {};
+
+TEST_F(HighlightAndEdits, TypingOverAHighlightedRangeLeavesWhatAFullRepaintShows) {
+  Show("abcdefghij\rklmnopqrst\ruvwxyzabcd\refghijklmn\r");
+  sxSetSelection(ref, 4, 26, 0, 1);
+  Type("Z", 1);
+  EXPECT_EQ(Selection(), (std::pair<int32_t, int32_t>{5, 5}));
+  const std::vector<uint32_t> typed = Image();
+  Repaint();
+  EXPECT_EQ(typed, Image());
+}
+
+}  // namespace
