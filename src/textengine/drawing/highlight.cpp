@@ -138,10 +138,9 @@ void AddRect(Shape result, int32_t top, int32_t left, int32_t bottom, int32_t ri
 }
 
 int16_t ParagraphDirectionAt(StylerDocument* doc, int32_t offset) {
-  StyleWalk walk;
-  sxSetStyleWalk(doc, &walk, std::clamp(offset, 0, doc->text_size));
-  const int16_t direction = sxParagraphDirection(doc->globals.get(), walk.cur_par.get());
-  sxEndStyleWalk(doc, &walk);
+  const ParInfo* par = UseParagraphAt(doc, std::clamp(offset, 0, doc->text_size));
+  const int16_t direction = sxParagraphDirection(doc->globals.get(), par);
+  UnuseMemory(doc->pars.get());
   return direction;
 }
 

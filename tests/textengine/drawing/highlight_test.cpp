@@ -7,6 +7,7 @@
 #include "../editing/view_support.h"
 #include "textengine/drawing/highlight.h"
 #include "textengine/drawing/hilite_state.h"
+#include "textengine/editing/mouse_selection.h"
 #include "textengine/layout/block_layout.h"
 
 namespace {
@@ -140,6 +141,37 @@ TEST_F(Highlight, AHighlightedTwoContainerPageShowsItsShapeInverted) {
   // Turning the highlight off gives the plain page back.
   sxTurnOffHilite(doc, 1);
   EXPECT_EQ(Image(), plain);
+  sxDisposeShape(shape);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace textengine;
+
+class RightToLeftHighlight : public enginetest::ViewTest {
+ protected:
+  int32_t CaretX(int32_t offset) {
+    Rectangle r;
+    sxCaretPositionOf(doc, offset, &r);
+    return r.left;
+  }
+};
+
+TEST_F(RightToLeftHighlight, FillsOfARightToLeftParagraphGoToTheOtherSides) {
+  Par()->stored_2 = -1;
+  UnuseMemory(doc->pars.get());
+  Show(kLines);
+  Select(5, 14);
+  Shape shape = SelectionShape();
+  // The lines are mirrored to the container's right (234..300, the break included). The begin line runs
+  // from the begin's caret to the line's right and is filled from the container's left to the line; the
+  // end line runs from its left edge to the end's caret, its leading fill (from the line's right to the
+  // container's right) being empty.
+  EXPECT_EQ(CaretX(5), 264);
+  EXPECT_EQ(CaretX(14), 252);
+  EXPECT_EQ(Describe(Parts(shape)), Describe({{0, 0, 10, 234}, {0, 264, 10, 300}, {10, 234, 20, 252}}));
   sxDisposeShape(shape);
 }
 
