@@ -4,12 +4,14 @@
 #include "textengine/drawing/draw_procs.h"
 #include "textengine/drawing/device.h"
 #include "textengine/drawing/fonts.h"
+#include "textengine/drawing/highlight.h"
 #include "textengine/drawing/highlight_draw.h"
 #include "textengine/drawing/invisibles.h"
 #include "textengine/drawing/measuring.h"
 #include "textengine/drawing/regions.h"
 #include "textengine/editing/caret.h"
 #include "textengine/editing/idle.h"
+#include "textengine/editing/scrolling.h"
 #include "textengine/layout/block_layout.h"
 #include "textengine/layout/hit_testing.h"
 #include "textengine/layout/line_building.h"
@@ -58,8 +60,6 @@ namespace {
 // ---- first forms of the procedures whose code is still to come ----
 // Each does the least its callers accept: nothing, no change, or an answer of 0.
 
-Shape FirstHiliteShapeProc(StylerDocument*, SelectPoint*, int16_t, Shape result) { return result; }
-void FirstScrollProc(StylerDocument*, int16_t, int16_t, LongPoint*, int16_t) {}
 
 void NoStyleDispose(StylerDocument*, StylerGlobals*, int16_t, MemoryRef, StyleInfo*) {}
 void NoStyleChange(StylerDocument*, StyleInfo*, StyleInfo*, StyleInfo*) {}
@@ -110,7 +110,7 @@ void StoreStandardProcs(StylerGlobals* g) {
   Store(h[kLineBoundsProc], n[kLineBoundsProc], &sxStandardLineBoundsProc);
   Store(h[kPieceLimitProc], n[kPieceLimitProc], &sxStandardPieceLimitProc);
   Store(h[kLineBreakProc], n[kLineBreakProc], &sxStandardLineBreakProc);
-  Store(h[kHiliteShapeProc], n[kHiliteShapeProc], &FirstHiliteShapeProc);
+  Store(h[kHiliteShapeProc], n[kHiliteShapeProc], &sxStandardHiliteShapeProc);
   Store(h[kHiliteDrawProc], n[kHiliteDrawProc], &sxStandardHiliteDrawProc);
   Store(h[kTextblockProc], n[kTextblockProc], &sxStandardTextblockProc);
   Store(h[kBreakBlockProc], n[kBreakBlockProc], &sxStandardBreakBlockProc);
@@ -119,7 +119,7 @@ void StoreStandardProcs(StylerGlobals* g) {
   Store(h[kPointProc], n[kPointProc], &sxStandardPointProc);
   Store(h[kFontInitProc], n[kFontInitProc], &sxStandardFontInitProc);
   Store(h[kInvisiblesProc], n[kInvisiblesProc], &sxStandardInvisiblesProc);
-  Store(h[kScrollProc], n[kScrollProc], &FirstScrollProc);
+  Store(h[kScrollProc], n[kScrollProc], &sxStandardScrollProc);
   Store(h[kScrollNotifyProc], n[kScrollNotifyProc], &sxStandardScrollNotifyProc);
   Store(h[kScrollDrawNotifyProc], n[kScrollDrawNotifyProc], &sxStandardScrollDrawNotifyProc);
   Store(h[kDrawPageProc], n[kDrawPageProc], &sxStandardDrawPageProc);

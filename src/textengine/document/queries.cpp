@@ -10,6 +10,7 @@
 #include "textengine/document/invalidation.h"
 #include "textengine/document/text_blocks.h"
 #include "textengine/drawing/device.h"
+#include "textengine/drawing/highlight.h"
 #include "textengine/drawing/hilite_state.h"
 #include "textengine/drawing/painting.h"
 #include "textengine/drawing/type_bits.h"
@@ -73,72 +74,15 @@ int32_t TypeAt(StylerDocument* doc, StyleWalk* walk, Textblock* block, uint8_t* 
                                                               block->end - block->begin, position, mask);
 }
 
-// ---- the highlight of pairs, in its first form ----
-
-// The visual line that record k of a line list belongs to: its first record and one past its last.
-void LineAround(const LineStart* records, int32_t count, int32_t k, int32_t* first, int32_t* end) {
-  int32_t f = std::clamp(k, 0, count - 1);
-  while (f > 0 && records[f].line_flags != kLineTerminator && !(records[f].line_flags & LINE_START)) f--;
-  int32_t e = f + 1;
-  while (e < count && records[e].line_flags != kLineTerminator && !(records[e].line_flags & LINE_START)) e++;
-  *first = f;
-  *end = e;
-}
-
-Rectangle LineRect(const LineStart* records, int32_t first, int32_t end) {
-  Rectangle r = records[first].bounds;
-  for (int32_t k = first + 1; k < end; k++) {
-    r.bottom = std::max(r.bottom, records[k].bounds.bottom);
-    r.left = std::min(r.left, records[k].bounds.left);
-    r.right = std::max(r.right, records[k].bounds.right);
-  }
-  return r;
-}
-
-void AddToShape(Shape shape, const Rectangle& r) {
-  if (r.top >= r.bottom || r.left >= r.right) return;
-  if (sxEmptyShape(shape))
-    sxSetShapeRect(shape, &r);
-  else
-    sxMergeRectToShape(shape, &r);
-}
-
-// Unites, for each pair, the rectangles of the lines that hold some of its text, the line of its begin cut
-// at the begin's caret and the line of its end at the end's.
+// The highlight of pairs, as the selection's highlight is made.
 void HiliteShapeOfPairs(StylerDocument* doc, const std::vector<SelectPair>& pairs, Shape result) {
-  sxSetShapeRect(result, nullptr);
+  std::vector<SelectPoint> points;
   for (const SelectPair& pair : pairs) {
     if (pair.begin >= pair.end) continue;
-    SelectPoint from = StalePoint(pair.begin), to = StalePoint(pair.end, SELECT_LINE_END);
-    sxLocateSelectPoint(doc, &from);
-    sxLocateSelectPoint(doc, &to);
-    int16_t from_block = 0, to_block = 0;
-    sxLocateTextblock(doc, pair.begin, &from_block, 1, 1);
-    UnuseMemory(doc->textblocks.get());
-    Textblock* blocks = sxLocateTextblock(doc, pair.end, &to_block, 1, 1) - to_block;
-    for (int32_t b = from_block; b <= to_block; b++) {
-      Textblock* block = &blocks[b];
-      sxLayOutTextblock(doc, block, nullptr, 0);
-      if (block->block_flags & (TB_NO_LINES | TB_REBUILD)) continue;
-      MemoryRef lines = block->lines.get();
-      const LineStart* records = static_cast<const LineStart*>(UseMemory(lines));
-      const int32_t count = GetMemorySize(lines);
-      for (int32_t first = 0, end = 0; first < count && records[first].line_flags != kLineTerminator; first = end) {
-        LineAround(records, count, first, &first, &end);
-        const int32_t line_begin = block->begin + records[first].offset;
-        const int32_t line_end = end < count ? block->begin + records[end].offset : block->end;
-        if (line_begin >= pair.end || line_end <= pair.begin) continue;
-        Rectangle r = LineRect(records, first, end);
-        if (b == from_block && from.line_index >= first && from.line_index < end)
-          r.left = records[from.line_index].bounds.left + from.caret_h;
-        if (b == to_block && to.line_index >= first && to.line_index < end)
-          r.right = records[to.line_index].bounds.left + to.caret_h;
-        AddToShape(result, r);
-      }
-      UnuseMemory(lines);
-    }
-    UnuseMemory(doc->textblocks.get());
+    points.push_back(StalePoint(pair.begin));
+    points.push_back(StalePoint(pair.end));
   }
+  sxSelectionHiliteShape(doc, points.data(), int16_t(std::min<size_t>(points.size() / 2, 0x7FFF)), result);
 }
 
 }  // namespace
@@ -423,7 +367,7 @@ int16_t sxGetHiliteRgn(StylerRef ref, const int32_t* range, MemoryRef select_lis
     UnuseMemory(points_ref);
     Shape hilite = doc->hilite_shape.get();
     if (hilite) {
-      HiliteShapeOfPairs(doc, pairs, hilite);
+      sxUpdateHiliteShape(doc);
       MemoryCopy(hilite, result);
     } else {
       HiliteShapeOfPairs(doc, pairs, result);

@@ -2,6 +2,7 @@
 
 #include "textengine/core/hooks.h"
 #include "textengine/drawing/device.h"
+#include "textengine/drawing/highlight.h"
 #include "textengine/drawing/painting.h"
 
 namespace textengine {
@@ -9,6 +10,7 @@ namespace {
 
 // Cursor proc verbs used here.
 constexpr int16_t kHideCaret = 4;
+constexpr int16_t kHideCaretInactive = 5;
 constexpr int16_t kRedrawCaret = 7;
 constexpr int16_t kDrawCaretIfShown = 8;
 
@@ -17,7 +19,20 @@ bool InsertionPoint(const StylerDocument* doc) { return doc->num_selections == 0
 }  // namespace
 
 void sxDrawHiliteState(StylerDocument* doc, int16_t verb) {
-  if (!InsertionPoint(doc)) return;
+  if (!InsertionPoint(doc)) {
+    sxUpdateHiliteShape(doc);
+    Shape hilite = doc->hilite_shape.get();
+    if (hilite && !sxEmptyShape(hilite)) Hook<kHiliteDrawProc>(doc)(doc, hilite);
+    if (verb == kHideCaretInactive) {
+      MemoryRef points = doc->select_list.get();
+      if (points && GetMemorySize(points) > 0) {
+        SelectPoint* p = static_cast<SelectPoint*>(UseMemory(points));
+        Hook<kCursorProc>(doc)(doc, p, verb);
+        UnuseMemory(points);
+      }
+    }
+    return;
+  }
   if (verb == kRedrawCaret) sxCaretVerb(doc, kDrawCaretIfShown);
   sxCaretVerb(doc, verb);
 }
@@ -32,8 +47,13 @@ void sxTurnOffHilite(StylerDocument* doc, int16_t set_up_port) {
 }
 
 void sxHideHiliteForEdit(StylerDocument* doc, int16_t hide) {
-  const bool shown = InsertionPoint(doc) && (doc->attributes & kAttrCaretShown);
-  if (hide && shown) sxTurnOffHilite(doc, 1);
+  if (hide && sxHiliteShown(doc)) sxTurnOffHilite(doc, 1);
+}
+
+int16_t sxHiliteShown(StylerDocument* doc) {
+  if (doc->attributes & kAttrInactive) return 0;
+  if (!InsertionPoint(doc)) return 1;
+  return (doc->attributes & kAttrCaretShown) ? 1 : 0;
 }
 
 }  // namespace textengine

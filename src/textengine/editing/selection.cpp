@@ -7,6 +7,8 @@
 #include "textengine/document/document_access.h"
 #include "textengine/document/invalidation.h"
 #include "textengine/document/text_blocks.h"
+#include "textengine/drawing/device.h"
+#include "textengine/drawing/hilite_state.h"
 #include "textengine/drawing/painting.h"
 #include "textengine/drawing/type_bits.h"
 #include "textengine/editing/caret.h"
@@ -267,11 +269,15 @@ SelectPoint* sxLastSelectPair(StylerDocument* doc) {
 void sxSetSelection(StylerRef ref, int32_t begin, int32_t end, int16_t modifiers, int16_t draw_mode) {
   RunEditCall(ref, true, 0, [&](StylerDocument* doc) {
     const bool drawing = draw_mode != 0 && Active(doc);
-    if (drawing) sxCaretVerb(doc, kCaretHide);
+    if (drawing) {
+      sxSetupDrawPort(doc, nullptr, nullptr, 1);
+      sxTurnOffHilite(doc, 0);
+    }
     sxSetSelectionOf(doc, begin, end, modifiers);
     if (drawing) {
-      sxCaretVerb(doc, kCaretDrawIfShown);
+      sxDrawHiliteState(doc, kCaretDrawIfShown);
       if (doc->num_selections == 0) doc->caret_memory = LongPoint{0, 0};
+      Hook<kPortProc>(doc)(doc, kCloseBracket, &doc->device, &doc->page_color);
     }
     return 0;
   });
@@ -291,9 +297,15 @@ int16_t sxNumSelections(StylerRef ref) {
 void sxExtendSelection(StylerRef ref, int32_t amount, int16_t modifiers, int16_t draw_mode) {
   RunEditCall(ref, true, 0, [&](StylerDocument* doc) {
     const bool drawing = draw_mode != 0 && Active(doc);
-    if (drawing) sxCaretVerb(doc, kCaretHide);
+    if (drawing) {
+      sxSetupDrawPort(doc, nullptr, nullptr, 1);
+      sxTurnOffHilite(doc, 0);
+    }
     sxExtendSelectionOf(doc, amount, modifiers);
-    if (drawing) sxCaretVerb(doc, kCaretDrawIfShown);
+    if (drawing) {
+      sxDrawHiliteState(doc, kCaretDrawIfShown);
+      Hook<kPortProc>(doc)(doc, kCloseBracket, &doc->device, &doc->page_color);
+    }
     return 0;
   });
 }

@@ -16,9 +16,11 @@
 #include "textengine/editing/caret.h"
 #include "textengine/editing/edit_frame.h"
 #include "textengine/editing/insertion.h"
+#include "textengine/editing/mouse_selection.h"
 #include "textengine/editing/selection.h"
 #include "textengine/layout/char_locs.h"
 #include "textengine/layout/line_building.h"
+#include "textengine/layout/page_repetition.h"
 #include "textengine/styles/style_runs.h"
 #include "textengine/styles/style_walk.h"
 
@@ -94,43 +96,6 @@ int32_t Terminator(const LineStart* records, int32_t size) {
   for (int32_t k = 0; k < size; k++)
     if (records[k].line_flags == kLineTerminator) return k;
   return size;
-}
-
-// The offset in the line of record k of block index whose caret lies nearest h.
-int32_t NearestInLine(StylerDocument* doc, int32_t index, int32_t k, int32_t h) {
-  Textblock* block = static_cast<Textblock*>(UseMemoryRecordAt(doc->textblocks.get(), index, 0, 1));
-  sxLayOutTextblock(doc, block, nullptr, 1);
-  const int32_t length = block->end - block->begin;
-  const bool last_block = index == GetMemorySize(doc->textblocks.get()) - 1;
-  MemoryRef lines = block->lines.get();
-  const LineStart* rec = static_cast<const LineStart*>(UseMemory(lines));
-  const int32_t t = Terminator(rec, GetMemorySize(lines));
-  k = std::clamp(k, 0, std::max(t - 1, 0));
-  int32_t f = k, l = k;
-  while (f > 0 && !(rec[f].line_flags & LINE_START)) f--;
-  while (l + 1 < t && !(rec[l].line_flags & LINE_END)) l++;
-  const int32_t line_begin = t > 0 ? rec[f].offset : 0;
-  const int32_t line_end = l + 1 < t ? rec[l + 1].offset : length;
-  const bool end_allowed = l + 1 >= t && last_block && !(rec[l].line_flags & (LINE_ENDS_PAR | LINE_ENDS_LINE_BREAK));
-  MemoryRef locs = nullptr, types = nullptr;
-  const int32_t* positions = sxBlockCharLocs(doc, block, &locs, &types);
-  int32_t best = line_begin, best_distance = INT32_MAX;
-  for (int32_t o = line_begin, p = f; t > 0 && o <= line_end; o++) {
-    if (o == line_end && !end_allowed && o > line_begin) break;
-    while (p < l && rec[p + 1].offset <= o) p++;
-    const int32_t x = rec[p].bounds.left + positions[o] - positions[rec[p].offset];
-    const int32_t distance = std::abs(x - h);
-    if (distance < best_distance) {
-      best_distance = distance;
-      best = o;
-    }
-  }
-  UnuseMemory(types);
-  UnuseMemory(locs);
-  UnuseMemory(lines);
-  const int32_t result = block->begin + std::min(best, length);
-  UnuseMemory(doc->textblocks.get());
-  return result;
 }
 
 }  // namespace
@@ -221,6 +186,7 @@ int32_t sxMoveByLines(StylerDocument* doc, int16_t modifiers, int16_t direction)
   const int32_t t = Terminator(rec, GetMemorySize(lines));
   int32_t k = std::clamp<int32_t>(point.line_index, 0, std::max(t - 1, 0));
   const int32_t h = (t > 0 ? rec[k].bounds.left : 0) + point.caret_h;
+  const int32_t container = t > 0 ? rec[k].container : 0;
   int32_t target_block = -1, target_record = 0;
   if (direction < 0) {
     while (k > 0 && !(rec[k].line_flags & LINE_START)) k--;
@@ -233,25 +199,38 @@ int32_t sxMoveByLines(StylerDocument* doc, int16_t modifiers, int16_t direction)
   }
   UnuseMemory(lines);
   UnuseMemory(doc->textblocks.get());
-  int32_t moved = from;  // the first line going up, the last going down: the caret stays
-  if (target_block >= 0) {
-    if (target_record == INT16_MAX) {
-      Textblock* previous = static_cast<Textblock*>(UseMemoryRecordAt(doc->textblocks.get(), target_block, 0, 1));
-      sxLayOutTextblock(doc, previous, nullptr, 1);
-      const LineStart* p = static_cast<const LineStart*>(UseMemory(previous->lines.get()));
-      target_record = std::max(Terminator(p, GetMemorySize(previous->lines.get())) - 1, 0);
-      UnuseMemory(previous->lines.get());
-      UnuseMemory(doc->textblocks.get());
+  if (target_block < 0) {
+    // The first line going up, the last going down: the caret stays.
+    if (!extend) {
+      sxCollapseSelection(doc, from);
+      sxSyncInsertionStyle(doc);
     }
-    moved = NearestInLine(doc, target_block, target_record, h);
+    return from;
   }
-  if (!extend) {
-    sxCollapseSelection(doc, moved);
-    sxSyncInsertionStyle(doc);
-  } else {
-    const int32_t anchor = range ? (direction > 0 ? low : high) : caret;
-    sxSetSelectionOf(doc, std::min(anchor, moved), std::max(anchor, moved), 0);
+  // A click one unit below the target record's top at the caret's position, kept inside the target's
+  // container when it lies in another one.
+  Textblock* target = static_cast<Textblock*>(UseMemoryRecordAt(doc->textblocks.get(), target_block, 0, 1));
+  sxLayOutTextblock(doc, target, nullptr, 1);
+  MemoryRef target_lines = target->lines.get();
+  const LineStart* t_rec = static_cast<const LineStart*>(UseMemory(target_lines));
+  const int32_t t_count = Terminator(t_rec, GetMemorySize(target_lines));
+  const LineStart record = t_rec[std::clamp<int32_t>(target_record, 0, std::max(t_count - 1, 0))];
+  UnuseMemory(target_lines);
+  UnuseMemory(doc->textblocks.get());
+  int32_t click_h = h;
+  if (record.container != container) {
+    const Rectangle c = sxRepeatedContainerRect(doc, record.container);
+    click_h = std::clamp(click_h, c.left + 1, std::max(c.left + 1, c.right - 1));
   }
+  LongPoint window{record.bounds.top + 1 - doc->logical_scroll.v + doc->device.origin.v,
+                   click_h - doc->logical_scroll.h + doc->device.origin.h};
+  sxScalePt(&doc->view_scale, nullptr, &window);
+  sxDragSelectOf(doc, &window, DRAG_BEGIN, modifiers, 0, 0);
+  sxDragSelectOf(doc, &window, DRAG_END, modifiers, 0, 0);
+  SelectPoint* points = static_cast<SelectPoint*>(UseMemory(doc->select_list.get()));
+  const int32_t last = doc->num_selections ? 2 * doc->num_selections - 1 : 0;
+  const int32_t moved = points[std::min<int32_t>(last, GetMemorySize(doc->select_list.get()) - 1)].offset;
+  UnuseMemory(doc->select_list.get());
   return moved;
 }
 

@@ -12,6 +12,8 @@
 #include "textengine/document/text_blocks.h"
 #include "textengine/drawing/painting.h"
 #include "textengine/editing/typing.h"
+#include "textengine/layout/hit_testing.h"
+#include "textengine/layout/shapes.h"
 #include "textengine/styles/char_styles.h"
 
 namespace textengine {
@@ -415,6 +417,38 @@ uint16_t sxStyleIndexAt(StylerDocument* doc, int32_t offset) {
   return index;
 }
 
+namespace {
+
+bool ColumnSelection(StylerDocument* doc) {
+  MemoryRef points = doc->select_list.get();
+  if (!points || GetMemorySize(points) < 2) return false;
+  SelectPoint first;
+  GetMemoryRecord(points, 0, &first);
+  return (first.select_flags & SELECT_COLUMN) != 0;
+}
+
+// The text ranges of a column selection: its highlight shape (hook slot 6) turned into the ranges of the
+// line pieces it covers.
+void ColumnRanges(StylerDocument* doc, std::vector<SelectPair>* out) {
+  MemoryRef points = doc->select_list.get();
+  const int16_t pairs = int16_t(std::min<int32_t>(doc->num_selections, GetMemorySize(points) / 2));
+  Shape shape = sxRectToShape(Mem(doc), nullptr);
+  MemoryRef ranges = MemoryAlloc(Mem(doc), sizeof(SelectPair), 0, 8);
+  SelectPoint* p = static_cast<SelectPoint*>(UseMemory(points));
+  Hook<kHiliteShapeProc>(doc)(doc, p, pairs, shape);
+  UnuseMemory(points);
+  sxShapeToSelections(doc->own_ref.get(), shape, ranges);
+  for (int32_t i = 0, n = GetMemorySize(ranges); i < n; i++) {
+    SelectPair r;
+    GetMemoryRecord(ranges, i, &r);
+    out->push_back(r);
+  }
+  DisposeMemory(ranges);
+  sxDisposeShape(shape);
+}
+
+}  // namespace
+
 MemoryRef sxSelectionRanges(StylerDocument* doc, const SelectPair* pair, int16_t whole_pars, int16_t trim_blanks) {
   const int32_t size = doc->text_size;
   const int32_t selections = doc->num_selections;
@@ -422,6 +456,8 @@ MemoryRef sxSelectionRanges(StylerDocument* doc, const SelectPair* pair, int16_t
   std::vector<SelectPair> v;
   if (pair) {
     v.push_back(*pair);
+  } else if (selections > 0 && ColumnSelection(doc)) {
+    ColumnRanges(doc, &v);
   } else if (selections > 0) {
     MemoryRef points = doc->select_list.get();
     const int32_t available = GetMemorySize(points);

@@ -103,7 +103,7 @@ TEST_F(PagePicture, TheDejaVuPageIsWrittenForPeopleToLookAt) {
 }  // namespace
 
 // The README's sample page (two columns, an exclusion, tab leaders, underlines, a box, invisibles, a
-// selection) in the bitmap font: every pixel that is not the page's white lies inside a laid-out line
+// selection) in the bitmap font: every pixel that is not the page's white (plain or hilited) lies inside a laid-out line
 // (widened by the pixel a box frame reaches past it), in the paragraph or end mark drawn just past the end
 // of a paragraph's last line (the bitmap font's mark rises two pixels above its ascent), or in the grey area
 // the text flows round.
@@ -123,7 +123,9 @@ TEST_F(SamplePage, ItsInkLiesOnlyInItsLines) {
   int ink = 0, stray = 0;
   for (int16_t v = 0; v < testsupport::kPageSampleHeight; v++)
     for (int16_t h = 0; h < testsupport::kPageSampleWidth; h++) {
-      if ((macshim::PortPixel(sample.window, h, v) & 0xFFFFFF) == 0xFFFFFF) continue;
+      // The page's white, hilited or not: a highlight fills its columns down to their bottoms.
+      const uint32_t pixel = macshim::PortPixel(sample.window, h, v) & 0xFFFFFF;
+      if (pixel == 0xFFFFFF || pixel == 0xFFFF00) continue;
       ink++;
       const Rectangle& grey = testsupport::kPageSampleExclusion;
       bool inside = v >= grey.top && v < grey.bottom && h >= grey.left && h < grey.right;
