@@ -11,6 +11,7 @@
 #include "textengine/document/invalidation.h"
 #include "textengine/drawing/painting.h"
 #include "textengine/drawing/type_bits.h"
+#include "textengine/layout/page_repetition.h"
 #include "textengine/layout/shapes.h"
 #include "textengine/styles/char_styles.h"
 #include "textengine/styles/style_runs.h"
@@ -132,12 +133,11 @@ bool ClearTabFlags(StylerDocument*, void*, ParInfo* par) {
   return changed;
 }
 
-// The left and right edges of the container that holds offset's line.
+// The left and right edges of the container that holds offset's line: its page area part, moved to
+// the line's repetition when the page area repeats.
 void ContainerEdges(StylerDocument* doc, int32_t offset, bool first_container, int32_t* left, int32_t* right) {
-  StylerRef ref = doc->own_ref.get();
-  const int16_t container = first_container ? int16_t(1) : sxCharToContainer(ref, offset);
-  Rectangle r{};
-  sxGetContainer(ref, std::max<int16_t>(container, 1), 0, 0, &r);
+  const int32_t container = first_container ? 0 : std::max(sxCharToContainer(doc->own_ref.get(), offset) - 1, 0);
+  const Rectangle r = sxRepeatedContainerRect(doc, container);
   if (left) *left = r.left;
   if (right) *right = r.right;
 }

@@ -8,6 +8,9 @@
 #include "macshim/quickdraw/DrawTrace.h"
 #include "macshim/quickdraw/Quickdraw.h"
 #include "style_support.h"
+#include "textengine/document/containers.h"
+#include "textengine/document/invalidation.h"
+#include "textengine/layout/shapes.h"
 #include "textengine/drawing/fonts.h"
 #include "textengine/styles/paragraphs.h"
 #include "textengine/styles/style_sheets.h"
@@ -268,6 +271,58 @@ TEST_F(Paragraphs, TheStandardTabProc) {
   doc->attributes |= kAttrFixedTabs;
   int16_t tab_ref = 0;
   EXPECT_EQ(sxStandardTabProc(doc, nullptr, 47, 1, 0, nullptr, 0, positions, &tab_ref), 47 + 24);
+}
+
+// On repeating pages the container edges of a line on a later page are those of its part moved to that
+// page; the first container (tab base -1) is the first page's.
+TEST_F(Paragraphs, ContainerEdgesOfALineOnARepeatedPage) {
+  // Two parts 100 wide and 4 lines high; nine lines of one 14-letter word reach the second page.
+  Shape page = doc->page_area.get();
+  const Rectangle parts[] = {{0, 0, 40, 100}, {0, 200, 40, 300}};
+  SetMemorySize(page, 3);
+  for (int i = 0; i < 2; i++) {
+    std::memcpy(UseMemoryRecordAt(page, i + 1, 0, 1), &parts[i], sizeof(Rectangle));
+    UnuseMemory(page);
+  }
+  sxRecomputeShapeBounds(page);
+  std::string text;
+  for (int k = 0; k < 9; k++) text += std::string(14, 'a') + (k == 7 ? "\r" : " ");
+  Put(text);
+  const int32_t last_par = 8 * 15;
+  struct Case {
+    const char* name;
+    int32_t flags, gap_h, tab_base;
+    int32_t left, right, base;
+  } cases[] = {
+      {"repeated down: the part's edges", kInfoRepeatDown, 0, 0, 0, 100, 0},
+      {"repeated across: moved one page step", kInfoRepeatAcross, 20, 0, 320, 420, 320},
+      {"a tab base of 5 moves the base", kInfoRepeatAcross, 20, 5, 320, 420, 325},
+      {"a tab base of -1: the first container", kInfoRepeatAcross, 20, -1, 320, 420, 0},
+      {"another negative tab base: the line's container", kInfoRepeatAcross, 20, -2, 320, 420, 320},
+  };
+  for (const Case& c : cases) {
+    doc->doc_info.info_flags = c.flags | kInfoPagesNeverClip;
+    doc->doc_info.repeat_gap = LongPoint{0, c.gap_h};
+    doc->tab_base = c.tab_base;
+    sxInvalSelect(doc, 0, doc->text_size);
+    ASSERT_EQ(sxCharToContainer(ref, last_par), 3) << c.name << ": the last paragraph lies in the third container";
+    const SelectPair pair{last_par, last_par};
+    ParIndents indents, mask;
+    int32_t left = -1, right = -1;
+    sxGetIndents(ref, &pair, &indents, &mask, &left, &right);
+    EXPECT_EQ(left, c.left) << c.name;
+    EXPECT_EQ(right, c.right) << c.name;
+    MemoryRef tabs = MemoryAlloc(g, 1, 0, 0);
+    int32_t base = -99;
+    sxGetTabList(ref, &pair, tabs, nullptr, &base);
+    EXPECT_EQ(base, c.base) << c.name;
+    DisposeMemory(tabs);
+    // The first page's line keeps its own part's edges.
+    const SelectPair first{0, 0};
+    sxGetIndents(ref, &first, &indents, nullptr, &left, &right);
+    EXPECT_EQ(left, 0) << c.name;
+    EXPECT_EQ(right, 100) << c.name;
+  }
 }
 
 // ---- style sheets ----
