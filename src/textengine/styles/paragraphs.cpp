@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "textengine/core/hooks.h"
@@ -20,6 +21,102 @@
 
 namespace textengine {
 namespace {
+
+// ---- the find-or-add index: record hashes of a paragraph table, checked against the records ----
+
+// A hash of the compared bytes of a record: eight bytes at a time in eight independent lanes, mixed at
+// the end. Equal records hash alike; every hit is checked against the record itself.
+uint64_t HashPar(const ParInfo* par) {
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(par);
+  constexpr size_t kWords = kParCompareBytes / 8;  // 82, and 4 bytes after them
+  static_assert(kParCompareBytes % 8 == 4);
+  uint64_t lane[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  size_t i = 0;
+  for (; i + 8 <= kWords; i += 8)
+    for (size_t k = 0; k < 8; k++) {
+      uint64_t w;
+      std::memcpy(&w, p + 8 * (i + k), 8);
+      lane[k] = (lane[k] + w) * 0x9E3779B97F4A7C15ull;
+    }
+  for (size_t k = 0; i < kWords; i++, k++) {
+    uint64_t w;
+    std::memcpy(&w, p + 8 * i, 8);
+    lane[k] = (lane[k] + w) * 0x9E3779B97F4A7C15ull;
+  }
+  uint32_t tail;
+  std::memcpy(&tail, p + 8 * kWords, 4);
+  uint64_t h = tail;
+  for (uint64_t l : lane) {
+    h = (h ^ (l ^ (l >> 31))) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+struct ParIndex {
+  int32_t count = 0;
+  ParInfo first{}, last{};  // the first and last indexed records as they were: a reused table is seen
+  std::unordered_map<uint64_t, std::vector<int32_t>> by_hash;  // indexes ascending
+};
+// A few tables at once (documents open together); the oldest entry makes room.
+constexpr size_t kIndexedParTables = 16;
+std::vector<std::pair<MemoryRef, ParIndex>>& ParIndexes() {
+  static std::vector<std::pair<MemoryRef, ParIndex>> indexes;
+  return indexes;
+}
+
+// The index of pars, brought up to the records' count (built anew when rebuild is set, when the table
+// shrank or when its first or last indexed record is no longer what was indexed).
+ParIndex& ParIndexOf(MemoryRef pars, const ParInfo* records, int32_t n, bool rebuild) {
+  auto& all = ParIndexes();
+  auto it = std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.first == pars; });
+  if (it == all.end()) {
+    if (all.size() >= kIndexedParTables) all.erase(all.begin());
+    all.push_back({pars, ParIndex{}});
+    it = all.end() - 1;
+    rebuild = true;
+  }
+  ParIndex& index = it->second;
+  const bool moved = index.count > 0 && (index.count > n || std::memcmp(&records[0], &index.first, kParCompareBytes) != 0 ||
+                                         std::memcmp(&records[index.count - 1], &index.last, kParCompareBytes) != 0);
+  if (rebuild || moved) {
+    index.by_hash.clear();
+    index.count = 0;
+  }
+  if (index.count < n) {
+    for (; index.count < n; index.count++) index.by_hash[HashPar(&records[index.count])].push_back(index.count);
+    if (n > 0) {
+      std::memcpy(&index.first, &records[0], sizeof(ParInfo));
+      std::memcpy(&index.last, &records[n - 1], sizeof(ParInfo));
+    }
+  }
+  return index;
+}
+
+// The first record equal to par in its first 660 bytes, or -1. A hit is checked against the record; an
+// index entry that no longer matches its record has the index built again and the search repeated.
+int32_t FindPar(MemoryRef pars, const ParInfo* par) {
+  const int32_t n = GetMemorySize(pars);
+  const ParInfo* records = static_cast<const ParInfo*>(UseMemory(pars));
+  const uint64_t h = HashPar(par);
+  int32_t found = -1;
+  for (int pass = 0; pass < 2 && found < 0; pass++) {
+    ParIndex& index = ParIndexOf(pars, records, n, pass == 1);
+    bool stale = false;
+    auto it = index.by_hash.find(h);
+    if (it != index.by_hash.end())
+      for (int32_t i : it->second) {
+        if (i < n && std::memcmp(&records[i], par, kParCompareBytes) == 0) {
+          found = i;
+          break;
+        }
+        stale = true;  // past the table, or a record changed in place since it was indexed
+      }
+    if (!stale) break;
+  }
+  UnuseMemory(pars);
+  return found;
+}
 
 int32_t CaretOf(StylerDocument* doc) {
   if (!doc->select_list || GetMemorySize(doc->select_list.get()) == 0) return 0;
@@ -191,6 +288,11 @@ int64_t NextMultiple(int64_t v, int64_t space) {
 
 // ---- sharing ----
 
+void sxForgetParIndex(MemoryRef pars) {
+  auto& all = ParIndexes();
+  all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& e) { return e.first == pars; }), all.end());
+}
+
 ParInfo sxParRecord(StylerDocument* doc, int32_t index) {
   ParInfo par;
   const int32_t n = GetMemorySize(doc->pars.get());
@@ -207,13 +309,9 @@ int16_t sxAddParInfo(StylerDocument* doc, StylerDocument* source, int16_t reason
   par->num_tabs = int16_t(std::clamp<int32_t>(par->num_tabs, 0, kMaxTabs));
   if (!(par->par_record_flags & kParSheetDefinition) && par->par_sheet_id > 0) par->par_sheet_id = -par->par_sheet_id;
   MemoryRef pars = doc->pars.get();
-  const int32_t n = GetMemorySize(pars);
-  const ParInfo* records = static_cast<const ParInfo*>(UseMemory(pars));
-  int32_t found = -1;
-  for (int32_t i = 0; i < n && found < 0; i++)
-    if (std::memcmp(&records[i], par, kParCompareBytes) == 0) found = i;
-  UnuseMemory(pars);
+  const int32_t found = FindPar(pars, par);
   if (found >= 0) return int16_t(found);
+  const int32_t n = GetMemorySize(pars);
   ParInfo* added = static_cast<ParInfo*>(AppendMemory(pars, 1, 0));
   std::memcpy(added, par, sizeof *added);
   added->use_count = 0;
@@ -366,6 +464,7 @@ void sxSetParProcs(StylerRef ref, const ParProcs* procs, ParInfo* match, ParInfo
   }
   UnuseMemory(pars);
   if (any) {
+    sxForgetParIndex(pars);
     if (invalidate) sxInvalSelect(doc, 0, doc->text_size);
     if (draw_mode != 0)
       sxPaintDocument(doc, nullptr, 0, -1, nullptr, nullptr, draw_mode == kDrawDefault ? int16_t(kDrawBanded) : draw_mode, 1);
