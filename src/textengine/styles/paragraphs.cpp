@@ -1,5 +1,7 @@
 #include "textengine/styles/paragraphs.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
@@ -24,29 +26,30 @@ namespace {
 
 // ---- the find-or-add index: record hashes of a paragraph table, checked against the records ----
 
-// A hash of the compared bytes of a record: eight bytes at a time in eight independent lanes, mixed at
-// the end. Equal records hash alike; every hit is checked against the record itself.
+// A hash of the compared bytes of a record: sixteen bytes at a time in four accumulators (each adds the
+// bytes and the product of their keyed halves), mixed at the end. Equal records hash alike; every hit is
+// checked against the record itself.
 uint64_t HashPar(const ParInfo* par) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(par);
-  constexpr size_t kWords = kParCompareBytes / 8;  // 82, and 4 bytes after them
-  static_assert(kParCompareBytes % 8 == 4);
-  uint64_t lane[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  size_t i = 0;
-  for (; i + 8 <= kWords; i += 8)
-    for (size_t k = 0; k < 8; k++) {
-      uint64_t w;
-      std::memcpy(&w, p + 8 * (i + k), 8);
-      lane[k] = (lane[k] + w) * 0x9E3779B97F4A7C15ull;
-    }
-  for (size_t k = 0; i < kWords; i++, k++) {
-    uint64_t w;
-    std::memcpy(&w, p + 8 * i, 8);
-    lane[k] = (lane[k] + w) * 0x9E3779B97F4A7C15ull;
+  constexpr size_t kBlocks = kParCompareBytes / 16;  // 41, and 4 bytes after them
+  static_assert(kParCompareBytes % 16 == 4);
+  __m128i acc[4] = {_mm_set_epi64x(1, 2), _mm_set_epi64x(3, 4), _mm_set_epi64x(5, 6), _mm_set_epi64x(7, 8)};
+  const __m128i key = _mm_set_epi32(0x7C01812C, int32_t(0xF721AD1C), int32_t(0xDED46DE9), int32_t(0x839097DB));
+  const __m128i step = _mm_set1_epi32(int32_t(0x9E3779B9));
+  __m128i block_key = key;
+  for (size_t i = 0; i < kBlocks; i++) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i dk = _mm_xor_si128(d, block_key);
+    const __m128i product = _mm_mul_epu32(dk, _mm_shuffle_epi32(dk, _MM_SHUFFLE(0, 3, 0, 1)));
+    acc[i & 3] = _mm_add_epi64(acc[i & 3], _mm_add_epi64(product, _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2))));
+    block_key = _mm_add_epi32(block_key, step);
   }
+  uint64_t lanes[8];
+  std::memcpy(lanes, acc, sizeof lanes);
   uint32_t tail;
-  std::memcpy(&tail, p + 8 * kWords, 4);
+  std::memcpy(&tail, p + 16 * kBlocks, 4);
   uint64_t h = tail;
-  for (uint64_t l : lane) {
+  for (uint64_t l : lanes) {
     h = (h ^ (l ^ (l >> 31))) * 0xFF51AFD7ED558CCDull;
     h ^= h >> 29;
   }
@@ -145,6 +148,7 @@ void ForEachParField(int32_t length, F f) {
 
 // Whole-paragraph ranges of pair (or the selection), as a vector.
 std::vector<SelectPair> WholeParRanges(StylerDocument* doc, const SelectPair* pair) {
+  if (pair) return {sxWholeParRange(doc, *pair)};  // one range: no list to make, sort or merge
   std::vector<SelectPair> out;
   MemoryRef list = sxSelectionRanges(doc, pair, 1, 0);
   if (!list) return out;

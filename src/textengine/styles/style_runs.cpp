@@ -418,6 +418,17 @@ uint16_t sxStyleIndexAt(StylerDocument* doc, int32_t offset) {
   return index;
 }
 
+SelectPair sxWholeParRange(StylerDocument* doc, SelectPair pair) {
+  const int32_t size = doc->text_size;
+  const int32_t b = std::clamp(std::min(pair.begin, pair.end), 0, size);
+  const int32_t e = std::clamp(std::max(pair.begin, pair.end), 0, size);
+  int32_t first = b, last = e;
+  Hook<kParBoundaryProc>(doc)(doc, b, &first, nullptr);
+  Hook<kParBoundaryProc>(doc)(doc, e > b ? e - 1 : e, nullptr, &last);
+  last = std::max(last, first);
+  return SelectPair{std::clamp(first, 0, size), std::clamp(last, 0, size)};
+}
+
 MemoryRef sxSelectionRanges(StylerDocument* doc, const SelectPair* pair, int16_t whole_pars, int16_t trim_blanks) {
   const int32_t size = doc->text_size;
   const int32_t selections = doc->num_selections;
@@ -453,14 +464,7 @@ MemoryRef sxSelectionRanges(StylerDocument* doc, const SelectPair* pair, int16_t
       const int32_t c = CaretOffset(doc);
       v.push_back(SelectPair{c, c});
     }
-    for (SelectPair& s : v) {
-      const int32_t b = std::clamp(std::min(s.begin, s.end), 0, size);
-      const int32_t e = std::clamp(std::max(s.begin, s.end), 0, size);
-      int32_t first = b, last = e;
-      Hook<kParBoundaryProc>(doc)(doc, b, &first, nullptr);
-      Hook<kParBoundaryProc>(doc)(doc, e > b ? e - 1 : e, nullptr, &last);
-      s = SelectPair{first, std::max(last, first)};
-    }
+    for (SelectPair& s : v) s = sxWholeParRange(doc, s);
   } else if (v.empty()) {
     return nullptr;
   }
