@@ -297,6 +297,35 @@ void sxForgetParIndex(MemoryRef pars) {
   all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& e) { return e.first == pars; }), all.end());
 }
 
+void sxParIndexPurged(MemoryRef pars, const char* purged, int32_t count) {
+  auto& all = ParIndexes();
+  auto it = std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.first == pars; });
+  if (it == all.end()) return;
+  ParIndex& index = it->second;
+  std::vector<int32_t> to(size_t(std::max(count, 0)));
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count; i++) to[size_t(i)] = purged[i] ? -1 : kept++;
+  const int32_t n = GetMemorySize(pars);
+  if (index.count != count || kept != n) {
+    all.erase(it);
+    return;
+  }
+  // The kept records moved down in order: their entries follow them, and stay ascending.
+  for (auto b = index.by_hash.begin(); b != index.by_hash.end();) {
+    std::vector<int32_t>& entries = b->second;
+    size_t w = 0;
+    for (int32_t i : entries)
+      if (i >= 0 && i < count && to[size_t(i)] >= 0) entries[w++] = to[size_t(i)];
+    entries.resize(w);
+    b = entries.empty() ? index.by_hash.erase(b) : std::next(b);
+  }
+  index.count = n;
+  if (n > 0) {
+    GetMemoryRecord(pars, 0, &index.first);
+    GetMemoryRecord(pars, n - 1, &index.last);
+  }
+}
+
 ParInfo sxParRecord(StylerDocument* doc, int32_t index) {
   ParInfo par;
   const int32_t n = GetMemorySize(doc->pars.get());
@@ -435,12 +464,13 @@ int32_t sxParMaxWidth(StylerRef ref, int32_t offset) {
 void sxGetIndents(StylerRef ref, const SelectPair* pair, ParIndents* out, ParIndents* mask, int32_t* left,
                   int32_t* right) {
   ParInfo info, info_mask;
-  const int32_t begin = sxGetParInfo(ref, pair, 0, &info, &info_mask);
+  sxGetParInfo(ref, pair, 0, &info, &info_mask);
   std::memcpy(out, &info.left_indent, sizeof *out);
   if (mask) std::memcpy(mask, &info_mask.left_indent, sizeof *mask);
   if (left || right) {
     StylerDocument* doc = UseDocument(ref);
-    ContainerEdges(doc, pair ? sxClampOffset(doc, pair->begin) : begin, false, left, right);
+    // The line of the pair's begin, or of the caret (-1).
+    ContainerEdges(doc, pair ? sxClampOffset(doc, pair->begin) : -1, false, left, right);
     UnuseDocument(ref);
   }
 }

@@ -102,7 +102,7 @@ void PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vec
     if (doc->insert_style > 0) doc->insert_style = int16_t(renumber(doc->insert_style));
     sxForgetStyleIndex(table);
   } else {
-    sxForgetParIndex(table);
+    sxParIndexPurged(table, purge.data(), n);
   }
 }
 

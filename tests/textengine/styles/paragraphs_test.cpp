@@ -322,6 +322,11 @@ TEST_F(Paragraphs, ContainerEdgesOfALineOnARepeatedPage) {
     sxGetIndents(ref, &first, &indents, nullptr, &left, &right);
     EXPECT_EQ(left, 0) << c.name;
     EXPECT_EQ(right, 100) << c.name;
+    // Without a pair: the caret's line, not its paragraph's first line.
+    Select(7 * 15, 7 * 15);
+    sxGetIndents(ref, nullptr, &indents, nullptr, &left, &right);
+    EXPECT_EQ(left, 200) << c.name;
+    EXPECT_EQ(right, 300) << c.name;
   }
 }
 
