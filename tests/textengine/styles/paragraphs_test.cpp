@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "macshim/quickdraw/DrawTrace.h"
@@ -127,6 +128,31 @@ TEST_F(Paragraphs, MaxWidthAndProcs) {
   EXPECT_EQ(at584, 111);
   EXPECT_EQ(at580, 222);
   EXPECT_EQ(At(5).user_data, 0);
+}
+
+// A record changed in place (here between the table's first and last) is found again by find-or-add.
+TEST_F(Paragraphs, ARecordChangedInPlaceIsFoundAgain) {
+  Put("one\rtwo\rthree\rfour");
+  SetIndents(0, 0, 20, 0, 0);
+  SetIndents(8, 8, 30, 0, 0);
+  SetIndents(14, 14, 30, 0, 0);  // found: every record is known to find-or-add now
+  ASSERT_EQ(GetMemorySize(doc->pars.get()), 3);
+  ParInfo match{}, mask{};
+  match.left_indent = 20;
+  mask.left_indent = -1;
+  ParProcs procs = Par()->procs;
+  sxSetParProcs(ref, &procs, &match, &mask, nullptr, 111, 222, 0, 0);
+  ParInfo same = At(0), all;
+  sxInitParMask(&all, -1);
+  const SelectPair second{4, 4};
+  sxSetParInfo(ref, &second, &same, &all, 0);
+  const uint16_t first = sxFindParRun(doc, 0, nullptr)->index;
+  EndUse();
+  const uint16_t then = sxFindParRun(doc, 4, nullptr)->index;
+  EndUse();
+  EXPECT_EQ(then, first);  // shared with the first paragraph, no copy added
+  EXPECT_EQ(GetMemorySize(doc->pars.get()), 2);  // and the default record, no longer used, purged
+  ExpectParRunsHold();
 }
 
 TEST_F(Paragraphs, TabListsAndTheirMasks) {
@@ -271,6 +297,26 @@ TEST_F(Paragraphs, TheStandardTabProc) {
   doc->attributes |= kAttrFixedTabs;
   int16_t tab_ref = 0;
   EXPECT_EQ(sxStandardTabProc(doc, nullptr, 47, 1, 0, nullptr, 0, positions, &tab_ref), 47 + 24);
+}
+
+// Find-or-add never makes two equal records: seeded indent and tab changes on random paragraphs add,
+// share and purge records, and the table stays one of distinct records whose runs and counts hold.
+TEST_F(Paragraphs, FindOrAddKeepsRecordsDistinctThroughChangesAndPurges) {
+  std::string text;
+  for (int k = 0; k < 40; k++) text += "par\r";
+  Put(text);
+  std::mt19937 rng(5);
+  for (int step = 0; step < 600; step++) {
+    const int32_t at = int32_t(rng() % 40) * 4;
+    if (rng() % 4 == 0) SetTab(at, int32_t(rng() % 2) * kTabLeft, 36);
+    else SetIndents(at, at, int32_t(rng() % 4) * 6, 0, 0);
+    const int32_t n = GetMemorySize(doc->pars.get());
+    for (int32_t i = 0; i < n; i++)
+      for (int32_t j = i + 1; j < n; j++)
+        ASSERT_NE(std::memcmp(ParAt(i), ParAt(j), kParCompareBytes), 0) << "step " << step << ": records " << i << ", " << j;
+    ExpectParRunsHold();
+    if (HasFatalFailure() || HasNonfatalFailure()) return;
+  }
 }
 
 // On repeating pages the container edges of a line on a later page are those of its part moved to that
