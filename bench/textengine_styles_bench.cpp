@@ -1,8 +1,11 @@
 // Style runs: run lookup on a 1 MiB document of 100,000 style runs over 1,000 distinct styles, against
 // std::upper_bound over a plain array of the same offsets; and bold set on 10,000 random ranges and
-// cleared again through sxSetStyleInfo, on 100,000 runs and on 200,000 runs.
+// cleared again through sxSetStyleInfo, on 100,000 runs and on 200,000 runs; against Qt 5's
+// QTextCursor::mergeCharFormat on the same text, runs and ranges in the same run, when the program was
+// built with Qt (goal: at least 3 times faster).
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +16,14 @@
 #include "textengine/styles/char_styles.h"
 #include "textengine/styles/style_runs.h"
 
+#ifdef TEMBREL_BENCH_QT
+#include <QFont>
+#include <QGuiApplication>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#endif
+
 using namespace textengine;
 using bench::Best;
 using bench::CpuSecondsOf;
@@ -22,8 +33,8 @@ namespace {
 constexpr int32_t kStyles = 1000;
 
 // The document's text, then `runs` style runs at random ascending offsets over the 1,000 styles (no two
-// neighbours equal), with true use counts.
-std::vector<int32_t> SetRuns(StylerDocument* doc, int32_t runs, uint32_t seed) {
+// neighbours equal), with true use counts; the style of each run in `indexes` when given.
+std::vector<int32_t> SetRuns(StylerDocument* doc, int32_t runs, uint32_t seed, std::vector<uint16_t>* indexes = nullptr) {
   std::mt19937 rng(seed);
   const int32_t size = doc->text_size;
   std::vector<int32_t> offsets{0};
@@ -42,6 +53,7 @@ std::vector<int32_t> SetRuns(StylerDocument* doc, int32_t runs, uint32_t seed) {
     uint16_t index;
     do index = uint16_t(rng() % kStyles); while (index == last);
     r[i] = StyleRun{offsets[size_t(i)], index};
+    if (indexes) indexes->push_back(index);
     styles[index].use_count++;
     last = index;
   }
@@ -52,14 +64,20 @@ std::vector<int32_t> SetRuns(StylerDocument* doc, int32_t runs, uint32_t seed) {
   return offsets;
 }
 
-// Bold on 10,000 random ranges, then off again on the same ranges; seconds.
-double BoldOnAndOff(StylerRef ref, StylerDocument* doc) {
+// 10,000 random ranges of 1 to 200 characters.
+std::vector<SelectPair> BoldRanges(int32_t text_size) {
   std::mt19937 rng(7);
   std::vector<SelectPair> ranges;
   for (int k = 0; k < 10000; k++) {
-    const int32_t a = int32_t(rng() % uint32_t(doc->text_size)), n = 1 + int32_t(rng() % 200);
-    ranges.push_back(SelectPair{a, std::min(doc->text_size, a + n)});
+    const int32_t a = int32_t(rng() % uint32_t(text_size)), n = 1 + int32_t(rng() % 200);
+    ranges.push_back(SelectPair{a, std::min(text_size, a + n)});
   }
+  return ranges;
+}
+
+// Bold on 10,000 random ranges, then off again on the same ranges; seconds.
+double BoldOnAndOff(StylerRef ref, StylerDocument* doc) {
+  const std::vector<SelectPair> ranges = BoldRanges(doc->text_size);
   StyleInfo info{}, mask{};
   mask.styles[kBold] = -1;
   return CpuSecondsOf([&] {
@@ -72,7 +90,7 @@ double BoldOnAndOff(StylerRef ref, StylerDocument* doc) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   StylerDocument* doc = StartEngineWithDocument(600);
   StylerRef ref = doc->own_ref.get();
   const std::string text = GeneratedText(1 << 20, 11);
@@ -121,7 +139,8 @@ int main() {
   std::printf("lookup ratio %.2f (goal: at most 2)\n", engine / plain);
 
   doc->attributes2 &= ~kAttr2NoTidyUp;
-  SetRuns(doc, 100000, 1);
+  std::vector<uint16_t> indexes;
+  SetRuns(doc, 100000, 1, &indexes);
   const double t100 = BoldOnAndOff(ref, doc);
   const int32_t runs100 = GetMemorySize(doc->style_runs.get());
   doc->attributes2 |= kAttr2NoTidyUp;
@@ -138,6 +157,48 @@ int main() {
   std::printf("bold on and off, 10,000 ranges, 100,000 runs: %.0f ms (%d runs after)\n", t100 * 1e3, runs100);
   std::printf("bold on and off, 10,000 ranges, 200,000 runs: %.0f ms (ratio %.2f, goal under 2.3)\n", t200 * 1e3,
               t200 / t100);
-  std::printf("Qt comparison: not built (qtbase5-dev is not installed here)\n");
+
+#ifdef TEMBREL_BENCH_QT
+  // The same text with the same 100,000 runs: 1,000 character formats that differ in a user property.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  QTextDocument qdoc;
+  qdoc.setUndoRedoEnabled(false);
+  {
+    QString qtext = QString::fromLatin1(text.data(), int(text.size()));
+    qtext.replace(QChar('\r'), QChar(0x2029));
+    QTextCursor cursor(&qdoc);
+    cursor.insertText(qtext);
+    for (size_t i = 0; i < offsets.size(); i++) {
+      QTextCharFormat f;
+      f.setProperty(QTextFormat::UserProperty, int(indexes[i]));
+      cursor.setPosition(offsets[i]);
+      cursor.setPosition(i + 1 < offsets.size() ? offsets[i + 1] : int32_t(text.size()), QTextCursor::KeepAnchor);
+      cursor.setCharFormat(f);
+    }
+  }
+  const std::vector<SelectPair> ranges = BoldRanges(int32_t(text.size()));
+  auto qt_pass = [&] {
+    for (QFont::Weight weight : {QFont::Bold, QFont::Normal}) {
+      QTextCharFormat f;
+      f.setFontWeight(weight);
+      for (const SelectPair& p : ranges) {
+        QTextCursor c(&qdoc);
+        c.setPosition(p.begin);
+        c.setPosition(p.end, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(f);
+      }
+    }
+  };
+  // One pass, as on the engine's side: the formats after it are no longer the ones set up.
+  const double qt = CpuSecondsOf(qt_pass);
+  std::printf("Qt 5 mergeCharFormat, bold on and off, the same ranges and runs:   %.0f ms\n", qt * 1e3);
+  std::printf("ratio Qt / engine %.2f (goal: at least 3)  [%s]\n", qt / t100, bench::Load().c_str());
+#else
+  (void)argc;
+  (void)argv;
+  std::printf("Qt 5 was not found when this program was built: the engine's figures stand alone  [%s]\n",
+              bench::Load().c_str());
+#endif
   return 0;
 }

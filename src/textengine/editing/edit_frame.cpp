@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "textengine/styles/char_styles.h"
+#include "textengine/styles/paragraphs.h"
 
 namespace textengine {
 
@@ -45,8 +46,9 @@ void EndJournaledEdit(bool opened) {
 bool RollBackJournaledEdit(StylerDocument* doc, int32_t depth) {
   if (!JournalOpen() || JournalOwner() != depth) return false;
   RollBackJournal();
-  // The find-or-add index of the style table is built again from the records as they are now.
+  // The find-or-add indexes of the style and paragraph tables are built again from the records as they are now.
   if (doc && doc->styles) sxForgetStyleIndex(doc->styles.get());
+  if (doc && doc->pars) sxForgetParIndex(doc->pars.get());
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include "textengine/layout/hit_testing.h"
 #include "textengine/layout/shapes.h"
 #include "textengine/styles/char_styles.h"
+#include "textengine/styles/paragraphs.h"
 
 namespace textengine {
 namespace {
@@ -23,16 +24,6 @@ MemoryGlobals* Mem(StylerDocument* doc) { return doc->globals->mem_globals.get()
 
 StyleRun* Runs(MemoryRef runs) { return reinterpret_cast<StyleRun*>(*runs + kMemoryHeaderSize); }
 
-// The use count of record index of a style or paragraph table (an index past the table: the last; 0 for
-// no table). The records are packed: the count is reached by name, never through an int pointer.
-int32_t UseCountOf(MemoryRef table, bool styles, uint16_t index) {
-  const int32_t n = table ? GetMemorySize(table) : 0;
-  if (n == 0) return 0;
-  const int32_t i = index < n ? index : n - 1;
-  char* base = *table + kMemoryHeaderSize;
-  if (styles) return reinterpret_cast<StyleInfo*>(base)[i].use_count;
-  return reinterpret_cast<ParInfo*>(base)[i].use_count;
-}
 // One use more or less of record index (never below 0), and for a style of its small-caps variant.
 void AddUse(StylerDocument* doc, bool styles, uint16_t index, int32_t delta) {
   MemoryRef table = styles ? doc->styles.get() : doc->pars.get();
@@ -112,6 +103,8 @@ void PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vec
   if (styles) {
     if (doc->insert_style > 0) doc->insert_style = int16_t(renumber(doc->insert_style));
     sxForgetStyleIndex(table);
+  } else {
+    sxParIndexPurged(table, purge.data(), n);
   }
 }
 
@@ -121,11 +114,21 @@ void PurgeUnused(StylerDocument* doc, bool styles) {
   MemoryRef runs = styles ? doc->style_runs.get() : doc->par_runs.get();
   if (!table || !runs) return;
   const int32_t n = GetMemorySize(table);
+  // The records are packed: a count is reached by name, never through an int pointer.
+  const char* base = *table + kMemoryHeaderSize;
+  auto unused = [&](int32_t i) {
+    const int32_t uses = styles ? reinterpret_cast<const StyleInfo*>(base)[i].use_count
+                                : reinterpret_cast<const ParInfo*>(base)[i].use_count;
+    return uses == 0 && !(styles && i == doc->insert_style);
+  };
+  // Most changes leave every record in use: one look over the counts finds that without allocating.
+  int32_t first = 0;
+  while (first < n && !unused(first)) first++;
+  if (first >= n) return;
   std::vector<char> purge(size_t(n), 0);
   int32_t left = n;
-  for (int32_t i = 0; i < n; i++) {
-    const bool spared = styles && i == doc->insert_style;
-    if (UseCountOf(table, styles, uint16_t(i)) == 0 && !spared && left > 1) {
+  for (int32_t i = first; i < n; i++) {
+    if (unused(i) && left > 1) {
       purge[i] = 1;
       left--;
     }
@@ -449,6 +452,17 @@ void ColumnRanges(StylerDocument* doc, std::vector<SelectPair>* out) {
 
 }  // namespace
 
+SelectPair sxWholeParRange(StylerDocument* doc, SelectPair pair) {
+  const int32_t size = doc->text_size;
+  const int32_t b = std::clamp(std::min(pair.begin, pair.end), 0, size);
+  const int32_t e = std::clamp(std::max(pair.begin, pair.end), 0, size);
+  int32_t first = b, last = e;
+  Hook<kParBoundaryProc>(doc)(doc, b, &first, nullptr);
+  Hook<kParBoundaryProc>(doc)(doc, e > b ? e - 1 : e, nullptr, &last);
+  last = std::max(last, first);
+  return SelectPair{std::clamp(first, 0, size), std::clamp(last, 0, size)};
+}
+
 MemoryRef sxSelectionRanges(StylerDocument* doc, const SelectPair* pair, int16_t whole_pars, int16_t trim_blanks) {
   const int32_t size = doc->text_size;
   const int32_t selections = doc->num_selections;
@@ -486,14 +500,7 @@ MemoryRef sxSelectionRanges(StylerDocument* doc, const SelectPair* pair, int16_t
       const int32_t c = CaretOffset(doc);
       v.push_back(SelectPair{c, c});
     }
-    for (SelectPair& s : v) {
-      const int32_t b = std::clamp(std::min(s.begin, s.end), 0, size);
-      const int32_t e = std::clamp(std::max(s.begin, s.end), 0, size);
-      int32_t first = b, last = e;
-      Hook<kParBoundaryProc>(doc)(doc, b, &first, nullptr);
-      Hook<kParBoundaryProc>(doc)(doc, e > b ? e - 1 : e, nullptr, &last);
-      s = SelectPair{first, std::max(last, first)};
-    }
+    for (SelectPair& s : v) s = sxWholeParRange(doc, s);
   } else if (v.empty()) {
     return nullptr;
   }

@@ -83,6 +83,9 @@ uint16_t sxStyleIndexAt(StylerDocument* doc, int32_t offset);
 // whole_pars, widened to whole paragraphs, an insertion point giving its paragraph). Nil when no range
 // remains. The caller disposes the list.
 MemoryRef sxSelectionRanges(StylerDocument* doc, const SelectPair* pair, int16_t whole_pars, int16_t trim_blanks);
+// The whole paragraphs around pair (ordered and inside the text first), through hooks slot 22: the range
+// sxSelectionRanges gives for one pair with whole_pars set.
+SelectPair sxWholeParRange(StylerDocument* doc, SelectPair pair);
 
 // With an insertion point, the insertion style becomes the style at the caret, then is checked.
 void sxSyncInsertionStyle(StylerDocument* doc);

@@ -101,6 +101,7 @@ void RemoveSheet(StylerRef ref, int16_t id) {
     else sheet->par_sheet_id = 0;
     UnuseMemory(TableOf<Record>(doc));
     if constexpr (std::is_same_v<Record, StyleInfo>) sxForgetStyleIndex(doc->styles.get());
+    else sxForgetParIndex(doc->pars.get());
   }
   doc->change_ctr++;
   UnuseDocument(ref);
@@ -362,6 +363,7 @@ void sxChangeParStyle(StylerRef ref, int16_t id, const ParInfo* par, int16_t dra
   }
   UnuseMemory(pars);
   UnuseMemory(pars);
+  sxForgetParIndex(pars);
   RelayOutSheetText(doc, 1, id, draw_mode);
   UnuseDocument(ref);
 }

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "macshim/quickdraw/DrawTrace.h"
 #include "macshim/quickdraw/Quickdraw.h"
 #include "style_support.h"
+#include "textengine/document/containers.h"
+#include "textengine/document/invalidation.h"
+#include "textengine/layout/shapes.h"
 #include "textengine/drawing/fonts.h"
 #include "textengine/styles/paragraphs.h"
 #include "textengine/styles/style_sheets.h"
@@ -124,6 +128,31 @@ TEST_F(Paragraphs, MaxWidthAndProcs) {
   EXPECT_EQ(at584, 111);
   EXPECT_EQ(at580, 222);
   EXPECT_EQ(At(5).user_data, 0);
+}
+
+// A record changed in place (here between the table's first and last) is found again by find-or-add.
+TEST_F(Paragraphs, ARecordChangedInPlaceIsFoundAgain) {
+  Put("one\rtwo\rthree\rfour");
+  SetIndents(0, 0, 20, 0, 0);
+  SetIndents(8, 8, 30, 0, 0);
+  SetIndents(14, 14, 30, 0, 0);  // found: every record is known to find-or-add now
+  ASSERT_EQ(GetMemorySize(doc->pars.get()), 3);
+  ParInfo match{}, mask{};
+  match.left_indent = 20;
+  mask.left_indent = -1;
+  ParProcs procs = Par()->procs;
+  sxSetParProcs(ref, &procs, &match, &mask, nullptr, 111, 222, 0, 0);
+  ParInfo same = At(0), all;
+  sxInitParMask(&all, -1);
+  const SelectPair second{4, 4};
+  sxSetParInfo(ref, &second, &same, &all, 0);
+  const uint16_t first = sxFindParRun(doc, 0, nullptr)->index;
+  EndUse();
+  const uint16_t then = sxFindParRun(doc, 4, nullptr)->index;
+  EndUse();
+  EXPECT_EQ(then, first);  // shared with the first paragraph, no copy added
+  EXPECT_EQ(GetMemorySize(doc->pars.get()), 2);  // and the default record, no longer used, purged
+  ExpectParRunsHold();
 }
 
 TEST_F(Paragraphs, TabListsAndTheirMasks) {
@@ -268,6 +297,83 @@ TEST_F(Paragraphs, TheStandardTabProc) {
   doc->attributes |= kAttrFixedTabs;
   int16_t tab_ref = 0;
   EXPECT_EQ(sxStandardTabProc(doc, nullptr, 47, 1, 0, nullptr, 0, positions, &tab_ref), 47 + 24);
+}
+
+// Find-or-add never makes two equal records: seeded indent and tab changes on random paragraphs add,
+// share and purge records, and the table stays one of distinct records whose runs and counts hold.
+TEST_F(Paragraphs, FindOrAddKeepsRecordsDistinctThroughChangesAndPurges) {
+  std::string text;
+  for (int k = 0; k < 40; k++) text += "par\r";
+  Put(text);
+  std::mt19937 rng(5);
+  for (int step = 0; step < 600; step++) {
+    const int32_t at = int32_t(rng() % 40) * 4;
+    if (rng() % 4 == 0) SetTab(at, int32_t(rng() % 2) * kTabLeft, 36);
+    else SetIndents(at, at, int32_t(rng() % 4) * 6, 0, 0);
+    const int32_t n = GetMemorySize(doc->pars.get());
+    for (int32_t i = 0; i < n; i++)
+      for (int32_t j = i + 1; j < n; j++)
+        ASSERT_NE(std::memcmp(ParAt(i), ParAt(j), kParCompareBytes), 0) << "step " << step << ": records " << i << ", " << j;
+    ExpectParRunsHold();
+    if (HasFatalFailure() || HasNonfatalFailure()) return;
+  }
+}
+
+// On repeating pages the container edges of a line on a later page are those of its part moved to that
+// page; the first container (tab base -1) is the first page's.
+TEST_F(Paragraphs, ContainerEdgesOfALineOnARepeatedPage) {
+  // Two parts 100 wide and 4 lines high; nine lines of one 14-letter word reach the second page.
+  Shape page = doc->page_area.get();
+  const Rectangle parts[] = {{0, 0, 40, 100}, {0, 200, 40, 300}};
+  SetMemorySize(page, 3);
+  for (int i = 0; i < 2; i++) {
+    std::memcpy(UseMemoryRecordAt(page, i + 1, 0, 1), &parts[i], sizeof(Rectangle));
+    UnuseMemory(page);
+  }
+  sxRecomputeShapeBounds(page);
+  std::string text;
+  for (int k = 0; k < 9; k++) text += std::string(14, 'a') + (k == 7 ? "\r" : " ");
+  Put(text);
+  const int32_t last_par = 8 * 15;
+  struct Case {
+    const char* name;
+    int32_t flags, gap_h, tab_base;
+    int32_t left, right, base;
+  } cases[] = {
+      {"repeated down: the part's edges", kInfoRepeatDown, 0, 0, 0, 100, 0},
+      {"repeated across: moved one page step", kInfoRepeatAcross, 20, 0, 320, 420, 320},
+      {"a tab base of 5 moves the base", kInfoRepeatAcross, 20, 5, 320, 420, 325},
+      {"a tab base of -1: the first container", kInfoRepeatAcross, 20, -1, 320, 420, 0},
+      {"another negative tab base: the line's container", kInfoRepeatAcross, 20, -2, 320, 420, 320},
+  };
+  for (const Case& c : cases) {
+    doc->doc_info.info_flags = c.flags | kInfoPagesNeverClip;
+    doc->doc_info.repeat_gap = LongPoint{0, c.gap_h};
+    doc->tab_base = c.tab_base;
+    sxInvalSelect(doc, 0, doc->text_size);
+    ASSERT_EQ(sxCharToContainer(ref, last_par), 3) << c.name << ": the last paragraph lies in the third container";
+    const SelectPair pair{last_par, last_par};
+    ParIndents indents, mask;
+    int32_t left = -1, right = -1;
+    sxGetIndents(ref, &pair, &indents, &mask, &left, &right);
+    EXPECT_EQ(left, c.left) << c.name;
+    EXPECT_EQ(right, c.right) << c.name;
+    MemoryRef tabs = MemoryAlloc(g, 1, 0, 0);
+    int32_t base = -99;
+    sxGetTabList(ref, &pair, tabs, nullptr, &base);
+    EXPECT_EQ(base, c.base) << c.name;
+    DisposeMemory(tabs);
+    // The first page's line keeps its own part's edges.
+    const SelectPair first{0, 0};
+    sxGetIndents(ref, &first, &indents, nullptr, &left, &right);
+    EXPECT_EQ(left, 0) << c.name;
+    EXPECT_EQ(right, 100) << c.name;
+    // Without a pair: the caret's line, not its paragraph's first line.
+    Select(7 * 15, 7 * 15);
+    sxGetIndents(ref, nullptr, &indents, nullptr, &left, &right);
+    EXPECT_EQ(left, 200) << c.name;
+    EXPECT_EQ(right, 300) << c.name;
+  }
 }
 
 // ---- style sheets ----

@@ -318,6 +318,39 @@ TEST_F(Paginate, RetypedTextStaysInsideItsContainers) {
   }
 }
 
+// Without repeating pages the paginate proc measures the text past the page area's bottom: one part
+// 100 wide and 4 lines high.
+class Overflow : public Paginate, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Overflow, SizeCountsTheTextFromTheFirstLineBelowThePage) {
+  struct Case {
+    const char* name;
+    int lines;
+    bool measured;  // second flag word 0x2000 and info flag 0x0004 both set
+    int32_t want;
+  } cases[] = {
+      {"six lines: the last two lie below", 6, true, 2 * 15 - 1},
+      {"four lines fill the page: nothing over", 4, true, 0},
+      {"five lines: the last one", 5, true, 15 - 1},
+      {"not asked for: left as it was", 6, false, 77},
+  };
+  const Case& c = cases[GetParam()];
+  SCOPED_TRACE(c.name);
+  Shape page = doc->page_area.get();
+  SetMemorySize(page, 2);
+  sxRecomputeShapeBounds(page);
+  doc->doc_info.info_flags = c.measured ? kInfoOverflowRequest | kInfoPagesNeverClip : kInfoPagesNeverClip;
+  if (c.measured) doc->attributes2 |= kAttr2MeasureOverflow;
+  doc->overflow_size = 77;
+  std::string text = Lines(c.lines);
+  text.pop_back();  // no empty line after a last break
+  Put(text);
+  LayOut();
+  ASSERT_EQ(int(LineContainers().size()), c.lines);
+  EXPECT_EQ(doc->overflow_size, c.want);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Overflow, ::testing::Range(0, 4));
+
 // One fresh document per case.
 class WidowControl : public Paginate, public ::testing::WithParamInterface<int> {};
 
