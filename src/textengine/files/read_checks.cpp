@@ -34,12 +34,12 @@ MemoryRef FreshLines(StylerDocument* doc) {
 }
 
 // A line list layout may use as it stands: starts at 0, offsets ascending inside the block, ended by the
-// terminator at the block's end, one record per line besides it.
+// terminator at the block's end, no more lines counted than it holds.
 bool LinesSound(const Textblock& b) {
   MemoryRef lines = b.lines.get();
   if (!lines) return false;
   const int32_t n = GetMemorySize(lines), length = b.end - b.begin;
-  if (n < 2 || b.num_lines != n - 1) return false;
+  if (n < 2 || b.num_lines < 0 || b.num_lines > n - 1) return false;
   const LineStart* r = static_cast<const LineStart*>(UseMemory(lines));
   bool sound = r[0].offset == 0 && r[n - 1].line_flags == kLineTerminator && r[n - 1].offset == length;
   for (int32_t i = 1; sound && i < n; i++) sound = r[i].offset >= r[i - 1].offset && r[i].offset <= length;
@@ -85,7 +85,7 @@ void CheckTextblocks(StylerDocument* doc, MemoryRef working) {
     DisposeMemoryOrNil(b.lines.get());
     Textblock* record = static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1));
     record->lines = fresh;
-    record->num_lines = 1;
+    record->num_lines = 0;
     record->block_flags |= kNewBlockFlags | 0x0080;
     UnuseMemory(list);
   }
@@ -144,7 +144,7 @@ void CheckStyles(StylerDocument* doc) {
     s.embed_proc_refcon = 0;
     s.embed_refcon = 0;
     s.embed_serial = 0;
-    s.style_flags = s.style_sheet_id > 0 ? kStyleSheetDefinition : 0;
+    s.style_flags = 0;
     s.use_count = uses[size_t(i)] + (s.style_sheet_id > 0 ? 1 : 0);
   }
   UnuseMemory(table);
@@ -162,7 +162,7 @@ void CheckPars(StylerDocument* doc) {
   for (int32_t i = 0; i < n; i++) {
     ParInfo& p = pars[i];
     p.num_tabs = int16_t(std::clamp<int32_t>(p.num_tabs, 0, kMaxTabs));
-    p.par_record_flags = p.par_sheet_id > 0 ? kParSheetDefinition : 0;
+    p.par_record_flags = 0;
     p.use_count = uses[size_t(i)] + (p.par_sheet_id > 0 ? 1 : 0);
   }
   UnuseMemory(table);

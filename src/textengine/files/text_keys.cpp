@@ -249,7 +249,9 @@ void PackSelection(StylerDocument* doc, int16_t, FileWalker* w, int32_t* element
     sxPackNumber(w, point.line_index, kTagShort);
     sxPackNumber(w, point.caret_h, kTagLong);
     sxPackNumber(w, point.alt_caret_h, kTagLong);
-    sxPackNumber(w, point.select_flags, kTagShort);
+    // Whether the point's cached place is stale says nothing about the document: a read marks every
+    // point stale.
+    sxPackNumber(w, uint16_t(point.select_flags & ~SELECT_STALE), kTagShort);
   }
   UnuseMemory(list);
   *element_info = count;
