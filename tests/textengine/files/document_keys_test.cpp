@@ -187,3 +187,238 @@ TEST_F(DocumentKeys, SeededRandomDocumentsRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentKeys, ReadingMakesUnsoundRecordsSound) {
+  docbuild::Recipe recipe = docbuild::BuilderRecipe(3);
+  StylerRef source = Built(recipe);
+  StylerDocument* src = DocumentOf(source);
+  const int32_t styles = GetMemorySize(src->styles.get());
+  ASSERT_GT(styles, 2);
+  // Runs out of order, past the text, with indexes past the table and use counts of 0 in the file.
+  const std::string runs = Packed([&](FileWalker* w) {
+    const int32_t r[][2] = {{5, 1}, {3, 2}, {-4, 1}, {40, 0xFFFF}, {40, 2}, {src->text_size + 50, 1}, {7, 0}};
+    for (auto& x : r) {
+      sxPackNumber(w, x[0], kTagLong);
+      sxPackNumber(w, x[1], kTagShort);
+    }
+  });
+  StylerRef read = ReadNew(Edited(source, 4, [&](Element& e) { e.data = runs; e.info = 7; }));
+  StylerDocument* doc = DocumentOf(read);
+  const auto got = Records<StyleRun>(doc->style_runs.get());
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got.front().offset, 0);
+  EXPECT_EQ(got.back().offset, doc->text_size + 2);
+  std::vector<int32_t> uses(size_t(styles), 0);
+  for (size_t i = 0; i < got.size(); i++) {
+    EXPECT_LT(got[i].index, styles);
+    if (i) EXPECT_LT(got[i - 1].offset, got[i].offset);
+    uses[got[i].index]++;
+  }
+  const auto records = Records<StyleInfo>(doc->styles.get());
+  for (size_t i = 0; i < records.size(); i++)
+    EXPECT_EQ(records[i].use_count, uses[i] + (records[i].style_sheet_id > 0)) << "use counts come from the runs";
+}
+
+TEST_F(DocumentKeys, IndexesAndValuesFromTheFileAreKeptInsideTheDocument) {
+  StylerRef source = Built(docbuild::BuilderRecipe(3));
+  StylerDocument* src = DocumentOf(source);
+  // Three fonts; style 0 names font 9, and a use count of 0, an insertion style of 900, a small-caps
+  // index past the table and an embed proc and reference from another run.
+  for (int i = 0; i < 2; i++) {
+    FontInfo font = globals->default_font;
+    font.family_id = int16_t(100 + i);
+    std::memcpy(AppendMemory(src->fonts.get(), 1, 0), &font, sizeof font);
+    UnuseMemory(src->fonts.get());
+  }
+  ASSERT_EQ(GetMemorySize(src->fonts.get()), 3);
+  StyleInfo* s = static_cast<StyleInfo*>(UseMemory(src->styles.get()));
+  s->font_index = 9;
+  s->use_count = 0;
+  s->small_caps_index = 5000;
+  s->embed_proc = ProcSlot{0x12345678};
+  s->embed_ref = reinterpret_cast<MemoryRef>(uintptr_t(0x1000));
+  UnuseMemory(src->styles.get());
+  src->insert_style = 900;
+  src->doc_info.host_hook_handle = 0xDEADBEEF;
+  src->attributes2 = 0x00040000 | 0x100 | 0x200000 | 0x0200 | 0x0800 | 0x1000;
+  const std::string bytes = Save(source);
+  s = static_cast<StyleInfo*>(UseMemory(src->styles.get()));
+  s->embed_ref = nullptr;
+  s->embed_proc = ProcSlot{0};
+  UnuseMemory(src->styles.get());
+
+  StylerRef target = New();
+  DocumentOf(target)->doc_info.host_hook_handle = 77;
+  ASSERT_EQ(Read(target, bytes), 0);
+  StylerDocument* doc = DocumentOf(target);
+  StyleInfo first;
+  GetMemoryRecord(doc->styles.get(), 0, &first);
+  EXPECT_EQ(first.font_index, 2) << "an index past the fonts takes the last";
+  EXPECT_GT(first.use_count, 0);
+  EXPECT_EQ(first.small_caps_index, 0);
+  EXPECT_EQ(first.embed_proc.raw, 0u);
+  EXPECT_FALSE(first.embed_ref);
+  EXPECT_EQ(doc->insert_style, 0);
+  EXPECT_EQ(doc->doc_info.host_hook_handle, 77u) << "the document's own hook, never the file's";
+  EXPECT_EQ(doc->attributes2, 0x1000) << "only persistent bits are kept";
+  StylerRef fresh = ReadNew(bytes);
+  EXPECT_EQ(DocumentOf(fresh)->doc_info.host_hook_handle, 0u);
+}
+
+TEST_F(DocumentKeys, BrokenTablesFailTheReadAndLeaveTheTarget) {
+  StylerRef source = Built(docbuild::BuilderRecipe(2));  // many blocks
+  const std::string bytes = Save(source);
+  struct Case {
+    const char* name;
+    int16_t key;
+    std::function<void(Element&)> change;
+    int16_t error;
+  } cases[] = {
+      {"a block's text one byte short", 2, [](Element& e) { if (e.info == 0) e.data = "\x03"; }, kErrCorruptElement},
+      {"text inside a block, not at its start", 2, [](Element& e) { if (e.info == 0) e.info = 3; }, kErrCorruptElement},
+      {"more blocks than the element holds", 1, [](Element& e) { e.info = 0x100000; }, kErrCorruptElement},
+      {"more runs than the element holds", 4, [](Element& e) { e.info = 0x7FFFFFFF; }, kErrCorruptElement},
+      {"a shape of 70,000 rectangles", 9, [this](Element& e) {
+         e.info = 70000;
+         e.data = Packed([](FileWalker* w) { for (int i = 0; i < 70000; i++) sxPackRect(w, new Rectangle{i, 0, i + 1, 1}); });
+       }, kErrCorruptElement},
+      {"a negative selection count", 12, [](Element& e) { e.info = -4; }, kErrCorruptElement},
+      {"a protected document", 0, [this](Element& e) {
+         std::vector<int32_t> n(42, 0);
+         n[0] = kStreamVersion;
+         n[3] = 0x4000;
+         e.data = Packed([&](FileWalker* w) { for (int32_t v : n) sxPackNumber(w, v, kTagLong); });
+       }, kErrProtectedDocument},
+  };
+  for (const Case& c : cases) {
+    std::vector<Element> elements = Split(bytes);
+    for (Element& e : elements)
+      if (e.key == c.key) c.change(e);
+    StylerRef target = Built(docbuild::BuilderRecipe(1));
+    const std::string before = Save(target);
+    EXPECT_EQ(Read(target, Join(elements)), c.error) << c.name;
+    EXPECT_EQ(Save(target), before) << c.name << ": the target is as it was";
+    Dispose(target);
+  }
+}
+
+TEST_F(DocumentKeys, LineListsAndSelectionsFromTheFileAreCheckedWithKeyThree) {
+  sxSetHandler(globals, 3, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
+  StylerRef source = Built(docbuild::BuilderRecipe(6));
+  // Three blocks with key 3: three key-2 then three key-3 elements, each with its block's begin, in order.
+  StylerRef three = New();
+  SetBlocks(three, {"abc", "de", "fgh"});
+  std::vector<int32_t> order;
+  for (const Element& e : Split(Save(three)))
+    if (e.key == 2 || e.key == 3) order.push_back(e.key * 100 + e.info);
+  EXPECT_EQ(order, (std::vector<int32_t>{200, 203, 205, 300, 303, 305}));
+  // A line list whose offsets run past the block is dropped and the block laid out again; selection
+  // points past the text are pulled into it and marked stale.
+  const std::string bad_lines = Packed([](FileWalker* w) {
+    for (int i = 0; i < 3; i++) {
+      LineStart line{};
+      line.offset = uint16_t(i * 30000);
+      sxPackNumber(w, int16_t(line.offset), kTagShort);
+      for (int k = 0; k < 3; k++) sxPackNumber(w, 0, kTagShort);
+      sxPackNumber(w, 0, kTagLong);
+      sxPackRect(w, &line.bounds);
+    }
+  });
+  const std::string far_points = Packed([](FileWalker* w) {
+    for (int i = 0; i < 2; i++) {
+      for (int32_t v : {0x7FFFFF00 - i, 0, 0, 0, 0}) sxPackNumber(w, v, kTagLong);
+      sxPackNumber(w, 9999, kTagShort);
+      sxPackNumber(w, 0, kTagLong);
+      sxPackNumber(w, 0, kTagLong);
+      sxPackNumber(w, 0, kTagShort);
+    }
+  });
+  std::vector<Element> elements = Split(Save(source));
+  for (Element& e : elements) {
+    if (e.key == 3 && e.info == 0) e.data = bad_lines;
+    if (e.key == 12) {
+      e.data = far_points;
+      e.info = 2;
+    }
+  }
+  StylerRef read = ReadNew(Join(elements));
+  StylerDocument* doc = DocumentOf(read);
+  Textblock first;
+  GetMemoryRecord(doc->textblocks.get(), 0, &first);
+  EXPECT_EQ(GetMemorySize(first.lines.get()), 2);
+  EXPECT_TRUE(first.block_flags & 0x0080);
+  ASSERT_EQ(doc->num_selections, 1);
+  for (const SelectPoint& p : Records<SelectPoint>(doc->select_list.get())) {
+    EXPECT_LE(p.offset, doc->text_size);
+    EXPECT_EQ(p.line_index, 0);
+    EXPECT_TRUE(p.select_flags & SELECT_STALE);
+  }
+}
+
+TEST_F(DocumentKeys, DocInfoReferencesAndFontNames) {
+  StylerRef source = New();
+  StylerDocument* src = DocumentOf(source);
+  const std::string held = "second";
+  UnderDocumentID(src, [&] { src->doc_info.info_refs[1] = enginetest::RefHolding(g, held); });
+  StylerRef read = ReadNew(Save(source));
+  const DocInfo& info = DocumentOf(read)->doc_info;
+  ASSERT_TRUE(info.info_refs[0]) << "a NULL before bytes reads back empty";
+  EXPECT_EQ(GetByteSize(info.info_refs[0].get()), 0);
+  EXPECT_EQ(enginetest::RefBytes(info.info_refs[1].get()), held);
+  for (int i = 2; i < 6; i++) EXPECT_FALSE(info.info_refs[i]);
+  EXPECT_FALSE(info.info_ref_7);
+  StylerRef none = ReadNew(Save(New()));
+  for (int i = 0; i < 6; i++) EXPECT_FALSE(DocumentOf(none)->doc_info.info_refs[i]);
+  // A length byte past 63 and a zero-terminated name without its zero end inside the name.
+  const std::string fonts = Packed([](FileWalker* w) {
+    for (int k = 0; k < 2; k++) {
+      std::string name(80, 'N');
+      name[0] = char(200);
+      sxPackBytes(w, name.data(), 80);
+      sxPackBytes(w, name.data(), 64);
+      sxPackNumber(w, k ? kFontNameIsCString : 0, kTagShort);
+      for (int i = 0; i < 3; i++) sxPackNumber(w, 0, kTagShort);
+      for (int i = 0; i < 12; i++) sxPackNumber(w, 1, kTagLong);
+      sxPackNumber(w, 0, kTagShort);
+    }
+  });
+  StylerRef named = ReadNew(Edited(New(), 8, [&](Element& e) { e.data = fonts; e.info = 2; }));
+  const auto got = Records<FontInfo>(DocumentOf(named)->fonts.get());
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_LE(got[0].name[0], 63);
+  EXPECT_EQ(got[1].name[63], 0);
+}
+
+// Cut at every length and with boundary bytes at every position, a stream reads to an error (the target
+// unchanged) or to a document that saves and reads again.
+TEST_F(DocumentKeys, DamagedStreamsReadToAnErrorOrASoundDocument) {
+  for (int which : {1, 6, 10}) {
+    const std::string bytes = Save(Built(docbuild::BuilderRecipe(which)));
+    StylerRef target = Built(docbuild::BuilderRecipe(7));
+    const std::string before = Save(target);
+    auto check = [&](const std::string& damaged, const std::string& what) {
+      const int16_t err = Read(target, damaged);
+      if (err) {
+        ASSERT_EQ(Save(target), before) << what;
+      } else {
+        StylerRef again = New();
+        ASSERT_EQ(Read(again, Save(target)), 0) << what;
+        Dispose(again);
+        ASSERT_EQ(Read(target, before), 0);
+      }
+    };
+    for (size_t cut = 0; cut < bytes.size(); cut += 1 + bytes.size() / 400) check(bytes.substr(0, cut), "cut");
+    const uint8_t boundary[] = {0x00, 0x01, 0x02, 0x03, 0x7F, 0x80, 0xC2, 0xFF};
+    for (size_t at = 0; at < bytes.size(); at += 1 + bytes.size() / 300)
+      for (uint8_t b : boundary) {
+        std::string damaged = bytes;
+        damaged[at] = char(b);
+        check(damaged, "byte " + std::to_string(at));
+      }
+    Dispose(target);
+  }
+}
+
+}  // namespace
