@@ -27,6 +27,8 @@
 #include "textengine/document/document.h"
 #include "textengine/files/document_io.h"
 #include "textengine/files/file_handlers.h"
+#include "textengine/engine_startup.h"
+#include "../tests/textengine/files/document_builder.h"
 
 namespace {
 
@@ -230,6 +232,35 @@ void StreamSeeds() {
   fuzz::StopEngine(globals);
 }
 
+// Document files saved by the engine's writer through the standard handlers (line records and extra tab
+// stops included) from the builder documents, and two of them cut short.
+void DocumentSeeds() {
+  using namespace textengine;
+  StylerGlobals* globals = fuzz::StartEngine(true);
+  MemoryGlobals* mem = globals->mem_globals.get();
+  sxInitStandardHandlers(globals);
+  sxSetHandler(globals, kKeyLines, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
+  sxSetHandler(globals, 25, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
+  for (int i = 0; i < docbuild::kBuilderDocuments; i++) {
+    docbuild::Recipe recipe = docbuild::BuilderRecipe(i);
+    if (recipe.text_bytes > 4000) recipe.text_bytes = 4000;  // seeds stay small
+    StylerRef doc = fuzz::NewDocument(globals, 2000);
+    docbuild::Build(doc, recipe);
+    MemoryRef stream = sxAllocateNewRef(mem, 1, 0, 0, 0);
+    int32_t position = 0;
+    if (sxSaveDoc(doc, &position, nullptr, 0, &sxMemoryWriteProc, stream, 0)) std::exit(1);
+    std::string bytes(size_t(GetByteSize(stream)), '\0');
+    std::memcpy(bytes.data(), UseMemory(stream), bytes.size());
+    UnuseMemory(stream);
+    const std::string name = "builder_" + std::to_string(i);
+    Write("read_doc_fuzz", name + ".stream", bytes);
+    if (i == 3 || i == 10) Write("read_doc_fuzz", name + "_cut.stream", bytes.substr(0, bytes.size() * 2 / 3));
+    DisposeMemory(stream);
+    sxDispose(doc);
+  }
+  fuzz::StopEngine(globals);
+}
+
 // Every format the codec layer writes, from one small image with a gradient, hard edges and some
 // transparency, and a black-and-white one for MacPaint.
 void ImageSeeds() {
@@ -383,6 +414,7 @@ int main(int argc, char** argv) {
   AppleEventSeeds();
   PrintSeeds();
   StreamSeeds();
+  DocumentSeeds();
   EditScriptSeeds();
   TextQuerySeeds();
   ImageSeeds();
