@@ -450,11 +450,12 @@ __attribute__((noinline)) bool RunRead(ReadJob* job, MemoryGlobals* mem) {
   if (!SX_PROTECT(mem, frame)) return false;
   StylerGlobals* g = job->target->globals.get();
   ReadState& s = job->state;
+  // The globals' list, made before anything is made under the read document's id: it must outlive it.
+  if (!g->file_handlers) sxInitStandardHandlers(g);
   job->read_ref = MakeReadDocument(job->target);
   StylerDocument* doc = UseDocument(job->read_ref);
   s.main = s.current = doc;
   doc->attributes |= kAttrReading;
-  if (!g->file_handlers) sxInitStandardHandlers(g);
   s.working = sxCopyHandlerList(g, job->keys, job->num_keys);
   mem->current_memory_id = doc->memory_id;
   for (CharLocCache& entry : doc->char_loc_cache) EmptyCharLocCache(entry);
