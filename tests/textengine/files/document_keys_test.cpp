@@ -422,3 +422,153 @@ TEST_F(DocumentKeys, DamagedStreamsReadToAnErrorOrASoundDocument) {
 }
 
 }  // namespace
+
+#include "textengine/files/embed_record.h"
+
+namespace {
+
+// An EmbedRecord of every type but 4 (no control crosses runs) packs and unpacks to itself; the stored
+// data number is only a flag, and damaged type data is refused.
+TEST_F(DocumentKeys, EmbedRecordsOfEveryTypePackAndUnpackToThemselves) {
+  StylerRef ref = New();
+  StylerDocument* doc = DocumentOf(ref);
+  auto bytes_ref = [&](const std::string& bytes) { return enginetest::RefHolding(g, bytes); };
+  for (int32_t type : {0, 1, 2, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 28, 29, 35, 1024}) {
+    SCOPED_TRACE(type);
+    EmbedRecord e{};
+    e.record_version = 3;
+    e.type_word = type | 0x40000;
+    e.width = 30; e.height = 20; e.descent = 4; e.spare_long = 9; e.param = 60; e.refcon = 77;
+    for (int i = 0; i < 4; i++) e.insets[i] = int16_t(i + 1);
+    for (int i = 0; i < 44; i++) e.inline_data[i] = uint8_t(i * 7 + type);
+    for (int i = 0; i < 14; i++) e.inline_data_2[i] = uint8_t(i + 100);
+    MemoryRef colors = nullptr;
+    if (type == 5) {
+      std::string record(48, '\x05');
+      colors = bytes_ref("colour table bytes");
+      e.data_ref = bytes_ref(record);
+    } else if (type == 6) {
+      std::string poly(8 + 3 * 8, '\0');
+      poly[6] = 3;
+      for (size_t i = 8; i < poly.size(); i++) poly[i] = char(i);
+      e.data_ref = bytes_ref(poly);
+    } else if (type == 10) {
+      std::string list(8 + 28 + 36, '\0');
+      list[6] = 2;
+      list[8 + 8] = 28;
+      list[8 + 28 + 8] = 36;
+      for (size_t i = 8 + 28 + 28; i < list.size(); i++) list[i] = char(i);
+      e.data_ref = bytes_ref(list);
+    } else if (type == 11 || type == 12 || type == 13 || type == 28 || type == 29) {
+      e.data_ref = bytes_ref(std::string(61, 't'));
+    } else if (type == 8 || type == 9 || (type >= 15 && type <= 20)) {
+      e.data_ref = bytes_ref("picture or data bytes");
+    }
+    if (colors) {
+      const RefField field = colors;
+      std::memcpy(static_cast<uint8_t*>(UseMemory(e.data_ref.get())) + kBitmapColorOffset, &field, 4);
+      UnuseMemory(e.data_ref.get());
+    }
+    const std::string packed = Packed([&](FileWalker* w) { sxPackEmbedRecord(w, &e, 0x1234); });
+    MemoryRef data = enginetest::RefHolding(g, packed);
+    FileWalker w;
+    sxStartUnpacking(&w, data);
+    MemoryRef back_ref = sxUnpackEmbedRecord(doc, &w);
+    sxEndUnpacking(&w);
+    DisposeMemory(data);
+    EmbedRecord back;
+    GetMemoryRecord(back_ref, 0, &back);
+    EXPECT_EQ(back.stored_identity, 0x1234);
+    EXPECT_EQ(back.record_version, 3);
+    for (auto field : {&EmbedRecord::type_word, &EmbedRecord::width, &EmbedRecord::height, &EmbedRecord::descent,
+                       &EmbedRecord::spare_long, &EmbedRecord::param, &EmbedRecord::refcon})
+      EXPECT_EQ(back.*field, e.*field);
+    EXPECT_EQ(0, std::memcmp(back.insets, e.insets, sizeof e.insets));
+    EXPECT_EQ(0, std::memcmp(back.inline_data, e.inline_data, sizeof e.inline_data));
+    EXPECT_EQ(0, std::memcmp(back.inline_data_2, e.inline_data_2, sizeof e.inline_data_2));
+    EXPECT_EQ(bool(back.data_ref), bool(e.data_ref));
+    if (e.data_ref) {
+      EXPECT_NE(back.data_ref.get(), e.data_ref.get()) << "a reference made afresh";
+      std::string want = enginetest::RefBytes(e.data_ref.get()), got = enginetest::RefBytes(back.data_ref.get());
+      if (type == 5) {
+        RefField back_colors;
+        std::memcpy(&back_colors, got.data() + kBitmapColorOffset, 4);
+        ASSERT_TRUE(back_colors);
+        EXPECT_EQ(enginetest::RefBytes(back_colors.get()), "colour table bytes");
+        want.replace(kBitmapColorOffset, 4, 4, '\0');
+        got.replace(kBitmapColorOffset, 4, 4, '\0');
+      }
+      EXPECT_EQ(got, want);
+    }
+    sxDisposeReadEmbed(back_ref);
+    DisposeMemoryOrNil(colors);
+    DisposeMemoryOrNil(e.data_ref.get());
+  }
+}
+
+TEST_F(DocumentKeys, EmbedTypeDataBreakingItsSizesIsRefused) {
+  StylerRef ref = New();
+  auto element = [&](int32_t type, const std::function<void(FileWalker*)>& data) {
+    return Packed([&](FileWalker* w) {
+      sxPackNumber(w, 1, kTagLong);
+      sxPackNumber(w, 3, kTagLong);
+      sxPackNumber(w, type, kTagLong);
+      for (int i = 0; i < 6; i++) sxPackNumber(w, 0, kTagLong);
+      sxPackNumber(w, 1, kTagLong);  // data follows
+      for (int i = 0; i < 4; i++) sxPackNumber(w, 0, kTagShort);
+      uint8_t zero[44] = {};
+      sxPackBytes(w, zero, 44);
+      sxPackBytes(w, zero, 14);
+      data(w);
+    });
+  };
+  auto header = [](FileWalker* w) {
+    for (int i = 0; i < 2; i++) sxPackNumber(w, 0, kTagShort);
+    for (int i = 0; i < 2; i++) sxPackNumber(w, 0, kTagLong);
+    const Rectangle r{};
+    sxPackRect(w, &r);
+  };
+  const std::string cases[] = {
+      element(6, [](FileWalker* w) {  // a polygon of 500 points in 16 bytes
+        sxPackNumber(w, 16, kTagLong);
+        for (int v : {10, 10, 0, 500}) sxPackNumber(w, v, kTagShort);
+        for (int i = 0; i < 1000; i++) sxPackNumber(w, i, kTagLong);
+      }),
+      element(10, [&](FileWalker* w) {  // a drawing list whose item size is 0
+        header(w);
+        sxPackNumber(w, 64, kTagLong);
+        for (int v : {10, 10, 0, 1}) sxPackNumber(w, v, kTagShort);
+        for (int i = 0; i < 4; i++) sxPackNumber(w, 0, i < 2 ? kTagShort : kTagLong);
+        for (int i = 0; i < 20; i++) sxPackNumber(w, 1, kTagLong);
+      }),
+      element(10, [&](FileWalker* w) {  // an item running past the list
+        header(w);
+        sxPackNumber(w, 40, kTagLong);
+        for (int v : {10, 10, 0, 1}) sxPackNumber(w, v, kTagShort);
+        sxPackNumber(w, 1, kTagShort);
+        sxPackNumber(w, 0, kTagShort);
+        sxPackNumber(w, 0, kTagLong);
+        sxPackNumber(w, 400, kTagLong);
+        for (int i = 0; i < 200; i++) sxPackNumber(w, 1, kTagLong);
+      }),
+      element(5, [&](FileWalker* w) {  // a bitmap record longer than the element
+        header(w);
+        sxPackNumber(w, 100000, kTagLong);
+        sxPackBytes(w, "abc", 3);
+      }),
+  };
+  for (const std::string& bytes : cases) {
+    MemoryRef data = enginetest::RefHolding(g, bytes);
+    const int16_t error = enginetest::Raised(g, [&] {
+      FileWalker w;
+      sxStartUnpacking(&w, data);
+      sxDisposeReadEmbed(sxUnpackEmbedRecord(DocumentOf(ref), &w));
+      sxEndUnpacking(&w);
+    });
+    EXPECT_EQ(error, kErrCorruptElement);
+    UnuseAllMemory(g, GetMemoryRefID(data));
+    DisposeMemory(data);
+  }
+}
+
+}  // namespace
