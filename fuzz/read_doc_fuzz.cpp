@@ -1,5 +1,5 @@
-// Document files from outside: any bytes read through the standard handlers (line records and extra tab
-// stops included) into a fresh document. A document that reads is then used as the program would use
+// Document files from outside: any bytes read through the standard handlers (line records, embeds and
+// extra tab stops included) into a fresh document. A document that reads is then used as the program would use
 // one: every block laid out, every style run walked, everything selected, the document drawn into the
 // window's port, and saved again; what it saves must read once more.
 #include <cstring>
@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sxInitStandardHandlers(globals);
   sxSetHandler(globals, kKeyLines, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
   sxSetHandler(globals, 25, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
+  sxSetHandler(globals, 20, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
   StylerRef doc = fuzz::NewDocument(globals, 2000);
   StylerRef again = fuzz::NewDocument(globals, 2000);
   MemoryRef stream = sxAllocateNewRef(mem, 1, int32_t(size), 0, 0);
