@@ -66,8 +66,6 @@ void UnpackMarker(StylerDocument* doc, int16_t, FileWalker* walker, int32_t, voi
 // Bits of attributes2 that describe a moment, not the document: a drag in progress, a sheet being
 // applied, the undo-copy mark. The writer clears them and the reader masks them.
 constexpr int32_t kAttr2Transient = 0x00040000 | 0x00000100 | 0x00200000;
-// Bits that would make a read append records to tables the fresh document does not have.
-constexpr int32_t kAttr2AppendRecords = 0x0200 | 0x0400 | 0x0800;
 constexpr int32_t kAttr2Protected = 0x4000;
 constexpr int32_t kAttrKeptFromFile = int32_t(0xFF5AFFFF);
 constexpr int32_t kHeaderSizeEstimate = 1064;
@@ -116,7 +114,9 @@ void UnpackHeader(StylerDocument* doc, int16_t, FileWalker* w, int32_t, void*, i
   if (!Before(doc, kVersionAttributes2)) {
     const int32_t attributes2 = sxUnpackNumber(w);
     if (attributes2 & kAttr2Protected) sxFailure(MemOf(doc), kErrProtectedDocument, nullptr);
-    doc->attributes2 = attributes2 & ~(kAttr2Transient | kAttr2AppendRecords);
+    // The bits that once made a read append styles, paragraphs or fonts (0x0200, 0x0400, 0x0800) are kept
+    // but never acted on: a read fills a fresh document, whose tables the file's indexes describe.
+    doc->attributes2 = attributes2 & ~kAttr2Transient;
   }
   if (!Before(doc, kVersionOwnerKind)) {
     doc->owner_kind = sxUnpackNumber(w);

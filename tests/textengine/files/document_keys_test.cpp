@@ -262,7 +262,8 @@ TEST_F(DocumentKeys, IndexesAndValuesFromTheFileAreKeptInsideTheDocument) {
   EXPECT_FALSE(first.embed_ref);
   EXPECT_EQ(doc->insert_style, 0);
   EXPECT_EQ(doc->doc_info.host_hook_handle, 77u) << "the document's own hook, never the file's";
-  EXPECT_EQ(doc->attributes2, 0x1000) << "only persistent bits are kept";
+  EXPECT_EQ(doc->attributes2, 0x0200 | 0x0800 | 0x1000) << "transient bits are dropped";
+  EXPECT_EQ(GetMemorySize(doc->styles.get()), GetMemorySize(src->styles.get())) << "the append bits are not acted on";
   StylerRef fresh = ReadNew(bytes);
   EXPECT_EQ(DocumentOf(fresh)->doc_info.host_hook_handle, 0u);
 }
