@@ -27,6 +27,9 @@
 #include "textengine/document/document.h"
 #include "textengine/files/document_io.h"
 #include "textengine/files/file_handlers.h"
+#include "textengine/engine_startup.h"
+#include "textengine/files/embed_record.h"
+#include "../tests/textengine/files/document_builder.h"
 
 namespace {
 
@@ -230,6 +233,82 @@ void StreamSeeds() {
   fuzz::StopEngine(globals);
 }
 
+// Key-20 elements packed by the engine's embed packer: a polygon, a drawing list, a text and a bitmap.
+std::string EmbedElements(textengine::MemoryGlobals* mem) {
+  using namespace textengine;
+  std::string out;
+  auto ref_of = [&](const std::string& bytes) {
+    MemoryRef ref = sxAllocateNewRef(mem, 1, int32_t(bytes.size()), 0, 0);
+    std::memcpy(UseMemory(ref), bytes.data(), bytes.size());
+    UnuseMemory(ref);
+    return ref;
+  };
+  std::string poly(8 + 2 * 8, '\0'), list(8 + 28 + 32, '\0'), bitmap(48, '\x01');
+  poly[6] = 2;
+  list[6] = 2;
+  list[16] = 28;
+  list[8 + 28 + 8] = 32;
+  const std::pair<int32_t, std::string> kinds[] = {{6, poly}, {10, list}, {13, std::string(60, 'e')}, {5, bitmap}};
+  for (const auto& [type, data] : kinds) {
+    EmbedRecord e{};
+    e.record_version = 3;
+    e.type_word = type;
+    e.width = e.height = 16;
+    e.data_ref = ref_of(data);
+    MemoryRef colors = nullptr;
+    if (type == 5) {
+      colors = ref_of("colours");
+      const RefField field = colors;
+      std::memcpy(static_cast<uint8_t*>(UseMemory(e.data_ref.get())) + kBitmapColorOffset, &field, 4);
+      UnuseMemory(e.data_ref.get());
+    }
+    MemoryRef packed = sxAllocateNewRef(mem, 1, 0, 64, 0);
+    FileWalker w;
+    sxStartPacking(&w, packed);
+    sxPackEmbedRecord(&w, &e, 0x100 + type);
+    const int32_t size = sxEndPackedData(&w);
+    char header[kElementHeaderSize];
+    sxWriteElementHeader(20, size, 0, header);
+    out += std::string(header, kElementHeaderSize) + std::string(static_cast<char*>(UseMemory(packed)), size_t(size));
+    UnuseMemory(packed);
+    DisposeMemory(packed);
+    DisposeMemory(e.data_ref.get());
+    if (colors) DisposeMemory(colors);
+  }
+  return out;
+}
+
+// Document files saved by the engine's writer through the standard handlers (line records and extra tab
+// stops included) from the builder documents, and two of them cut short.
+void DocumentSeeds() {
+  using namespace textengine;
+  StylerGlobals* globals = fuzz::StartEngine(true);
+  MemoryGlobals* mem = globals->mem_globals.get();
+  sxInitStandardHandlers(globals);
+  sxSetHandler(globals, kKeyLines, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
+  sxSetHandler(globals, 25, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
+  sxSetHandler(globals, 20, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
+  for (int i = 0; i < docbuild::kBuilderDocuments; i++) {
+    docbuild::Recipe recipe = docbuild::BuilderRecipe(i);
+    if (recipe.text_bytes > 4000) recipe.text_bytes = 4000;  // seeds stay small
+    StylerRef doc = fuzz::NewDocument(globals, 2000);
+    docbuild::Build(doc, recipe);
+    MemoryRef stream = sxAllocateNewRef(mem, 1, 0, 0, 0);
+    int32_t position = 0;
+    if (sxSaveDoc(doc, &position, nullptr, 0, &sxMemoryWriteProc, stream, 0)) std::exit(1);
+    std::string bytes(size_t(GetByteSize(stream)), '\0');
+    std::memcpy(bytes.data(), UseMemory(stream), bytes.size());
+    UnuseMemory(stream);
+    const std::string name = "builder_" + std::to_string(i);
+    Write("read_doc_fuzz", name + ".stream", bytes);
+    if (i == 3 || i == 10) Write("read_doc_fuzz", name + "_cut.stream", bytes.substr(0, bytes.size() * 2 / 3));
+    if (i == 1) Write("read_doc_fuzz", "embeds.stream", bytes + EmbedElements(mem));
+    DisposeMemory(stream);
+    sxDispose(doc);
+  }
+  fuzz::StopEngine(globals);
+}
+
 // Every format the codec layer writes, from one small image with a gradient, hard edges and some
 // transparency, and a black-and-white one for MacPaint.
 void ImageSeeds() {
@@ -383,6 +462,7 @@ int main(int argc, char** argv) {
   AppleEventSeeds();
   PrintSeeds();
   StreamSeeds();
+  DocumentSeeds();
   EditScriptSeeds();
   TextQuerySeeds();
   ImageSeeds();

@@ -16,6 +16,7 @@
 #include "textengine/engine_startup.h"
 #include "textengine/files/document_io.h"
 #include "textengine/files/document_io_internal.h"
+#include "textengine/files/key_contents_internal.h"
 #include "textengine/layout/block_layout.h"
 #include "textengine/layout/shapes.h"
 
@@ -205,6 +206,7 @@ void AdoptReadContents(StylerRef target_ref, StylerRef read_ref) {
   adopted.hooks = old.hooks;
   adopted.lock_id = old.lock_id;
   adopted.merge_copy = old.merge_copy;
+  adopted.doc_info.host_hook_handle = old.doc_info.host_hook_handle;  // never a value from a file
   adopted.attributes = (adopted.attributes & ~kAttrSharedDevice) | (old.attributes & kAttrSharedDevice);
   StylerDocument discarded = old;
   discarded.own_ref = read_ref;
@@ -227,16 +229,6 @@ void AdoptReadContents(StylerRef target_ref, StylerRef read_ref) {
 }
 
 // ---- finishing ----
-
-void RepairRuns(MemoryRef runs_ref, int32_t records, int32_t text_size) {
-  const int32_t n = GetMemorySize(runs_ref);
-  if (n == 0) return;
-  StyleRun* runs = static_cast<StyleRun*>(UseMemory(runs_ref));
-  for (int32_t i = 0; i < n; i++)
-    if (runs[i].index >= records) runs[i].index = 0;
-  runs[n - 1].offset = text_size + 2;
-  UnuseMemory(runs_ref);
-}
 
 // A resolution's half that cannot be a denominator is taken from the device.
 int32_t ResolutionHalf(int32_t file, int32_t device) { return file > 0 && file <= 0x7FFF ? file : device; }
@@ -418,9 +410,8 @@ void sxFinishRead(StylerDocument* doc, MemoryRef working) {
   StylerGlobals* g = doc->globals.get();
   doc->view_scale = doc->scale;
   doc->caret_memory = LongPoint{0, 0};
+  sxCheckReadDocument(doc, working);
   const int32_t text_size = doc->text_size;
-  RepairRuns(doc->style_runs.get(), GetMemorySize(doc->styles.get()), text_size);
-  RepairRuns(doc->par_runs.get(), GetMemorySize(doc->pars.get()), text_size);
   RescaleToDevice(doc);
   SettleTextblocks(doc, working, text_size);
   FileHandler mapping;
@@ -459,11 +450,12 @@ __attribute__((noinline)) bool RunRead(ReadJob* job, MemoryGlobals* mem) {
   if (!SX_PROTECT(mem, frame)) return false;
   StylerGlobals* g = job->target->globals.get();
   ReadState& s = job->state;
+  // The globals' list, made before anything is made under the read document's id: it must outlive it.
+  if (!g->file_handlers) sxInitStandardHandlers(g);
   job->read_ref = MakeReadDocument(job->target);
   StylerDocument* doc = UseDocument(job->read_ref);
   s.main = s.current = doc;
   doc->attributes |= kAttrReading;
-  if (!g->file_handlers) sxInitStandardHandlers(g);
   s.working = sxCopyHandlerList(g, job->keys, job->num_keys);
   mem->current_memory_id = doc->memory_id;
   for (CharLocCache& entry : doc->char_loc_cache) EmptyCharLocCache(entry);

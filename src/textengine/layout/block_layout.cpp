@@ -375,7 +375,8 @@ int32_t BuildOneLine(BlockLayout* st) {
   const int32_t first = LineIndex(st);
   const int32_t start = info.line->offset;
   const int32_t rest = st->length - start;
-  info.max_chars = doc->doc_info.max_line_chars > 0 ? std::min(doc->doc_info.max_line_chars, rest) : rest;
+  const int32_t max_line_chars = doc->doc_info.max_line_chars;  // a packed field: copied, never bound
+  info.max_chars = max_line_chars > 0 ? std::min(max_line_chars, rest) : rest;
   Hook<kLineHook>(doc)(doc, &info, 1);
   st->tries = 0;
   st->narrowed = false;

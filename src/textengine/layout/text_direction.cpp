@@ -28,8 +28,10 @@ const LineStart* RunStart(const LineStart* piece) { return piece - (sxRunLength(
 // trailing blanks hang past the edge) keeps its start inside the wrap: mirrored whole, its first
 // characters would lie outside it and be clipped.
 int32_t MirrorShift(const Rectangle* wrap, int32_t left, int32_t right) {
-  const int32_t shift = wrap->left + wrap->right - right - left;
-  return left >= wrap->left && left + shift < wrap->left ? wrap->left - left : shift;
+  // In 64 bits: areas read from a file may lie anywhere in the 32-bit plane.
+  const int64_t shift = int64_t(wrap->left) + wrap->right - right - left;
+  const int64_t moved = left >= wrap->left && left + shift < wrap->left ? int64_t(wrap->left) - left : shift;
+  return int32_t(std::clamp<int64_t>(moved, INT32_MIN, INT32_MAX));
 }
 
 // The extent of the whole run that starts at first.

@@ -1,0 +1,92 @@
+// Document files from outside: any bytes read through the standard handlers (line records, embeds and
+// extra tab stops included) into a fresh document. A document that reads is then used as the program would use
+// one: every block laid out, every style run walked, everything selected, the document drawn into the
+// window's port, and saved again; what it saves must read once more.
+#include <cstring>
+
+#include "target_support.h"
+#include "textengine/core/failure.h"
+#include "textengine/document/display.h"
+#include "textengine/document/document.h"
+#include "textengine/document/document_access.h"
+#include "textengine/document/text_blocks.h"
+#include "textengine/editing/selection.h"
+#include "textengine/engine_startup.h"
+#include "textengine/files/document_io.h"
+#include "textengine/files/file_handlers.h"
+#include "textengine/styles/char_styles.h"
+#include "textengine/styles/paragraphs.h"
+#include "textengine/styles/style_walk.h"
+
+using namespace textengine;
+
+namespace {
+
+#define CHECK(condition) FUZZ_CHECK("read_doc_fuzz", condition)
+
+void UseDocumentRead(StylerRef ref) {
+  StylerDocument* doc = UseDocument(ref);
+  const int32_t size = doc->text_size;
+  const int32_t blocks = GetMemorySize(doc->textblocks.get());
+  UnuseDocument(ref);
+  for (int32_t i = 0; i < blocks; i++) {
+    doc = UseDocument(ref);
+    Textblock block;
+    GetMemoryRecord(doc->textblocks.get(), i, &block);
+    UnuseDocument(ref);
+    Textblock laid_out;
+    sxGetTextblock(ref, block.begin, &laid_out, 1);
+  }
+  doc = UseDocument(ref);
+  StyleWalk walk;
+  sxPrepareStyleWalk(doc, 0, &walk, 1);
+  for (int32_t runs = 0; runs < 1000000 && sxWalkNextStyle(&walk); runs++) {}
+  sxPrepareStyleWalk(doc, 0, nullptr, 1);
+  const int32_t styles = GetMemorySize(doc->styles.get()), pars = GetMemorySize(doc->pars.get());
+  UnuseDocument(ref);
+  for (int16_t i = 0; i < styles && i < 2000; i++) {
+    StyleInfo style;
+    sxGetStyleInfoRec(ref, i, &style);
+  }
+  for (int16_t i = 0; i < pars && i < 2000; i++) {
+    ParInfo par;
+    sxGetParInfoRec(ref, i, &par);
+  }
+  sxSetSelection(ref, 0, size, 0, 0);
+  sxDisplay(ref, nullptr, nullptr, nullptr, nullptr, 2);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::StartInput();
+  (void)fuzz::DocumentWindow();
+  StylerGlobals* globals = fuzz::StartEngine();
+  MemoryGlobals* mem = globals->mem_globals.get();
+  sxInitStandardHandlers(globals);
+  sxSetHandler(globals, kKeyLines, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
+  sxSetHandler(globals, 25, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
+  sxSetHandler(globals, 20, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
+  StylerRef doc = fuzz::NewDocument(globals, 2000);
+  StylerRef again = fuzz::NewDocument(globals, 2000);
+  MemoryRef stream = sxAllocateNewRef(mem, 1, int32_t(size), 0, 0);
+  MemoryRef saved = sxAllocateNewRef(mem, 1, 0, 0, 0);
+  if (doc && again && stream && saved) {
+    if (size) std::memcpy(UseMemory(stream), data, size);
+    UnuseMemory(stream);
+    int32_t position = 0;
+    if (sxReadDoc(doc, &position, nullptr, 0, &sxMemoryReadProc, stream) == 0) {
+      UseDocumentRead(doc);
+      position = 0;
+      CHECK(sxSaveDoc(doc, &position, nullptr, 0, &sxMemoryWriteProc, saved, 0) == 0);
+      position = 0;
+      CHECK(sxReadDoc(again, &position, nullptr, 0, &sxMemoryReadProc, saved) == 0);
+    }
+  }
+  if (saved) DisposeMemory(saved);
+  if (stream) DisposeMemory(stream);
+  if (again) sxDispose(again);
+  if (doc) sxDispose(doc);
+  fuzz::StopEngine(globals);
+  return 0;
+}

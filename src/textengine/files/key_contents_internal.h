@@ -1,0 +1,64 @@
+// What the per-key packers and unpackers share: the version gates, count checks and the rows of each
+// group of keys.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <iterator>
+
+#include "textengine/core/failure.h"
+#include "textengine/core/records.h"
+#include "textengine/files/file_handlers.h"
+#include "textengine/files/stream_format.h"
+
+namespace textengine {
+
+// File versions at which the stored forms changed (the document's `version` holds the one being read).
+enum : int32_t {
+  kVersionDefTabSpace = 8,            // paragraph records carry def_tab_space
+  kVersionTwoCarets = 10,             // selection points carry two caret longs
+  kVersionFontType = 0x100,           // font records carry their last two numbers
+  kVersionStyleSlots32 = 0x101,       // 32 style slots (16 before)
+  kVersionSmallCaps = 0x10000,        // style records carry small_caps_index
+  kVersionAttributes2 = 0x1000B,      // header attributes2; no face_bits pair in styles; paragraph +560
+  kVersionByteBlockNumbers = 0x1000B, // exactly this version: five numbers stored as byte blocks
+  kVersionEmbedRecord3 = 0x1000C,     // embed record version and second inline block; par +4; vis_top_left
+  kVersionAltFontName = 0x1000E,      // font records carry alt_name
+  kVersionOwnerKind = 0x10010,        // header owner_kind, d, e; more style, paragraph, font and DocInfo fields
+  kVersionDocInfoRefs = 0x10011,      // DocInfo tail; first records' use_count not raised
+  kVersionBlockTrailer = 0x10012,     // text-block records carry a trailing number
+};
+
+inline bool Before(const StylerDocument* doc, int32_t version) { return doc->version < version; }
+
+inline MemoryGlobals* MemOf(StylerDocument* doc) { return doc->globals->mem_globals.get(); }
+
+// Raises kErrCorruptElement.
+[[noreturn]] void CorruptKey(StylerDocument* doc);
+
+// A count from element info, checked against what the rest of the element unpacks to: each record takes
+// at least min_unpacked bytes (0 < count only when there is room for every one).
+int32_t CheckedCount(StylerDocument* doc, const FileWalker* walker, int32_t count, int32_t min_unpacked);
+
+// A number that exactly version 0x1000B stores as a byte block copied into the field.
+int32_t UnpackGatedLong(StylerDocument* doc, FileWalker* walker);
+
+// Whether the rest of the element holds more than its terminator.
+inline bool MoreData(const FileWalker* w) { return w->repeats > 0 || w->left > 1; }
+
+// The rows of each group (each file registers its keys).
+extern const KeyContents kTextKeyContents[];      // 1, 2, 3, 4, 5, 12
+extern const int kTextKeyCount;
+extern const KeyContents kRecordKeyContents[];    // 6, 7, 8, 25
+extern const int kRecordKeyCount;
+extern const KeyContents kEmbedKeyContents[];     // 20
+extern const int kEmbedKeyCount;
+
+// TabStop form: four longs in the order +0, +8, +4, +12.
+void PackTabStop(FileWalker* walker, const TabStop& tab);
+void UnpackTabStop(StylerDocument* doc, FileWalker* walker, TabStop* tab);
+
+// The checks that make what was read a sound document (read_checks.cpp); raises kErrCorruptElement for
+// text blocks that cannot be made whole.
+void sxCheckReadDocument(StylerDocument* doc, MemoryRef working);
+
+}  // namespace textengine
