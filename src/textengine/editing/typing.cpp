@@ -282,6 +282,9 @@ void sxInsertKeyRun(StylerDocument* doc, const StyleInfo* insert_style, const ui
                     int32_t count, int16_t draw_mode) {
   if (count <= 0) return;
   RaiseChangeCounter(doc);
+  // The blocks are normalised after the keys went in, and that can fail: a run that will normalise goes in
+  // under the journal (once per few hundred typed bytes, so typing itself stays cheap).
+  const bool journaled = doc->edit_bytes + count > kNormaliseAfterBytes && BeginJournaledEdit(doc);
   const bool deleted = sxHasSelectedRange(doc);
   if (deleted) DeleteOf(doc, nullptr, 0);
   const int32_t s = sxSelectionStart(doc);
@@ -292,6 +295,7 @@ void sxInsertKeyRun(StylerDocument* doc, const StyleInfo* insert_style, const ui
   sxClearLineEnd(doc);
   bool whole = deleted;
   if (doc->edit_bytes > kNormaliseAfterBytes && sxNormaliseTextblocks(doc)) whole = true;
+  EndJournaledEdit(journaled);
   if (!drawing) return;
   int16_t mode = draw_mode;
   if (mode == kDrawDefault) {

@@ -344,6 +344,7 @@ void SaveStyleTables(StylerDocument* doc, MemoryRef rec) {
   MemoryCopy(doc->par_runs.get(), shell->par_runs.get());
   shell->text_size = doc->text_size;
   sxForgetStyleIndex(shell->styles.get());
+  sxForgetParIndex(shell->pars.get());
   for (int32_t i = 0, n = GetMemorySize(shell->styles.get()); i < n; i++) {
     StyleInfo* style = static_cast<StyleInfo*>(UseMemoryRecordAt(shell->styles.get(), i, 0, 1));
     StyleProc<kStyleDuplicateProc>(style)(doc, shell, kReasonFormatUndo, shell->styles.get(), style);
@@ -678,6 +679,7 @@ void RestoreStyleTables(StylerDocument* doc, const UndoRecord& u) {
   MemoryCopy(saved->style_runs.get(), doc->style_runs.get());
   MemoryCopy(saved->par_runs.get(), doc->par_runs.get());
   sxForgetStyleIndex(doc->styles.get());
+  sxForgetParIndex(doc->pars.get());
   for (int32_t i = 0, n = GetMemorySize(doc->styles.get()); i < n; i++) {
     StyleInfo* style = static_cast<StyleInfo*>(UseMemoryRecordAt(doc->styles.get(), i, 0, 1));
     StyleProc<kStyleDuplicateProc>(style)(saved, doc, kReasonFormatUndo, doc->styles.get(), style);

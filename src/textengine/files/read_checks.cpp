@@ -206,6 +206,9 @@ void sxCheckReadDocument(StylerDocument* doc, MemoryRef working) {
   CheckStyles(doc);
   CheckPars(doc);
   CheckSelection(doc);
+  // The tables' records were read and repaired in place: the find-or-add indexes start again from them.
+  sxForgetStyleIndex(doc->styles.get());
+  sxForgetParIndex(doc->pars.get());
 }
 
 }  // namespace textengine

@@ -1,6 +1,7 @@
 #include "textengine/styles/justify.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "macshim/fixedmath/FixMath.h"
@@ -11,16 +12,20 @@ namespace {
 
 constexpr uint16_t kNoSpreadFlags = LINE_PAGE_BREAK | LINE_CONTAINER_BREAK | LINE_ENDS_LINE_BREAK | LINE_ENDS_PAR;
 
+// Coordinates come from areas and paragraph formats that files and callers give: sums far out in the
+// plane stop at the 32-bit limits instead of wrapping.
+int32_t Saturated(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 void MoveRight(LineStart* piece, int32_t dx) {
-  piece->bounds.left += dx;
-  piece->bounds.right += dx;
+  piece->bounds.left = Saturated(int64_t(piece->bounds.left) + dx);
+  piece->bounds.right = Saturated(int64_t(piece->bounds.right) + dx);
 }
 
 // A piece's share of the spread: moved when it neither starts the line nor stretches, else its right
 // edge grows when it ends the line.
 void Widen(LineStart* piece, int32_t add) {
   if (!(piece->line_flags & (LINE_START | LINE_STRETCH))) MoveRight(piece, add);
-  else if (piece->line_flags & LINE_END) piece->bounds.right += add;
+  else if (piece->line_flags & LINE_END) piece->bounds.right = Saturated(int64_t(piece->bounds.right) + add);
 }
 
 // Spreads slack over pieces [start, end): each piece's width as a share of the span, the fractions
@@ -29,7 +34,7 @@ void Widen(LineStart* piece, int32_t add) {
 void Spread(LineStart* pieces, int32_t start, int32_t end, int32_t slack) {
   const int32_t sign = slack < 0 ? -1 : 1;
   const int32_t magnitude = std::abs(slack);
-  const int32_t span = pieces[end - 1].bounds.right - pieces[start].bounds.left;
+  const int32_t span = Saturated(int64_t(pieces[end - 1].bounds.right) - pieces[start].bounds.left);
   if (span <= 0) return;
   const Fixed total = Fixed(magnitude) << 16;
   int32_t moved = 0, spread = 0, last_share = -1, last_add = 0;
@@ -99,7 +104,7 @@ void sxStandardJustifyProc(StylerDocument* doc, LineInfo* info, LineStart* first
   // an exclusion inside the line does not end the text.
   const int32_t segment_end = last + 1 <= info->line ? block->begin + (last + 1)->offset : block->begin + last->offset + 1;
 
-  int32_t above = 0, below = 0;
+  int64_t above = 0, below = 0;
   if ((line_first->line_flags & LINE_PAR_START) && par->space_before != 0) {
     bool skip = line_first->offset == 0 && block->begin == 0;
     if (!skip && (doc->doc_info.info_flags & kInfoRepeatDown)) {
@@ -110,20 +115,20 @@ void sxStandardJustifyProc(StylerDocument* doc, LineInfo* info, LineStart* first
   }
   if (last->line_flags & LINE_ENDS_PAR) below = par->space_after;
   if (par->line_spacing != 0) {
-    const int32_t h = first->bounds.bottom - first->bounds.top;
-    below += int16_t(FixMul(Fixed(h) << 16, par->line_spacing) >> 16) - h;
+    const int32_t h = Saturated(int64_t(first->bounds.bottom) - first->bounds.top);
+    below += int16_t(FixMul(Fixed(uint32_t(h) << 16), par->line_spacing) >> 16) - int64_t(h);
   }
   if (above != 0 || below != 0) {
     for (LineStart* p = first; p <= last; p++) {
-      p->bounds.bottom += above + below;
+      p->bounds.bottom = Saturated(p->bounds.bottom + above + below);
       p->baseline = int16_t(p->baseline + below);
     }
-    segment->bottom += above + below;
+    segment->bottom = Saturated(segment->bottom + above + below);
   }
 
   const int16_t justification = par->justification;
   if (justification == kJustifyLeft) return;
-  int32_t slack = segment->right - last->bounds.right;
+  int32_t slack = Saturated(int64_t(segment->right) - last->bounds.right);
   if (slack < 0 && justification != kJustifyFull) slack = 0;
   int32_t shift = 0;
   if (justification == kJustifyCentre) shift = slack / 2;
@@ -135,7 +140,7 @@ void sxStandardJustifyProc(StylerDocument* doc, LineInfo* info, LineStart* first
       if (first[k].line_flags & LINE_TAB) start = k + 1;
     if (num_pieces == 1 && start == 0) {
       first->piece_extra = sxEncodeExtra(slack);
-      first->bounds.right += slack;
+      first->bounds.right = Saturated(int64_t(first->bounds.right) + slack);
     } else if (start < num_pieces) {
       Spread(first, start, num_pieces, slack);
     }

@@ -454,10 +454,15 @@ TEST_F(Insertion, ABlockSplitThatRunsShortOfMemoryKeepsTheWholeText) {
   globals->max_block_size = 64;  // every insertion below splits the block it lands in
   Put(std::string(50, 'a'));
   const std::string before = Text();
-  // Data is split under the journal (a failure takes it out again); typed keys are split after they
-  // went in, once enough bytes went in since the last split (the split alone fails, the keys stay).
+  // Data is split under the journal (a failure takes it out again); so are typed keys that run past the
+  // bytes allowed between two splits.
   for (const bool typed : {false, true}) {
     SCOPED_TRACE(typed ? "typed" : "data");
+    if (Text() != before) {  // what the last case put in goes out again
+      Select(20, int32_t(20 + Text().size() - before.size()));
+      Type("\x7F");
+      ASSERT_EQ(Text(), before);
+    }
     bool kept_after_failure = false;
     for (Size limit = 0; limit < 200000; limit += 8) {
       Select(20, 20);
@@ -477,14 +482,14 @@ TEST_F(Insertion, ABlockSplitThatRunsShortOfMemoryKeepsTheWholeText) {
       ASSERT_EQ(text, before.substr(0, 20) + std::string(in, 'x') + before.substr(20)) << "limit " << limit;
       ExpectConsistent(text);
       if (g->last_error == 0) break;
-      if (in > 0) {  // the text went in before the split failed: start again from the same text
+      if (in > 0) {  // the text went in though the split failed: start again from the same text
         kept_after_failure = true;
         Select(20, int32_t(20 + in));
         Type("\x7F");
         ASSERT_EQ(Text(), before);
       }
     }
-    EXPECT_EQ(kept_after_failure, typed);
+    EXPECT_FALSE(kept_after_failure);
   }
 }
 
