@@ -1,7 +1,7 @@
 // Document files from outside: any bytes read through the standard handlers (line records, embeds and
 // extra tab stops included) into a fresh document. A document that reads is then used as the program would use
-// one: every block laid out, every style run walked, everything selected, the document drawn into the
-// window's port, and saved again; what it saves must read once more.
+// one: every block laid out, every style run walked, everything selected, copied and pasted into another
+// document, the document drawn into the window's port, and saved again; what it saves must read once more.
 #include <cstring>
 
 #include "target_support.h"
@@ -10,6 +10,7 @@
 #include "textengine/document/document.h"
 #include "textengine/document/document_access.h"
 #include "textengine/document/text_blocks.h"
+#include "textengine/editing/clipboard.h"
 #include "textengine/editing/selection.h"
 #include "textengine/engine_startup.h"
 #include "textengine/files/document_io.h"
@@ -69,14 +70,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sxSetHandler(globals, 20, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
   StylerRef doc = fuzz::NewDocument(globals, 2000);
   StylerRef again = fuzz::NewDocument(globals, 2000);
+  StylerRef pasted = fuzz::NewDocument(globals, 2000);
   MemoryRef stream = sxAllocateNewRef(mem, 1, int32_t(size), 0, 0);
   MemoryRef saved = sxAllocateNewRef(mem, 1, 0, 0, 0);
-  if (doc && again && stream && saved) {
+  if (doc && again && pasted && stream && saved) {
     if (size) std::memcpy(UseMemory(stream), data, size);
     UnuseMemory(stream);
     int32_t position = 0;
     if (sxReadDoc(doc, &position, nullptr, 0, &sxMemoryReadProc, stream) == 0) {
       UseDocumentRead(doc);
+      if (StylerRef copy = sxCopy(doc, nullptr)) {
+        NativeFailureFrame frame;
+        if (SX_PROTECT(mem, frame)) {
+          sxPaste(pasted, copy, -1, 0, 0);
+          sxSuccess(mem);
+        }
+        sxDispose(copy);
+      }
       position = 0;
       CHECK(sxSaveDoc(doc, &position, nullptr, 0, &sxMemoryWriteProc, saved, 0) == 0);
       position = 0;
@@ -85,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (saved) DisposeMemory(saved);
   if (stream) DisposeMemory(stream);
+  if (pasted) sxDispose(pasted);
   if (again) sxDispose(again);
   if (doc) sxDispose(doc);
   fuzz::StopEngine(globals);

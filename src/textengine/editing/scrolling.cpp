@@ -405,8 +405,12 @@ void sxSetScrollAlign(StylerRef ref, int16_t align_h, int16_t align_v) {
       const int16_t k = int16_t(n - 1);
       if (k > 0) *mask = int32_t(uint32_t(-1) << (k % 32));
     };
-    set(align_h, &doc->align_mask_h);
-    set(align_v, &doc->align_mask_v);
+    // The masks sit unaligned in the packed document record: set through copies.
+    int32_t mask_h = doc->align_mask_h, mask_v = doc->align_mask_v;
+    set(align_h, &mask_h);
+    set(align_v, &mask_v);
+    doc->align_mask_h = mask_h;
+    doc->align_mask_v = mask_v;
     return 0;
   });
 }

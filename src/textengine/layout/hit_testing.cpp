@@ -321,8 +321,8 @@ void sxStandardPointProc(StylerDocument* doc, LongPoint* point, int16_t point_fl
     const int32_t* spread_positions = nullptr;
     const int32_t extra = sxDecodeExtra(record.piece_extra);
     if (extra != 0 && full_end - begin < 0x7FFF) {
-      LineStart piece = record;
-      spread = sxBuildCharLocs(doc, block, &piece, int16_t(full_end - begin), int16_t(extra), 0);
+      // Measured in place: the measure looks at the record after the piece.
+      spread = sxBuildCharLocs(doc, block, const_cast<LineStart*>(&record), int16_t(full_end - begin), int16_t(extra), 0);
       spread_positions = static_cast<const int32_t*>(UseMemory(spread));
     }
     for (int32_t k = begin + 1; k <= end; k++) {
