@@ -270,22 +270,7 @@ StylerRef CopyOf(StylerDocument* doc, const SelectPair* pair) {
 }
 
 StylerRef sxCopy(StylerRef ref, const SelectPair* pair) {
-  StylerDocument* doc = UseDocument(ref);
-  if (!doc) return nullptr;
-  MemoryGlobals* mem = Mem(doc);
-  const int32_t lock = HeaderOf(ref)->lock_count;
-  volatile StylerRef copy = nullptr;
-  NativeFailureFrame frame;
-  if (SX_PROTECT(mem, frame)) {
-    copy = CopyOf(doc, pair);
-    sxSuccess(mem);
-  } else {
-    copy = nullptr;
-    // The source's memory is let go as it was at the call.
-    while (HeaderOf(ref)->lock_count > lock) UnuseMemory(ref);
-  }
-  UnuseDocument(ref);
-  return copy;
+  return RunMakingCall(ref, true, [&](StylerDocument* doc) { return CopyOf(doc, pair); });
 }
 
 StylerRef sxCut(StylerRef ref, const SelectPair* pair, int16_t draw_mode) {

@@ -106,4 +106,27 @@ int32_t RunEditCall(StylerRef ref, bool flush_keys, int32_t failed_result, Body&
   return result;
 }
 
+// Runs body(doc) for a call that makes something (a copy, an undo record) and changes nothing in the
+// document: nil when ref is no document or the body failed, and after a failure the document's memory
+// is let go as it was at the call.
+template <class Body>
+auto RunMakingCall(StylerRef ref, bool flush_keys, Body&& body) -> decltype(body(static_cast<StylerDocument*>(nullptr))) {
+  using Made = decltype(body(static_cast<StylerDocument*>(nullptr)));
+  StylerDocument* doc = flush_keys ? UseDocument(ref) : UseDocumentAsIs(ref);
+  if (!doc) return nullptr;
+  MemoryGlobals* mem = doc->globals->mem_globals.get();
+  const int32_t lock = HeaderOf(ref)->lock_count;
+  volatile Made made = nullptr;
+  NativeFailureFrame frame;
+  if (SX_PROTECT(mem, frame)) {
+    made = body(doc);
+    sxSuccess(mem);
+  } else {
+    made = nullptr;
+    while (HeaderOf(ref)->lock_count > lock) UnuseMemory(ref);
+  }
+  UnuseDocument(ref);
+  return made;
+}
+
 }  // namespace textengine

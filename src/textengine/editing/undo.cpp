@@ -533,21 +533,7 @@ MemoryRef PrepareUndoOf(StylerDocument* doc, int16_t verb, intptr_t data) {
 }
 
 MemoryRef sxPrepareUndo(StylerRef ref, int16_t verb, intptr_t data) {
-  StylerDocument* doc = UseDocumentAsIs(ref);
-  if (!doc) return nullptr;
-  MemoryGlobals* mem = Mem(doc);
-  const int32_t lock = HeaderOf(ref)->lock_count;
-  volatile MemoryRef rec = nullptr;
-  NativeFailureFrame frame;
-  if (SX_PROTECT(mem, frame)) {
-    rec = PrepareUndoOf(doc, verb, data);
-    sxSuccess(mem);
-  } else {
-    rec = nullptr;
-    while (HeaderOf(ref)->lock_count > lock) UnuseMemory(ref);
-  }
-  UnuseDocument(ref);
-  return rec;
+  return RunMakingCall(ref, false, [&](StylerDocument* doc) { return PrepareUndoOf(doc, verb, data); });
 }
 
 namespace {
