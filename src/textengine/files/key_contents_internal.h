@@ -54,6 +54,9 @@ extern const KeyContents kEmbedKeyContents[];     // 20
 extern const int kEmbedKeyCount;
 
 // TabStop form: four longs in the order +0, +8, +4, +12.
+// The text ref of block i of the list, made empty when the block has none yet.
+MemoryRef BlockTextOf(StylerDocument* doc, MemoryRef list, int32_t i);
+
 void PackTabStop(FileWalker* walker, const TabStop& tab);
 void UnpackTabStop(StylerDocument* doc, FileWalker* walker, TabStop* tab);
 

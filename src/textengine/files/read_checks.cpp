@@ -57,15 +57,9 @@ void CheckTextblocks(StylerDocument* doc, MemoryRef working) {
   const bool strict = StandardReader(g, working, kKeyText);
   int64_t at = 0;
   for (int32_t i = 0, n = GetMemorySize(list); i < n; i++) {
+    const int32_t length = GetByteSize(BlockTextOf(doc, list, i));
     Textblock b;
     GetMemoryRecord(list, i, &b);
-    if (!b.text) {
-      MemoryRef text = sxAllocateNewRef(MemOf(doc), 1, 0, 64, 0);
-      static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1))->text = text;
-      UnuseMemory(list);
-      b.text = text;
-    }
-    const int32_t length = GetByteSize(b.text.get());
     if (strict && (b.begin != at || int64_t(b.end) - b.begin != length)) CorruptKey(doc);
     if (length > kMaxBlockBytes) CorruptKey(doc);
     Textblock* record = static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1));

@@ -155,15 +155,7 @@ void UnpackText(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_inf
     UnuseMemory(list);
     doc->text_size += size;
   }
-  Textblock block;
-  GetMemoryRecord(list, i, &block);
-  if (!block.text) {
-    MemoryRef text = sxAllocateNewRef(MemOf(doc), 1, 0, 64, 0);
-    static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1))->text = text;
-    UnuseMemory(list);
-    block.text = text;
-  }
-  sxUnpackRefBytes(w, block.text.get());
+  sxUnpackRefBytes(w, BlockTextOf(doc, list, i));
 }
 
 // ---- key 3 ----
@@ -292,5 +284,15 @@ const KeyContents kTextKeyContents[] = {
     {12, PackSelection, UnpackSelection},
 };
 const int kTextKeyCount = int(std::size(kTextKeyContents));
+
+MemoryRef BlockTextOf(StylerDocument* doc, MemoryRef list, int32_t i) {
+  Textblock block;
+  GetMemoryRecord(list, i, &block);
+  if (block.text) return block.text.get();
+  MemoryRef text = sxAllocateNewRef(MemOf(doc), 1, 0, 64, 0);
+  static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1))->text = text;
+  UnuseMemory(list);
+  return text;
+}
 
 }  // namespace textengine
