@@ -1,5 +1,6 @@
 // The writer: the signature, then the elements of every handler of the working list.
 #include <cstring>
+#include <vector>
 
 #include "textengine/core/failure.h"
 #include "textengine/core/file_procs.h"
@@ -93,6 +94,64 @@ int16_t sxWriteElement(StylerDocument* doc, int16_t key, const void* data, int32
 
 namespace {
 
+// A save through the standard file proc gathers its elements in memory and writes them in large pieces:
+// two small writes per element would make the save as slow as the file system's calls. The bytes reach
+// the file at the positions the proc was given; a header rewritten over bytes still gathered is patched
+// in place. An error of a held write surfaces when the bytes are written (at the latest when the save
+// ends), and fails the save as it would have failed the element.
+struct GatheredWrite {
+  MemoryRef stream = nullptr;
+  int32_t start = 0;
+  std::vector<char> bytes;
+  int16_t error = 0;     // kept: once a write failed, every later one fails with it
+  int32_t failed_at = 0;  // where the bytes of the failed write began
+  GatheredWrite* outer = nullptr;
+};
+constexpr size_t kGatherLimit = 1 << 20;
+GatheredWrite* gathered_writes = nullptr;
+
+int16_t WriteGathered(GatheredWrite* w) {
+  if (w->error || w->bytes.empty()) return w->error;
+  int32_t position = w->start, size = int32_t(w->bytes.size());
+  w->error = sxStandardWriteProc(w->bytes.data(), kIOBuffer, &position, &size, w->stream);
+  w->failed_at = w->start;
+  w->bytes.clear();
+  return w->error;
+}
+
+int16_t GatheringWriteProc(void* data, int16_t verb, int32_t* position, int32_t* size, MemoryRef stream) {
+  GatheredWrite* w = gathered_writes;
+  while (w && w->stream != stream) w = w->outer;
+  if (!w || verb != kIOBuffer || *size < 0) {
+    if (w) {
+      if (int16_t err = WriteGathered(w)) return err;
+    }
+    return sxStandardWriteProc(data, verb, position, size, stream);
+  }
+  const int64_t at = *position, end = at + *size, held_end = int64_t(w->start) + int64_t(w->bytes.size());
+  if (!w->bytes.empty() && at >= w->start && end <= held_end) {
+    std::memcpy(w->bytes.data() + (at - w->start), data, size_t(*size));
+  } else {
+    if (w->bytes.empty() || at != held_end || w->bytes.size() + size_t(*size) > kGatherLimit) {
+      if (int16_t err = WriteGathered(w)) return err;
+      if (size_t(*size) >= kGatherLimit) return sxStandardWriteProc(data, verb, position, size, stream);
+      w->start = *position;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    w->bytes.insert(w->bytes.end(), bytes, bytes + *size);
+  }
+  *position += *size;
+  return 0;
+}
+
+// The standard file proc of a save in progress on this stream gathers.
+StreamIOProc* Gathering(StreamIOProc* proc, MemoryRef stream) {
+  if (proc != &sxStandardWriteProc) return proc;
+  for (GatheredWrite* w = gathered_writes; w; w = w->outer)
+    if (w->stream == stream) return &GatheringWriteProc;
+  return proc;
+}
+
 struct ElementLoop {
   StylerDocument* doc;
   MemoryRef working;
@@ -146,8 +205,18 @@ int16_t sxWriteHandlerElements(StylerDocument* doc, MemoryRef working, const Fil
   const RefField own_list = g->file_handlers;
   if (working) g->file_handlers = working;
   *reported_size = 0;
-  ElementLoop loop{doc, working, record, scratch, write_proc, write_proc ? write_proc : WriteProcOf(*record),
-                   position, stream, extra, reported_size, element_info, 0};
+  ElementLoop loop{doc,
+                   working,
+                   record,
+                   scratch,
+                   Gathering(write_proc ? write_proc : &sxStandardWriteProc, stream),
+                   Gathering(write_proc ? write_proc : WriteProcOf(*record), stream),
+                   position,
+                   stream,
+                   extra,
+                   reported_size,
+                   element_info,
+                   0};
   const bool finished = RunElementLoop(&loop, mem);
   g->file_handlers = own_list;
   if (!finished) sxFailure(mem, mem->last_error, mem->failed_ref);
@@ -168,6 +237,7 @@ struct SaveJob {
   MemoryRef working;
   MemoryRef scratch;
   int32_t total;
+  GatheredWrite* gathered;
 };
 
 __attribute__((noinline)) bool RunSave(SaveJob* job, MemoryGlobals* mem) {
@@ -221,6 +291,7 @@ __attribute__((noinline)) bool RunSave(SaveJob* job, MemoryGlobals* mem) {
     done = HeldBelow(done + reported, total);
     ReportProgress(doc, kWaitSaving, done, total);
   }
+  if (job->gathered) RaiseIf(mem, WriteGathered(job->gathered));
   DisposeMemory(scratch);
   job->scratch = nullptr;
   DisposeMemory(working);
@@ -240,11 +311,22 @@ int16_t sxSaveDoc(StylerRef ref, int32_t* position, const int16_t* keys, int16_t
   if (!doc) return kErrNotADocument;
   MemoryGlobals* mem = doc->globals->mem_globals.get();
   doc->version = kStreamVersion;
-  SaveJob job{doc, position, keys, num_keys, write_proc, stream, element_info, nullptr, nullptr, 0};
-  if (RunSave(&job, mem)) {
+  // A save nested in another's handler on the same stream starts after what the outer one holds.
+  for (GatheredWrite* w = gathered_writes; w; w = w->outer)
+    if (w->stream == stream) WriteGathered(w);
+  GatheredWrite gathered;
+  gathered.stream = stream;
+  gathered.outer = gathered_writes;
+  gathered_writes = &gathered;
+  SaveJob job{doc, position, keys, num_keys, write_proc, stream, element_info, nullptr, nullptr, 0, &gathered};
+  const bool saved = RunSave(&job, mem);
+  gathered_writes = gathered.outer;
+  if (saved) {
     UnuseDocument(ref);
     return 0;
   }
+  WriteGathered(&gathered);  // what the failed save wrote reaches the file as before; its error stands
+  if (gathered.error) *position = gathered.failed_at;
   const int16_t error = mem->last_error;
   DisposeFailedMemoryOrNil(job.scratch);
   DisposeFailedMemoryOrNil(job.working);

@@ -352,6 +352,28 @@ TEST_F(DocumentStream, SaveWhoseFileWritesAreCutShortFails) {
   FSClose(ref_num);
 }
 
+// A save to a file gathers its small writes into large ones: the file holds exactly the bytes a save to
+// memory makes, also past the size of one gathered piece, and a stream position other than 0 holds.
+TEST_F(DocumentStream, SaveToAFileHoldsTheBytesOfASaveToMemory) {
+  StylerRef doc = New();
+  std::vector<std::string> blocks;
+  for (int i = 0; i < 300; i++) blocks.push_back(std::string(5000, char('a' + i % 26)));
+  SetBlocks(doc, blocks);
+  const std::string expected = Save(doc);
+  ASSERT_GT(expected.size(), size_t(1) << 20);
+  int16_t ref_num = Open("doc", "lead");
+  MemoryRef file = FileRef(ref_num);
+  for (StreamIOProc* proc : {static_cast<StreamIOProc*>(nullptr), &sxStandardWriteProc}) {
+    SetEOF(ref_num, 4);
+    int32_t position = 4;
+    ASSERT_EQ(sxSaveDoc(doc, &position, nullptr, 0, proc, file, 0), 0);
+    EXPECT_EQ(position, int32_t(4 + expected.size()));
+    EXPECT_TRUE(Contents(ref_num) == "lead" + expected) << (proc ? "standard proc" : "handlers' procs");
+  }
+  DisposeMemory(file);
+  FSClose(ref_num);
+}
+
 // Every cut and every byte set to a boundary value: a read that fails leaves the target as it was and
 // keeps nothing; a cut inside an element always fails.
 TEST_F(DocumentStream, DamagedStreamsLeaveTheTargetUnchanged) {
