@@ -5,7 +5,9 @@
 // them, every turn of the loop consumes a 20-byte header at least, and only the two errors a stream may
 // carry harmlessly (an unknown key, a foreign globals block) are offered to the key-22 filter: I/O errors,
 // truncation and broken framing always end the read.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "textengine/core/failure.h"
 #include "textengine/core/file_procs.h"
@@ -28,6 +30,63 @@ constexpr uint16_t kBlockLayOutAgain = 0x0080;
 constexpr uint16_t kFontClearedOnRead = 0x0004 | 0x0020;
 constexpr uint16_t kFontLanguageMoved = 0x0100;
 constexpr int32_t kFontTypeLanguageBits = 0x0FFFFF00;
+
+// A read through the standard file proc takes the stream in large pieces and serves the elements'
+// headers and data from them: two small reads per element would make the read as slow as the file
+// system's calls. A request the piece cannot serve whole (past the file's end, larger than a piece) goes
+// to the standard proc as it is, so errors and partial reads stay the proc's own.
+struct ReadAhead {
+  MemoryRef stream = nullptr;
+  int32_t start = 0;
+  std::vector<char> bytes;
+  ReadAhead* outer = nullptr;
+};
+constexpr int32_t kReadAheadSize = 1 << 20;
+ReadAhead* read_aheads = nullptr;
+
+// The bytes [at, at + size) from the piece, loading the piece from at when it does not hold them.
+const char* AheadBytes(ReadAhead* r, int32_t at, int32_t size, MemoryRef stream) {
+  const int64_t end = int64_t(at) + size;
+  if (at >= r->start && end <= int64_t(r->start) + int64_t(r->bytes.size())) return r->bytes.data() + (at - r->start);
+  if (size > kReadAheadSize) return nullptr;
+  int32_t length = 0, unused = 0;
+  if (sxStandardReadProc(&length, kIOLength, &at, &unused, stream) || end > length) return nullptr;
+  int32_t position = at, count = std::min(kReadAheadSize, length - at);
+  r->bytes.resize(size_t(count));
+  r->start = at;
+  if (sxStandardReadProc(r->bytes.data(), kIOBuffer, &position, &count, stream)) {
+    r->bytes.clear();
+    return nullptr;
+  }
+  return r->bytes.data();
+}
+
+int16_t ReadAheadProc(void* data, int16_t verb, int32_t* position, int32_t* size, MemoryRef stream) {
+  ReadAhead* r = read_aheads;
+  while (r && r->stream != stream) r = r->outer;
+  const char* bytes = r && verb != kIOLength && *size >= 0 ? AheadBytes(r, *position, *size, stream) : nullptr;
+  if (!bytes) return sxStandardReadProc(data, verb, position, size, stream);
+  if (verb == kIOMemoryRef) {
+    MemoryRef ref = static_cast<MemoryRef>(data);
+    if (int16_t err = sxSizeForTransfer(ref, *size)) return err;
+    int16_t err = 0;
+    char* target = sxUseForTransfer(ref, &err);
+    if (!target) return err;
+    std::memcpy(target, bytes, size_t(*size));
+    UnuseMemory(ref);
+  } else {
+    std::memcpy(data, bytes, size_t(*size));
+  }
+  *position += *size;
+  return 0;
+}
+
+StreamIOProc* ReadingAhead(StreamIOProc* proc, MemoryRef stream) {
+  if (proc != &sxStandardReadProc) return proc;
+  for (ReadAhead* r = read_aheads; r; r = r->outer)
+    if (r->stream == stream) return &ReadAheadProc;
+  return proc;
+}
 
 // What the loop keeps between elements.
 struct ReadState {
@@ -116,6 +175,7 @@ void CallHandler(ReadState& s, const FileHandler& record, int16_t key, int32_t e
 
 void ReadElements(ReadState& s, int32_t* position, StreamIOProc* header_proc, MemoryRef stream) {
   MemoryGlobals* mem = Mem(s.main);
+  header_proc = ReadingAhead(header_proc, stream);
   int32_t unused = 0;
   RaiseIf(mem, header_proc(&s.length, kIOLength, position, &unused, stream));
   if (*position < 0 || *position >= s.length) sxFailure(mem, kErrEndOfStream, nullptr);
@@ -148,7 +208,7 @@ void ReadElements(ReadState& s, int32_t* position, StreamIOProc* header_proc, Me
       }
     }
     if (found) {
-      StreamIOProc* data_proc = s.caller_proc ? s.caller_proc : ReadProcOf(record);
+      StreamIOProc* data_proc = ReadingAhead(s.caller_proc ? s.caller_proc : ReadProcOf(record), stream);
       const int32_t expected = *position + data_size;
       count = data_size;
       RaiseIf(mem, data_proc(s.scratch, kIOMemoryRef, position, &count, stream));
@@ -484,7 +544,13 @@ int16_t sxReadDoc(StylerRef ref, int32_t* position, const int16_t* keys, int16_t
   MemoryGlobals* mem = target->globals->mem_globals.get();
   ReadJob job{ref, target, position, keys, num_keys, read_proc, stream, nullptr, ReadState{}};
   job.state.caller_proc = read_proc;
-  if (RunRead(&job, mem)) {
+  ReadAhead ahead;
+  ahead.stream = stream;
+  ahead.outer = read_aheads;
+  read_aheads = &ahead;
+  const bool read = RunRead(&job, mem);
+  read_aheads = ahead.outer;
+  if (read) {
     UnuseDocument(ref);
     sxDispose(job.read_ref);
     return 0;

@@ -370,6 +370,26 @@ TEST_F(DocumentStream, SaveToAFileHoldsTheBytesOfASaveToMemory) {
     EXPECT_EQ(position, int32_t(4 + expected.size()));
     EXPECT_TRUE(Contents(ref_num) == "lead" + expected) << (proc ? "standard proc" : "handlers' procs");
   }
+  // Read back in large pieces: what the handlers see equals a read from memory; cut short in its second
+  // piece: the target unchanged.
+  StylerRef from_memory = New();
+  ASSERT_EQ(Read(from_memory, expected), 0);
+  const StylerDocument& want = *DocumentOf(from_memory);
+  ASSERT_EQ(want.saved_long_c, 300 * 5000);
+  for (StreamIOProc* proc : {static_cast<StreamIOProc*>(nullptr), &sxStandardReadProc}) {
+    StylerRef target = New();
+    int32_t position = 4;
+    ASSERT_EQ(sxReadDoc(target, &position, nullptr, 0, proc, file), 0);
+    EXPECT_EQ(position, int32_t(4 + expected.size()));
+    EXPECT_EQ(DocumentOf(target)->saved_long_b, want.saved_long_b);
+    EXPECT_EQ(DocumentOf(target)->saved_long_c, want.saved_long_c);
+  }
+  SetEOF(ref_num, int32_t(4 + expected.size() - 100));
+  StylerRef target = Authored();
+  const std::string before = Save(target);
+  int32_t position = 4;
+  EXPECT_EQ(sxReadDoc(target, &position, nullptr, 0, nullptr, file), kErrEndOfStream);
+  EXPECT_TRUE(Save(target) == before);
   DisposeMemory(file);
   FSClose(ref_num);
 }
