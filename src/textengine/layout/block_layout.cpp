@@ -132,9 +132,16 @@ void SetContainer(BlockLayout* st, int32_t index) {
   const Rectangle& c = *info.container;
   st->usable_bottom = int32_t(std::min<int64_t>(int64_t(c.bottom) + st->repeat.v - info.margins[2], kUnboundedBottom));
 }
-int32_t WrapLeft(const BlockLayout* st) { return st->info.container->left + st->repeat.h + st->info.margins[1]; }
-int32_t WrapRight(const BlockLayout* st) { return st->info.container->right + st->repeat.h - st->info.margins[3]; }
-int32_t ContainerTop(const BlockLayout* st) { return st->info.container->top + st->repeat.v + st->info.margins[0]; }
+// Containers, repetition and margins come from files too: the sums stay inside the layout.
+int32_t WrapLeft(const BlockLayout* st) {
+  return LayoutClamp(int64_t(st->info.container->left) + st->repeat.h + st->info.margins[1]);
+}
+int32_t WrapRight(const BlockLayout* st) {
+  return LayoutClamp(int64_t(st->info.container->right) + st->repeat.h - st->info.margins[3]);
+}
+int32_t ContainerTop(const BlockLayout* st) {
+  return LayoutClamp(int64_t(st->info.container->top) + st->repeat.v + st->info.margins[0]);
+}
 
 // The next container index after index; -1 when a page area that does not repeat has no more.
 int32_t NextIndex(const BlockLayout* st, int32_t index) {
@@ -360,8 +367,9 @@ void ApplyLineDirection(StylerDocument* doc, LineInfo* info) {
     const Rectangle& wrap = info->wrap_rect;
     sxMirrorRuns(&wrap, first, count);
     Rectangle& r = info->line_rect;
-    const int32_t left = wrap.left + wrap.right - r.right;
-    r.right = wrap.left + wrap.right - r.left;
+    const int64_t across = int64_t(wrap.left) + wrap.right;
+    const int32_t left = LayoutClamp(across - r.right);
+    r.right = LayoutClamp(across - r.left);
     r.left = left;
   }
   UnuseMemory(doc->pars.get());

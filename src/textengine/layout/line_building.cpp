@@ -500,8 +500,10 @@ Pass LineBuilder::Build() {
 }  // namespace
 
 void sxApplyIndents(LineInfo* info, const ParInfo* par, int16_t par_start) {
-  info->line_rect.left += par->left_indent + par->inset_left + (par_start ? par->first_indent : 0);
-  info->line_rect.right -= par->right_indent + par->inset_right;
+  // Indents from a file can be anything: the sums are taken in 64 bits and kept inside the layout.
+  info->line_rect.left = LayoutClamp(int64_t(info->line_rect.left) + par->left_indent + par->inset_left +
+                                     (par_start ? par->first_indent : 0));
+  info->line_rect.right = LayoutClamp(int64_t(info->line_rect.right) - par->right_indent - par->inset_right);
 }
 
 void sxNextLineRecord(LineInfo* info) {
