@@ -13,6 +13,11 @@ namespace bridge {
 StylerTargetFake stylerTargetFake = nullptr;
 int stylerBindingDepth = 0;
 
+void ResetStylerCalls() {
+  stylerTargetFake = nullptr;
+  stylerBindingDepth = 0;
+}
+
 }  // namespace bridge
 
 // ---- The rows that forward ----------------------------------------------------------------------------

@@ -53,6 +53,8 @@ const char* FindStylerCallName(int32_t number);
 // Puts every binding into the machine's dispatch table with its name beside it (where the disassembler
 // finds it), and the object code's failure path into the engine. The program calls it once at start-up.
 void InstallStylerCallHandlers();
+// Forgets the test's fake and the binding depth (tests).
+void ResetStylerCalls();
 
 // ---- The seam for tests ------------------------------------------------------------------------------
 // While set, bindings call this instead of their targets (the same record as the callbacks' seam: the
