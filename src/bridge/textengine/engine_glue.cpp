@@ -37,8 +37,8 @@ const char* RoutineName(uint32_t routine) {
 // The merge routine the document names: +304 of its DocInfo holds a handle whose block's second word is
 // the routine's address. That field is read from document files too, so it is checked before use; a bad
 // value answers 0 and is traced once.
+uint32_t lastTraced = 0xFFFFFFFF;  // the last bad merge handle traced
 uint32_t MergeRoutine(const StylerDocument* doc) {
-  static uint32_t lastTraced = 0xFFFFFFFF;
   const uint32_t bits = doc->doc_info.host_hook_handle;
   const char* fault = nullptr;
   uint32_t routine = 0;
@@ -136,6 +136,8 @@ void Compare(T (&kept)[N], const T* seen, int16_t* flag) {
 bool IsFormula(const StyleWalk& walk) { return walk.cur_style && (walk.cur_style->user_data & kFormulaBit); }
 
 }  // namespace
+
+void ResetEngineGlue() { lastTraced = 0xFFFFFFFF; }
 
 int16_t sxSetUp(GuestPtr<MemoryGlobals>* memory_out, GuestPtr<StylerGlobals>* globals_out) {
   Ptr memory = NewPtr(sizeof(MemoryGlobals));

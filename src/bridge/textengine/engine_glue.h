@@ -74,4 +74,7 @@ void FindWholeFormula(StylerRef ref, int16_t mode);
 int16_t FontNameIsNew(const uint8_t* name, MemoryRef list, int16_t count);
 int16_t LongIsNew(int32_t value, MemoryRef list, int16_t count);
 
+// Forgets which bad merge handle was traced last (tests).
+void ResetEngineGlue();
+
 }  // namespace bridge

@@ -16,6 +16,7 @@ int stylerBindingDepth = 0;
 void ResetStylerCalls() {
   stylerTargetFake = nullptr;
   stylerBindingDepth = 0;
+  ResetEngineGlue();
 }
 
 }  // namespace bridge
