@@ -24,8 +24,8 @@ class GlueTest : public test::LibraryTest {
     LibraryTest::SetUp();
     bridge::InstallStylerCallHandlers();
     ASSERT_EQ(bridge::sxSetUp(&memCell, &globalsCell), 0);
-    mem = memCell;
-    globals = globalsCell;
+    mem = memCell.get();
+    globals = globalsCell.get();
     const Rect bounds{0, 0, 100, 100};
     ASSERT_EQ(NewGWorld(&world, 32, &bounds, nullptr, nullptr, 0), noErr);
     MacSetPort(reinterpret_cast<GrafPtr>(world.get()));

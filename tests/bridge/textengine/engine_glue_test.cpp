@@ -111,6 +111,7 @@ class MergeTest : public GlueTest {
     LoadCode(result.image);
     merge = Image(Symbol(result.map, "MERGE"));
     shortPop = Image(Symbol(result.map, "SHORT"));
+    failing = Image(Symbol(result.map, "FAIL"));
     win::RecordDebugOutput(true);
     win::ClearRecordedDebugOutput();
   }
@@ -150,6 +151,10 @@ class MergeTest : public GlueTest {
       "        ADD #22,SP\n"
       "        PUSH R3\n"
       "        RTN\n"
+      "FAIL::  PUSH R4\n"
+      "        PUSH #0\n"
+      "        STYLER 249\n"
+      "        RTN\n"
       "SHORT:: POP R3\n"
       "        ADD #18,SP\n"
       "        PUSH R3\n"
@@ -170,20 +175,23 @@ class MergeTest : public GlueTest {
   }
   // Merges every bold run through call 96, as the object code does; the call's result.
   int16_t MergeBold(StylerRef ref) {
+    const uint32_t top = vm::SP;
+    MergeBoldAnyway(ref);
+    EXPECT_EQ(vm::SP, top - 2);
+    return int16_t(vm::Pop16());
+  }
+  void MergeBoldAnyway(StylerRef ref) {
     static StyleInfo match, mask;
     std::memset(&match, 0, sizeof match);
     std::memset(&mask, 0, sizeof mask);
     match.styles[kBold] = 1;
     mask.styles[kBold] = int16_t(-1);
-    const uint32_t top = vm::SP;
     vm::Push16(0xEEEE);
     for (uint32_t value : {GuestAddress(ref), GuestAddress(&match), GuestAddress(&mask), 0u, 77u}) vm::Push32(value);
     vm::Push16(0);
     bridge::StylerCallHandlers[styler::ksxMergeText]();
-    EXPECT_EQ(vm::SP, top - 2);
-    return int16_t(vm::Pop16());
   }
-  uint32_t merge = 0, shortPop = 0;
+  uint32_t merge = 0, shortPop = 0, failing = 0;
 };
 
 TEST_F(MergeTest, TheObjectCodesRoutineFillsEachField) {
@@ -204,6 +212,32 @@ TEST_F(MergeTest, ARoutineThatPopsTheWrongCountHasSPPutBack) {
   Name(ref, shortPop);
   MergeBold(ref);  // checks SP
   EXPECT_EQ(Traces("left SP"), 2);  // each pass once
+}
+
+// A failure inside the routine leaves the nested run through the hook's own frame, which puts the
+// machine back as it was before the run; the engine's merge then fails as a whole (nothing merged, the
+// document as it was and editable), and the object code's frame pushed before the call stays linked.
+TEST_F(MergeTest, AFailureInTheRoutineLeavesTheMachineAndTheDocumentAsTheyWere) {
+  StylerRef ref = Document("Dear NAME, hi");
+  Bold(ref, 5, 9);
+  Name(ref, failing);
+  static FailureFrame frame;
+  vm::RegisterFile[4] = GuestAddress(mem);
+  vm::Push32(GuestAddress(mem));
+  vm::Push32(GuestAddress(&frame));
+  bridge::StylerCallHandlers[styler::ksxPushHandler]();
+  const uint32_t pushed = vm::SP;
+  vm::PC = Image(0x100);
+  EXPECT_EQ(MergeBold(ref), 0);
+  EXPECT_EQ(vm::SP, pushed);
+  EXPECT_EQ(vm::PC, Image(0x100));
+  EXPECT_EQ(bridge::stylerBindingDepth, 0);
+  EXPECT_EQ(mem->top_failure_frame.get(), &frame);
+  EXPECT_EQ(Text(ref), "Dear NAME, hi");
+  static char more[] = "!";
+  sxInsert(ref, more, 1, 0, 2, 0, 0);
+  EXPECT_EQ(Text(ref), "!Dear NAME, hi");
+  sxSuccess(mem);
 }
 
 // +304 that is 0, a freed handle, or a handle naming an address outside the image: nothing merges, one trace.

@@ -112,8 +112,11 @@ TEST_F(StylerCalls, EveryForwardingRowPassesItsFrameToItsTarget) {
                 call.sizes[i] == 2 ? expected : int64_t(uint32_t(expected)))
           << "argument " << i;
     }
-    if (row.frame.result == vm::ResultKind::L) EXPECT_EQ(vm::Read32(vm::SP), uint32_t(kScripted));
-    if (row.frame.result == vm::ResultKind::W) EXPECT_EQ(vm::Read16(vm::SP), uint16_t(kScripted));
+    if (row.frame.result == vm::ResultKind::L) {
+      EXPECT_EQ(vm::Read32(vm::SP), uint32_t(kScripted));
+    } else if (row.frame.result == vm::ResultKind::W) {
+      EXPECT_EQ(vm::Read16(vm::SP), uint16_t(kScripted));
+    }
   }
 }
 
