@@ -110,7 +110,8 @@ TEST_F(ObjectCodeFailuresDeathTest, AFrameOfAnotherRunOrWithoutItsStateEndsThePr
           std::fprintf(stderr, "resumed\n");
           std::_Exit(42);
         },
-        [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 42; }, "");
+        [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 42; },
+        overwritten ? "holds no resume state" : "of another nested run");
   }
 }
 
