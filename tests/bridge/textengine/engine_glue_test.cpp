@@ -280,6 +280,35 @@ TEST_F(GlueTest, MergeStylesHooksAndTheirInsertCheck) {
   EXPECT_EQ(style.user_data2, 0);
 }
 
+// A caret placed in a merge field: the insertion style taken from the field goes through the field's insert
+// check, so what is typed there is plain text, while the field keeps its marks.
+TEST_F(GlueTest, ACaretInAMergeFieldTypesPlainText) {
+  StylerRef ref = Document("Dear NAME, hi");
+  Formula(ref, 5, 9);
+  static StyleProcs procs;
+  static StyleInfo match, mask;
+  std::memset(&procs, 0, sizeof procs);
+  bridge::InstallMergeStyleHooks(0, &procs);
+  std::memset(&match, 0, sizeof match);
+  std::memset(&mask, 0, sizeof mask);
+  match.user_data = 1;
+  mask.user_data = -1;
+  sxSetStyleProcs(ref, &procs, &match, &mask, nullptr, 5, 1, 0, 0);  // user_data2 5, user_data 1 (formula)
+  sxSetSelection(ref, 7, 7, 0, 0);
+  StylerDocument* doc = DocumentOf(ref);
+  StyleInfo insertion;
+  GetMemoryRecord(doc->styles.get(), doc->insert_style, &insertion);
+  EXPECT_EQ(insertion.user_data, 0);
+  EXPECT_EQ(insertion.user_data2, 0);
+  EXPECT_EQ(insertion.procs.slot[kStyleInsertCheckProc].raw,
+            globals->default_style.procs.slot[kStyleInsertCheckProc].raw);
+  StyleInfo fieldStyle;
+  GetMemoryRecord(doc->styles.get(), sxStyleIndexAt(doc, 6), &fieldStyle);
+  EXPECT_EQ(fieldStyle.user_data, 1);
+  EXPECT_EQ(fieldStyle.user_data2, 5);
+  EXPECT_EQ(fieldStyle.procs.slot[kStyleInsertCheckProc].raw, procs.slot[kStyleInsertCheckProc].raw);
+}
+
 // ---- Files --------------------------------------------------------------------------------------------------
 
 // What sxSaveDoc and the embeds write for the document, as WriteToFile must leave it in the file.
