@@ -16,6 +16,7 @@
 #include "assembler/assembler.h"
 #include "bridge/callbacks/callback_table.h"
 #include "bridge/procedures/trampolines.h"
+#include "bridge/textengine/styler_table.h"
 #include "bridge/traps/trap_table.h"
 #include "host/startup/desktop_display.h"
 #include "host/startup/winmain.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   bridge::InstallTrapHandlers();
   bridge::InstallCallbackHandlers();
+  bridge::InstallStylerCallHandlers();
   bridge::InitCallbackThunks();
   runtime::InstallLibraryRoutines();
   assembler::InstallConsoleWords();

@@ -3,7 +3,9 @@
 #ifndef _FILE_OFFSET_BITS
 #define _FILE_OFFSET_BITS 64
 #endif
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -291,5 +293,48 @@ OSErr FlushVol(ConstStr255Param volName, SInt16 vRefNum) {
   if (!volume) return nsvErr;
   for (auto& file : OpenFiles())
     if (file.used && file.vRefNum == volume->vRefNum && file.canWrite) fdatasync(file.fd);
+  return noErr;
+}
+
+OSErr macshim::ReplaceFileContents(SInt16 refNum, const void* data, SInt32 length) {
+  OpenFile* file = FileByRef(refNum);
+  if (!file) return rfNumErr;
+  if (!file->canWrite) return wrPermErr;
+  if (length < 0 || (length > 0 && !data)) return paramErr;
+  struct stat st;
+  if (fstat(file->fd, &st) != 0) return ioErr;
+  // The new file lies in the same folder, so that the rename replaces the old one atomically.
+  const size_t slash = file->path.rfind('/');
+  std::string sibling = (slash == std::string::npos ? std::string() : file->path.substr(0, slash + 1)) +
+                        ".tembrel-replace-XXXXXX";
+  int fd = mkstemp(sibling.data());
+  if (fd < 0) return ErrnoToOSErr(errno);
+  auto fail = [&](OSErr err) {
+    close(fd);
+    unlink(sibling.c_str());
+    return err;
+  };
+  const bool full = diskSpace >= 0 && length > diskSpace;
+  const SInt32 fits = full ? diskSpace : length;
+  for (SInt32 done = 0; done < fits;) {
+    ssize_t n = write(fd, static_cast<const char*>(data) + done, size_t(fits - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(ErrnoToOSErr(n < 0 ? errno : ENOSPC));
+    done += SInt32(n);
+  }
+  if (full) {
+    diskSpace = 0;
+    return fail(dskFulErr);
+  }
+  if (diskSpace >= 0) diskSpace -= length;
+  fchmod(fd, st.st_mode & 07777);
+  char finder[64];
+  const ssize_t kept = fgetxattr(file->fd, "user.tembrel.finder", finder, sizeof finder);
+  if (kept > 0) fsetxattr(fd, "user.tembrel.finder", finder, size_t(kept), 0);
+  if (fsync(fd) != 0) return fail(ErrnoToOSErr(errno));
+  if (rename(sibling.c_str(), file->path.c_str()) != 0) return fail(ErrnoToOSErr(errno));
+  close(file->fd);
+  file->fd = fd;
+  if (file->mark > length) file->mark = length;
   return noErr;
 }

@@ -379,6 +379,12 @@ OSErr PathToFSSpec(const std::string& path, FSSpec* spec);
 void SetSpecialFolder(OSType folderType, const std::string& path);
 // Closes every open file and forgets every volume, directory id and kept Finder information.
 void ResetFileManager();
+// Replaces the whole contents of the open file refNum by length bytes in one step: the bytes go to a new
+// file beside it, which is flushed and then renamed over the file; refNum then reads and writes the new
+// file (same permission, the mark kept within the new length; Finder information and mode carried over).
+// Any failure (a write that does not fit the disk, among them) leaves the old file as it was and answers
+// the error.
+OSErr ReplaceFileContents(SInt16 refNum, const void* data, SInt32 length);
 // Tests: FSWrite behaves as on a disk with `bytes` free: a write that needs more writes what fits and
 // answers dskFulErr; each write uses up what it wrote. Negative (the default, and after a reset): no limit.
 void ShimTest_SetDiskSpace(SInt32 bytes);

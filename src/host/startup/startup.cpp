@@ -23,6 +23,7 @@
 namespace host {
 
 Rect AppWindowRect = {0, 0, 0, 0};
+int16_t (*EngineSetUp)(uint32_t memory_cell, uint32_t globals_cell) = nullptr;
 
 void HostMain() {
   InitializeHost();
@@ -57,6 +58,7 @@ void InitializeHost() {
   }
   vm::SetShared16(vm::kClearedAtStartup11, 0);
   vm::SetShared16(vm::kClearedAtStartup6, 0);
+  if (EngineSetUp) EngineSetUp(vm::SharedVariableAddress(vm::kStylerMemGlobalsPtr), vm::SharedVariableAddress(vm::kStylerGlobalsPtr));
   ConsoleScript = ReadWholeFile("DorvatixPC.INI", nullptr);
   ConsoleScriptPosition = 0;
   if (!ConsoleScript) {

@@ -13,6 +13,10 @@ namespace host {
 // The application window's rectangle at start-up.
 extern Rect AppWindowRect;
 
+// Start-up's engine step: the text engine's memory globals and engine globals, made and stored into the
+// cells at these addresses (shared variables 4 and 3). The bridge installs it; unset, the step is skipped.
+extern int16_t (*EngineSetUp)(uint32_t memory_cell, uint32_t globals_cell);
+
 [[noreturn]] void HostMain();
 void InitializeHost();
 void LocateProgramFolder();
