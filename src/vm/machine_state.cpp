@@ -6,8 +6,7 @@ namespace vm {
 
 uint32_t RegisterFile[kRegisterCount + 1];
 uint32_t PC;
-OperandSlot OperandSlots[2];
-uint32_t ConditionWidth;
+alignas(64) OperandRecord Operands;
 int32_t ConditionCell;
 SavedCondition ConditionRing[kConditionRingSize];
 uint16_t ConditionRingIndex;
