@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "textengine/core/hooks.h"
@@ -10,6 +9,7 @@
 #include "textengine/document/document_access.h"
 #include "textengine/document/invalidation.h"
 #include "textengine/drawing/painting.h"
+#include "textengine/styles/record_index.h"
 #include "textengine/styles/style_runs.h"
 #include "textengine/styles/style_sheets.h"
 #include "win/trace.h"
@@ -17,78 +17,9 @@
 namespace textengine {
 namespace {
 
-// ---- the find-or-add index: record hashes of a style table, checked against the records ----
-
-uint64_t HashBytes(const void* data, size_t n) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
-
-struct StyleIndex {
-  int32_t count = 0;
-  uint64_t first = 0, last = 0;  // hashes of the first and last indexed records: a reused table is seen
-  std::unordered_map<uint64_t, std::vector<int32_t>> by_hash;  // indexes ascending
-};
-// A few tables at once (documents open together); the oldest entry makes room.
-constexpr size_t kIndexedTables = 16;
-std::vector<std::pair<MemoryRef, StyleIndex>>& Indexes() {
-  static std::vector<std::pair<MemoryRef, StyleIndex>> indexes;
-  return indexes;
-}
-
-StyleIndex& IndexOf(MemoryRef styles, const StyleInfo* records, int32_t n, bool rebuild) {
-  auto& all = Indexes();
-  auto it = std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.first == styles; });
-  if (it == all.end()) {
-    if (all.size() >= kIndexedTables) all.erase(all.begin());
-    all.push_back({styles, StyleIndex{}});
-    it = all.end() - 1;
-    rebuild = true;
-  }
-  StyleIndex& index = it->second;
-  const bool moved = index.count > 0 && (index.count > n || HashBytes(&records[0], kStyleCompareBytes) != index.first ||
-                                         HashBytes(&records[index.count - 1], kStyleCompareBytes) != index.last);
-  if (rebuild || moved) {
-    index.by_hash.clear();
-    index.count = 0;
-  }
-  for (; index.count < n; index.count++) {
-    const uint64_t h = HashBytes(&records[index.count], kStyleCompareBytes);
-    index.by_hash[h].push_back(index.count);
-    if (index.count == 0) index.first = h;
-    index.last = h;
-  }
-  return index;
-}
-
 // The first record equal to style in its first 270 bytes, or -1.
 int32_t FindStyle(MemoryRef styles, const StyleInfo* style) {
-  const int32_t n = GetMemorySize(styles);
-  const StyleInfo* records = static_cast<const StyleInfo*>(UseMemory(styles));
-  const uint64_t h = HashBytes(style, kStyleCompareBytes);
-  int32_t found = -1;
-  for (int pass = 0; pass < 2 && found < 0; pass++) {
-    StyleIndex& index = IndexOf(styles, records, n, pass == 1);
-    bool stale = false;
-    auto it = index.by_hash.find(h);
-    if (it != index.by_hash.end())
-      for (int32_t i : it->second) {
-        if (i >= n) {
-          stale = true;
-          continue;
-        }
-        if (std::memcmp(&records[i], style, kStyleCompareBytes) == 0) {
-          found = i;
-          break;
-        }
-        stale = true;  // a record changed in place since it was indexed
-      }
-    if (!stale) break;
-  }
-  UnuseMemory(styles);
-  return found;
+  return sxFindEqualRecord(styles, style, int32_t(sizeof(StyleInfo)), int32_t(kStyleCompareBytes));
 }
 
 int32_t AppendStyle(StylerDocument* doc, StylerDocument* source, int16_t reason, const StyleInfo* style) {
@@ -362,10 +293,7 @@ FontInfo* sxUseFontRecord(StylerDocument* doc, int32_t font_index) {
   return base + (font_index > 0 && font_index < n ? font_index : 0);
 }
 
-void sxForgetStyleIndex(MemoryRef styles) {
-  auto& all = Indexes();
-  all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& e) { return e.first == styles; }), all.end());
-}
+void sxForgetStyleIndex(MemoryRef styles) { sxForgetRecordIndex(styles); }
 
 int16_t sxAddStyleInfo(StylerDocument* doc, StylerDocument* source, int16_t reason, StyleInfo* style) {
   if (style->procs.slot[kStyleInitProc].raw == 0) style->procs = doc->globals->default_style.procs;

@@ -16,6 +16,7 @@
 #include "textengine/layout/shapes.h"
 #include "textengine/styles/char_styles.h"
 #include "textengine/styles/paragraphs.h"
+#include "textengine/styles/record_index.h"
 
 namespace textengine {
 namespace {
@@ -100,12 +101,8 @@ void PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vec
   StyleRun* r = static_cast<StyleRun*>(UseMemory(runs));
   for (int32_t i = 0, count = GetMemorySize(runs); i < count; i++) r[i].index = uint16_t(renumber(r[i].index));
   UnuseMemory(runs);
-  if (styles) {
-    if (doc->insert_style > 0) doc->insert_style = int16_t(renumber(doc->insert_style));
-    sxForgetStyleIndex(table);
-  } else {
-    sxParIndexPurged(table, purge.data(), n);
-  }
+  if (styles && doc->insert_style > 0) doc->insert_style = int16_t(renumber(doc->insert_style));
+  sxRecordIndexPurged(table, purge.data(), n);
 }
 
 void PurgeUnused(StylerDocument* doc, bool styles) {
@@ -310,10 +307,10 @@ void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* functio
 
 void sxFinishRunChange(StylerDocument* doc, RunChange* change, MemoryRef list, int16_t invalidate, int16_t draw_mode) {
   if (list) DisposeMemory(list);
-  // Only the runs around the changed text can have become redundant.
+  // Only the runs around the changed text can have become redundant; when no run changed, none did.
   MemoryRef table = change->pars ? doc->par_runs.get() : doc->style_runs.get();
   if (table && change->union_begin >= 0) NormalizeTable(doc, table, !change->pars, change->union_begin, change->union_end);
-  else sxNormalizeRuns(doc, int16_t(!change->pars), change->pars);
+  else if (table) PurgeUnused(doc, !change->pars);
   if (!change->changed && !(doc->attributes & kAttrStylesChanged)) return;
   if (invalidate && change->union_begin >= 0) sxInvalSelect(doc, change->union_begin, change->union_end);
   if (change->changed) {
