@@ -1,6 +1,9 @@
 #include "textengine/styles/style_runs.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include <type_traits>
@@ -66,6 +69,37 @@ void InsertRun(StylerDocument* doc, MemoryRef runs, bool styles, int32_t i, int3
   AddUse(doc, styles, index, +1);
 }
 
+// A purge of this many records or fewer renumbers the runs eight at a time.
+constexpr size_t kFewPurged = 8;
+
+// Lowers the index of runs r[0 .. done) by the purged records below it (purged_at, ascending), and to
+// at most left - 1, as PurgeRecords' renumbering does; eight runs (48 bytes, three vectors of 16-bit
+// words with an index in every third word) a step. done, a multiple of 8, is returned.
+int32_t RenumberFew(StyleRun* r, int32_t count, const std::vector<int32_t>& purged_at, int32_t left) {
+  static_assert(sizeof(StyleRun) == 6 && offsetof(StyleRun, index) == 4);
+  // Unsigned 16-bit order through signed compares: both sides biased by 0x8000.
+  const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+  __m128i below[kFewPurged];
+  for (size_t j = 0; j < purged_at.size(); j++) below[j] = _mm_set1_epi16(int16_t(uint16_t(purged_at[j]) ^ 0x8000));
+  const __m128i cap = _mm_set1_epi16(int16_t(uint16_t(left - 1) ^ 0x8000));
+  const __m128i lanes[3] = {_mm_setr_epi16(0, 0, -1, 0, 0, -1, 0, 0), _mm_setr_epi16(-1, 0, 0, -1, 0, 0, -1, 0),
+                            _mm_setr_epi16(0, -1, 0, 0, -1, 0, 0, -1)};
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(r);
+  const int32_t done = count & ~7;
+  for (int32_t i = 0; i < done; i += 8) {
+    for (int v = 0; v < 3; v++) {
+      __m128i* at = reinterpret_cast<__m128i*>(bytes + size_t(i) * sizeof(StyleRun) + 16 * size_t(v));
+      const __m128i x = _mm_loadu_si128(at);
+      __m128i biased = _mm_xor_si128(x, bias);
+      __m128i lowered = biased;
+      for (size_t j = 0; j < purged_at.size(); j++) lowered = _mm_add_epi16(lowered, _mm_cmpgt_epi16(biased, below[j]));
+      lowered = _mm_xor_si128(_mm_min_epi16(lowered, cap), bias);
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(lanes[v], lowered), _mm_andnot_si128(lanes[v], x)));
+    }
+  }
+  return done;
+}
+
 // Removes the records marked in purge (dispose procs first, reason 10), renumbering the run indexes,
 // the small-caps indexes and the insertion style above each; the records' count after it.
 template <class Record, class Dispose>
@@ -98,8 +132,14 @@ void PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vec
   }
   UnuseMemory(table);
   SetMemorySize(table, left);
+  std::vector<int32_t> purged_at;
+  for (int32_t i = 0; i < n && purged_at.size() <= kFewPurged; i++)
+    if (purge[i]) purged_at.push_back(i);
   StyleRun* r = static_cast<StyleRun*>(UseMemory(runs));
-  for (int32_t i = 0, count = GetMemorySize(runs); i < count; i++) r[i].index = uint16_t(renumber(r[i].index));
+  const int32_t count = GetMemorySize(runs);
+  int32_t done = 0;
+  if (purged_at.size() <= kFewPurged) done = RenumberFew(r, count, purged_at, left);
+  for (int32_t i = done; i < count; i++) r[i].index = uint16_t(renumber(r[i].index));
   UnuseMemory(runs);
   if (styles && doc->insert_style > 0) doc->insert_style = int16_t(renumber(doc->insert_style));
   sxRecordIndexPurged(table, purge.data(), n);
@@ -282,12 +322,13 @@ void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* functio
   }
   if (begin >= end) return;
   bool any = false;
+  // The run at begin is split off after the runs inside the range are changed in place, so that the
+  // runs after the range move once for both splits.
+  const int32_t at_begin = i;
+  const bool split_begin = first != Runs(runs)[i].index && Runs(runs)[i].offset != begin;
   if (first != Runs(runs)[i].index) {
     any = true;
-    if (Runs(runs)[i].offset != begin) {
-      InsertRun(doc, runs, styles, ++i, begin, first);
-      count++;
-    } else {
+    if (!split_begin) {
       MoveUse(doc, styles, Runs(runs)[i].index, first);
       Runs(runs)[i].index = first;
     }
@@ -301,7 +342,22 @@ void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* functio
       Runs(runs)[i].index = next;
     }
   }
-  if (any && Runs(runs)[i].offset != end) InsertRun(doc, runs, styles, i, end, end_index);
+  const bool split_end = any && Runs(runs)[i].offset != end;
+  if (split_begin && split_end) {
+    // Two more runs at i: the changed runs (at_begin, i) move up one behind the run at begin.
+    InsertMemory(runs, i, 2);
+    StyleRun* r = Runs(runs);
+    std::memmove(&r[at_begin + 2], &r[at_begin + 1], size_t(i - at_begin - 1) * sizeof(StyleRun));
+    r[at_begin + 1] = StyleRun{begin, first};
+    r[i + 1] = StyleRun{end, end_index};
+    UnuseMemory(runs);
+    AddUse(doc, styles, first, +1);
+    AddUse(doc, styles, end_index, +1);
+  } else if (split_begin) {
+    InsertRun(doc, runs, styles, at_begin + 1, begin, first);
+  } else if (split_end) {
+    InsertRun(doc, runs, styles, i, end, end_index);
+  }
   if (any) Unite(change, begin, end);
 }
 
