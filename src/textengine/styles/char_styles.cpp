@@ -212,7 +212,8 @@ bool ChangeRanges(StylerDocument* doc, const SelectPair* pair, RunChange* change
   for (int32_t k = 0; k < n; k++) {
     SelectPair r;
     GetMemoryRecord(list, k, &r);
-    sxApplyToRuns(doc->style_runs.get(), change, function, r.begin, r.end);
+    if (n == 1) sxApplyToRunsAndTidy(doc->style_runs.get(), change, function, r.begin, r.end);
+    else sxApplyToRuns(doc->style_runs.get(), change, function, r.begin, r.end);
   }
   sxFinishRunChange(doc, change, list, 1, draw_mode);
   return true;

@@ -89,8 +89,12 @@ void ChangeParRanges(StylerDocument* doc, const SelectPair* pair, ParRecordChang
   sxInitRunChange(&change, doc, nullptr, nullptr, 1);
   ParChange c{function, context};
   change.extra = &c;
-  for (size_t k = 0; k < ranges.size() && !(first_only && k > 0); k++)
-    sxApplyToRuns(doc->par_runs.get(), &change, &ChangeParRun, ranges[k].begin, ranges[k].end);
+  if (ranges.size() == 1) {
+    sxApplyToRunsAndTidy(doc->par_runs.get(), &change, &ChangeParRun, ranges[0].begin, ranges[0].end);
+  } else {
+    for (size_t k = 0; k < ranges.size() && !(first_only && k > 0); k++)
+      sxApplyToRuns(doc->par_runs.get(), &change, &ChangeParRun, ranges[k].begin, ranges[k].end);
+  }
   sxFinishRunChange(doc, &change, nullptr, invalidate, draw_mode);
 }
 

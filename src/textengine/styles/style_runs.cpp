@@ -181,6 +181,8 @@ void PurgeUnused(StylerDocument* doc, bool styles) {
   }
 }
 
+void FinishTable(StylerDocument* doc, MemoryRef runs, bool styles);
+
 // The clean-up of a run table. Only runs [first, last] (real runs, never the terminator) can be redundant:
 // the whole table, or the neighbourhood of a change (near: the changed text range, else -1).
 void NormalizeTable(StylerDocument* doc, MemoryRef runs, bool styles, int32_t near_begin = -1, int32_t near_end = -1) {
@@ -209,7 +211,14 @@ void NormalizeTable(StylerDocument* doc, MemoryRef runs, bool styles, int32_t ne
   }
   UnuseMemory(runs);
   if (kept != count) SetMemorySize(runs, kept);
-  // A last real run at the text's end (or past it) holds no text.
+  FinishTable(doc, runs, styles);
+}
+
+// The end of the clean-up: a last real run at the text's end (or past it) holds no text; run 0 at 0;
+// the terminator past the text repeating the last real run; unused records purged.
+void FinishTable(StylerDocument* doc, MemoryRef runs, bool styles) {
+  const int32_t text = doc->text_size;
+  int32_t count = 0;
   for (;;) {
     count = GetMemorySize(runs);
     if (count <= 2) break;
@@ -220,7 +229,7 @@ void NormalizeTable(StylerDocument* doc, MemoryRef runs, bool styles, int32_t ne
     DeleteMemory(runs, count - 2, 1);
   }
   count = GetMemorySize(runs);
-  r = Runs(runs);
+  StyleRun* r = Runs(runs);
   r[0].offset = 0;
   if (count >= 2) {
     StyleRun& terminator = r[count - 1];
@@ -298,14 +307,27 @@ void sxForEachRun(MemoryRef runs, void* context, RunVisitFunction* function, int
 }
 
 void sxInitRunChange(RunChange* change, StylerDocument* doc, const void* info, const void* mask, int16_t pars) {
-  *change = RunChange{doc, info, mask, 0, -1, -1, pars, nullptr};
+  *change = RunChange{doc, info, mask, 0, -1, -1, pars, nullptr, 0};
 }
 
-void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* function, int32_t begin, int32_t end) {
+namespace {
+
+// The runs a change splits off at the ends of its range: {begin, first} after run at_begin, and
+// {end, end_index} before run at_end (indexes before either split is made).
+struct Splits {
+  bool begin = false, end = false;
+  int32_t at_begin = 0, at_end = 0;
+  uint16_t first = 0, end_index = 0;
+};
+
+// The change applied in place to the runs of [begin, end), the splits it needs left in splits; false
+// when nothing is left to do (no range, or a table done with already).
+bool ApplyInPlace(MemoryRef runs, RunChange* change, RunChangeFunction* function, int32_t begin, int32_t end,
+                  Splits* splits) {
   StylerDocument* doc = change->doc;
   const bool styles = !change->pars;
-  int32_t count = GetMemorySize(runs);
-  if (count < 2) return;
+  const int32_t count = GetMemorySize(runs);
+  if (count < 2) return false;
   const int32_t end_at = RunIndexAt(Runs(runs), count, end);
   const uint16_t end_index = Runs(runs)[end_at].index;
   int32_t i = RunIndexAt(Runs(runs), count, begin);
@@ -318,9 +340,9 @@ void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* functio
       Runs(runs)[i].index = first;
       Unite(change, begin, end);
     }
-    return;
+    return false;
   }
-  if (begin >= end) return;
+  if (begin >= end) return false;
   bool any = false;
   // The run at begin is split off after the runs inside the range are changed in place, so that the
   // runs after the range move once for both splits.
@@ -342,31 +364,114 @@ void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* functio
       Runs(runs)[i].index = next;
     }
   }
-  const bool split_end = any && Runs(runs)[i].offset != end;
-  if (split_begin && split_end) {
-    // Two more runs at i: the changed runs (at_begin, i) move up one behind the run at begin.
-    InsertMemory(runs, i, 2);
-    StyleRun* r = Runs(runs);
-    std::memmove(&r[at_begin + 2], &r[at_begin + 1], size_t(i - at_begin - 1) * sizeof(StyleRun));
-    r[at_begin + 1] = StyleRun{begin, first};
-    r[i + 1] = StyleRun{end, end_index};
-    UnuseMemory(runs);
-    AddUse(doc, styles, first, +1);
-    AddUse(doc, styles, end_index, +1);
-  } else if (split_begin) {
-    InsertRun(doc, runs, styles, at_begin + 1, begin, first);
-  } else if (split_end) {
-    InsertRun(doc, runs, styles, i, end, end_index);
-  }
+  *splits = Splits{split_begin, any && Runs(runs)[i].offset != end, at_begin, i, first, end_index};
   if (any) Unite(change, begin, end);
+  return any;
+}
+
+// Makes the splits in the table.
+void InsertSplits(StylerDocument* doc, MemoryRef runs, bool styles, int32_t begin, int32_t end, const Splits& s) {
+  if (s.begin && s.end) {
+    // Two more runs at at_end: the changed runs (at_begin, at_end) move up one behind the run at begin.
+    InsertMemory(runs, s.at_end, 2);
+    StyleRun* r = Runs(runs);
+    std::memmove(&r[s.at_begin + 2], &r[s.at_begin + 1], size_t(s.at_end - s.at_begin - 1) * sizeof(StyleRun));
+    r[s.at_begin + 1] = StyleRun{begin, s.first};
+    r[s.at_end + 1] = StyleRun{end, s.end_index};
+    UnuseMemory(runs);
+    AddUse(doc, styles, s.first, +1);
+    AddUse(doc, styles, s.end_index, +1);
+  } else if (s.begin) {
+    InsertRun(doc, runs, styles, s.at_begin + 1, begin, s.first);
+  } else if (s.end) {
+    InsertRun(doc, runs, styles, s.at_end, end, s.end_index);
+  }
+}
+
+// The splits made and the runs around [begin, end) cleaned up, as InsertSplits and then NormalizeTable
+// near the range would, but with the runs after the window moved once: the window is cleaned up in a
+// copy of the table as it would be after the splits, and the copy put in its place.
+void SplitAndTidy(StylerDocument* doc, MemoryRef runs, bool styles, int32_t begin, int32_t end, const Splits& s) {
+  const int32_t text = doc->text_size;
+  const int32_t count = GetMemorySize(runs) + s.begin + s.end;  // the table after the splits
+  if (text <= 0 || count <= 2) {
+    InsertSplits(doc, runs, styles, begin, end, s);
+    NormalizeTable(doc, runs, styles, begin, end);
+    return;
+  }
+  // Run x of the table after the splits.
+  const int32_t split_begin_at = s.at_begin + 1, split_end_at = s.at_end + (s.begin ? 1 : 0);
+  const StyleRun* t = Runs(runs);
+  auto run = [&](int32_t x) {
+    if (s.begin && x == split_begin_at) return StyleRun{begin, s.first};
+    if (s.end && x == split_end_at) return StyleRun{end, s.end_index};
+    return t[x - (s.begin && x > split_begin_at ? 1 : 0) - (s.end && x > split_end_at ? 1 : 0)];
+  };
+  auto run_index_at = [&](int32_t offset) {  // RunIndexAt over the table after the splits
+    int32_t lo = 0, hi = count - 2;
+    while (lo < hi) {
+      const int32_t mid = (lo + hi + 1) / 2;
+      if (run(mid).offset <= offset) lo = mid;
+      else hi = mid - 1;
+    }
+    return lo;
+  };
+  const int32_t first = std::max(run_index_at(begin) - 1, 1);
+  const int32_t last = std::min(run_index_at(end) + 2, count - 2);
+  // Both splits lie in [first, last]: the runs before first are the table's own.
+  // The splits take their uses first, as the runs they are (a dropped one gives its use back).
+  if (s.begin) AddUse(doc, styles, s.first, +1);
+  if (s.end) AddUse(doc, styles, s.end_index, +1);
+  std::vector<StyleRun> window;
+  window.reserve(size_t(std::max(last - first + 1, 0)));
+  StyleRun prev = run(first - 1);
+  for (int32_t x = first; x <= last; x++) {
+    const StyleRun r = run(x);
+    const bool redundant = r.offset <= prev.offset || r.index == prev.index || r.offset >= text + kRunTerminatorPad;
+    if (redundant) {
+      AddUse(doc, styles, r.index, -1);
+    } else {
+      window.push_back(r);
+      prev = r;
+    }
+  }
+  // The table's runs [first, old_last] give way to the window.
+  const int32_t old_last = last - s.begin - s.end;
+  const int32_t delta = int32_t(window.size()) - (old_last - first + 1);
+  if (delta > 0) {
+    InsertMemory(runs, old_last + 1, delta);
+    UnuseMemory(runs);
+  } else if (delta < 0) {
+    DeleteMemory(runs, old_last + 1 + delta, -delta);
+  }
+  if (!window.empty()) std::memcpy(&Runs(runs)[first], window.data(), window.size() * sizeof(StyleRun));
+  FinishTable(doc, runs, styles);
+}
+
+}  // namespace
+
+void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* function, int32_t begin, int32_t end) {
+  Splits splits;
+  if (ApplyInPlace(runs, change, function, begin, end, &splits))
+    InsertSplits(change->doc, runs, !change->pars, begin, end, splits);
+}
+
+void sxApplyToRunsAndTidy(MemoryRef runs, RunChange* change, RunChangeFunction* function, int32_t begin, int32_t end) {
+  Splits splits;
+  if (ApplyInPlace(runs, change, function, begin, end, &splits)) {
+    SplitAndTidy(change->doc, runs, !change->pars, begin, end, splits);
+    change->tidied = 1;
+  }
 }
 
 void sxFinishRunChange(StylerDocument* doc, RunChange* change, MemoryRef list, int16_t invalidate, int16_t draw_mode) {
   if (list) DisposeMemory(list);
   // Only the runs around the changed text can have become redundant; when no run changed, none did.
   MemoryRef table = change->pars ? doc->par_runs.get() : doc->style_runs.get();
-  if (table && change->union_begin >= 0) NormalizeTable(doc, table, !change->pars, change->union_begin, change->union_end);
-  else if (table) PurgeUnused(doc, !change->pars);
+  if (!change->tidied) {
+    if (table && change->union_begin >= 0) NormalizeTable(doc, table, !change->pars, change->union_begin, change->union_end);
+    else if (table) PurgeUnused(doc, !change->pars);
+  }
   if (!change->changed && !(doc->attributes & kAttrStylesChanged)) return;
   if (invalidate && change->union_begin >= 0) sxInvalSelect(doc, change->union_begin, change->union_end);
   if (change->changed) {
