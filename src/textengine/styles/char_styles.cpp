@@ -1,5 +1,7 @@
 #include "textengine/styles/char_styles.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -259,10 +261,22 @@ int16_t sxMergeMasked(void* target, const void* source, const void* mask, int32_
   const uint8_t* s = static_cast<const uint8_t*>(source);
   const uint8_t* m = static_cast<const uint8_t*>(mask);
   int16_t changed = 0;
-  // Four 16-bit words at a time: a word is taken where its mask word is nonzero.
-  constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFull, kCarries = 0x0100010001000100ull;
+  // Eight 16-bit words at a time, then four: a word is taken where its mask word is nonzero.
   int32_t at = 0;
-  uint64_t differ = 0;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i differ16 = zero;
+  for (; at + 16 <= length; at += 16) {
+    const __m128i mask_words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + at));
+    const __m128i keep = _mm_cmpeq_epi16(mask_words, zero);
+    if (_mm_movemask_epi8(keep) == 0xFFFF) continue;
+    const __m128i t_words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+    const __m128i s_words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+    differ16 = _mm_or_si128(differ16, _mm_andnot_si128(keep, _mm_xor_si128(t_words, s_words)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + at),
+                     _mm_or_si128(_mm_and_si128(keep, t_words), _mm_andnot_si128(keep, s_words)));
+  }
+  uint64_t differ = _mm_movemask_epi8(_mm_cmpeq_epi8(differ16, zero)) != 0xFFFF;
+  constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFull, kCarries = 0x0100010001000100ull;
   for (; at + 8 <= length; at += 8) {
     uint64_t mask_word, t_word, s_word;
     std::memcpy(&mask_word, m + at, 8);

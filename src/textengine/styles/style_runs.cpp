@@ -407,17 +407,12 @@ void SplitAndTidy(StylerDocument* doc, MemoryRef runs, bool styles, int32_t begi
     if (s.end && x == split_end_at) return StyleRun{end, s.end_index};
     return t[x - (s.begin && x > split_begin_at ? 1 : 0) - (s.end && x > split_end_at ? 1 : 0)];
   };
-  auto run_index_at = [&](int32_t offset) {  // RunIndexAt over the table after the splits
-    int32_t lo = 0, hi = count - 2;
-    while (lo < hi) {
-      const int32_t mid = (lo + hi + 1) / 2;
-      if (run(mid).offset <= offset) lo = mid;
-      else hi = mid - 1;
-    }
-    return lo;
-  };
-  const int32_t first = std::max(run_index_at(begin) - 1, 1);
-  const int32_t last = std::min(run_index_at(end) + 2, count - 2);
+  // The runs holding begin and end after the splits (RunIndexAt): a split, else the run at_begin and the
+  // run just before at_end (the one at_end when it begins at end; it is never the terminator then).
+  const int32_t at_begin = s.begin ? split_begin_at : s.at_begin;
+  const int32_t at_end = s.end ? split_end_at : s.at_end + (s.begin ? 1 : 0) - (t[s.at_end].offset == end ? 0 : 1);
+  const int32_t first = std::max(at_begin - 1, 1);
+  const int32_t last = std::min(at_end + 2, count - 2);
   // Both splits lie in [first, last]: the runs before first are the table's own.
   // The splits take their uses first, as the runs they are (a dropped one gives its use back).
   if (s.begin) AddUse(doc, styles, s.first, +1);
