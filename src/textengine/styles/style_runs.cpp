@@ -328,8 +328,6 @@ bool ApplyInPlace(MemoryRef runs, RunChange* change, RunChangeFunction* function
   const bool styles = !change->pars;
   const int32_t count = GetMemorySize(runs);
   if (count < 2) return false;
-  const int32_t end_at = RunIndexAt(Runs(runs), count, end);
-  const uint16_t end_index = Runs(runs)[end_at].index;
   int32_t i = RunIndexAt(Runs(runs), count, begin);
   StyleRun copy = Runs(runs)[i];
   const uint16_t first = function(change, &copy);
@@ -348,6 +346,8 @@ bool ApplyInPlace(MemoryRef runs, RunChange* change, RunChangeFunction* function
   // runs after the range move once for both splits.
   const int32_t at_begin = i;
   const bool split_begin = first != Runs(runs)[i].index && Runs(runs)[i].offset != begin;
+  // The index the run before i had before the change: the text from end on keeps it when split off.
+  uint16_t end_index = Runs(runs)[i].index;
   if (first != Runs(runs)[i].index) {
     any = true;
     if (!split_begin) {
@@ -357,6 +357,7 @@ bool ApplyInPlace(MemoryRef runs, RunChange* change, RunChangeFunction* function
   }
   for (i++; i < count - 1 && Runs(runs)[i].offset < end; i++) {
     copy = Runs(runs)[i];
+    end_index = copy.index;
     const uint16_t next = function(change, &copy);
     if (next != Runs(runs)[i].index) {
       any = true;
