@@ -611,8 +611,13 @@ SelectPair sxWholeParRange(StylerDocument* doc, SelectPair pair) {
   const int32_t b = std::clamp(std::min(pair.begin, pair.end), 0, size);
   const int32_t e = std::clamp(std::max(pair.begin, pair.end), 0, size);
   int32_t first = b, last = e;
-  Hook<kParBoundaryProc>(doc)(doc, b, &first, nullptr);
-  Hook<kParBoundaryProc>(doc)(doc, e > b ? e - 1 : e, nullptr, &last);
+  const int32_t last_at = e > b ? e - 1 : e;
+  if (last_at == b) {  // one paragraph asked about: one call answers both ends
+    Hook<kParBoundaryProc>(doc)(doc, b, &first, &last);
+  } else {
+    Hook<kParBoundaryProc>(doc)(doc, b, &first, nullptr);
+    Hook<kParBoundaryProc>(doc)(doc, last_at, nullptr, &last);
+  }
   last = std::max(last, first);
   return SelectPair{std::clamp(first, 0, size), std::clamp(last, 0, size)};
 }
