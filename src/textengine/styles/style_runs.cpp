@@ -320,8 +320,9 @@ struct Splits {
   uint16_t first = 0, end_index = 0;
 };
 
-// The change applied in place to the runs of [begin, end), the splits it needs left in splits; false
-// when nothing is left to do (no range, or a table done with already).
+// The change applied in place to the runs of [begin, end), the splits it needs left in splits; true
+// when a run changed and the splits and the clean-up are left to the caller (false: no run changed, or
+// the run of an empty text or of an insertion point at the text's end was changed here).
 bool ApplyInPlace(MemoryRef runs, RunChange* change, RunChangeFunction* function, int32_t begin, int32_t end,
                   Splits* splits) {
   StylerDocument* doc = change->doc;
