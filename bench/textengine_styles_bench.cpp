@@ -95,11 +95,13 @@ int main(int argc, char** argv) {
   StylerRef ref = doc->own_ref.get();
   const std::string text = GeneratedText(1 << 20, 11);
   sxInsert(ref, text.data(), int32_t(text.size()), 0, kInsertData, 0, 0);
-  // 1,000 distinct styles: record 0 and copies of it that differ in user_data.
+  // 1,000 distinct styles as the engine makes them: record 0 found or added again (its metrics follow
+  // the font the document was given after it was made), and copies of it that differ in user_data.
   StyleInfo base;
   GetMemoryRecord(doc->styles.get(), 0, &base);
+  GetMemoryRecord(doc->styles.get(), sxFindOrAddStyle(doc, &base, kReasonStyleChange), &base);
   SetMemorySize(doc->styles.get(), kStyles);
-  for (int32_t k = 1; k < kStyles; k++) {
+  for (int32_t k = 0; k < kStyles; k++) {
     StyleInfo* s = static_cast<StyleInfo*>(UseMemoryRecordAt(doc->styles.get(), k, 0, 0));
     *s = base;
     s->user_data = k;
@@ -145,7 +147,7 @@ int main(int argc, char** argv) {
   const int32_t runs100 = GetMemorySize(doc->style_runs.get());
   doc->attributes2 |= kAttr2NoTidyUp;
   SetMemorySize(doc->styles.get(), kStyles);
-  for (int32_t k = 1; k < kStyles; k++) {
+  for (int32_t k = 0; k < kStyles; k++) {
     StyleInfo* s = static_cast<StyleInfo*>(UseMemoryRecordAt(doc->styles.get(), k, 0, 0));
     *s = base;
     s->user_data = k;

@@ -1,5 +1,6 @@
 #include "textengine/editing/edit_frame.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "textengine/styles/char_styles.h"
@@ -62,6 +63,7 @@ void EnsureRoom(MemoryRef ref, int32_t more) {
 
 void TakeRefStates(MemoryGlobals* mem, std::vector<RefState>* states) {
   states->clear();
+  states->reserve(size_t(std::max(mem->master_list_slots, 0)));  // one allocation, not one per doubling
   const GuestHandle* slots = reinterpret_cast<const GuestHandle*>(mem->master_list->get());
   for (int32_t i = 0; i < mem->master_list_slots; i++) {
     MemoryRef ref = slots[i].get();

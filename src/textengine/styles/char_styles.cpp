@@ -1,8 +1,9 @@
 #include "textengine/styles/char_styles.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "textengine/core/hooks.h"
@@ -10,6 +11,7 @@
 #include "textengine/document/document_access.h"
 #include "textengine/document/invalidation.h"
 #include "textengine/drawing/painting.h"
+#include "textengine/styles/record_index.h"
 #include "textengine/styles/style_runs.h"
 #include "textengine/styles/style_sheets.h"
 #include "win/trace.h"
@@ -17,78 +19,9 @@
 namespace textengine {
 namespace {
 
-// ---- the find-or-add index: record hashes of a style table, checked against the records ----
-
-uint64_t HashBytes(const void* data, size_t n) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
-
-struct StyleIndex {
-  int32_t count = 0;
-  uint64_t first = 0, last = 0;  // hashes of the first and last indexed records: a reused table is seen
-  std::unordered_map<uint64_t, std::vector<int32_t>> by_hash;  // indexes ascending
-};
-// A few tables at once (documents open together); the oldest entry makes room.
-constexpr size_t kIndexedTables = 16;
-std::vector<std::pair<MemoryRef, StyleIndex>>& Indexes() {
-  static std::vector<std::pair<MemoryRef, StyleIndex>> indexes;
-  return indexes;
-}
-
-StyleIndex& IndexOf(MemoryRef styles, const StyleInfo* records, int32_t n, bool rebuild) {
-  auto& all = Indexes();
-  auto it = std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.first == styles; });
-  if (it == all.end()) {
-    if (all.size() >= kIndexedTables) all.erase(all.begin());
-    all.push_back({styles, StyleIndex{}});
-    it = all.end() - 1;
-    rebuild = true;
-  }
-  StyleIndex& index = it->second;
-  const bool moved = index.count > 0 && (index.count > n || HashBytes(&records[0], kStyleCompareBytes) != index.first ||
-                                         HashBytes(&records[index.count - 1], kStyleCompareBytes) != index.last);
-  if (rebuild || moved) {
-    index.by_hash.clear();
-    index.count = 0;
-  }
-  for (; index.count < n; index.count++) {
-    const uint64_t h = HashBytes(&records[index.count], kStyleCompareBytes);
-    index.by_hash[h].push_back(index.count);
-    if (index.count == 0) index.first = h;
-    index.last = h;
-  }
-  return index;
-}
-
 // The first record equal to style in its first 270 bytes, or -1.
 int32_t FindStyle(MemoryRef styles, const StyleInfo* style) {
-  const int32_t n = GetMemorySize(styles);
-  const StyleInfo* records = static_cast<const StyleInfo*>(UseMemory(styles));
-  const uint64_t h = HashBytes(style, kStyleCompareBytes);
-  int32_t found = -1;
-  for (int pass = 0; pass < 2 && found < 0; pass++) {
-    StyleIndex& index = IndexOf(styles, records, n, pass == 1);
-    bool stale = false;
-    auto it = index.by_hash.find(h);
-    if (it != index.by_hash.end())
-      for (int32_t i : it->second) {
-        if (i >= n) {
-          stale = true;
-          continue;
-        }
-        if (std::memcmp(&records[i], style, kStyleCompareBytes) == 0) {
-          found = i;
-          break;
-        }
-        stale = true;  // a record changed in place since it was indexed
-      }
-    if (!stale) break;
-  }
-  UnuseMemory(styles);
-  return found;
+  return sxFindEqualRecord(styles, style, int32_t(sizeof(StyleInfo)), int32_t(kStyleCompareBytes));
 }
 
 int32_t AppendStyle(StylerDocument* doc, StylerDocument* source, int16_t reason, const StyleInfo* style) {
@@ -281,7 +214,8 @@ bool ChangeRanges(StylerDocument* doc, const SelectPair* pair, RunChange* change
   for (int32_t k = 0; k < n; k++) {
     SelectPair r;
     GetMemoryRecord(list, k, &r);
-    sxApplyToRuns(doc->style_runs.get(), change, function, r.begin, r.end);
+    if (n == 1) sxApplyToRunsAndTidy(doc->style_runs.get(), change, function, r.begin, r.end);
+    else sxApplyToRuns(doc->style_runs.get(), change, function, r.begin, r.end);
   }
   sxFinishRunChange(doc, change, list, 1, draw_mode);
   return true;
@@ -327,10 +261,22 @@ int16_t sxMergeMasked(void* target, const void* source, const void* mask, int32_
   const uint8_t* s = static_cast<const uint8_t*>(source);
   const uint8_t* m = static_cast<const uint8_t*>(mask);
   int16_t changed = 0;
-  // Four 16-bit words at a time: a word is taken where its mask word is nonzero.
-  constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFull, kCarries = 0x0100010001000100ull;
+  // Eight 16-bit words at a time, then four: a word is taken where its mask word is nonzero.
   int32_t at = 0;
-  uint64_t differ = 0;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i differ16 = zero;
+  for (; at + 16 <= length; at += 16) {
+    const __m128i mask_words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + at));
+    const __m128i keep = _mm_cmpeq_epi16(mask_words, zero);
+    if (_mm_movemask_epi8(keep) == 0xFFFF) continue;
+    const __m128i t_words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + at));
+    const __m128i s_words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at));
+    differ16 = _mm_or_si128(differ16, _mm_andnot_si128(keep, _mm_xor_si128(t_words, s_words)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(t + at),
+                     _mm_or_si128(_mm_and_si128(keep, t_words), _mm_andnot_si128(keep, s_words)));
+  }
+  uint64_t differ = _mm_movemask_epi8(_mm_cmpeq_epi8(differ16, zero)) != 0xFFFF;
+  constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFull, kCarries = 0x0100010001000100ull;
   for (; at + 8 <= length; at += 8) {
     uint64_t mask_word, t_word, s_word;
     std::memcpy(&mask_word, m + at, 8);
@@ -362,10 +308,7 @@ FontInfo* sxUseFontRecord(StylerDocument* doc, int32_t font_index) {
   return base + (font_index > 0 && font_index < n ? font_index : 0);
 }
 
-void sxForgetStyleIndex(MemoryRef styles) {
-  auto& all = Indexes();
-  all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& e) { return e.first == styles; }), all.end());
-}
+void sxForgetStyleIndex(MemoryRef styles) { sxForgetRecordIndex(styles); }
 
 int16_t sxAddStyleInfo(StylerDocument* doc, StylerDocument* source, int16_t reason, StyleInfo* style) {
   if (style->procs.slot[kStyleInitProc].raw == 0) style->procs = doc->globals->default_style.procs;

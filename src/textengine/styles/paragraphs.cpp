@@ -1,10 +1,7 @@
 #include "textengine/styles/paragraphs.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "textengine/core/hooks.h"
@@ -17,6 +14,7 @@
 #include "textengine/layout/page_repetition.h"
 #include "textengine/layout/shapes.h"
 #include "textengine/styles/char_styles.h"
+#include "textengine/styles/record_index.h"
 #include "textengine/styles/style_runs.h"
 #include "textengine/styles/style_walk.h"
 #include "win/trace.h"
@@ -24,101 +22,9 @@
 namespace textengine {
 namespace {
 
-// ---- the find-or-add index: record hashes of a paragraph table, checked against the records ----
-
-// A hash of the compared bytes of a record: sixteen bytes at a time in four accumulators (each adds the
-// bytes and the product of their keyed halves), mixed at the end. Equal records hash alike; every hit is
-// checked against the record itself.
-uint64_t HashPar(const ParInfo* par) {
-  const uint8_t* p = reinterpret_cast<const uint8_t*>(par);
-  constexpr size_t kBlocks = kParCompareBytes / 16;  // 41, and 4 bytes after them
-  static_assert(kParCompareBytes % 16 == 4);
-  __m128i acc[4] = {_mm_set_epi64x(1, 2), _mm_set_epi64x(3, 4), _mm_set_epi64x(5, 6), _mm_set_epi64x(7, 8)};
-  const __m128i key = _mm_set_epi32(0x7C01812C, int32_t(0xF721AD1C), int32_t(0xDED46DE9), int32_t(0x839097DB));
-  const __m128i step = _mm_set1_epi32(int32_t(0x9E3779B9));
-  __m128i block_key = key;
-  for (size_t i = 0; i < kBlocks; i++) {
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const __m128i dk = _mm_xor_si128(d, block_key);
-    const __m128i product = _mm_mul_epu32(dk, _mm_shuffle_epi32(dk, _MM_SHUFFLE(0, 3, 0, 1)));
-    acc[i & 3] = _mm_add_epi64(acc[i & 3], _mm_add_epi64(product, _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2))));
-    block_key = _mm_add_epi32(block_key, step);
-  }
-  uint64_t lanes[8];
-  std::memcpy(lanes, acc, sizeof lanes);
-  uint32_t tail;
-  std::memcpy(&tail, p + 16 * kBlocks, 4);
-  uint64_t h = tail;
-  for (uint64_t l : lanes) {
-    h = (h ^ (l ^ (l >> 31))) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
-  }
-  return h;
-}
-
-struct ParIndex {
-  int32_t count = 0;
-  ParInfo first{}, last{};  // the first and last indexed records as they were: a reused table is seen
-  std::unordered_map<uint64_t, std::vector<int32_t>> by_hash;  // indexes ascending
-};
-// A few tables at once (documents open together); the oldest entry makes room.
-constexpr size_t kIndexedParTables = 16;
-std::vector<std::pair<MemoryRef, ParIndex>>& ParIndexes() {
-  static std::vector<std::pair<MemoryRef, ParIndex>> indexes;
-  return indexes;
-}
-
-// The index of pars, brought up to the records' count (built anew when rebuild is set, when the table
-// shrank or when its first or last indexed record is no longer what was indexed).
-ParIndex& ParIndexOf(MemoryRef pars, const ParInfo* records, int32_t n, bool rebuild) {
-  auto& all = ParIndexes();
-  auto it = std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.first == pars; });
-  if (it == all.end()) {
-    if (all.size() >= kIndexedParTables) all.erase(all.begin());
-    all.push_back({pars, ParIndex{}});
-    it = all.end() - 1;
-    rebuild = true;
-  }
-  ParIndex& index = it->second;
-  const bool moved = index.count > 0 && (index.count > n || std::memcmp(&records[0], &index.first, kParCompareBytes) != 0 ||
-                                         std::memcmp(&records[index.count - 1], &index.last, kParCompareBytes) != 0);
-  if (rebuild || moved) {
-    index.by_hash.clear();
-    index.count = 0;
-  }
-  if (index.count < n) {
-    for (; index.count < n; index.count++) index.by_hash[HashPar(&records[index.count])].push_back(index.count);
-    if (n > 0) {
-      std::memcpy(&index.first, &records[0], sizeof(ParInfo));
-      std::memcpy(&index.last, &records[n - 1], sizeof(ParInfo));
-    }
-  }
-  return index;
-}
-
-// The first record equal to par in its first 660 bytes, or -1. A hit is checked against the record; an
-// index entry that no longer matches its record has the index built again and the search repeated.
+// The first record equal to par in its first 660 bytes, or -1.
 int32_t FindPar(MemoryRef pars, const ParInfo* par) {
-  const int32_t n = GetMemorySize(pars);
-  const ParInfo* records = static_cast<const ParInfo*>(UseMemory(pars));
-  const uint64_t h = HashPar(par);
-  int32_t found = -1;
-  for (int pass = 0; pass < 2 && found < 0; pass++) {
-    ParIndex& index = ParIndexOf(pars, records, n, pass == 1);
-    bool stale = false;
-    auto it = index.by_hash.find(h);
-    if (it != index.by_hash.end())
-      for (int32_t i : it->second) {
-        if (i < n && std::memcmp(&records[i], par, kParCompareBytes) == 0) {
-          found = i;
-          break;
-        }
-        stale = true;  // past the table, or a record changed in place since it was indexed
-      }
-    if (!stale) break;
-  }
-  UnuseMemory(pars);
-  return found;
+  return sxFindEqualRecord(pars, par, int32_t(sizeof(ParInfo)), int32_t(kParCompareBytes));
 }
 
 int32_t CaretOf(StylerDocument* doc) {
@@ -183,8 +89,12 @@ void ChangeParRanges(StylerDocument* doc, const SelectPair* pair, ParRecordChang
   sxInitRunChange(&change, doc, nullptr, nullptr, 1);
   ParChange c{function, context};
   change.extra = &c;
-  for (size_t k = 0; k < ranges.size() && !(first_only && k > 0); k++)
-    sxApplyToRuns(doc->par_runs.get(), &change, &ChangeParRun, ranges[k].begin, ranges[k].end);
+  if (ranges.size() == 1) {
+    sxApplyToRunsAndTidy(doc->par_runs.get(), &change, &ChangeParRun, ranges[0].begin, ranges[0].end);
+  } else {
+    for (size_t k = 0; k < ranges.size() && !(first_only && k > 0); k++)
+      sxApplyToRuns(doc->par_runs.get(), &change, &ChangeParRun, ranges[k].begin, ranges[k].end);
+  }
   sxFinishRunChange(doc, &change, nullptr, invalidate, draw_mode);
 }
 
@@ -292,39 +202,7 @@ int64_t NextMultiple(int64_t v, int64_t space) {
 
 // ---- sharing ----
 
-void sxForgetParIndex(MemoryRef pars) {
-  auto& all = ParIndexes();
-  all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& e) { return e.first == pars; }), all.end());
-}
-
-void sxParIndexPurged(MemoryRef pars, const char* purged, int32_t count) {
-  auto& all = ParIndexes();
-  auto it = std::find_if(all.begin(), all.end(), [&](const auto& e) { return e.first == pars; });
-  if (it == all.end()) return;
-  ParIndex& index = it->second;
-  std::vector<int32_t> to(size_t(std::max(count, 0)));
-  int32_t kept = 0;
-  for (int32_t i = 0; i < count; i++) to[size_t(i)] = purged[i] ? -1 : kept++;
-  const int32_t n = GetMemorySize(pars);
-  if (index.count != count || kept != n) {
-    all.erase(it);
-    return;
-  }
-  // The kept records moved down in order: their entries follow them, and stay ascending.
-  for (auto b = index.by_hash.begin(); b != index.by_hash.end();) {
-    std::vector<int32_t>& entries = b->second;
-    size_t w = 0;
-    for (int32_t i : entries)
-      if (i >= 0 && i < count && to[size_t(i)] >= 0) entries[w++] = to[size_t(i)];
-    entries.resize(w);
-    b = entries.empty() ? index.by_hash.erase(b) : std::next(b);
-  }
-  index.count = n;
-  if (n > 0) {
-    GetMemoryRecord(pars, 0, &index.first);
-    GetMemoryRecord(pars, n - 1, &index.last);
-  }
-}
+void sxForgetParIndex(MemoryRef pars) { sxForgetRecordIndex(pars); }
 
 ParInfo sxParRecord(StylerDocument* doc, int32_t index) {
   ParInfo par;

@@ -60,9 +60,6 @@ int16_t sxAddParInfo(StylerDocument* doc, StylerDocument* source, int16_t reason
 // Forgets the find-or-add index of a paragraph table: whoever changes the compared bytes of its records
 // in place (or puts other records in their place) calls it, and the index is built again when needed.
 void sxForgetParIndex(MemoryRef pars);
-// The records of pars marked in purged (count flags, the table's size before) were removed and the others
-// moved down in order: the index follows them (or is forgotten when it did not cover the whole table).
-void sxParIndexPurged(MemoryRef pars, const char* purged, int32_t count);
 // The paragraph record of index (-1 and indexes past the table: record 0).
 ParInfo sxParRecord(StylerDocument* doc, int32_t index);
 // Changes the paragraph records of the whole paragraphs of pair (or the selection): each run's record is

@@ -1,6 +1,9 @@
 #include "textengine/styles/style_runs.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include <type_traits>
@@ -16,6 +19,7 @@
 #include "textengine/layout/shapes.h"
 #include "textengine/styles/char_styles.h"
 #include "textengine/styles/paragraphs.h"
+#include "textengine/styles/record_index.h"
 
 namespace textengine {
 namespace {
@@ -65,6 +69,37 @@ void InsertRun(StylerDocument* doc, MemoryRef runs, bool styles, int32_t i, int3
   AddUse(doc, styles, index, +1);
 }
 
+// A purge of this many records or fewer renumbers the runs eight at a time.
+constexpr size_t kFewPurged = 8;
+
+// Lowers the index of runs r[0 .. done) by the purged records below it (purged_at, ascending), and to
+// at most left - 1, as PurgeRecords' renumbering does; eight runs (48 bytes, three vectors of 16-bit
+// words with an index in every third word) a step. done, a multiple of 8, is returned.
+int32_t RenumberFew(StyleRun* r, int32_t count, const std::vector<int32_t>& purged_at, int32_t left) {
+  static_assert(sizeof(StyleRun) == 6 && offsetof(StyleRun, index) == 4);
+  // Unsigned 16-bit order through signed compares: both sides biased by 0x8000.
+  const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+  __m128i below[kFewPurged];
+  for (size_t j = 0; j < purged_at.size(); j++) below[j] = _mm_set1_epi16(int16_t(uint16_t(purged_at[j]) ^ 0x8000));
+  const __m128i cap = _mm_set1_epi16(int16_t(uint16_t(left - 1) ^ 0x8000));
+  const __m128i lanes[3] = {_mm_setr_epi16(0, 0, -1, 0, 0, -1, 0, 0), _mm_setr_epi16(-1, 0, 0, -1, 0, 0, -1, 0),
+                            _mm_setr_epi16(0, -1, 0, 0, -1, 0, 0, -1)};
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(r);
+  const int32_t done = count & ~7;
+  for (int32_t i = 0; i < done; i += 8) {
+    for (int v = 0; v < 3; v++) {
+      __m128i* at = reinterpret_cast<__m128i*>(bytes + size_t(i) * sizeof(StyleRun) + 16 * size_t(v));
+      const __m128i x = _mm_loadu_si128(at);
+      __m128i biased = _mm_xor_si128(x, bias);
+      __m128i lowered = biased;
+      for (size_t j = 0; j < purged_at.size(); j++) lowered = _mm_add_epi16(lowered, _mm_cmpgt_epi16(biased, below[j]));
+      lowered = _mm_xor_si128(_mm_min_epi16(lowered, cap), bias);
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(lanes[v], lowered), _mm_andnot_si128(lanes[v], x)));
+    }
+  }
+  return done;
+}
+
 // Removes the records marked in purge (dispose procs first, reason 10), renumbering the run indexes,
 // the small-caps indexes and the insertion style above each; the records' count after it.
 template <class Record, class Dispose>
@@ -97,15 +132,17 @@ void PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vec
   }
   UnuseMemory(table);
   SetMemorySize(table, left);
+  std::vector<int32_t> purged_at;
+  for (int32_t i = 0; i < n && purged_at.size() <= kFewPurged; i++)
+    if (purge[i]) purged_at.push_back(i);
   StyleRun* r = static_cast<StyleRun*>(UseMemory(runs));
-  for (int32_t i = 0, count = GetMemorySize(runs); i < count; i++) r[i].index = uint16_t(renumber(r[i].index));
+  const int32_t count = GetMemorySize(runs);
+  int32_t done = 0;
+  if (purged_at.size() <= kFewPurged) done = RenumberFew(r, count, purged_at, left);
+  for (int32_t i = done; i < count; i++) r[i].index = uint16_t(renumber(r[i].index));
   UnuseMemory(runs);
-  if (styles) {
-    if (doc->insert_style > 0) doc->insert_style = int16_t(renumber(doc->insert_style));
-    sxForgetStyleIndex(table);
-  } else {
-    sxParIndexPurged(table, purge.data(), n);
-  }
+  if (styles && doc->insert_style > 0) doc->insert_style = int16_t(renumber(doc->insert_style));
+  sxRecordIndexPurged(table, purge.data(), n);
 }
 
 void PurgeUnused(StylerDocument* doc, bool styles) {
@@ -144,6 +181,8 @@ void PurgeUnused(StylerDocument* doc, bool styles) {
   }
 }
 
+void FinishTable(StylerDocument* doc, MemoryRef runs, bool styles);
+
 // The clean-up of a run table. Only runs [first, last] (real runs, never the terminator) can be redundant:
 // the whole table, or the neighbourhood of a change (near: the changed text range, else -1).
 void NormalizeTable(StylerDocument* doc, MemoryRef runs, bool styles, int32_t near_begin = -1, int32_t near_end = -1) {
@@ -172,7 +211,14 @@ void NormalizeTable(StylerDocument* doc, MemoryRef runs, bool styles, int32_t ne
   }
   UnuseMemory(runs);
   if (kept != count) SetMemorySize(runs, kept);
-  // A last real run at the text's end (or past it) holds no text.
+  FinishTable(doc, runs, styles);
+}
+
+// The end of the clean-up: a last real run at the text's end (or past it) holds no text; run 0 at 0;
+// the terminator past the text repeating the last real run; unused records purged.
+void FinishTable(StylerDocument* doc, MemoryRef runs, bool styles) {
+  const int32_t text = doc->text_size;
+  int32_t count = 0;
   for (;;) {
     count = GetMemorySize(runs);
     if (count <= 2) break;
@@ -183,7 +229,7 @@ void NormalizeTable(StylerDocument* doc, MemoryRef runs, bool styles, int32_t ne
     DeleteMemory(runs, count - 2, 1);
   }
   count = GetMemorySize(runs);
-  r = Runs(runs);
+  StyleRun* r = Runs(runs);
   r[0].offset = 0;
   if (count >= 2) {
     StyleRun& terminator = r[count - 1];
@@ -261,16 +307,28 @@ void sxForEachRun(MemoryRef runs, void* context, RunVisitFunction* function, int
 }
 
 void sxInitRunChange(RunChange* change, StylerDocument* doc, const void* info, const void* mask, int16_t pars) {
-  *change = RunChange{doc, info, mask, 0, -1, -1, pars, nullptr};
+  *change = RunChange{doc, info, mask, 0, -1, -1, pars, nullptr, 0};
 }
 
-void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* function, int32_t begin, int32_t end) {
+namespace {
+
+// The runs a change splits off at the ends of its range: {begin, first} after run at_begin, and
+// {end, end_index} before run at_end (indexes before either split is made).
+struct Splits {
+  bool begin = false, end = false;
+  int32_t at_begin = 0, at_end = 0;
+  uint16_t first = 0, end_index = 0;
+};
+
+// The change applied in place to the runs of [begin, end), the splits it needs left in splits; true
+// when a run changed and the splits and the clean-up are left to the caller (false: no run changed, or
+// the run of an empty text or of an insertion point at the text's end was changed here).
+bool ApplyInPlace(MemoryRef runs, RunChange* change, RunChangeFunction* function, int32_t begin, int32_t end,
+                  Splits* splits) {
   StylerDocument* doc = change->doc;
   const bool styles = !change->pars;
-  int32_t count = GetMemorySize(runs);
-  if (count < 2) return;
-  const int32_t end_at = RunIndexAt(Runs(runs), count, end);
-  const uint16_t end_index = Runs(runs)[end_at].index;
+  const int32_t count = GetMemorySize(runs);
+  if (count < 2) return false;
   int32_t i = RunIndexAt(Runs(runs), count, begin);
   StyleRun copy = Runs(runs)[i];
   const uint16_t first = function(change, &copy);
@@ -281,22 +339,26 @@ void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* functio
       Runs(runs)[i].index = first;
       Unite(change, begin, end);
     }
-    return;
+    return false;
   }
-  if (begin >= end) return;
+  if (begin >= end) return false;
   bool any = false;
+  // The run at begin is split off after the runs inside the range are changed in place, so that the
+  // runs after the range move once for both splits.
+  const int32_t at_begin = i;
+  const bool split_begin = first != Runs(runs)[i].index && Runs(runs)[i].offset != begin;
+  // The index the run before i had before the change: the text from end on keeps it when split off.
+  uint16_t end_index = Runs(runs)[i].index;
   if (first != Runs(runs)[i].index) {
     any = true;
-    if (Runs(runs)[i].offset != begin) {
-      InsertRun(doc, runs, styles, ++i, begin, first);
-      count++;
-    } else {
+    if (!split_begin) {
       MoveUse(doc, styles, Runs(runs)[i].index, first);
       Runs(runs)[i].index = first;
     }
   }
   for (i++; i < count - 1 && Runs(runs)[i].offset < end; i++) {
     copy = Runs(runs)[i];
+    end_index = copy.index;
     const uint16_t next = function(change, &copy);
     if (next != Runs(runs)[i].index) {
       any = true;
@@ -304,16 +366,109 @@ void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* functio
       Runs(runs)[i].index = next;
     }
   }
-  if (any && Runs(runs)[i].offset != end) InsertRun(doc, runs, styles, i, end, end_index);
+  *splits = Splits{split_begin, any && Runs(runs)[i].offset != end, at_begin, i, first, end_index};
   if (any) Unite(change, begin, end);
+  return any;
+}
+
+// Makes the splits in the table.
+void InsertSplits(StylerDocument* doc, MemoryRef runs, bool styles, int32_t begin, int32_t end, const Splits& s) {
+  if (s.begin && s.end) {
+    // Two more runs at at_end: the changed runs (at_begin, at_end) move up one behind the run at begin.
+    InsertMemory(runs, s.at_end, 2);
+    StyleRun* r = Runs(runs);
+    std::memmove(&r[s.at_begin + 2], &r[s.at_begin + 1], size_t(s.at_end - s.at_begin - 1) * sizeof(StyleRun));
+    r[s.at_begin + 1] = StyleRun{begin, s.first};
+    r[s.at_end + 1] = StyleRun{end, s.end_index};
+    UnuseMemory(runs);
+    AddUse(doc, styles, s.first, +1);
+    AddUse(doc, styles, s.end_index, +1);
+  } else if (s.begin) {
+    InsertRun(doc, runs, styles, s.at_begin + 1, begin, s.first);
+  } else if (s.end) {
+    InsertRun(doc, runs, styles, s.at_end, end, s.end_index);
+  }
+}
+
+// The splits made and the runs around [begin, end) cleaned up, as InsertSplits and then NormalizeTable
+// near the range would, but with the runs after the window moved once: the window is cleaned up in a
+// copy of the table as it would be after the splits, and the copy put in its place.
+void SplitAndTidy(StylerDocument* doc, MemoryRef runs, bool styles, int32_t begin, int32_t end, const Splits& s) {
+  const int32_t text = doc->text_size;
+  const int32_t count = GetMemorySize(runs) + s.begin + s.end;  // the table after the splits
+  if (text <= 0 || count <= 2) {
+    InsertSplits(doc, runs, styles, begin, end, s);
+    NormalizeTable(doc, runs, styles, begin, end);
+    return;
+  }
+  // Run x of the table after the splits.
+  const int32_t split_begin_at = s.at_begin + 1, split_end_at = s.at_end + (s.begin ? 1 : 0);
+  const StyleRun* t = Runs(runs);
+  auto run = [&](int32_t x) {
+    if (s.begin && x == split_begin_at) return StyleRun{begin, s.first};
+    if (s.end && x == split_end_at) return StyleRun{end, s.end_index};
+    return t[x - (s.begin && x > split_begin_at ? 1 : 0) - (s.end && x > split_end_at ? 1 : 0)];
+  };
+  // The runs holding begin and end after the splits (RunIndexAt): a split, else the run at_begin and the
+  // run just before at_end (the one at_end when it begins at end; it is never the terminator then).
+  const int32_t at_begin = s.begin ? split_begin_at : s.at_begin;
+  const int32_t at_end = s.end ? split_end_at : s.at_end + (s.begin ? 1 : 0) - (t[s.at_end].offset == end ? 0 : 1);
+  const int32_t first = std::max(at_begin - 1, 1);
+  const int32_t last = std::min(at_end + 2, count - 2);
+  // Both splits lie in [first, last]: the runs before first are the table's own.
+  // The splits take their uses first, as the runs they are (a dropped one gives its use back).
+  if (s.begin) AddUse(doc, styles, s.first, +1);
+  if (s.end) AddUse(doc, styles, s.end_index, +1);
+  std::vector<StyleRun> window;
+  window.reserve(size_t(std::max(last - first + 1, 0)));
+  StyleRun prev = run(first - 1);
+  for (int32_t x = first; x <= last; x++) {
+    const StyleRun r = run(x);
+    const bool redundant = r.offset <= prev.offset || r.index == prev.index || r.offset >= text + kRunTerminatorPad;
+    if (redundant) {
+      AddUse(doc, styles, r.index, -1);
+    } else {
+      window.push_back(r);
+      prev = r;
+    }
+  }
+  // The table's runs [first, old_last] give way to the window.
+  const int32_t old_last = last - s.begin - s.end;
+  const int32_t delta = int32_t(window.size()) - (old_last - first + 1);
+  if (delta > 0) {
+    InsertMemory(runs, old_last + 1, delta);
+    UnuseMemory(runs);
+  } else if (delta < 0) {
+    DeleteMemory(runs, old_last + 1 + delta, -delta);
+  }
+  if (!window.empty()) std::memcpy(&Runs(runs)[first], window.data(), window.size() * sizeof(StyleRun));
+  FinishTable(doc, runs, styles);
+}
+
+}  // namespace
+
+void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* function, int32_t begin, int32_t end) {
+  Splits splits;
+  if (ApplyInPlace(runs, change, function, begin, end, &splits))
+    InsertSplits(change->doc, runs, !change->pars, begin, end, splits);
+}
+
+void sxApplyToRunsAndTidy(MemoryRef runs, RunChange* change, RunChangeFunction* function, int32_t begin, int32_t end) {
+  Splits splits;
+  if (ApplyInPlace(runs, change, function, begin, end, &splits)) {
+    SplitAndTidy(change->doc, runs, !change->pars, begin, end, splits);
+    change->tidied = 1;
+  }
 }
 
 void sxFinishRunChange(StylerDocument* doc, RunChange* change, MemoryRef list, int16_t invalidate, int16_t draw_mode) {
   if (list) DisposeMemory(list);
-  // Only the runs around the changed text can have become redundant.
+  // Only the runs around the changed text can have become redundant; when no run changed, none did.
   MemoryRef table = change->pars ? doc->par_runs.get() : doc->style_runs.get();
-  if (table && change->union_begin >= 0) NormalizeTable(doc, table, !change->pars, change->union_begin, change->union_end);
-  else sxNormalizeRuns(doc, int16_t(!change->pars), change->pars);
+  if (!change->tidied) {
+    if (table && change->union_begin >= 0) NormalizeTable(doc, table, !change->pars, change->union_begin, change->union_end);
+    else if (table) PurgeUnused(doc, !change->pars);
+  }
   if (!change->changed && !(doc->attributes & kAttrStylesChanged)) return;
   if (invalidate && change->union_begin >= 0) sxInvalSelect(doc, change->union_begin, change->union_end);
   if (change->changed) {
@@ -457,8 +612,13 @@ SelectPair sxWholeParRange(StylerDocument* doc, SelectPair pair) {
   const int32_t b = std::clamp(std::min(pair.begin, pair.end), 0, size);
   const int32_t e = std::clamp(std::max(pair.begin, pair.end), 0, size);
   int32_t first = b, last = e;
-  Hook<kParBoundaryProc>(doc)(doc, b, &first, nullptr);
-  Hook<kParBoundaryProc>(doc)(doc, e > b ? e - 1 : e, nullptr, &last);
+  const int32_t last_at = e > b ? e - 1 : e;
+  if (last_at == b) {  // one paragraph asked about: one call answers both ends
+    Hook<kParBoundaryProc>(doc)(doc, b, &first, &last);
+  } else {
+    Hook<kParBoundaryProc>(doc)(doc, b, &first, nullptr);
+    Hook<kParBoundaryProc>(doc)(doc, last_at, nullptr, &last);
+  }
   last = std::max(last, first);
   return SelectPair{std::clamp(first, 0, size), std::clamp(last, 0, size)};
 }

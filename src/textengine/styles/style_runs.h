@@ -39,12 +39,16 @@ struct RunChange {
   int32_t union_end;
   int16_t pars;
   void* extra;
+  int16_t tidied;  // the runs were cleaned up with the change (sxApplyToRunsAndTidy)
 };
 void sxInitRunChange(RunChange* change, StylerDocument* doc, const void* info, const void* mask, int16_t pars);
 // The record index the text of run should have after the change.
 typedef uint16_t RunChangeFunction(RunChange* change, const StyleRun* run);
 // Applies the change to the runs of [begin, end) (runs split at both ends, uses moved).
 void sxApplyToRuns(MemoryRef runs, RunChange* change, RunChangeFunction* function, int32_t begin, int32_t end);
+// sxApplyToRuns for a change of one range, with the clean-up sxFinishRunChange would make after it done
+// at once (the runs after the range move once).
+void sxApplyToRunsAndTidy(MemoryRef runs, RunChange* change, RunChangeFunction* function, int32_t begin, int32_t end);
 // Disposes list, cleans up, and when anything changed marks, counts and repaints.
 void sxFinishRunChange(StylerDocument* doc, RunChange* change, MemoryRef list, int16_t invalidate, int16_t draw_mode);
 // function(context, run, i) for each run from the one holding begin while its offset is below end.

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <algorithm>
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "style_support.h"
+#include "textengine/styles/paragraphs.h"
 
 namespace textengine {
 inline bool operator==(const SelectPair& a, const SelectPair& b) { return a.begin == b.begin && a.end == b.end; }
@@ -365,6 +368,38 @@ TEST_P(Styles, EdgeCase) {
   cases[GetParam()].run();
 }
 INSTANTIATE_TEST_SUITE_P(Table, Styles, ::testing::Range(0, kEdgeCases));
+
+// The merge takes a 16-bit word where its mask word is nonzero (either byte), at every record length the
+// engine merges and at lengths that end between its wide steps; it reports a change only for a taken
+// word that differed.
+TEST(MaskedMerge, TakesEachWordWhoseMaskWordIsSetAtEveryLength) {
+  std::mt19937 rng(64);
+  const uint16_t mask_words[] = {0, 0, 0, 0xFFFF, 0x0001, 0x0100, 0x8000, 0x1234};
+  for (int32_t length : {kFontMaskBytes, kStyleMaskBytes, kParMaskBytes, 8, 18, 30, 46}) {
+    for (int round = 0; round < 200; round++) {
+      SCOPED_TRACE(testing::Message() << "length " << length << ", round " << round);
+      const int32_t words = length / 2;
+      std::vector<uint16_t> target(static_cast<size_t>(words)), source = target, mask = target;
+      for (int32_t k = 0; k < words; k++) {
+        target[size_t(k)] = uint16_t(rng());
+        source[size_t(k)] = rng() % 3 == 0 ? target[size_t(k)] : uint16_t(rng());
+        mask[size_t(k)] = mask_words[rng() % std::size(mask_words)];
+      }
+      if (round % 4 == 0)  // differences only where the mask is clear: nothing changes
+        for (int32_t k = 0; k < words; k++)
+          if (mask[size_t(k)]) source[size_t(k)] = target[size_t(k)];
+      std::vector<uint16_t> expected = target;
+      int16_t expected_changed = 0;
+      for (int32_t k = 0; k < words; k++)
+        if (mask[size_t(k)]) {
+          expected_changed |= int16_t(expected[size_t(k)] != source[size_t(k)]);
+          expected[size_t(k)] = source[size_t(k)];
+        }
+      EXPECT_EQ(sxMergeMasked(target.data(), source.data(), mask.data(), length), expected_changed);
+      EXPECT_EQ(target, expected);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace enginetest

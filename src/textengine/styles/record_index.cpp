@@ -1,0 +1,189 @@
+#include "textengine/styles/record_index.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace textengine {
+namespace {
+
+// The index of one table: each indexed record's hash, and an open-addressed table of record indexes
+// keyed by those hashes (-1 for an empty slot; equal hashes sit in the same probe sequence).
+struct TableIndex {
+  MemoryRef table = nullptr;
+  int32_t record_size = 0;
+  int32_t compare_bytes = 0;
+  int32_t count = 0;                 // records indexed: 0 .. count - 1
+  std::vector<uint8_t> first, last;  // the compared bytes of the first and last indexed records as indexed
+  std::vector<uint64_t> hashes;
+  std::vector<int32_t> slots;  // a power of two in size, never more than half full
+};
+
+// A few tables at once (documents open together, each with a style and a paragraph table); the oldest
+// entry makes room.
+constexpr size_t kIndexedTables = 32;
+std::vector<TableIndex>& Indexes() {
+  static std::vector<TableIndex> indexes;
+  return indexes;
+}
+
+TableIndex* Find(MemoryRef table) {
+  for (TableIndex& index : Indexes())
+    if (index.table == table) return &index;
+  return nullptr;
+}
+
+void Clear(TableIndex& index) {
+  index.count = 0;
+  index.hashes.clear();
+  std::fill(index.slots.begin(), index.slots.end(), -1);
+}
+
+void Place(TableIndex& index, int32_t i) {
+  const size_t mask = index.slots.size() - 1;
+  size_t p = size_t(index.hashes[size_t(i)]) & mask;
+  while (index.slots[p] >= 0) p = (p + 1) & mask;
+  index.slots[p] = i;
+}
+
+// Slots for `records` records: grown (and filled again from the kept hashes) when they would pass half.
+void Reserve(TableIndex& index, int32_t records) {
+  size_t size = std::max<size_t>(index.slots.size(), 64);
+  while (size < 2 * size_t(records)) size *= 2;
+  if (size == index.slots.size()) return;
+  index.slots.assign(size, -1);
+  for (int32_t i = 0; i < index.count; i++) Place(index, i);
+}
+
+void KeepEnds(TableIndex& index, const uint8_t* records, int32_t n) {
+  const size_t bytes = size_t(index.compare_bytes);
+  index.first.assign(records, records + bytes);
+  const uint8_t* last = records + size_t(n - 1) * size_t(index.record_size);
+  index.last.assign(last, last + bytes);
+}
+
+// The index of table brought up to its n records (built anew when rebuild is set, when the table shrank
+// or when its first or last indexed record is no longer what was indexed).
+TableIndex& IndexOf(MemoryRef table, const uint8_t* records, int32_t n, int32_t record_size, int32_t compare_bytes,
+                    bool rebuild) {
+  TableIndex* index = Find(table);
+  if (!index || index->record_size != record_size || index->compare_bytes != compare_bytes) {
+    auto& all = Indexes();
+    if (!index) {
+      if (all.size() >= kIndexedTables) all.erase(all.begin());
+      all.emplace_back();
+      index = &all.back();
+    }
+    index->table = table;
+    index->record_size = record_size;
+    index->compare_bytes = compare_bytes;
+    rebuild = true;
+  }
+  const size_t bytes = size_t(compare_bytes);
+  const bool moved =
+      index->count > 0 &&
+      (index->count > n || std::memcmp(records, index->first.data(), bytes) != 0 ||
+       std::memcmp(records + size_t(index->count - 1) * size_t(record_size), index->last.data(), bytes) != 0);
+  if (rebuild || moved) Clear(*index);
+  if (index->count < n) {
+    Reserve(*index, n);
+    for (int32_t i = index->count; i < n; i++) {
+      index->hashes.push_back(sxHashRecordBytes(records + size_t(i) * size_t(record_size), compare_bytes));
+      index->count = i + 1;
+      Place(*index, i);
+    }
+    KeepEnds(*index, records, n);
+  }
+  return *index;
+}
+
+}  // namespace
+
+uint64_t sxHashRecordBytes(const void* data, int32_t n) {
+  // Four accumulators, each adding the block and the product of its keyed halves; the last sixteen
+  // bytes are taken whole (overlapping the block before them when n is not a multiple of sixteen).
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  __m128i acc[4] = {_mm_set_epi64x(1, 2), _mm_set_epi64x(3, 4), _mm_set_epi64x(5, 6), _mm_set_epi64x(7, 8)};
+  const __m128i step = _mm_set1_epi32(int32_t(0x9E3779B9));
+  __m128i block_key = _mm_set_epi32(0x7C01812C, int32_t(0xF721AD1C), int32_t(0xDED46DE9), int32_t(0x839097DB));
+  auto mix = [&](__m128i& into, const uint8_t* at) {
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i dk = _mm_xor_si128(d, block_key);
+    const __m128i product = _mm_mul_epu32(dk, _mm_shuffle_epi32(dk, _MM_SHUFFLE(0, 3, 0, 1)));
+    into = _mm_add_epi64(into, _mm_add_epi64(product, _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2))));
+    block_key = _mm_add_epi32(block_key, step);
+  };
+  int32_t at = 0;
+  for (; at + 64 <= n; at += 64) {
+    mix(acc[0], p + at);
+    mix(acc[1], p + at + 16);
+    mix(acc[2], p + at + 32);
+    mix(acc[3], p + at + 48);
+  }
+  for (int k = 0; at + 16 <= n; at += 16, k++) mix(acc[k], p + at);
+  if (at < n) mix(acc[3], p + n - 16);
+  uint64_t lanes[8];
+  std::memcpy(lanes, acc, sizeof lanes);
+  uint64_t h = uint64_t(n);
+  for (uint64_t l : lanes) {
+    h = (h ^ (l ^ (l >> 31))) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+int32_t sxFindEqualRecord(MemoryRef table, const void* record, int32_t record_size, int32_t compare_bytes) {
+  const int32_t n = GetMemorySize(table);
+  if (n <= 0) return -1;
+  const uint8_t* records = static_cast<const uint8_t*>(UseMemory(table));
+  const uint64_t h = sxHashRecordBytes(record, compare_bytes);
+  int32_t found = -1;
+  for (int pass = 0; pass < 2 && found < 0; pass++) {
+    TableIndex& index = IndexOf(table, records, n, record_size, compare_bytes, pass == 1);
+    const size_t mask = index.slots.size() - 1;
+    bool stale = false;
+    for (size_t p = size_t(h) & mask; index.slots[p] >= 0; p = (p + 1) & mask) {
+      const int32_t i = index.slots[p];
+      if (index.hashes[size_t(i)] != h) continue;
+      if (i < n && std::memcmp(records + size_t(i) * size_t(record_size), record, size_t(compare_bytes)) == 0) {
+        if (found < 0 || i < found) found = i;  // the first equal record
+      } else {
+        stale = true;  // a record changed in place since it was indexed
+      }
+    }
+    if (!stale) break;
+  }
+  UnuseMemory(table);
+  return found;
+}
+
+void sxForgetRecordIndex(MemoryRef table) {
+  auto& all = Indexes();
+  all.erase(std::remove_if(all.begin(), all.end(), [&](const TableIndex& e) { return e.table == table; }), all.end());
+}
+
+void sxRecordIndexPurged(MemoryRef table, const char* purged, int32_t count) {
+  TableIndex* index = Find(table);
+  if (!index) return;
+  const int32_t n = GetMemorySize(table);
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count; i++) kept += !purged[i];
+  if (index->count != count || kept != n || n == 0) {
+    sxForgetRecordIndex(table);
+    return;
+  }
+  // The kept records moved down in order: so do their hashes, and the slots are filled again.
+  int32_t w = 0;
+  for (int32_t i = 0; i < count; i++)
+    if (!purged[i]) index->hashes[size_t(w++)] = index->hashes[size_t(i)];
+  index->hashes.resize(size_t(n));
+  index->count = n;
+  std::fill(index->slots.begin(), index->slots.end(), -1);
+  for (int32_t i = 0; i < n; i++) Place(*index, i);
+  KeepEnds(*index, static_cast<const uint8_t*>(UseMemory(table)), n);
+  UnuseMemory(table);
+}
+
+}  // namespace textengine
