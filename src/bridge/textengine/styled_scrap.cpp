@@ -72,9 +72,7 @@ void PutStyledDocument(MemoryGlobals* mem, StylerRef document) {
   DisposeMemory(block);
 
   // Only single-byte text: the bytes standing for embedded objects stay out.
-  const int32_t size = sxTextSize(document);
-  const SelectPair all{0, size};
-  MemoryRef text = size > 0 ? sxCopyText(document, &all, kCopySingleByteText) : nullptr;
+  MemoryRef text = sxTextSize(document) > 0 ? CopyOfDocumentText(document, true) : nullptr;
   bool text_put = true;
   if (text && GetByteSize(text) > 0) {
     const void* bytes = UseMemory(text);

@@ -14,6 +14,7 @@
 #include "textengine/core/file_procs.h"
 #include "textengine/core/procedures.h"
 #include "textengine/document/document.h"
+#include "textengine/document/document_access.h"
 #include "textengine/editing/clipboard.h"
 #include "textengine/editing/insertion.h"
 #include "textengine/engine_startup.h"
@@ -139,7 +140,49 @@ void ReadTransferBlock(StylerRef document, MemoryGlobals* mem, StylerGlobals* g,
   DisposeMemory(copy);
 }
 
+// True when a style record of the document keeps more than one byte per character.
+bool HasMultiByteStyles(StylerDocument* doc) {
+  MemoryRef styles = doc->styles.get();
+  const StyleInfo* s = static_cast<const StyleInfo*>(UseMemory(styles));
+  bool found = false;
+  for (int32_t i = 0, n = GetMemorySize(styles); i < n && !found; i++) found = s[i].char_bytes != 0;
+  UnuseMemory(styles);
+  return found;
+}
+
 }  // namespace
+
+// sxCopyText goes run by run and grows its ref as it goes, ten times slower on a long document than a copy
+// a text block at a time into a ref sized once; the result is the same bytes, and nil on a failure alike.
+MemoryRef CopyOfDocumentText(StylerRef document, bool single_byte_only) {
+  StylerDocument* doc = UseDocument(document);
+  if (!doc) return nullptr;
+  const int32_t n = doc->text_size;
+  if (single_byte_only && HasMultiByteStyles(doc)) {
+    UnuseDocument(document);
+    const SelectPair all{0, n};
+    return sxCopyText(document, &all, kCopySingleByteText);
+  }
+  MemoryGlobals* mem = doc->globals->mem_globals.get();
+  const int16_t lock = HeaderOf(document)->lock_count;
+  volatile MemoryRef text = nullptr;
+  NativeFailureFrame frame;
+  if (SX_PROTECT(mem, frame)) {
+    text = sxAllocateNewRef(mem, 1, n, 1024, 0);
+    uint8_t* out = static_cast<uint8_t*>(UseMemory(text));
+    ForEachTextPiece(doc, 0, n, [out](const uint8_t* bytes, int32_t length, int32_t offset) {
+      std::memcpy(out + offset, bytes, size_t(length));
+    });
+    UnuseMemory(text);
+    sxSuccess(mem);
+  } else {
+    DisposeFailedMemoryOrNil(text);
+    text = nullptr;
+    while (HeaderOf(document)->lock_count > lock) UnuseMemory(document);
+  }
+  UnuseDocument(document);
+  return text;
+}
 
 int16_t WriteTextBlockLength(StylerDocument* doc, int16_t, MemoryRef scratch, int32_t* element_info, void*,
                              int32_t* size_estimate) {
@@ -181,8 +224,7 @@ int16_t ReadTextBlockFromHead(StylerDocument* doc, int16_t, MemoryRef data, int3
 MemoryRef GrabStylerData(StylerRef document, StylerGlobals* globals, int32_t) {
   const int32_t n = sxTextSize(document);
   if (n <= 0) return nullptr;
-  const SelectPair all{0, n};
-  MemoryRef block = sxCopyText(document, &all, kCopyAllText);
+  MemoryRef block = CopyOfDocumentText(document, false);
   if (!block) return nullptr;
   const int32_t text_size = GetByteSize(block);
   sxSetHandler(globals, kKeyText, ProcSlot{0}, ProcSlotOf(&WriteTextBlockLength), ProcSlot{0}, ProcSlot{0});

@@ -55,6 +55,11 @@ OSType ScrapAvailable();
 // does not read gives way to what the system scrap holds.
 Handle ReturnCurrentScrap(textengine::StylerGlobals* globals, textengine::MemoryGlobals* mem_globals, OSType* type);
 
+// The document's text in a new ref of 1-byte records, as sxCopyText gives it over the whole text with data
+// type 0 (all of it) or 1 (single_byte_only: the pieces whose style keeps one byte per character, so not
+// the bytes standing for embedded objects); nil when it cannot be copied or document is none.
+textengine::MemoryRef CopyOfDocumentText(textengine::StylerRef document, bool single_byte_only);
+
 // The key-2 file handlers a transfer installs for the length of one write or read.
 // Writes the length of the block beginning at *element_info as the element's 4 bytes.
 int16_t WriteTextBlockLength(textengine::StylerDocument* doc, int16_t key, textengine::MemoryRef scratch,
