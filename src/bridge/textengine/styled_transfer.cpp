@@ -3,8 +3,9 @@
 // handler that takes each block's text from the block's front.
 //
 // While a read runs, its cursor is the write-procedure field of the globals' key-2 record (the reader never
-// writes); the end of the text part is kept here. A read handler called outside a transfer read, or asked
-// for bytes past that end, ends the read with an error before copying anything.
+// writes); the bounds of the text part are kept here. A read handler called outside a transfer read, asked
+// for bytes past the text part, or given an element that does not begin where the text taken so far ends,
+// ends the read with an error before copying anything.
 #include "bridge/textengine/styled_transfer.h"
 
 #include <cstring>
@@ -31,8 +32,15 @@ constexpr uint8_t kSignature[4] = {0x55, 0xAA, 0x55, 0xAA};
 constexpr int32_t kTrailerSize = 8;          // the length and the signature
 constexpr int32_t kLongestPlainBlock = 20;   // blocks up to this size are text, signature or not
 
-// The text part of the block being read: its end as a guest address, 0 while no read runs.
-uint32_t readingTextEnd = 0;
+// The block being read: where its text part begins and ends (guest addresses, 0 while no read runs), the
+// document its text elements go to and how many blocks of it they filled.
+struct TransferRead {
+  uint32_t text_begin = 0;
+  uint32_t text_end = 0;
+  StylerDocument* doc = nullptr;
+  int32_t filled = 0;
+};
+TransferRead reading;
 
 uint32_t BigEndian32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -55,24 +63,19 @@ int32_t BlockBeginningAt(MemoryRef list, int32_t offset) {
   return found;
 }
 
-// The text ref of the block a text element fills: the block beginning at offset, or a new block after the
-// last one. An offset inside the text read so far (or before it) is a damaged stream.
-MemoryRef TextOfElementBlock(StylerDocument* doc, int32_t offset, uint32_t length) {
+// The text ref of the next block a text element fills: the blocks in their order (the text part holds them
+// one after the other), a new one after the last when the table has no more. The table's offsets are not
+// trusted: the first empty block with a later one at the same offset would hide that one's text from the
+// next save, which finds a block by its offset.
+MemoryRef NextTextOfBlock(StylerDocument* doc, int32_t offset) {
   MemoryGlobals* mem = doc->globals->mem_globals.get();
   MemoryRef list = doc->textblocks.get();
-  int32_t i = BlockBeginningAt(list, offset);
-  if (i < 0) {
-    const int32_t n = GetMemorySize(list);
-    Textblock last{};
-    if (n > 0) GetMemoryRecord(list, n - 1, &last);
-    if (offset < 0 || offset < last.end || int64_t(offset) + length > INT32_MAX)
-      sxFailure(mem, kErrCorruptElement, nullptr);
+  const int32_t i = reading.filled++;
+  if (i >= GetMemorySize(list)) {
     Textblock made;
     sxInitTextblock(doc, offset, nullptr, &made);
-    made.end = offset + int32_t(length);
     std::memcpy(AppendMemory(list, 1, 0), &made, sizeof made);
     UnuseMemory(list);
-    i = n;
   }
   Textblock block;
   GetMemoryRecord(list, i, &block);
@@ -130,12 +133,12 @@ void ReadTransferBlock(StylerRef document, MemoryGlobals* mem, StylerGlobals* g,
   uint8_t* head = static_cast<uint8_t*>(UseMemory(copy));
   std::memcpy(head, bytes, size_t(length));
   const uint32_t cursor = GuestAddress(head);
-  readingTextEnd = cursor + uint32_t(text_size);
+  reading = TransferRead{cursor, cursor + uint32_t(text_size), nullptr, 0};
   sxSetHandler(g, kKeyText, ProcSlotOf(&ReadTextBlockFromHead), ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
   StoreCursor(g, cursor);
   int32_t position = text_size;
   sxReadDoc(document, &position, nullptr, 0, &sxMemoryReadProc, copy);
-  readingTextEnd = 0;
+  reading = TransferRead{};
   UnuseMemory(copy);
   DisposeMemory(copy);
 }
@@ -207,15 +210,20 @@ int16_t ReadTextBlockFromHead(StylerDocument* doc, int16_t, MemoryRef data, int3
   MemoryGlobals* mem = g->mem_globals.get();
   FileHandler record{};
   record.key = kKeyText;
-  if (!readingTextEnd || GetByteSize(data) < 4 || sxGetHandler(g, &record) != 0)
+  if (!reading.text_end || GetByteSize(data) < 4 || sxGetHandler(g, &record) != 0)
     sxFailure(mem, kErrCorruptElement, nullptr);
+  if (!reading.doc) reading.doc = doc;
   const uint32_t cursor = record.write_proc.raw;
   const uint32_t length = BigEndian32(static_cast<const uint8_t*>(UseMemory(data)));
   UnuseMemory(data);
-  if (cursor > readingTextEnd || length > readingTextEnd - cursor) sxFailure(mem, kErrCorruptElement, nullptr);
-  MemoryRef text = TextOfElementBlock(doc, *element_info, length);
+  // Each block's text follows the one before it: the element begins where the text taken so far ends.
+  if (doc != reading.doc || cursor < reading.text_begin || cursor > reading.text_end ||
+      length > reading.text_end - cursor || uint32_t(*element_info) != cursor - reading.text_begin)
+    sxFailure(mem, kErrCorruptElement, nullptr);
+  if (length == 0) return 1;  // an empty block adds nothing
+  MemoryRef text = NextTextOfBlock(doc, *element_info);
   SetMemorySize(text, int32_t(length));
-  if (length) std::memcpy(UseMemory(text), HostPointer<uint8_t>(cursor), length);
+  std::memcpy(UseMemory(text), HostPointer<uint8_t>(cursor), length);
   UnuseMemory(text);
   StoreCursor(g, cursor + length);
   return 1;

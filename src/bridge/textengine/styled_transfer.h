@@ -64,8 +64,9 @@ textengine::MemoryRef CopyOfDocumentText(textengine::StylerRef document, bool si
 // Writes the length of the block beginning at *element_info as the element's 4 bytes.
 int16_t WriteTextBlockLength(textengine::StylerDocument* doc, int16_t key, textengine::MemoryRef scratch,
                              int32_t* element_info, void* extra, int32_t* size_estimate);
-// Fills the block beginning at *element_info (or a new one after the last) with the element's length of
-// bytes from the head of the block being read, and moves the cursor past them.
+// Fills the next text block of the document being read (a new one after the last when there is none) with
+// the element's length of bytes from the head of the block being read, and moves the cursor past them; the
+// element must begin (*element_info) where the text taken so far ends.
 int16_t ReadTextBlockFromHead(textengine::StylerDocument* doc, int16_t key, textengine::MemoryRef data,
                               int32_t* element_info, void* extra, int32_t* data_size);
 

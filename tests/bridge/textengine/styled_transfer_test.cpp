@@ -163,6 +163,12 @@ TEST_F(Transfer, DamagedBlocksChangeNothing) {
     bytes.replace(first_text + 20, 4, BigEndian(bad));
     expect_unchanged(bytes, "element length " + std::to_string(bad));
   }
+  // A text element that does not begin where the text before it ends.
+  for (const char* info : {"00000001", "40000000", "FFFFFFFF"}) {
+    std::string bytes = block;
+    bytes.replace(bytes.find("0002000000040000000", n) + 12, 8, info);
+    expect_unchanged(bytes, std::string("element info ") + info);
+  }
   // The document part cut at every length, the trailer kept (20 bytes and fewer would be text).
   for (size_t cut = 13; cut < trailer; cut++)
     expect_unchanged(block.substr(0, cut) + block.substr(trailer), "cut at " + std::to_string(cut));
