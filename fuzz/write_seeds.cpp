@@ -30,6 +30,7 @@
 #include "textengine/engine_startup.h"
 #include "textengine/files/embed_record.h"
 #include "../tests/textengine/files/document_builder.h"
+#include "bridge/textengine/styled_transfer.h"
 
 namespace {
 
@@ -309,6 +310,34 @@ void DocumentSeeds() {
   fuzz::StopEngine(globals);
 }
 
+// Transfer blocks made by GrabStylerData from the builder documents, one with its document part cut short
+// (the trailer kept), and plain text.
+void TransferBlockSeeds() {
+  using namespace textengine;
+  StylerGlobals* globals = fuzz::StartEngine();
+  sxInitStandardHandlers(globals);
+  for (int i : {1, 3, 4, 5, 7, 10, 14}) {
+    docbuild::Recipe recipe = docbuild::BuilderRecipe(i);
+    if (recipe.text_bytes > 2000) recipe.text_bytes = 2000;  // seeds stay small
+    StylerRef doc = fuzz::NewDocument(globals, 2000);
+    docbuild::Build(doc, recipe);
+    MemoryRef block = bridge::GrabStylerData(doc, globals, 0);
+    if (!block) std::exit(1);
+    std::string bytes(size_t(GetByteSize(block)), '\0');
+    std::memcpy(bytes.data(), UseMemory(block), bytes.size());
+    UnuseMemory(block);
+    Write("transfer_block_fuzz", "builder_" + std::to_string(i) + ".block", bytes);
+    if (i == 3) {
+      const size_t trailer = bytes.size() - 8;
+      Write("transfer_block_fuzz", "builder_3_cut.block", bytes.substr(0, trailer * 2 / 3) + bytes.substr(trailer));
+    }
+    DisposeMemory(block);
+    sxDispose(doc);
+  }
+  fuzz::StopEngine(globals);
+  Write("transfer_block_fuzz", "plain.text", "Plain text\rof two lines");
+}
+
 // Every format the codec layer writes, from one small image with a gradient, hard edges and some
 // transparency, and a black-and-white one for MacPaint.
 void ImageSeeds() {
@@ -463,6 +492,7 @@ int main(int argc, char** argv) {
   PrintSeeds();
   StreamSeeds();
   DocumentSeeds();
+  TransferBlockSeeds();
   EditScriptSeeds();
   TextQuerySeeds();
   ImageSeeds();
