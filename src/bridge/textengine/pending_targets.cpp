@@ -9,24 +9,6 @@ constexpr int16_t kNotBuilt = -4;  // unimpErr
 void NotBuilt(const char* name) { Trace(TraceChannel::textengine, "%s: not built yet", name); }
 }  // namespace
 
-namespace bridge {
-textengine::MemoryRef GrabStylerData(textengine::StylerRef, textengine::StylerGlobals*, int32_t) {
-  NotBuilt("GrabStylerData");
-  return nullptr;
-}
-void PutStylerData(textengine::StylerRef, textengine::MemoryGlobals*, uint8_t*, int32_t) { NotBuilt("PutStylerData"); }
-void PutToScrap(textengine::MemoryGlobals*, textengine::MemoryRef, uint32_t) { NotBuilt("PutToScrap"); }
-uint32_t ScrapAvailable() {
-  NotBuilt("ScrapAvailable");
-  return 0;
-}
-textengine::MemoryRef ReturnCurrentScrap(textengine::StylerGlobals*, textengine::MemoryGlobals*, uint32_t* type) {
-  NotBuilt("ReturnCurrentScrap");
-  if (type) *type = 0;
-  return nullptr;
-}
-}  // namespace bridge
-
 namespace textengine {
 int32_t sxNumEmbeds(StylerRef, int32_t*) {
   NotBuilt("sxNumEmbeds");

@@ -1,19 +1,9 @@
-// Stand-ins for functions that other work builds: the styled-text transfer and scrap glue, the embedded
-// objects, and the shapes' erase call. Each says in the debug output that it is not built yet and answers
-// an error or nothing. This file goes when the real ones come; nothing else belongs in it.
+// Stand-ins for functions that other work builds: the embedded objects and the shapes' erase call. Each
+// says in the debug output that it is not built yet and answers an error or nothing. This file goes when the real ones come; nothing else belongs in it.
 #pragma once
 #include <cstdint>
 
 #include "textengine/textengine.h"
-
-namespace bridge {
-textengine::MemoryRef GrabStylerData(textengine::StylerRef doc, textengine::StylerGlobals* globals, int32_t unused);
-void PutStylerData(textengine::StylerRef doc, textengine::MemoryGlobals* mem, uint8_t* data, int32_t length);
-void PutToScrap(textengine::MemoryGlobals* mem, textengine::MemoryRef doc_or_picture, uint32_t flavor);
-uint32_t ScrapAvailable();
-textengine::MemoryRef ReturnCurrentScrap(textengine::StylerGlobals* globals, textengine::MemoryGlobals* mem,
-                                         uint32_t* type);
-}  // namespace bridge
 
 namespace textengine {
 int32_t sxNumEmbeds(StylerRef ref, int32_t* range);
