@@ -196,11 +196,20 @@ bool sxEmbedBitmap(StylerDevice* device, MemoryGlobals* mem, const uint8_t* p, i
   const int16_t mode = transfer == 6 ? srcOr : transfer == 7 ? srcXor : srcCopy;
   const Rect bounds{0, 0, height, width};
   if (depth == 1) {
+    // The stand-in copies bit maps whose rows are a memory block of their own.
+    const int32_t size = int32_t(row_bytes) * height;
+    Ptr rows = NewPtr(size);
+    if (!rows) {
+      DisposeRgn(clip);
+      sxFailure(mem, -108, nullptr);
+    }
+    std::memcpy(rows, p + kBitmapRows, size_t(size));
     BitMap bits;
-    bits.baseAddr = reinterpret_cast<char*>(const_cast<uint8_t*>(p + kBitmapRows));
+    bits.baseAddr = rows;
     bits.rowBytes = row_bytes;
     bits.bounds = bounds;
     CopyBits(&bits, GetPortBitMapForCopyBits(cport), &from, &to, mode, clip);
+    DisposePtr(rows);
     DisposeRgn(clip);
     return true;
   }
