@@ -272,7 +272,8 @@ MemoryRef sxUnpackEmbedRecord(StylerDocument* doc, FileWalker* w) {
       case kEmbedPolygon: data = UnpackPolygon(doc, w); break;
       case kEmbedDrawingList: data = UnpackDrawingList(doc, w); break;
       default:
-        if (TextKind(type) && sxUnpackedSize(w) < 44) {
+        // Short texts go back into the record; type 12's bytes are its data reference whatever their size.
+        if (TextKind(type) && type != 12 && sxUnpackedSize(w) < 44) {
           std::memset(d, 0, sizeof e.inline_data);
           sxUnpackBytes(w, d, sizeof e.inline_data);
         } else if (DataKind(type) || type == kEmbedPicture) {

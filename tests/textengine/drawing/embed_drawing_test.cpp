@@ -7,6 +7,7 @@
 #include "../files/embed_support.h"
 #include "macshim/quickdraw/Screen.h"
 #include "textengine/drawing/embed_drawing.h"
+#include "textengine/drawing/painting.h"
 
 namespace {
 
@@ -248,6 +249,27 @@ TEST_F(EmbedDrawing, DecorationsLineTheFrame) {
     for (auto [h, v] : c.white) EXPECT_EQ(Pixel(h, v), kWhite) << int(c.kind) << "/" << int(c.variant) << " at " << h << "," << v;
     Dispose(e);
   }
+}
+
+TEST_F(EmbedDrawing, AnEmbedInTheTextIsMeasuredAndDrawnInItsLine) {
+  using enginetest::EditTest;
+  Put("ab");
+  const Rectangle size{0, 0, 12, 20};
+  sxInsertEmbed(ref, Create(kEmbedRect, &size, 0, 0, 25 << 16), 1, 0, nullptr, 0, 0);
+  Clear();
+  sxPaintDocument(doc, nullptr, 0, -1, nullptr, nullptr, kDrawOpaque, 0);
+  // "a" is 6 pixels wide; the frame starts after the left inset and "b" after the right one.
+  int top = -1;
+  for (int v = 0; v < 30 && top < 0; v++)
+    if (Row(v, 6, 29) == ".####################..") top = v;
+  ASSERT_GE(top, 0);
+  EXPECT_EQ(Row(top + 11, 6, 29), ".####################..");
+  EXPECT_EQ(Row(top + 5, 6, 28), ".#..................#.");
+  // The frame's bottom stands a quarter of its height below the baseline of "b".
+  int b_bottom = -1;
+  for (int v = 0; v < 30; v++)
+    if (Row(v, 28, 34).find('#') != std::string::npos) b_bottom = v;
+  EXPECT_EQ(top + 12 - 3, b_bottom + 1);
 }
 
 // A page with one embed of each kind the engine draws, written as a PNG for people to look at.
