@@ -79,6 +79,21 @@ int32_t CallEmbed(StylerDocument* doc, EmbedRecord* e, StyleInfo* style, int16_t
   return result;
 }
 
+// A text kind's text and a terminating zero, from its data reference or the record.
+std::vector<uint8_t> TextOf(const EmbedRecord* e) {
+  MemoryRef data = e->data_ref.get();
+  std::vector<uint8_t> out;
+  if (data) {
+    const uint8_t* p = static_cast<const uint8_t*>(UseMemory(data));
+    out.assign(p, p + strnlen(reinterpret_cast<const char*>(p), size_t(GetByteSize(data))));
+    UnuseMemory(data);
+  } else {
+    out.assign(e->inline_data, e->inline_data + strnlen(reinterpret_cast<const char*>(e->inline_data), sizeof e->inline_data));
+  }
+  out.push_back(0);
+  return out;
+}
+
 int16_t S16(const uint8_t* p) { int16_t v; std::memcpy(&v, p, 2); return v; }
 
 // The frame of a picture held in bytes (either byte order of its header).
@@ -470,20 +485,14 @@ void sxEmbedMeasureProc(StylerDocument* doc, StyleWalk* walk, uint8_t* text, int
   const int32_t type = TypeOf(e);
   bool empty = type == kEmbedData && e->param == 0;
   if (type == kEmbedText || type == kEmbedTextCapacity) {
-    MemoryRef data = e->data_ref.get();
-    uint8_t inline_copy[sizeof e->inline_data];
-    std::memcpy(inline_copy, e->inline_data, sizeof inline_copy);
-    const uint8_t* source = data ? static_cast<const uint8_t*>(UseMemory(data)) : inline_copy;
-    const int32_t room = data ? GetByteSize(data) : int32_t(sizeof inline_copy);
-    int32_t n = int32_t(strnlen(reinterpret_cast<const char*>(source), size_t(room)));
+    std::vector<uint8_t> bytes = TextOf(e);
+    int32_t n = int32_t(bytes.size()) - 1;
     if (type == kEmbedTextCapacity)
-      n = std::clamp<int32_t>(CallEmbed(doc, e, style, kEmbedVerbTextLength, const_cast<uint8_t*>(source),
-                                        e->param & 0xFFFF), 0, n);
+      n = std::clamp<int32_t>(CallEmbed(doc, e, style, kEmbedVerbTextLength, bytes.data(), e->param & 0xFFFF), 0, n);
     e->width = 0;
     empty = n == 0;
     if (n > 0) {
       std::vector<int32_t> at(size_t(n) + 1, 0);
-      std::vector<uint8_t> bytes(source, source + n);
       sxStandardMeasureProc(doc, walk, bytes.data(), n, 0, at.data(), nullptr, draw_order, doc_offset, scaled_mode, 1);
       e->width = at[size_t(n)] - at[0];
       if (e->type_word & kEmbedTrailingBlanks) {
@@ -492,7 +501,6 @@ void sxEmbedMeasureProc(StylerDocument* doc, StyleWalk* walk, uint8_t* text, int
         if (blanks < n) e->width += at[size_t(n)] - at[size_t(blanks)];
       }
     }
-    if (data) UnuseMemory(data);
     SetHostStyle(e, style);
     e->callback_refcon = style->embed_proc_refcon;
   }
@@ -553,16 +561,8 @@ void sxEmbedDrawProc(StylerDocument* doc, StyleWalk* walk, uint8_t* text, int16_
   }
   const int32_t type = TypeOf(e);
   if (type == kEmbedText || type == kEmbedTextCapacity) {
-    MemoryRef data = e->data_ref.get();
-    std::vector<uint8_t> bytes;
-    if (data) {
-      const uint8_t* p = static_cast<const uint8_t*>(UseMemory(data));
-      bytes.assign(p, p + strnlen(reinterpret_cast<const char*>(p), size_t(GetByteSize(data))));
-      UnuseMemory(data);
-    } else {
-      bytes.assign(e->inline_data, e->inline_data + strnlen(reinterpret_cast<const char*>(e->inline_data), sizeof e->inline_data));
-    }
-    int32_t n = int32_t(bytes.size());
+    std::vector<uint8_t> bytes = TextOf(e);
+    int32_t n = int32_t(bytes.size()) - 1;
     if (type == kEmbedTextCapacity)
       n = std::clamp<int32_t>(CallEmbed(doc, e, style, kEmbedVerbTextLength, bytes.data(), e->param & 0xFFFF), 0, n);
     UnuseMemory(embed);
