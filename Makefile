@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build/release
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure program build run test test-sanitize debug bench fuzz clean
+.PHONY: setup configure program build run test test-sanitize debug bench fuzz fuzz-corpus clean
 
 setup:
 	@scripts/setup
@@ -47,6 +47,11 @@ fuzz: setup build/fuzz/CMakeCache.txt
 	@scripts/setup fuzz
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_targets
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzz build/fuzz
+
+# The seed files, written again by our own writers (the builder documents, streams, pictures ...).
+fuzz-corpus: setup build/release/CMakeCache.txt
+	cmake --build build/release -j $(JOBS) --target fuzz_write_seeds
+	build/release/fuzz/fuzz_write_seeds fuzz/corpus
 
 bench: setup build/release/CMakeCache.txt
 	@scripts/setup bench

@@ -498,7 +498,7 @@ void EditScriptSeeds() {
   Write("edit_script_fuzz", "data_and_deletions.script",
         fuzz::EditScriptWriter()
             .Data(-1, std::string("\0lead\0ing nulls", 16))
-            .Data(3, std::string("mid\0dle\r\n\t", 12))
+            .Data(3, std::string("mid\0dle\r\n\t", 10))
             .Data(1000, "past the end")
             .Delete(20, 4)
             .Delete(-5, 3)

@@ -38,6 +38,13 @@ inline int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint
 inline int32_t WrapSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 inline int32_t WrapNeg(int32_t a) { return int32_t(0u - uint32_t(a)); }
 
+// Layout keeps line bounds within +-kLayoutLimit: a file's spacing near the 32-bit limits must not
+// make later sums (a line's top and its height, drawing slack, scroll positions) wrap.
+constexpr int32_t kLayoutLimit = 0x3FFFFFFF;
+inline int32_t LayoutClamp(int64_t v) {
+  return int32_t(v < -kLayoutLimit ? -kLayoutLimit : v > kLayoutLimit ? kLayoutLimit : v);
+}
+
 // Scaling, results in place.
 void sxScaleLong(int32_t scale, int32_t origin, int32_t* value);
 void sxScalePt(const ScaleFactor* factor, const LongPoint* amount_extra, LongPoint* point);

@@ -123,7 +123,7 @@ void sxLineHeight(StylerDocument* doc, LineInfo* info, int32_t first_index, Line
     no_leading = true;
   }
   if (height < old_total && !par->fixed_height) height = old_total;
-  const int32_t bottom = top + height;
+  const int32_t bottom = LayoutClamp(int64_t(top) + height);
   info->line_rect.bottom = bottom;
   LineStart* records = Records(info);
   if (delta || height != old_total) {

@@ -120,10 +120,10 @@ void sxStandardJustifyProc(StylerDocument* doc, LineInfo* info, LineStart* first
   }
   if (above != 0 || below != 0) {
     for (LineStart* p = first; p <= last; p++) {
-      p->bounds.bottom = Saturated(p->bounds.bottom + above + below);
+      p->bounds.bottom = LayoutClamp(p->bounds.bottom + above + below);
       p->baseline = int16_t(p->baseline + below);
     }
-    segment->bottom = Saturated(segment->bottom + above + below);
+    segment->bottom = LayoutClamp(segment->bottom + above + below);
   }
 
   const int16_t justification = par->justification;

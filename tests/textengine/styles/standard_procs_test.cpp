@@ -318,6 +318,32 @@ TEST_F(Paginate, RetypedTextStaysInsideItsContainers) {
   }
 }
 
+// Spacing near the 32-bit limits (as a damaged file can give it) stops the lines at the layout's limit:
+// tops never go back and no bottom passes the limit, so later sums cannot wrap.
+TEST_F(Paginate, HugeParagraphSpacingStopsAtTheLayoutLimit) {
+  doc->doc_info.info_flags = 0;
+  Put(Lines(2) + Lines(1) + Lines(3));
+  ParInfo info{}, mask{};
+  info.space_before = info.space_after = 0x7FFFFFF0;
+  mask.space_before = mask.space_after = -1;
+  const SelectPair all{0, doc->text_size};
+  sxSetParInfo(ref, &all, &info, &mask, 0);
+  LayOut();
+  Textblock b;
+  GetMemoryRecord(doc->textblocks.get(), 0, &b);
+  int32_t last_top = INT32_MIN;
+  for (int32_t k = 0, n = GetMemorySize(b.lines.get()); k < n; k++) {
+    LineStart r;
+    GetMemoryRecord(b.lines.get(), k, &r);
+    if (r.line_flags == kLineTerminator) break;
+    EXPECT_GE(r.bounds.top, last_top) << k;
+    EXPECT_LE(r.bounds.top, r.bounds.bottom) << k;
+    EXPECT_LE(r.bounds.bottom, kLayoutLimit) << k;
+    last_top = r.bounds.top;
+  }
+  EXPECT_EQ(last_top, kLayoutLimit);
+}
+
 // Without repeating pages the paginate proc measures the text past the page area's bottom: one part
 // 100 wide and 4 lines high.
 class Overflow : public Paginate, public ::testing::WithParamInterface<int> {};
