@@ -404,7 +404,7 @@ int32_t sxNumEmbeds(StylerRef ref, const int32_t range[2]) {
   SelectPair pair{0, doc->text_size};
   if (range) pair = SelectPair{range[0], range[1]};
   int32_t count = 0;
-  MemoryRef list = sxSelectionRanges(doc, range || doc->num_selections ? &pair : &pair, 0, 0);
+  MemoryRef list = sxSelectionRanges(doc, &pair, 0, 0);
   MemoryRef runs = doc->style_runs.get(), styles = doc->styles.get();
   const int32_t num_runs = GetMemorySize(runs), num_styles = GetMemorySize(styles);
   auto embed_at = [&](int32_t i) {

@@ -9,6 +9,7 @@
 #include "macshim/controls/Controls.h"
 #include "macshim/windows/Windows.h"
 #include "textengine/core/file_procs.h"
+#include "textengine/editing/mouse_selection.h"
 #include "textengine/files/document_io.h"
 #include "textengine/files/file_handlers.h"
 
@@ -123,6 +124,26 @@ TEST_F(Embeds, CountingGoesByRunsAndAnInsertionPointInsideOneCountsIt) {
   EXPECT_EQ(Count(2, 2), 1);  // between "[" and "]"
   EXPECT_EQ(Count(3, 3), 0);
   SetTable(doc->style_runs.get(), {{0, 0}, {8, 0}});
+}
+
+TEST_F(Embeds, AClickInsideAnEmbedsFrameSelectsItsTwoBytes) {
+  Put("ab");
+  const Rectangle size{0, 0, 12, 20};
+  Insert(Create(kEmbedRect, &size, 0, 0, 25 << 16), nullptr, 1);
+  const EmbedRecord e = Record(EmbedAt(doc, 1));
+  Rectangle frame;
+  sxEmbedFrame(doc, &e, 1, &frame);
+  EXPECT_EQ(frame.right - frame.left, 20);  // its piece (inset, width, inset) less the insets
+  EXPECT_EQ(frame.bottom - frame.top, 12 - 2);
+  LongPoint at{(frame.top + frame.bottom) / 2, (frame.left + frame.right) / 2};
+  sxDragSelect(ref, &at, DRAG_BEGIN, 0, 0, 0);
+  sxDragSelect(ref, &at, DRAG_END, 0, 0, 0);
+  EXPECT_EQ(Selection(), (std::pair<int32_t, int32_t>{1, 3}));
+  // A click on the text beside it is an ordinary click.
+  LongPoint on_b{frame.bottom - 2, frame.right + 6};
+  sxDragSelect(ref, &on_b, DRAG_BEGIN, 0, 0, 0);
+  sxDragSelect(ref, &on_b, DRAG_END, 0, 0, 0);
+  EXPECT_EQ(sxNumSelections(ref), 0);
 }
 
 TEST_F(Embeds, WhatAnEmbedKeepsByType) {
