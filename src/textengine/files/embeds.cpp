@@ -586,8 +586,9 @@ void sxEmbedDuplicateProc(StylerDocument* source, StylerDocument* doc, int16_t r
   EmbedRecord* e = UseEmbed(embed);
   const int32_t type = TypeOf(e);
   // A copied embed gets data of its own by type; a control, and data the engine does not know, stay shared.
-  const bool copy = (e->type_word & kEmbedCopied) && (reason == kReasonCopy || reason == kReasonPaste) &&
-                    (RefData(type) || type == kEmbedPicture) ;
+  MemoryRef held = e->data_ref.get();
+  const bool shared = type == kEmbedControl || (held && !RefData(type) && type != kEmbedPicture);
+  const bool copy = (e->type_word & kEmbedCopied) && (reason == kReasonCopy || reason == kReasonPaste) && !shared;
   if (copy) {
     MemoryGlobals* mem = GetGlobalsFromRef(embed);
     const int32_t previous_id = mem->current_memory_id;

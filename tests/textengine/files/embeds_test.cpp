@@ -1,6 +1,7 @@
 // Embeds in documents: inserting and counting them, what sxCreateEmbed keeps by type, use counts across
 // insertion, copy, paste, format undo and disposal, and embeds carried through a saved document and read
 // back (every type but controls), with the reader's checks on what a stream holds.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "macshim/controls/Controls.h"
 #include "macshim/windows/Windows.h"
 #include "textengine/core/file_procs.h"
+#include "textengine/drawing/painting.h"
 #include "textengine/editing/mouse_selection.h"
 #include "textengine/files/document_io.h"
 #include "textengine/files/file_handlers.h"
@@ -16,6 +18,31 @@
 namespace {
 
 using namespace textengine;
+
+// The host's callback: every call noted as "verb:type", its own data written and read back.
+std::vector<std::string> gCalls;
+std::string gOwnDataRead;
+int32_t Recorder(StylerDocument*, EmbedRecord* e, int32_t type, int16_t verb, int32_t refcon, void* data,
+                 int32_t extra) {
+  gCalls.push_back(std::to_string(verb) + ":" + std::to_string(type));
+  if (verb == kEmbedVerbWriteData) {
+    MemoryRef own = static_cast<MemoryRef>(data);
+    SetMemorySize(own, 3);
+    std::memcpy(UseMemory(own), "own", 3);
+    UnuseMemory(own);
+  }
+  if (verb == kEmbedVerbReadData) gOwnDataRead = std::string(static_cast<const char*>(data), size_t(extra));
+  if (verb == kEmbedVerbRead) {
+    EXPECT_TRUE(static_cast<StyleInfo*>(data)->embed_ref);
+  }
+  if (verb == kEmbedVerbDraw || verb == kEmbedVerbMeasure || verb == kEmbedVerbLastUse) {
+    EXPECT_TRUE(e->host_style) << verb;
+  }
+  if (verb != kEmbedVerbWriteData && verb != kEmbedVerbReadData && verb != kEmbedVerbStyleMade) {
+    EXPECT_EQ(refcon, 55) << verb;
+  }
+  return sxStandardEmbedCallback(nullptr, e, type, verb, refcon, data, extra);
+}
 
 class Embeds : public enginetest::EmbedTest {
  protected:
@@ -144,6 +171,38 @@ TEST_F(Embeds, AClickInsideAnEmbedsFrameSelectsItsTwoBytes) {
   sxDragSelect(ref, &on_b, DRAG_BEGIN, 0, 0, 0);
   sxDragSelect(ref, &on_b, DRAG_END, 0, 0, 0);
   EXPECT_EQ(sxNumSelections(ref), 0);
+}
+
+TEST_F(Embeds, TheCallbackIsCalledForEachEventWithItsOwnDataCarriedThroughTheStream) {
+  gCalls.clear();
+  gOwnDataRead.clear();
+  const Rectangle size{0, 0, 10, 10};
+  Put("ab");
+  sxInsertEmbed(ref, Create(kEmbedOval, &size, 0, kEmbedCopied), 1, 0, &Recorder, 55, 0);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"3:1"}));
+  gCalls.clear();
+  sxPaintDocument(doc, nullptr, 0, -1, nullptr, nullptr, kDrawOpaque, 0);
+  EXPECT_NE(std::find(gCalls.begin(), gCalls.end(), "2:1"), gCalls.end());
+  EXPECT_NE(std::find(gCalls.begin(), gCalls.end(), "1:1"), gCalls.end());
+  gCalls.clear();
+  const SelectPair pair{1, 3};
+  StylerRef clip = sxCopy(ref, &pair);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"13:1"}));  // a copy of its own, told once
+  gCalls.clear();
+  sxDispose(clip);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"12:1"}));
+  gCalls.clear();
+  sxInitEmbedProcs(globals, &Recorder, nullptr);
+  const std::string bytes = Save(ref);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"14:1"}));
+  gCalls.clear();
+  StylerRef target = New();
+  ASSERT_EQ(Read(target, bytes), 0);
+  EXPECT_EQ(gOwnDataRead, "own");
+  ASSERT_GE(gCalls.size(), 2u);
+  EXPECT_EQ(gCalls[0], "15:1");
+  EXPECT_EQ(gCalls[1], "0:1");
+  sxInitEmbedProcs(globals, nullptr, nullptr);
 }
 
 TEST_F(Embeds, WhatAnEmbedKeepsByType) {
