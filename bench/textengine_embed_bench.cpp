@@ -23,14 +23,14 @@ namespace {
 constexpr int kEmbeds = 100, kRuns = 7;
 constexpr int16_t kWidth = 200, kHeight = 150, kPageWidth = 2100, kPageHeight = 2000;
 
-// A picture of coloured rectangles, ovals and lines over its whole frame.
+// A picture of coloured rectangles, ovals and lines over its whole frame (and nothing outside it).
 PicHandle MakePicture() {
   const Rect frame{0, 0, kHeight, kWidth};
   PicHandle pic = OpenPicture(&frame);
   for (int i = 0; i < 10; i++) {
     const RGBColor color{uint16_t(i * 6000), uint16_t(65535 - i * 6000), uint16_t(i * 3000)};
     RGBForeColor(&color);
-    const Rect r{int16_t(i * 15), int16_t(i * 10), int16_t(i * 15 + 40), int16_t(i * 10 + 60)};
+    const Rect r{int16_t(i * 11), int16_t(i * 14), int16_t(i * 11 + 40), int16_t(i * 14 + 60)};
     PaintRect(&r);
     PaintOval(&r);
     MoveTo(0, int16_t(i * 15));
@@ -69,10 +69,10 @@ int main() {
     const int16_t h = int16_t((i % per_line) * (kWidth + 2) + 1), v = int16_t((i / per_line) * (kHeight + 2) + 1);
     places.push_back(Rect{v, h, int16_t(v + kHeight), int16_t(h + kWidth)});
   }
+
   std::vector<MemoryRef> embeds;
   for (int i = 0; i < kEmbeds; i++) embeds.push_back(sxStyleAtOffset(doc, 2 * i)->embed_ref.get());
   for (int i = 0; i < kEmbeds; i++) UnuseMemory(doc->styles.get());
-
   // Both sides must really draw: the pixels each leaves that are not white.
   auto inked = [&] {
     const PixMap* map = GetGWorldPixMap(world.get())->get();
@@ -91,7 +91,18 @@ int main() {
   sxPaintDocument(doc, nullptr, 0, -1, nullptr, nullptr, kDrawOpaque, 0);
   const long page_ink = inked();
   if (const char* path = std::getenv("EMBED_BENCH_PNG")) macshim::WritePortPng(reinterpret_cast<GrafPtr>(world.get()), path);
-  std::printf("pixels inked: page %ld, plain calls %ld\n", page_ink, plain_ink);
+  EraseRect(&all);
+  for (int i = 0; i < kEmbeds; i++) {
+    Rectangle frame;
+    RectToRectangle(&places[size_t(i)], &frame);
+    EmbedRecord* e = static_cast<EmbedRecord*>(UseMemory(embeds[size_t(i)]));
+    sxDrawEmbed(doc, e, &frame, 0, 0);
+    UnuseMemory(embeds[size_t(i)]);
+  }
+  const long single_ink = inked();
+
+
+  std::printf("pixels inked: page %ld, one by one %ld, plain calls %ld\n", page_ink, single_ink, plain_ink);
 
   double page = 1e30, single = 1e30, plain = 1e30;
   for (int run = 0; run < kRuns; run++) {
