@@ -248,7 +248,7 @@ int32_t NoNotify(StylerDocument*, MemoryRef, int16_t) { return 0; }
 MemoryRef sxCreateEmbed(MemoryGlobals* mem, int32_t type, MemoryRef data, int32_t param, int32_t modifiers,
                         int32_t descent_spec, int32_t refcon, int16_t keep) {
   const int32_t previous_id = mem->current_memory_id;
-  const int32_t id = sxUniqueMemoryID(mem);
+  sxUniqueMemoryID(mem);  // the embed and its data live under a memory id of their own
   MemoryRef made = sxAllocateNewRef(mem, sizeof(EmbedRecord), 1, 0, 1);
   EmbedRecord* e = UseEmbed(made);
   e->record_version = kEmbedRecordVersion;
@@ -291,7 +291,6 @@ MemoryRef sxCreateEmbed(MemoryGlobals* mem, int32_t type, MemoryRef data, int32_
     mem->current_memory_id = previous_id;
     sxFailure(mem, error, failed);
   }
-  (void)id;
   mem->current_memory_id = previous_id;
   return made;
 }
