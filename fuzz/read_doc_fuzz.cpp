@@ -1,6 +1,6 @@
-// Document files from outside: any bytes read through the standard handlers (line records, embeds and
-// extra tab stops included) into a fresh document. A document that reads is then used as the program would use
-// one: every block laid out, every style run walked, everything selected, copied and pasted into another
+// Document files from outside: any bytes read through the standard handlers and the embed reader (line
+// records, embeds and extra tab stops included) into a fresh document. A document that reads is then used
+// as the program would use one: every block laid out, every style run walked, everything selected, copied and pasted into another
 // document, the document drawn into the window's port, and saved again; what it saves must read once more.
 #include <cstring>
 
@@ -14,6 +14,7 @@
 #include "textengine/editing/selection.h"
 #include "textengine/engine_startup.h"
 #include "textengine/files/document_io.h"
+#include "textengine/files/embeds.h"
 #include "textengine/files/file_handlers.h"
 #include "textengine/styles/char_styles.h"
 #include "textengine/styles/paragraphs.h"
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sxInitStandardHandlers(globals);
   sxSetHandler(globals, kKeyLines, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
   sxSetHandler(globals, 25, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
-  sxSetHandler(globals, 20, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{0});
+  sxInitEmbedProcs(globals, nullptr, nullptr);
   StylerRef doc = fuzz::NewDocument(globals, 2000);
   StylerRef again = fuzz::NewDocument(globals, 2000);
   StylerRef pasted = fuzz::NewDocument(globals, 2000);
@@ -89,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       position = 0;
       CHECK(sxSaveDoc(doc, &position, nullptr, 0, &sxMemoryWriteProc, saved, 0) == 0);
+      CHECK(sxWriteEmbedData(doc, &sxMemoryWriteProc, nullptr, &position, saved) == 0);
       position = 0;
       CHECK(sxReadDoc(again, &position, nullptr, 0, &sxMemoryReadProc, saved) == 0);
     }

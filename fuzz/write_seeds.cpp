@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@
 #include "textengine/files/file_handlers.h"
 #include "textengine/engine_startup.h"
 #include "textengine/files/embed_record.h"
+#include "textengine/files/embeds.h"
+#include "textengine/editing/insertion.h"
 #include "../tests/textengine/files/document_builder.h"
 #include "bridge/textengine/styled_transfer.h"
 
@@ -338,6 +341,114 @@ void TransferBlockSeeds() {
   Write("transfer_block_fuzz", "plain.text", "Plain text\rof two lines");
 }
 
+// Documents holding embeds of every kind, saved with their embed elements as the host saves them: one
+// with them all, and one a kind.
+void EmbedDocumentSeeds() {
+  using namespace textengine;
+  StylerGlobals* globals = fuzz::StartEngine(true);
+  MemoryGlobals* mem = globals->mem_globals.get();
+  sxInitStandardHandlers(globals);
+  sxInitEmbedProcs(globals, nullptr, nullptr);
+  auto ref_of = [&](const std::string& bytes) {
+    MemoryRef ref = sxAllocateNewRef(mem, 1, int32_t(bytes.size()), 0, 0);
+    std::memcpy(UseMemory(ref), bytes.data(), bytes.size());
+    UnuseMemory(ref);
+    return ref;
+  };
+  auto picture = [] {
+    static Rect frame, box;
+    frame = Rect{0, 0, 14, 20};
+    PicHandle pic = OpenPicture(&frame);
+    box = Rect{2, 2, 12, 18};
+    PaintRect(&box);
+    ClosePicture();
+    return pic;
+  };
+  auto bitmap = [&](int16_t depth) {
+    std::string record(44 + 8, '\0');
+    const int16_t fields[4] = {4, 2, depth, 4};
+    std::memcpy(&record[28], fields, 8);
+    for (int i = 0; i < 8; i++) record[44 + i] = char(i % 3);
+    MemoryRef colors = ref_of(std::string("\xff\xff\0\0\0\0\0\0\xff\xff\0\0\0\0\0\0\xff\xff", 18));
+    const RefField field = colors;
+    std::memcpy(&record[kBitmapColorOffset], &field, 4);
+    return record;
+  };
+  const Rectangle size{0, 0, 14, 20};
+  std::string poly(8 + 4 * 8, '\0'), list(8 + 28 + 28, '\0');
+  const int16_t poly_header[4] = {10, 10, 0, 4};
+  std::memcpy(&poly[0], poly_header, 8);
+  for (int i = 0; i < 4; i++) {
+    const int32_t v = (i % 2) * 10, h = (i / 2) * 10;
+    std::memcpy(&poly[8 + 8 * i], &v, 4);
+    std::memcpy(&poly[12 + 8 * i], &h, 4);
+  }
+  const int16_t list_header[4] = {20, 14, 0, 2};
+  std::memcpy(&list[0], list_header, 8);
+  const int32_t item_size = 28;
+  const int16_t pen_kind = 10, line_kind = 5;
+  const Rectangle pen{3, 0, 0, 0}, line{0, 0, 14, 20};
+  std::memcpy(&list[8], &pen_kind, 2);
+  std::memcpy(&list[8 + 8], &item_size, 4);
+  std::memcpy(&list[8 + 12], &pen, 16);
+  std::memcpy(&list[36], &line_kind, 2);
+  std::memcpy(&list[36 + 8], &item_size, 4);
+  std::memcpy(&list[36 + 12], &line, 16);
+  const std::string one = bitmap(1), eight = bitmap(8);
+  struct Kind {
+    int32_t type;
+    std::function<MemoryRef()> data;
+    int32_t param, modifiers;
+  };
+  const std::vector<Kind> kinds = {
+      {0, [&] { return reinterpret_cast<MemoryRef>(const_cast<Rectangle*>(&size)); }, 2, 0},
+      {2, [&] { return reinterpret_cast<MemoryRef>(const_cast<Rectangle*>(&size)); }, (6 << 16) | 1, 0x80000},
+      {5, [&] { return reinterpret_cast<MemoryRef>(const_cast<char*>(one.data())); }, 0, 0},
+      {5, [&] { return reinterpret_cast<MemoryRef>(const_cast<char*>(eight.data())); }, 0, 0x80000},
+      {6, [&] { return ref_of(poly); }, 1, 0},
+      {8, [&] { return reinterpret_cast<MemoryRef>(picture()); }, 0, 0x100000},
+      {9, [&] { return ref_of("metafile"); }, 0, 0},
+      {10, [&] { return ref_of(list); }, 0, 0x80000},
+      {11, [&] { return reinterpret_cast<MemoryRef>(const_cast<char*>("inline text")); }, 0, 0x20000},
+      {13, [&] { return reinterpret_cast<MemoryRef>(const_cast<char*>("text with room")); }, 50, 0},
+      {12, [&] { return reinterpret_cast<MemoryRef>(const_cast<char*>("bytes")); }, 5, 0},
+      {20, [&] {
+         PicHandle pic = picture();
+         MemoryRef ref = ref_of(std::string(reinterpret_cast<Handle>(pic)->get(), size_t(GetHandleSize(reinterpret_cast<Handle>(pic)))));
+         KillPicture(pic);
+         return ref;
+       }, 0, 0},
+      {24, [&] { return MemoryRef(nullptr); }, 0, 0},
+      {1024, [&] { return MemoryRef(nullptr); }, 0, 0x02000000}};
+  auto save = [&](StylerRef doc, const std::string& name) {
+    MemoryRef stream = sxAllocateNewRef(mem, 1, 0, 0, 0);
+    int32_t position = 0;
+    if (sxSaveDoc(doc, &position, nullptr, 0, &sxMemoryWriteProc, stream, 0) ||
+        sxWriteEmbedData(doc, &sxMemoryWriteProc, nullptr, &position, stream) ||
+        sxTerminateFile(doc, &position, &sxMemoryWriteProc, stream))
+      std::exit(1);
+    Write("read_doc_fuzz", name, std::string(static_cast<char*>(UseMemory(stream)), size_t(GetByteSize(stream))));
+    UnuseMemory(stream);
+    DisposeMemory(stream);
+  };
+  StylerRef all = fuzz::NewDocument(globals, 2000);
+  sxInsert(all, "embeds: \r", 9, 0, 2, 0, 0);
+  for (size_t i = 0; i < kinds.size(); i++) {
+    const Kind& k = kinds[i];
+    sxInsertEmbed(all, sxCreateEmbed(mem, k.type, k.data(), k.param, k.modifiers, 20 << 16, int32_t(i), 0), -1, 0,
+                  nullptr, 0, 0);
+    StylerRef single = fuzz::NewDocument(globals, 2000);
+    sxInsert(single, "a b", 3, 0, 2, 0, 0);
+    sxInsertEmbed(single, sxCreateEmbed(mem, k.type, k.data(), k.param, k.modifiers, -(2 << 16), 0, 1), 1, 0,
+                  nullptr, 0, 0);
+    save(single, "embed_" + std::to_string(k.type) + "_" + std::to_string(i) + ".stream");
+    sxDispose(single);
+  }
+  save(all, "embeds_all.stream");
+  sxDispose(all);
+  fuzz::StopEngine(globals);
+}
+
 // Every format the codec layer writes, from one small image with a gradient, hard edges and some
 // transparency, and a black-and-white one for MacPaint.
 void ImageSeeds() {
@@ -493,6 +604,7 @@ int main(int argc, char** argv) {
   StreamSeeds();
   DocumentSeeds();
   TransferBlockSeeds();
+  EmbedDocumentSeeds();
   EditScriptSeeds();
   TextQuerySeeds();
   ImageSeeds();

@@ -51,6 +51,7 @@
 #include "textengine/engine_startup.h"
 #include "textengine/files/document_io.h"
 #include "textengine/files/embed_record.h"
+#include "textengine/files/embeds.h"
 #include "textengine/files/file_handlers.h"
 #include "textengine/files/stream_format.h"
 #include "textengine/layer_reset.h"

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bridge/textengine/pending_targets.h"
 #include "bridge/textengine/styler_table.h"
 #include "host/debugger/symbol_map.h"
 #include "macshim/files/Files.h"

@@ -17,7 +17,6 @@
 #include "bridge/callbacks/callback_table.h"
 #include "bridge/traps/trap_table.h"
 #include "bridge/textengine/engine_glue.h"
-#include "bridge/textengine/pending_targets.h"
 #include "bridge/textengine/styled_transfer.h"
 #include "textengine/textengine.h"
 #include "vm/native_call_frame.h"

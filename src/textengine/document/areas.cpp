@@ -6,6 +6,7 @@
 #include "textengine/document/document_access.h"
 #include "textengine/document/invalidation.h"
 #include "textengine/document/text_blocks.h"
+#include "textengine/drawing/device.h"
 #include "textengine/drawing/regions.h"
 #include "textengine/layout/block_layout.h"
 #include "textengine/layout/page_repetition.h"
@@ -156,6 +157,27 @@ void sxEraseContainerRange(StylerDocument* doc, ScaleFactor* scale, LongPoint* o
     }
   }
   if (last_index >= 0) proc(doc, int16_t(last_index + 1), &last_target, scale, offset, kContainerEnd, &refcon);
+}
+
+void sxEraseShape(StylerRef ref, Shape shape, ScaleFactor* scale, LongPoint* offset_extra, Rectangle* vis_bounds) {
+  if (!shape || sxEmptyShape(shape)) return;
+  StylerDocument* doc = UseDocument(ref);
+  if (!doc) return;
+  Rectangle bounds = ShapeRect(shape), target = vis_bounds ? *vis_bounds : bounds, sect;
+  if (sxIntersectRect(&bounds, &target, &sect)) {
+    Hook<kPortProc>(doc)(doc, kOpenBracket, &doc->device, &doc->page_color);
+    ContainerProc* proc = Hook<kContainerProc>(doc);
+    int32_t refcon = 0;
+    proc(doc, 1, &sect, scale, offset_extra, kContainerBegin, &refcon);
+    for (int32_t part = 0, parts = sxNumRectsInShape(shape); part < parts; part++) {
+      Rectangle r = PartOf(shape, part), erase = r;
+      if (!vis_bounds || sxIntersectRect(&r, vis_bounds, &erase))
+        proc(doc, int16_t(part + 1), &erase, scale, offset_extra, kContainerEraseVerb, &refcon);
+    }
+    proc(doc, 1, &bounds, scale, offset_extra, kContainerEnd, &refcon);
+    Hook<kPortProc>(doc)(doc, kCloseBracket, &doc->device, &doc->page_color);
+  }
+  UnuseDocument(ref);
 }
 
 void sxCallEmbedProcs(StylerDocument* doc, int32_t a, int16_t b, int32_t offset, int32_t length, int16_t verb,

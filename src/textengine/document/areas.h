@@ -24,6 +24,9 @@ int16_t sxCallContainerProc(StylerDocument* doc, int16_t container_index, const 
 // from and to: (container index, vertical position) pairs.
 void sxEraseContainerRange(StylerDocument* doc, ScaleFactor* scale, LongPoint* offset, const int32_t* from,
                            const int32_t* to);
+// Erases every part of shape (scaled and moved), clipped to vis_bounds (nil: the shape's bounds), through
+// the document's container proc on its own device.
+void sxEraseShape(StylerRef ref, Shape shape, ScaleFactor* scale, LongPoint* offset_extra, Rectangle* vis_bounds);
 void sxCallEmbedProcs(StylerDocument* doc, int32_t a, int16_t b, int32_t offset, int32_t length, int16_t verb,
                       int16_t f, int16_t g, int16_t h);
 void sxDisposeStyleRecords(StylerDocument* doc, StylerGlobals* globals, int16_t reason, MemoryRef styles,

@@ -18,6 +18,7 @@
 #include "textengine/engine_startup.h"
 #include "textengine/files/document_io.h"
 #include "textengine/files/document_io_internal.h"
+#include "textengine/files/embeds.h"
 #include "textengine/files/key_contents_internal.h"
 #include "textengine/layout/block_layout.h"
 #include "textengine/layout/shapes.h"
@@ -470,6 +471,7 @@ void sxFinishRead(StylerDocument* doc, MemoryRef working) {
   StylerGlobals* g = doc->globals.get();
   doc->view_scale = doc->scale;
   doc->caret_memory = LongPoint{0, 0};
+  sxAttachReadEmbeds(doc);
   sxCheckReadDocument(doc, working);
   const int32_t text_size = doc->text_size;
   RescaleToDevice(doc);
@@ -485,6 +487,7 @@ void sxFinishRead(StylerDocument* doc, MemoryRef working) {
   hook.Call(4, nullptr, nullptr, nullptr);
   doc->version = kStreamVersion;
   doc->layout_state = 1;
+  sxForgetReadEmbeds(doc);
   sxUpdateVisRegion(doc, 1, 1, 1, 1);
 }
 
@@ -563,7 +566,11 @@ int16_t sxReadDoc(StylerRef ref, int32_t* position, const int16_t* keys, int16_t
   DisposeFailedMemoryOrNil(s.scratch);
   mem->current_memory_id = mem->memory_id_counter;
   ReportProgressAfterFailure(target, kWaitReading, s.length);
-  if (job.read_ref) sxFailureDispose(job.read_ref);
+  if (s.sub_ref) sxForgetReadEmbeds(DocumentOf(s.sub_ref));
+  if (job.read_ref) {
+    sxForgetReadEmbeds(DocumentOf(job.read_ref));
+    sxFailureDispose(job.read_ref);
+  }
   UnuseDocument(ref);
   mem->last_error = error;
   return error;

@@ -10,15 +10,7 @@
 namespace textengine {
 namespace {
 
-enum EmbedType : int32_t {
-  kEmbedControl = 4, kEmbedBitmap = 5, kEmbedPolygon = 6, kEmbedPicture = 8, kEmbedData9 = 9,
-  kEmbedDrawingList = 10
-};
-
-constexpr int32_t kPolygonHeader = 8;     // four shorts
-constexpr int32_t kPolygonPoint = 8;      // a point: two longs
-constexpr int32_t kDrawItemHeader = 28;   // kind, flags, two longs, a rectangle
-constexpr int32_t kDrawListHeader = 8;
+constexpr int32_t kEmbedData9 = kEmbedWinMeta;
 
 bool TextKind(int32_t type) { return type == 11 || type == 12 || type == 13 || type == 28 || type == 29; }
 bool ImageKind(int32_t type) { return (type >= 15 && type <= 22) || type == kEmbedPicture || type == kEmbedData9 || type == kEmbedDrawingList || type == kEmbedBitmap; }
@@ -200,7 +192,20 @@ void sxPackEmbedRecord(FileWalker* w, const EmbedRecord* e, int32_t identity) {
     }
     case kEmbedPolygon: PackPolygon(w, data); break;
     case kEmbedDrawingList: PackImageHeader(w, d); PackDrawingList(w, data); break;
-    case kEmbedPicture: PackImageHeader(w, d); sxPackRefBytes(w, data); break;
+    case kEmbedPicture: {
+      // A picture is a plain handle: its bytes go as one block.
+      PackImageHeader(w, d);
+      Handle picture = reinterpret_cast<Handle>(data);
+      const int32_t size = int32_t(GetHandleSize(picture));
+      if (size > 0) {
+        HLock(picture);
+        sxPackBytes(w, picture->get(), size);
+        HUnlock(picture);
+      } else {
+        sxPackRefBytes(w, nullptr);
+      }
+      break;
+    }
     case kEmbedData9: PackImageHeader(w, d); sxPackRefBytes(w, data); break;  // the header as it is read
     default:
       if (type >= 15 && type <= 20) PackImageHeader(w, d);
@@ -267,7 +272,8 @@ MemoryRef sxUnpackEmbedRecord(StylerDocument* doc, FileWalker* w) {
       case kEmbedPolygon: data = UnpackPolygon(doc, w); break;
       case kEmbedDrawingList: data = UnpackDrawingList(doc, w); break;
       default:
-        if (TextKind(type) && sxUnpackedSize(w) < 44) {
+        // Short texts go back into the record; type 12's bytes are its data reference whatever their size.
+        if (TextKind(type) && type != 12 && sxUnpackedSize(w) < 44) {
           std::memset(d, 0, sizeof e.inline_data);
           sxUnpackBytes(w, d, sizeof e.inline_data);
         } else if (DataKind(type) || type == kEmbedPicture) {

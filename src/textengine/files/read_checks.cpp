@@ -8,6 +8,7 @@
 
 #include "textengine/document/document_access.h"
 #include "textengine/files/document_io_internal.h"
+#include "textengine/files/embeds.h"
 #include "textengine/files/key_contents_internal.h"
 #include "textengine/layout/block_layout.h"
 #include "textengine/styles/char_styles.h"
@@ -133,11 +134,13 @@ void CheckStyles(StylerDocument* doc) {
     StyleInfo& s = styles[i];
     if (s.small_caps_index < 0 || s.small_caps_index >= n) s.small_caps_index = 0;
     // No embed was attached to this style: what the stream held for one is a value of another run.
-    s.embed_proc = ProcSlot{0};
-    s.embed_ref = nullptr;
-    s.embed_proc_refcon = 0;
-    s.embed_refcon = 0;
-    s.embed_serial = 0;
+    if (!sxReadEmbedAttached(doc, &s)) {
+      s.embed_proc = ProcSlot{0};
+      s.embed_ref = nullptr;
+      s.embed_proc_refcon = 0;
+      s.embed_refcon = 0;
+      s.embed_serial = 0;
+    }
     s.style_flags = 0;
     s.use_count = uses[size_t(i)] + (s.style_sheet_id > 0 ? 1 : 0);
   }

@@ -20,9 +20,6 @@ namespace {
 using namespace textengine;
 using bridge_test::GlueTest;
 
-// The reason tests of the embedded objects wait: the glue calls them, and they are not in yet.
-constexpr const char* kEmbedsPending = "needs the embedded objects (pending_targets.h stands in for them)";
-
 int Traces(const char* fragment) {
   const auto& lines = win::RecordedDebugOutput();
   return int(std::count_if(lines.begin(), lines.end(),
@@ -51,7 +48,6 @@ TEST_F(GlueTest, SetUpMakesTheGlobalsAndBindsTheDefaultStyleToTheObjectCode) {
 }
 
 TEST_F(GlueTest, SetUpInstallsTheEmbedReaderForKey20) {
-  GTEST_SKIP() << kEmbedsPending;
   FileHandler record{};
   record.key = 20;
   EXPECT_EQ(sxGetHandler(globals, &record), 0);
@@ -479,7 +475,6 @@ TEST_F(GlueTest, FindWholeFormulaWidensToTheFormulaRun) {
 // ---- Pictures --------------------------------------------------------------------------------------------
 
 TEST_F(GlueTest, InsertPictureAddsOneEmbedOfTwoBytes) {
-  GTEST_SKIP() << kEmbedsPending;
   StylerRef ref = Document("ab");
   Handle picture = NewHandleClear(64);
   bridge::sxInsertPicture(mem, ref, picture);
@@ -488,7 +483,6 @@ TEST_F(GlueTest, InsertPictureAddsOneEmbedOfTwoBytes) {
 }
 
 TEST_F(GlueTest, InsertPictureIntoAReadOnlyDocumentLeaksNothing) {
-  GTEST_SKIP() << kEmbedsPending;
   StylerRef ref = Document("ab");
   sxSetAttributes(ref, sxGetAttributes(ref) | kAttrReadOnly);
   Handle picture = NewHandleClear(64);

@@ -462,7 +462,12 @@ TEST_F(DocumentKeys, EmbedRecordsOfEveryTypePackAndUnpackToThemselves) {
       e.data_ref = bytes_ref(list);
     } else if (type == 11 || type == 12 || type == 13 || type == 28 || type == 29) {
       e.data_ref = bytes_ref(std::string(61, 't'));
-    } else if (type == 8 || type == 9 || (type >= 15 && type <= 20)) {
+    } else if (type == 8) {
+      // A picture is a plain handle; it reads back as a ref of its bytes (the embed layer makes the handle).
+      Handle picture = NewHandle(21);
+      std::memcpy(picture->get(), "picture or data bytes", 21);
+      e.data_ref = picture;
+    } else if (type == 9 || (type >= 15 && type <= 20)) {
       e.data_ref = bytes_ref("picture or data bytes");
     }
     if (colors) {
@@ -490,7 +495,8 @@ TEST_F(DocumentKeys, EmbedRecordsOfEveryTypePackAndUnpackToThemselves) {
     EXPECT_EQ(bool(back.data_ref), bool(e.data_ref));
     if (e.data_ref) {
       EXPECT_NE(back.data_ref.get(), e.data_ref.get()) << "a reference made afresh";
-      std::string want = enginetest::RefBytes(e.data_ref.get()), got = enginetest::RefBytes(back.data_ref.get());
+      std::string want = type == 8 ? std::string(e.data_ref.get()->get(), 21) : enginetest::RefBytes(e.data_ref.get());
+      std::string got = enginetest::RefBytes(back.data_ref.get());
       if (type == 5) {
         RefField back_colors;
         std::memcpy(&back_colors, got.data() + kBitmapColorOffset, 4);
@@ -503,7 +509,8 @@ TEST_F(DocumentKeys, EmbedRecordsOfEveryTypePackAndUnpackToThemselves) {
     }
     sxDisposeReadEmbed(back_ref);
     DisposeMemoryOrNil(colors);
-    DisposeMemoryOrNil(e.data_ref.get());
+    if (type == 8) DisposeHandle(e.data_ref.get());
+    else DisposeMemoryOrNil(e.data_ref.get());
   }
 }
 
