@@ -1,7 +1,9 @@
 // Repeating pages: which repetition holds a point, where a container's repetition lies, and the visible
 // region cut to the repetitions.
 #include "../engine_test_support.h"
+#include "textengine/document/areas.h"
 #include "textengine/drawing/regions.h"
+#include "textengine/layout/shapes.h"
 #include "textengine/layout/page_repetition.h"
 
 namespace {
@@ -60,6 +62,27 @@ TEST_F(PageRepetition, TheContainerProcErasesOnlyForVerbTwo) {
   EXPECT_EQ(Pixel(12, 12), 0u) << "moved by the offset";
   Rectangle empty{10, 10, 10, 30};
   EXPECT_EQ(sxStandardContainerProc(doc, 1, &empty, nullptr, nullptr, kContainerErase, nullptr), 1);
+}
+
+// A shape is erased part by part through the container proc, clipped to the bounds given; an empty one
+// erases nothing.
+TEST_F(PageRepetition, AShapeIsErasedPartByPartInsideTheBoundsGiven) {
+  StylerDocument* doc = MakeDocument({0, 0, 100, 100}, {0, 0, 100, 100});
+  const Rect all{0, 0, 100, 100};
+  PaintRect(&all);
+  const Rectangle first{10, 10, 20, 30}, second{50, 50, 60, 90}, vis{0, 0, 100, 70}, none{0, 0, 0, 0};
+  Shape shape = sxRectToShape(doc->globals->mem_globals.get(), &first);
+  Shape empty = sxRectToShape(doc->globals->mem_globals.get(), &none);
+  sxEraseShape(doc->own_ref.get(), empty, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Pixel(15, 15), 0u);
+  sxAddRectToShape(shape, &second);
+  Rectangle bounds = vis;
+  sxEraseShape(doc->own_ref.get(), shape, nullptr, nullptr, &bounds);
+  struct Probe { int16_t h, v; uint32_t want; };
+  for (const Probe& p : {Probe{15, 15, 0xFFFFFFu}, Probe{65, 55, 0xFFFFFFu}, Probe{75, 55, 0u}, Probe{35, 15, 0u}})
+    EXPECT_EQ(Pixel(p.h, p.v), p.want) << p.h << "," << p.v;
+  sxDisposeShape(shape);
+  sxDisposeShape(empty);
 }
 
 }  // namespace
