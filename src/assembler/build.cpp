@@ -294,6 +294,19 @@ char* ReadWholeNamedFile(const unsigned char* name, uint32_t* size) {
   return data;
 }
 
+bool NamedFileHolds(const unsigned char* name, const void* data, uint32_t size) {
+  OpenedFile file;
+  if (!OpenNamedFile(name, &file)) return false;
+  static std::vector<char> held;  // kept, so that its room is reused from build to build
+  bool same = file.size == size;
+  if (same) {
+    held.resize(size);
+    same = ReadOpenedFile(&file, held.data()) && !memcmp(held.data(), data, size);
+  }
+  CloseOpenedFile(&file);
+  return same;
+}
+
 void ReleaseBuildBlocks() {
   // Every buffer refuses writes before its end, so none can have overflowed here.
   for (int i = 0; i < BlockCount; i++) DisposeTempBlock(Blocks[i].owner);
@@ -549,16 +562,20 @@ int BuildProject() {
   memcpy(MessageFileName, listName, listName[0] + 1);
   SetLineNumber(0);
   if (!FatalErrorCount && !BuildErrorCount) {
-    AppendImageRecord(BinaryPos, textkit::Crc32(BinaryBuffer, BinaryPos));
+    // An image or map whose file already holds exactly these bytes is left in place: only what
+    // changed is written again (the old image was checked against the old store when it was read).
+    const bool sameImage = OldImage && BinaryPos == OldImageLength && !memcmp(BinaryBuffer, OldImage, BinaryPos);
+    const bool sameMap = sameImage && NamedFileHolds(mapName, MapBuffer, MapPos);
+    AppendImageRecord(BinaryPos, sameImage ? oldImage.crc : textkit::Crc32(BinaryBuffer, BinaryPos));
     AppendStoreChecksum();
     // All three or none: an image without its map or store would not match them.
-    const NamedOutput outputs[] = {
-        {binName, FourCharCode("Vokt"), FourCharCode("RSRC"), BinaryBuffer, BinaryPos},
-        {mapName, FourCharCode("MPS "), FourCharCode("TEXT"), MapBuffer, MapPos},
-        {storeName, FourCharCode("Vokt"), FourCharCode("RSRC"), Store, StorePos},
-    };
+    NamedOutput outputs[3];
+    int count = 0;
+    if (!sameImage) outputs[count++] = {binName, FourCharCode("Vokt"), FourCharCode("RSRC"), BinaryBuffer, BinaryPos};
+    if (!sameMap) outputs[count++] = {mapName, FourCharCode("MPS "), FourCharCode("TEXT"), MapBuffer, MapPos};
+    outputs[count++] = {storeName, FourCharCode("Vokt"), FourCharCode("RSRC"), Store, StorePos};
     LastWritten.known = false;
-    if (!ReplaceNamedFiles(outputs, 3)) {
+    if (!ReplaceNamedFiles(outputs, count)) {
       ReportAssemblyError("Could not write output file");
     } else {
       LastWritten.known = true;

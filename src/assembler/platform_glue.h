@@ -16,6 +16,8 @@ bool ReadOpenedFile(OpenedFile* file, void* destination);  // the whole file
 void CloseOpenedFile(OpenedFile* file);
 // Reads a whole file into a fresh temporary block with a 0 byte after it; nil when it cannot.
 char* ReadWholeNamedFile(const unsigned char* name, uint32_t* size);
+// Whether the named file holds exactly these bytes (false when it cannot be read).
+bool NamedFileHolds(const unsigned char* name, const void* data, uint32_t size);
 // The file's modification date in seconds since 1904; false when the file cannot be found.
 bool FileModificationDate(const unsigned char* name, uint32_t* date);
 // Writes data under a new name and then moves it into place, so a failed write leaves the old

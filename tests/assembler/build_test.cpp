@@ -1,6 +1,7 @@
 // BuildProject on real files: the project list and its directives, the log, incremental builds,
 // damaged stores and failed builds that leave the last outputs alone.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -221,6 +222,47 @@ TEST_F(Build, IncrementalLinksEqualFullLinks) {
   Run();
   EXPECT_EQ(assembler::FilesTakenFromOldImage, 0u);
   EXPECT_NE(Read("demo.bin"), image);
+}
+
+// Outputs that would be written with the bytes they hold stay as they are; any that differ are
+// replaced, whoever changed them.
+TEST_F(Build, OnlyOutputsThatChangedAreWrittenAgain) {
+  auto inode = [&](const std::string& name) {
+    struct stat st {};
+    return stat((folder_ / name).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  Project("A\nB\n");
+  Write("A.mac", "G:: WORD 1\n");
+  Write("B.mac", "LWORD G\n");
+  ASSERT_EQ(Count(Run(), "Finished."), 1);
+  const std::string image = Read("demo.bin"), map = Read("demo.map");
+  const ino_t bin = inode("demo.bin"), mapFile = inode("demo.map"), store = inode("demo.prj");
+
+  Touch("A.mac");  // assembled again to the same bytes
+  auto same = Run();
+  EXPECT_EQ(Count(same, "Assembling A.mac"), 1) << Joined(same);
+  EXPECT_EQ(Count(same, "Finished."), 1);
+  EXPECT_EQ(inode("demo.bin"), bin);
+  EXPECT_EQ(inode("demo.map"), mapFile);
+  EXPECT_NE(inode("demo.prj"), store);  // it holds the new date
+
+  std::ofstream(folder_ / "demo.map", std::ios::binary) << "G=9:0\r";  // changed by hand
+  Age("A.mac", 100);
+  Touch("B.mac");
+  Run();
+  EXPECT_EQ(Read("demo.map"), map);
+  EXPECT_EQ(inode("demo.bin"), bin);
+
+  Write("A.mac", "G:: WORD 2\n", -10);  // a new image: every output is written
+  Run();
+  EXPECT_NE(Read("demo.bin"), image);
+  EXPECT_NE(inode("demo.bin"), bin);
+  Age("A.mac", 100);
+  Age("B.mac", 100);
+  fs::remove(folder_ / "demo.prj");
+  const std::string incremental = Read("demo.bin");
+  Run();
+  EXPECT_EQ(Read("demo.bin"), incremental);
 }
 
 TEST_F(Build, DamagedStoresLeadToAFullRebuild) {
