@@ -63,7 +63,7 @@ void DropTabsAfter(LineInfo* info, int32_t end, int32_t* extra) {
     const TabEntry e = GetTab(info, i);
     if (e.offset <= end) break;
     if (e.char_type == 0) continue;
-    *extra -= e.width - e.char_width;
+    *extra = LayoutClamp(int64_t(*extra) - (int64_t(e.width) - e.char_width));
     DeleteMemory(info->tabs_ref, i, 1);
   }
 }
@@ -203,19 +203,20 @@ int32_t LineBuilder::Scan(int32_t start, int32_t available, ParInfo* par, int32_
       e.char_width = pos[k + 1] - pos[k];
       e.char_type = int16_t(t);
       if (t & kTypeTab) {
-        const int32_t x = left + pos[k] - base + extra;
+        // Tab stops come from files: the jumps and what they add are kept inside the layout.
+        const int32_t x = LayoutClamp(int64_t(left) + pos[k] - base + extra);
         MoveStyleWalk(doc, walk, block->begin + k);
         int16_t tab_ref = 0;
         const int32_t after = ParProc<kParTabProc>(par)(doc, walk, x, block->begin + k + 1, info->wrap_rect.left,
                                                         text + k + 1, length - (k + 1), info->positions_base + k + 1,
                                                         &tab_ref);
-        e.width += std::max(after - x, 0);
+        e.width = LayoutClamp(e.width + std::max<int64_t>(int64_t(after) - x, 0));
         e.tab_ref = tab_ref;
       }
-      extra += e.width - e.char_width;
+      extra = LayoutClamp(int64_t(extra) + e.width - e.char_width);
       PutTab(info, i, e);
     }
-    const int32_t width = pos[k + 1] - base + extra + italic;
+    const int64_t width = int64_t(pos[k + 1]) - base + extra + italic;
     if (width <= line_width && width <= exclusion_dist) {
       k++;
       continue;
@@ -320,14 +321,14 @@ void LineBuilder::WritePieces(int32_t start, int32_t end, int32_t first_index, P
         }
     }
     p += n;
-    int32_t right = left + pos[p] - base + shift;
+    int32_t right = LayoutClamp(int64_t(left) + pos[p] - base + shift);
     info->num_pieces++;
     ++*segment_count;
     while (p == entry.offset) {
       if (entry.char_type != 0) {
-        const int32_t added = entry.width - entry.char_width;
-        right += added;
-        shift += added;
+        const int64_t added = int64_t(entry.width) - entry.char_width;
+        right = LayoutClamp(right + added);
+        shift = LayoutClamp(shift + added);
         line->piece_extra = entry.tab_ref;
         line->line_flags |= (entry.char_type & kTypeTab) ? LINE_TAB : LINE_ZERO_WIDTH;
       } else if (p < end) {

@@ -79,6 +79,7 @@ TableIndex& IndexOf(MemoryRef table, const uint8_t* records, int32_t n, int32_t 
     index->table = table;
     index->record_size = record_size;
     index->compare_bytes = compare_bytes;
+    Clear(*index);  // a ref used again for a table of other records: nothing kept is comparable
     rebuild = true;
   }
   const size_t bytes = size_t(compare_bytes);
