@@ -22,43 +22,7 @@
 
 using namespace textengine;
 
-namespace {
-
 #define CHECK(condition) FUZZ_CHECK("read_doc_fuzz", condition)
-
-void UseDocumentRead(StylerRef ref) {
-  StylerDocument* doc = UseDocument(ref);
-  const int32_t size = doc->text_size;
-  const int32_t blocks = GetMemorySize(doc->textblocks.get());
-  UnuseDocument(ref);
-  for (int32_t i = 0; i < blocks; i++) {
-    doc = UseDocument(ref);
-    Textblock block;
-    GetMemoryRecord(doc->textblocks.get(), i, &block);
-    UnuseDocument(ref);
-    Textblock laid_out;
-    sxGetTextblock(ref, block.begin, &laid_out, 1);
-  }
-  doc = UseDocument(ref);
-  StyleWalk walk;
-  sxPrepareStyleWalk(doc, 0, &walk, 1);
-  for (int32_t runs = 0; runs < 1000000 && sxWalkNextStyle(&walk); runs++) {}
-  sxPrepareStyleWalk(doc, 0, nullptr, 1);
-  const int32_t styles = GetMemorySize(doc->styles.get()), pars = GetMemorySize(doc->pars.get());
-  UnuseDocument(ref);
-  for (int16_t i = 0; i < styles && i < 2000; i++) {
-    StyleInfo style;
-    sxGetStyleInfoRec(ref, i, &style);
-  }
-  for (int16_t i = 0; i < pars && i < 2000; i++) {
-    ParInfo par;
-    sxGetParInfoRec(ref, i, &par);
-  }
-  sxSetSelection(ref, 0, size, 0, 0);
-  sxDisplay(ref, nullptr, nullptr, nullptr, nullptr, 2);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartInput();
@@ -79,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UnuseMemory(stream);
     int32_t position = 0;
     if (sxReadDoc(doc, &position, nullptr, 0, &sxMemoryReadProc, stream) == 0) {
-      UseDocumentRead(doc);
+      fuzz::ExerciseDocument(doc);
+      sxDisplay(doc, nullptr, nullptr, nullptr, nullptr, 2);
       if (StylerRef copy = sxCopy(doc, nullptr)) {
         NativeFailureFrame frame;
         if (SX_PROTECT(mem, frame)) {

@@ -24,10 +24,16 @@
 #include "textengine/core/failure.h"
 #include "textengine/core/procedures.h"
 #include "textengine/document/document.h"
+#include "textengine/document/document_access.h"
+#include "textengine/document/text_blocks.h"
+#include "textengine/editing/selection.h"
 #include "textengine/engine_startup.h"
 #include "textengine/files/file_handlers.h"
 #include "textengine/layer_reset.h"
 #include "textengine/layout/shapes.h"
+#include "textengine/styles/char_styles.h"
+#include "textengine/styles/paragraphs.h"
+#include "textengine/styles/style_walk.h"
 #include "win/debug_output.h"
 
 namespace fuzz {
@@ -221,6 +227,38 @@ void BuildAssemblerProject(const std::string& folder, const std::string& name) {
   macshim::SetDefaultFolder(folder);
   host::ParseCursor = name.c_str();
   assembler::BuildProject();
+}
+
+void ExerciseDocument(textengine::StylerRef ref) {
+  using namespace textengine;
+  StylerDocument* doc = UseDocument(ref);
+  const int32_t size = doc->text_size;
+  const int32_t blocks = GetMemorySize(doc->textblocks.get());
+  UnuseDocument(ref);
+  for (int32_t i = 0; i < blocks; i++) {
+    doc = UseDocument(ref);
+    Textblock block;
+    GetMemoryRecord(doc->textblocks.get(), i, &block);
+    UnuseDocument(ref);
+    Textblock laid_out;
+    sxGetTextblock(ref, block.begin, &laid_out, 1);
+  }
+  doc = UseDocument(ref);
+  StyleWalk walk;
+  sxPrepareStyleWalk(doc, 0, &walk, 1);
+  for (int32_t runs = 0; runs < 1000000 && sxWalkNextStyle(&walk); runs++) {}
+  sxPrepareStyleWalk(doc, 0, nullptr, 1);
+  const int32_t styles = GetMemorySize(doc->styles.get()), pars = GetMemorySize(doc->pars.get());
+  UnuseDocument(ref);
+  for (int16_t i = 0; i < styles && i < 2000; i++) {
+    StyleInfo style;
+    sxGetStyleInfoRec(ref, i, &style);
+  }
+  for (int16_t i = 0; i < pars && i < 2000; i++) {
+    ParInfo par;
+    sxGetParInfoRec(ref, i, &par);
+  }
+  sxSetSelection(ref, 0, size, 0, 0);
 }
 
 }  // namespace fuzz

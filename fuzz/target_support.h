@@ -50,6 +50,9 @@ void StopEngine(textengine::StylerGlobals* globals);
 // A document on the current port, its visible area 200 by 300 pixels and its page page_height by 300; nil
 // when the engine cannot make it.
 textengine::StylerRef NewDocument(textengine::StylerGlobals* globals, int32_t page_height);
+// Uses a document that was read as the program would: every block laid out, every style run walked,
+// every style and paragraph record read, everything selected.
+void ExerciseDocument(textengine::StylerRef ref);
 
 // An assembler project of two files (one defines global words, the other links to them) written into
 // `folder` with its sources dated in the past, so that a build's store is newer than they are. The

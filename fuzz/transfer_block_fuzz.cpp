@@ -32,36 +32,6 @@ std::string Text(StylerRef ref) {
   return out;
 }
 
-void UseDocumentPut(StylerRef ref) {
-  StylerDocument* doc = UseDocument(ref);
-  const int32_t size = doc->text_size;
-  const int32_t blocks = GetMemorySize(doc->textblocks.get());
-  UnuseDocument(ref);
-  for (int32_t i = 0; i < blocks; i++) {
-    doc = UseDocument(ref);
-    Textblock block;
-    GetMemoryRecord(doc->textblocks.get(), i, &block);
-    UnuseDocument(ref);
-    Textblock laid_out;
-    sxGetTextblock(ref, block.begin, &laid_out, 1);
-  }
-  doc = UseDocument(ref);
-  StyleWalk walk;
-  sxPrepareStyleWalk(doc, 0, &walk, 1);
-  for (int32_t runs = 0; runs < 1000000 && sxWalkNextStyle(&walk); runs++) {}
-  sxPrepareStyleWalk(doc, 0, nullptr, 1);
-  const int32_t styles = GetMemorySize(doc->styles.get()), pars = GetMemorySize(doc->pars.get());
-  UnuseDocument(ref);
-  for (int16_t i = 0; i < styles && i < 2000; i++) {
-    StyleInfo style;
-    sxGetStyleInfoRec(ref, i, &style);
-  }
-  for (int16_t i = 0; i < pars && i < 2000; i++) {
-    ParInfo par;
-    sxGetParInfoRec(ref, i, &par);
-  }
-  sxSetSelection(ref, 0, size, 0, 0);
-}
 
 }  // namespace
 
@@ -79,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HLock(bytes);
     bridge::PutStylerData(shell, mem, *bytes, int32_t(size));
     HUnlock(bytes);
-    UseDocumentPut(shell);
+    fuzz::ExerciseDocument(shell);
     if (StylerRef copy = sxCopy(shell, nullptr)) {
       NativeFailureFrame frame;
       if (SX_PROTECT(mem, frame)) {

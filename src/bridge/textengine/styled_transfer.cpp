@@ -16,6 +16,7 @@
 #include "textengine/core/procedures.h"
 #include "textengine/document/document.h"
 #include "textengine/document/document_access.h"
+#include "textengine/document/text_blocks.h"
 #include "textengine/editing/clipboard.h"
 #include "textengine/editing/insertion.h"
 #include "textengine/engine_startup.h"
@@ -53,15 +54,6 @@ void PutBigEndian32(uint8_t* p, uint32_t value) {
   p[3] = uint8_t(value);
 }
 
-// The index of the block that begins at offset, or -1.
-int32_t BlockBeginningAt(MemoryRef list, int32_t offset) {
-  const Textblock* blocks = static_cast<const Textblock*>(UseMemory(list));
-  int32_t found = -1;
-  for (int32_t i = 0, n = GetMemorySize(list); i < n && found < 0; i++)
-    if (blocks[i].begin == offset) found = i;
-  UnuseMemory(list);
-  return found;
-}
 
 // The text ref of the next block a text element fills: the blocks in their order (the text part holds them
 // one after the other), a new one after the last when the table has no more. The table's offsets are not
@@ -190,7 +182,7 @@ MemoryRef CopyOfDocumentText(StylerRef document, bool single_byte_only) {
 int16_t WriteTextBlockLength(StylerDocument* doc, int16_t, MemoryRef scratch, int32_t* element_info, void*,
                              int32_t* size_estimate) {
   MemoryRef list = doc->textblocks.get();
-  const int32_t i = BlockBeginningAt(list, *element_info);
+  const int32_t i = sxBlockBeginningAt(list, *element_info);
   if (i < 0) {
     SetMemorySize(scratch, 0);  // no block there: no element
     return 1;

@@ -134,6 +134,15 @@ Textblock* sxLocateTextblock(StylerDocument* doc, int32_t offset, int16_t* index
   return block;
 }
 
+int32_t sxBlockBeginningAt(MemoryRef list, int32_t offset) {
+  const Textblock* blocks = static_cast<const Textblock*>(UseMemory(list));
+  int32_t found = -1;
+  for (int32_t i = 0, n = GetMemorySize(list); i < n && found < 0; i++)
+    if (blocks[i].begin == offset) found = i;
+  UnuseMemory(list);
+  return found;
+}
+
 int32_t sxNumTextblocks(StylerRef ref) {
   StylerDocument* doc = UseDocument(ref);
   if (!doc) return 0;

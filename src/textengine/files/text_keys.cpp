@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "textengine/core/hooks.h"
+#include "textengine/document/text_blocks.h"
 #include "textengine/files/key_contents_internal.h"
 #include "textengine/layout/block_layout.h"
 
@@ -109,19 +110,10 @@ void UnpackTextblocks(StylerDocument* doc, int16_t, FileWalker* w, int32_t eleme
 
 // ---- key 2 ----
 
-// The block whose begin is offset, -1 when there is none.
-int32_t BlockAt(MemoryRef list, int32_t offset) {
-  const Textblock* blocks = static_cast<const Textblock*>(UseMemory(list));
-  int32_t found = -1;
-  for (int32_t i = 0, n = GetMemorySize(list); i < n && found < 0; i++)
-    if (blocks[i].begin == offset) found = i;
-  UnuseMemory(list);
-  return found;
-}
 
 void PackText(StylerDocument* doc, int16_t, FileWalker* w, int32_t* element_info, void*, int32_t* reported) {
   MemoryRef list = doc->textblocks.get();
-  const int32_t i = BlockAt(list, *element_info);
+  const int32_t i = sxBlockBeginningAt(list, *element_info);
   if (i < 0) return;
   Textblock* b = static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1));
   Hook<kTextblockProc>(doc)(doc, b);
@@ -136,7 +128,7 @@ void PackText(StylerDocument* doc, int16_t, FileWalker* w, int32_t* element_info
 void UnpackText(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_info, void*, int32_t) {
   MemoryRef list = doc->textblocks.get();
   const int32_t size = sxUnpackedSize(w);
-  int32_t i = BlockAt(list, element_info);
+  int32_t i = sxBlockBeginningAt(list, element_info);
   const int32_t n = GetMemorySize(list);
   Textblock last;
   GetMemoryRecord(list, n - 1, &last);
@@ -162,7 +154,7 @@ void UnpackText(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_inf
 
 void PackLines(StylerDocument* doc, int16_t, FileWalker* w, int32_t* element_info, void*, int32_t* reported) {
   MemoryRef list = doc->textblocks.get();
-  const int32_t i = BlockAt(list, *element_info);
+  const int32_t i = sxBlockBeginningAt(list, *element_info);
   if (i < 0) return;
   Textblock block;
   GetMemoryRecord(list, i, &block);
@@ -177,7 +169,7 @@ void PackLines(StylerDocument* doc, int16_t, FileWalker* w, int32_t* element_inf
 
 void UnpackLines(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_info, void*, int32_t) {
   MemoryRef list = doc->textblocks.get();
-  const int32_t i = BlockAt(list, element_info);
+  const int32_t i = sxBlockBeginningAt(list, element_info);
   if (i < 0) return;  // lines of no block: nothing to keep them for
   const int32_t n = sxUnpackedSize(w) / kLineStartUnpacked;
   Textblock block;
