@@ -15,6 +15,7 @@
 #include "textengine/document/document.h"
 #include "textengine/editing/clipboard.h"
 #include "textengine/files/document_io.h"
+#include "textengine/files/embeds.h"
 #include "textengine/files/file_handlers.h"
 
 using namespace textengine;
@@ -63,7 +64,8 @@ OSType SystemFlavor() {
 void PutStyledDocument(MemoryGlobals* mem, StylerRef document) {
   MemoryRef block = sxAllocateNewRef(mem, 1, 0, 1024, 0);
   int32_t position = 0;
-  const int16_t error = sxSaveDoc(document, &position, nullptr, 0, &sxMemoryWriteProc, block, 0);
+  int16_t error = sxSaveDoc(document, &position, nullptr, 0, &sxMemoryWriteProc, block, 0);
+  if (!error) error = sxWriteEmbedData(document, &sxMemoryWriteProc, nullptr, &position, block);
   ZeroPrivateScrap();
   if (!error) {  // a document cut short would not read back: no flavor is better than a broken one
     PutPrivateScrap(position, kStyledFlavor, UseMemory(block));

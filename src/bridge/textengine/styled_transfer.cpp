@@ -21,6 +21,7 @@
 #include "textengine/editing/insertion.h"
 #include "textengine/engine_startup.h"
 #include "textengine/files/document_io.h"
+#include "textengine/files/embeds.h"
 #include "textengine/files/file_handlers.h"
 #include "textengine/layout/block_layout.h"
 
@@ -83,9 +84,11 @@ void StoreCursor(StylerGlobals* g, uint32_t cursor) {
   sxSetHandler(g, kKeyText, ProcSlot{0}, ProcSlot{0}, ProcSlot{0}, ProcSlot{cursor});
 }
 
-// The standard handler set, as start-up makes it. The engine has no embedded-object handler of its own to
-// add yet, so a document's embedded objects do not travel in a transfer block or the scrap.
-void RestoreStandardHandlers(StylerGlobals* g) { sxInitStandardHandlers(g); }
+// The standard handler set, as start-up makes it: the standard keys and the embedded objects' reader.
+void RestoreStandardHandlers(StylerGlobals* g) {
+  sxInitStandardHandlers(g);
+  sxInitEmbedProcs(g, nullptr, nullptr);
+}
 
 // True when the elements from begin frame the document part whole: every header readable, its data inside
 // the part, and the first end element ending where the trailer begins. The reader stops at the end element;
@@ -230,6 +233,7 @@ MemoryRef GrabStylerData(StylerRef document, StylerGlobals* globals, int32_t) {
   sxSetHandler(globals, kKeyText, ProcSlot{0}, ProcSlotOf(&WriteTextBlockLength), ProcSlot{0}, ProcSlot{0});
   int32_t position = text_size;
   int16_t error = sxSaveDoc(document, &position, nullptr, 0, &sxMemoryWriteProc, block, 0);
+  if (!error) error = sxWriteEmbedData(document, &sxMemoryWriteProc, nullptr, &position, block);
   if (!error) error = sxTerminateFile(document, &position, &sxMemoryWriteProc, block);
   if (!error) {
     uint8_t trailer[kTrailerSize];

@@ -6,6 +6,7 @@
 #include "styled_text_fixture.h"
 #include "textengine/core/procedures.h"
 #include "textengine/files/document_io.h"
+#include "textengine/files/embeds.h"
 #include "textengine/files/stream_support.h"
 
 namespace {
@@ -105,6 +106,23 @@ TEST_F(Transfer, GrabThenPutReproducesTextAndEveryRun) {
     EXPECT_EQ(Runs(target), Runs(source));
     ExpectStandardTextHandler();
   }
+}
+
+// A picture embedded in the text travels in the block and reads back as an embed of its own.
+TEST_F(Transfer, EmbeddedObjectsTravelInTheBlock) {
+  sxInitEmbedProcs(globals, nullptr, nullptr);
+  StylerRef source = Built(1);
+  MemoryRef embed = sxCreateEmbed(g, 8, NewHandleClear(64), 0, 0x00100000, 0, 0, 0);
+  ASSERT_NE(embed, nullptr);
+  sxInsertEmbed(source, embed, 3, 0, nullptr, 0, 0);
+  const int32_t all[2] = {0, sxTextSize(source)};
+  ASSERT_EQ(sxNumEmbeds(source, all), 1);
+  const std::string block = Grab(source);
+  ASSERT_FALSE(block.empty());
+  StylerRef target = Shell();
+  Put(target, block);
+  EXPECT_EQ(Text(target), Text(source));
+  EXPECT_EQ(sxNumEmbeds(target, all), 1);
 }
 
 TEST_F(Transfer, BytesThatAreNotABlockGoInAsTextAtTheSelection) {
