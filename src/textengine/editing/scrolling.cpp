@@ -41,11 +41,6 @@ Rectangle UnscaledVis(StylerDocument* doc) {
   return vis;
 }
 
-int32_t Unscaled(StylerDocument* doc, int32_t value) {
-  if (doc->view_scale.scale) sxScaleLong(WrapNeg(doc->view_scale.scale), 0, &value);
-  return value;
-}
-
 // The area that can be scrolled over.
 Rectangle ScrollExtent(StylerDocument* doc) {
   Rectangle extent = doc->doc_bounds;
