@@ -15,7 +15,7 @@
 #include "vm/run_guard.h"
 
 // Keep one indirect jump per label rather than letting the optimiser merge them into a shared one.
-#pragma GCC optimize("no-gcse", "no-crossjumping", "no-tree-slp-vectorize")
+#pragma GCC optimize("no-gcse", "no-crossjumping")
 
 namespace vm {
 
@@ -90,12 +90,7 @@ struct Row;
   template <>                                                                                                    \
   struct Row<number> {                                                                                           \
     static constexpr bool kPairable = !kSetsKnownCondition<op> && !kIsConditionalBranch<op> && !kMayCallNative<op>; \
-    static constexpr bool kReloads = kReloadsRegistersAfter<kind, op>;                                          \
-    static VM_INLINE Flow Run(uint32_t& pc, LocalRegisters& R) {                                                   \
-      Flow flow = Execute<FastPolicy, number, kind, decoder, op, a, b>(pc, R);                                     \
-      if constexpr (kReloads) R.Reload();                                                                          \
-      return flow;                                                                                                 \
-    }                                                                                                              \
+    static VM_INLINE Flow Run(uint32_t& pc) { return Execute<FastPolicy, number, kind, decoder, op, a, b>(pc); } \
   };
 #include "vm/opcodes.def"
 
@@ -108,14 +103,14 @@ static_assert(PairsAreSound(), "a pair joins two different rows");
 
 // Runs the instruction N, whose opcode word has been read, and then the chain of pairs that follows it.
 template <int N>
-VM_INLINE Flow RunPaired(uint32_t& pc, LocalRegisters& R) {
+VM_INLINE Flow RunPaired(uint32_t& pc) {
   static_assert(Row<N>::kPairable, "only instructions that leave the condition to be read are paired");
-  Flow flow = Row<N>::Run(pc, R);
+  Flow flow = Row<N>::Run(pc);
   constexpr int next = kFollowers.of[N];
   if constexpr (next >= 0) {
     if (flow == kNext && Read16(pc) == next) {
       pc += 2;
-      return RunPaired<next>(pc, R);
+      return RunPaired<next>(pc);
     }
   }
   return flow;
@@ -142,8 +137,6 @@ void RunInterpreter() {
   uint32_t pc = PC;
   if (pc == 0) return;
   int32_t known = 0;
-  LocalRegisters registers;
-  registers.Reload();
 
 #define DISPATCH_THROUGH(dispatchTable) \
   do {                                  \
@@ -157,7 +150,7 @@ void RunInterpreter() {
 
 #define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags)           \
   op_##number : {                                                         \
-    Flow flow = Row<number>::Run(pc, registers);                          \
+    Flow flow = Execute<FastPolicy, number, kind, decoder, op, a, b>(pc); \
     if (flow == kStop) goto stop;                                         \
     if (flow == kCheckPC && pc == 0) goto stop;                           \
     if constexpr (kSetsKnownCondition<op>) {                              \
@@ -168,7 +161,7 @@ void RunInterpreter() {
     if constexpr (kFollowers.of[number] >= 0) {                           \
       if (flow == kNext && Read16(pc) == uint32_t(kFollowers.of[number])) { \
         pc += 2;                                                          \
-        flow = RunPaired<kFollowers.of[number]>(pc, registers);           \
+        flow = RunPaired<kFollowers.of[number]>(pc);                      \
         if (flow == kStop) goto stop;                                     \
         if (flow == kCheckPC && pc == 0) goto stop;                       \
       }                                                                   \

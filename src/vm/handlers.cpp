@@ -8,10 +8,7 @@ namespace vm {
 namespace {
 using namespace detail;
 #define OPCODE(number, name, kind, mnemonic, text, decoder, op, a, b, flags) \
-  void Handler##number() {                                                    \
-    MemoryRegisters registers;                                                \
-    Execute<HandlerPolicy, number, kind, decoder, op, a, b>(PC, registers);   \
-  }
+  void Handler##number() { Execute<HandlerPolicy, number, kind, decoder, op, a, b>(PC); }
 #include "vm/opcodes.def"
 }  // namespace
 

@@ -70,116 +70,6 @@ VM_INLINE void Write8(Address a, uint8_t v) { *Accessed(a.host, 1) = v; }
 
 constexpr uint32_t kKeepWidth = 0xFF;  // an operation that leaves ConditionWidth alone
 
-// ---- Where the operations find the registers ------------------------------------------------------------
-// The handlers work on RegisterFile itself (MemoryRegisters). The fast loop keeps a copy of R0-R7 in
-// locals (LocalRegisters) that the compiler holds in machine registers, and reads the registers from the
-// copy. Every register write goes to both, so RegisterFile is current at every moment native code, a
-// fault, the crash record or the debugger could read it: the copy only saves the reloads. What can change
-// RegisterFile behind the copy (a native call, an instruction that keeps the plain decoders, a guest write
-// whose address falls inside RegisterFile) is followed by Reload().
-
-struct MemoryRegisters {
-  static constexpr bool kLocal = false;
-  template <int N>
-  VM_INLINE uint32_t Get() const { return RegisterFile[N]; }
-  template <int N>
-  VM_INLINE void Set(uint32_t v) { RegisterFile[N] = v; }
-  VM_INLINE void Reload() {}
-  VM_INLINE void Wrote(const uint8_t*, size_t) {}
-};
-
-struct LocalRegisters {
-  static constexpr bool kLocal = true;
-  uint32_t r0, r1, r2, r3, r4, r5, r6, r7;
-  template <int N>
-  VM_INLINE uint32_t Get() const {
-    static_assert(N >= 0 && N < kRegisterCount);
-    if constexpr (N == 0) return r0;
-    else if constexpr (N == 1) return r1;
-    else if constexpr (N == 2) return r2;
-    else if constexpr (N == 3) return r3;
-    else if constexpr (N == 4) return r4;
-    else if constexpr (N == 5) return r5;
-    else if constexpr (N == 6) return r6;
-    else return r7;
-  }
-  template <int N>
-  VM_INLINE void Set(uint32_t v) {
-    if constexpr (N == 0) r0 = v;
-    else if constexpr (N == 1) r1 = v;
-    else if constexpr (N == 2) r2 = v;
-    else if constexpr (N == 3) r3 = v;
-    else if constexpr (N == 4) r4 = v;
-    else if constexpr (N == 5) r5 = v;
-    else if constexpr (N == 6) r6 = v;
-    else r7 = v;
-    RegisterFile[N] = v;
-  }
-  VM_INLINE void Reload() {
-    r0 = RegisterFile[0], r1 = RegisterFile[1], r2 = RegisterFile[2], r3 = RegisterFile[3];
-    r4 = RegisterFile[4], r5 = RegisterFile[5], r6 = RegisterFile[6], r7 = RegisterFile[7];
-  }
-  // A guest write of `size` bytes at `host`: the copy is reloaded when it reached RegisterFile.
-  VM_INLINE void Wrote(const uint8_t* host, size_t size) {
-    if (uintptr_t(host) + size - 1 - uintptr_t(RegisterFile) < sizeof RegisterFile + size - 1) [[unlikely]]
-      Reload();
-  }
-};
-
-// A register operand fixed by the opcode: reads and writes go through the registers' holder. Converted
-// to an address it is the register's cell, as the condition pointer and LEA see it.
-template <int N, class Rg>
-struct RegisterCell {
-  Rg& registers;
-  VM_INLINE operator uint32_t() const { return CellAddress(&RegisterFile[N]); }
-};
-template <int N, class Rg>
-VM_INLINE uint32_t Read32(RegisterCell<N, Rg> a) { return a.registers.template Get<N>(); }
-template <int N, class Rg>
-VM_INLINE uint16_t Read16(RegisterCell<N, Rg> a) { return uint16_t(a.registers.template Get<N>()); }
-template <int N, class Rg>
-VM_INLINE uint8_t Read8(RegisterCell<N, Rg> a) { return uint8_t(a.registers.template Get<N>()); }
-template <int N, class Rg>
-VM_INLINE void Write32(RegisterCell<N, Rg> a, uint32_t v) { a.registers.template Set<N>(v); }
-template <int N, class Rg>
-VM_INLINE void Write16(RegisterCell<N, Rg> a, uint16_t v) {
-  a.registers.template Set<N>((a.registers.template Get<N>() & 0xFFFF0000u) | v);
-}
-template <int N, class Rg>
-VM_INLINE void Write8(RegisterCell<N, Rg> a, uint8_t v) {
-  a.registers.template Set<N>((a.registers.template Get<N>() & 0xFFFFFF00u) | v);
-}
-
-// Stack and memory steps of the operations that keep to the registers' holder.
-template <class Rg>
-VM_INLINE void StackStore32(Rg& R, uint32_t a, uint32_t v) {
-  Write32(a, v);
-  R.Wrote(HostPtr(a), 4);
-}
-template <class Rg>
-VM_INLINE void StackStore16(Rg& R, uint32_t a, uint16_t v) {
-  Write16(a, v);
-  R.Wrote(HostPtr(a), 2);
-}
-template <class Rg>
-VM_INLINE void StackStore8(Rg& R, uint32_t a, uint8_t v) {
-  Write8(a, v);
-  R.Wrote(HostPtr(a), 1);
-}
-template <class Rg>
-VM_INLINE void PushWith(Rg& R, uint32_t v) {
-  uint32_t sp = R.template Get<kSP>() - 4;
-  R.template Set<kSP>(sp);
-  StackStore32(R, sp, v);
-}
-template <class Rg>
-VM_INLINE uint32_t PopWith(Rg& R) {
-  uint32_t sp = R.template Get<kSP>();
-  uint32_t v = Read32(sp);
-  R.template Set<kSP>(sp + 4);
-  return v;
-}
-
 // ---- Small helpers ------------------------------------------------------------------------------------------
 
 // The condition value: signed, at its width; an unknown width code reads 32 bits.
@@ -273,8 +163,8 @@ inline uint32_t preValue;  // what POP and SSTS do before their operand is decod
 #define VM_OP(Name, Width)                      \
   struct Name {                                 \
     static constexpr uint32_t kWidth = Width;   \
-    template <class P, class S, class D, class Rg> \
-    static VM_INLINE Flow Run([[maybe_unused]] S s, [[maybe_unused]] D d, [[maybe_unused]] uint32_t& pc, [[maybe_unused]] Rg& R)
+    template <class P>                          \
+    static VM_INLINE Flow Run([[maybe_unused]] Address s, [[maybe_unused]] Address d, [[maybe_unused]] uint32_t& pc)
 #define VM_END \
   }            \
   ;
@@ -357,14 +247,14 @@ VM_OP(OpMBBD, kWidthLong) {
     return kNext;                                               \
   } VM_END
 
-template <class T, class A>
-VM_INLINE T ReadAt(A a) {
+template <class T>
+VM_INLINE T ReadAt(Address a) {
   if constexpr (sizeof(T) == 4) return Read32(a);
   else if constexpr (sizeof(T) == 2) return Read16(a);
   else return Read8(a);
 }
-template <class T, class A>
-VM_INLINE void WriteAt(A a, T v) {
+template <class T>
+VM_INLINE void WriteAt(Address a, T v) {
   if constexpr (sizeof(T) == 4) Write32(a, v);
   else if constexpr (sizeof(T) == 2) Write16(a, v);
   else Write8(a, v);
@@ -482,10 +372,9 @@ VM_OP(OpTSTB, kWidthByte) { return kNext; } VM_END
 // SSTS saves the condition before its operand is decoded, then stores the slot number in it.
 struct OpSSTS {
   static constexpr uint32_t kWidth = kWidthWord;
-  template <class Rg>
-  static VM_INLINE void Pre(Rg&) { preValue = SaveCondition(); }
-  template <class P, class S, class D, class Rg>
-  static VM_INLINE Flow Run(S, D d, uint32_t&, Rg&) {
+  static VM_INLINE void Pre() { preValue = SaveCondition(); }
+  template <class P>
+  static VM_INLINE Flow Run(Address, Address d, uint32_t&) {
     Write16(d, uint16_t(preValue));
     return kNext;
   }
@@ -496,8 +385,8 @@ VM_OP(OpLSTS, kWidthWord) { LoadCondition(Read16(d)); return kNext; } VM_END
 struct OpSOB {
   static constexpr uint32_t kWidth = kWidthLong;
   static constexpr bool kHasDisplacement = true;
-  template <class P, class S, class D, class Rg>
-  static VM_INLINE Flow Run(S, D d, uint32_t& pc, Rg&) {
+  template <class P>
+  static VM_INLINE Flow Run(Address, Address d, uint32_t& pc) {
     uint32_t v = Read32(d) - 1;
     Write32(d, v);
     Branch(v != 0, pc);
@@ -511,8 +400,8 @@ struct OpSOB {
   struct Name {                                                                \
     static constexpr uint32_t kWidth = kKeepWidth;                             \
     static VM_INLINE bool Taken(int32_t v) { return test; }                    \
-    template <class P, class S, class D, class Rg>                             \
-    static VM_INLINE Flow Run(S, D, uint32_t& pc, Rg&) {                       \
+    template <class P>                                                         \
+    static VM_INLINE Flow Run(Address, Address, uint32_t& pc) {                \
       Branch(Taken(ConditionValue()), pc);                                     \
       return kNext;                                                            \
     }                                                                          \
@@ -537,71 +426,34 @@ VM_NO_BRANCH(OpBGT)
 VM_NO_BRANCH(OpBLT)
 
 // Stack
-// A write through an operand that may lie in RegisterFile (a memory operand), before the operation
-// reads a register again.
-template <class Rg>
-VM_INLINE void Touched(Rg& R, Address a, size_t size) { R.Wrote(a.host, size); }
-template <class Rg, int N, class Cell>
-VM_INLINE void Touched(Rg&, RegisterCell<N, Cell>, size_t) {}
-
-// Each reads its operand after moving SP, as PUSH SP expects.
-template <class Rg>
-VM_INLINE uint32_t LowerStack(Rg& R, uint32_t bytes) {
-  uint32_t sp = R.template Get<kSP>() - bytes;
-  R.template Set<kSP>(sp);
-  return sp;
-}
-VM_OP(OpPUSH, kWidthLong) {
-  uint32_t sp = LowerStack(R, 4);
-  StackStore32(R, sp, Read32(d));
-  return kNext;
-} VM_END
+VM_OP(OpPUSH, kWidthLong) { SP -= 4; Write32(SP, Read32(d)); return kNext; } VM_END
 VM_OP(OpPUSHToSlot, kWidthLong) {
-  uint32_t sp = LowerStack(R, 4);
-  StackStore32(R, sp, Read32(d));
-  ConditionPtr = sp;
+  SP -= 4;
+  Write32(SP, Read32(d));
+  ConditionPtr = SP;
   return kNext;
 } VM_END
-VM_OP(OpPUSH16, kWidthWord) {
-  uint32_t sp = LowerStack(R, 2);
-  StackStore16(R, sp, Read16(d));
-  return kNext;
-} VM_END
+VM_OP(OpPUSH16, kWidthWord) { SP -= 2; Write16(SP, Read16(d)); return kNext; } VM_END
 VM_OP(OpPUSHB, kWidthByte) {
-  uint32_t sp = LowerStack(R, 2);
+  SP -= 2;
   uint8_t b = Read8(d);
-  StackStore8(R, sp, b);
-  StackStore8(R, sp + 1, b);
+  Write8(SP, b);
+  Write8(SP + 1, b);
   return kNext;
 } VM_END
-VM_OP(OpPUSHEA, kWidthLong) {
-  uint32_t sp = LowerStack(R, 4);
-  StackStore32(R, sp, uint32_t(d));
-  return kNext;
-} VM_END
+VM_OP(OpPUSHEA, kWidthLong) { SP -= 4; Write32(SP, d); return kNext; } VM_END
 // POP takes its value before the operand is decoded, so POP 4(SP) addresses relative to the raised SP.
 struct OpPOP {
   static constexpr uint32_t kWidth = kWidthLong;
-  template <class Rg>
-  static VM_INLINE void Pre(Rg& R) { preValue = PopWith(R); }
-  template <class P, class S, class D, class Rg>
-  static VM_INLINE Flow Run(S, D d, uint32_t&, Rg&) {
+  static VM_INLINE void Pre() { preValue = Pop32(); }
+  template <class P>
+  static VM_INLINE Flow Run(Address, Address d, uint32_t&) {
     Write32(d, preValue);
     return kNext;
   }
 };
-VM_OP(OpPOP16, kWidthWord) {
-  Write16(d, Read16(R.template Get<kSP>()));
-  Touched(R, d, 2);
-  R.template Set<kSP>(R.template Get<kSP>() + 2);
-  return kNext;
-} VM_END
-VM_OP(OpPOPB, kWidthByte) {
-  Write8(d, Read8(R.template Get<kSP>()));
-  Touched(R, d, 1);
-  R.template Set<kSP>(R.template Get<kSP>() + 2);
-  return kNext;
-} VM_END
+VM_OP(OpPOP16, kWidthWord) { Write16(d, Read16(SP)); SP += 2; return kNext; } VM_END
+VM_OP(OpPOPB, kWidthByte) { Write8(d, Read8(SP)); SP += 2; return kNext; } VM_END
 
 VM_INLINE void SaveRegisters() {
   for (int i = 0; i < 6; ++i) Write32(SP - 4 * (i + 1), RegisterFile[i]);
@@ -618,14 +470,13 @@ VM_OP(OpREST, kKeepWidth) { RestoreRegisters(); return kNext; } VM_END
 VM_OP(OpCALL, kKeepWidth) {
   uint32_t target = Read32(pc);
   if (int32_t(target) > 0) {
-    PushWith(R, pc + 4);
+    Push32(pc + 4);
     pc = ObjectCodeStart + target;
     NoteJump<P>(pc);
     return kNext;
   }
   pc += 4;
   RunLibrary(target, pc);
-  R.Reload();
   return kNext;
 } VM_END
 VM_OP(OpJMP, kKeepWidth) { return JumpThrough<P>(Read32(pc), pc, false); } VM_END
@@ -650,8 +501,8 @@ VM_OP(OpJUMPTABLE, kWidthLong) { return JumpThrough<P>(Read32(pc + 4 * Read32(d)
 struct OpJUMPTABLERegister {
   static constexpr uint32_t kWidth = kKeepWidth;
   static constexpr bool kKeepsCondition = true;
-  template <class P, class S, class D, class Rg>
-  static VM_INLINE Flow Run(S s, D, uint32_t& pc, Rg&) {
+  template <class P>
+  static VM_INLINE Flow Run(Address s, Address, uint32_t& pc) {
     return JumpThrough<P>(Read32(pc + 4 * Read32(s)), pc, true);
   }
 };
@@ -667,10 +518,7 @@ VM_OP(OpLTJMP, kWidthLong) {
   NoteJump<P>(pc);
   return kNext;
 } VM_END
-VM_OP(OpRTN, kKeepWidth) {
-  pc = PopWith(R);
-  return kCheckPC;
-} VM_END
+VM_OP(OpRTN, kKeepWidth) { return Return(pc); } VM_END
 VM_OP(OpRRTN, kKeepWidth) {
   RestoreRegisters();
   return Return(pc);
@@ -678,9 +526,7 @@ VM_OP(OpRRTN, kKeepWidth) {
 #define VM_RETURN_IF(Name, test)    \
   VM_OP(Name, kKeepWidth) {         \
     int32_t v = ConditionValue();   \
-    if (!(test)) return kNext;      \
-    pc = PopWith(R);                \
-    return kCheckPC;                \
+    if (test) return Return(pc);    \
     return kNext;                   \
   } VM_END
 VM_RETURN_IF(OpREQ, v == 0)
@@ -863,11 +709,14 @@ VM_OP(OpPOPRECT, kWidthLong) {
 } VM_END
 
 // ---- Operand descriptors of the fused and absolute forms ---------------------------------------------------
-// Ea<D, Slot>(pc, R) gives the operand's effective address with the side effects its generic encoding has,
-// reading and stepping registers through R. A register operand is its RegisterCell.
+// Ea<D, Slot>(pc) gives the operand's effective address with the side effects its generic encoding has.
 
 struct NoOperand {};
 
+template <DecoderKind D, int Slot>
+VM_INLINE void CutIfByteDestination(int n) {
+  if constexpr (D == BD && Slot == 1) RegisterFile[n] &= 0xFF;
+}
 VM_INLINE uint32_t MemoryOperand(uint32_t ea, uint32_t pc) {
   if (CrashLogOn) [[unlikely]] WriteCrashDataAt(pc);
   return ea;
@@ -876,60 +725,57 @@ VM_INLINE uint32_t MemoryOperand(uint32_t ea, uint32_t pc) {
 template <int N>
 struct Reg {
   static constexpr uint8_t kMode = 0, kReg = N;
-  template <DecoderKind D, int Slot, class Rg>
-  static VM_INLINE RegisterCell<N, Rg> Ea(uint32_t&, Rg& R) {
-    if constexpr (D == BD && Slot == 1) R.template Set<N>(R.template Get<N>() & 0xFF);
-    return {R};
+  template <DecoderKind D, int Slot>
+  static VM_INLINE Address Ea(uint32_t&) {
+    CutIfByteDestination<D, Slot>(N);
+    return CellOperand(&RegisterFile[N]);
   }
 };
 template <int N>
 struct Ind {
   static constexpr uint8_t kMode = 1, kReg = N;
-  template <DecoderKind D, int Slot, class Rg>
-  static VM_INLINE Address Ea(uint32_t& pc, Rg& R) { return MemoryOperand(R.template Get<N>(), pc); }
+  template <DecoderKind D, int Slot>
+  static VM_INLINE Address Ea(uint32_t& pc) { return MemoryOperand(RegisterFile[N], pc); }
 };
 template <int N>
 struct PostInc {
   static constexpr uint8_t kMode = 2, kReg = N;
-  template <DecoderKind D, int Slot, class Rg>
-  static VM_INLINE Address Ea(uint32_t& pc, Rg& R) {
-    uint32_t ea = R.template Get<N>();
-    R.template Set<N>(ea + DecoderWidthBytes(D));
+  template <DecoderKind D, int Slot>
+  static VM_INLINE Address Ea(uint32_t& pc) {
+    uint32_t ea = RegisterFile[N];
+    RegisterFile[N] += DecoderWidthBytes(D);
     return MemoryOperand(ea, pc);
   }
 };
 template <int N>
 struct PreDec {
   static constexpr uint8_t kMode = 3, kReg = N;
-  template <DecoderKind D, int Slot, class Rg>
-  static VM_INLINE Address Ea(uint32_t& pc, Rg& R) {
-    uint32_t ea = R.template Get<N>() - DecoderWidthBytes(D);
-    R.template Set<N>(ea);
-    return MemoryOperand(ea, pc);
+  template <DecoderKind D, int Slot>
+  static VM_INLINE Address Ea(uint32_t& pc) {
+    RegisterFile[N] -= DecoderWidthBytes(D);
+    return MemoryOperand(RegisterFile[N], pc);
   }
 };
 template <int N, int Displacement>
 struct Disp {
   static constexpr uint8_t kMode = 4, kReg = N;
   static constexpr int32_t kDisplacement = Displacement;
-  template <DecoderKind D, int Slot, class Rg>
-  static VM_INLINE Address Ea(uint32_t& pc, Rg& R) {
-    return MemoryOperand(R.template Get<N>() + uint32_t(Displacement), pc);
-  }
+  template <DecoderKind D, int Slot>
+  static VM_INLINE Address Ea(uint32_t& pc) { return MemoryOperand(RegisterFile[N] + uint32_t(Displacement), pc); }
 };
 template <uint32_t Value>
 struct Imm {
   static constexpr uint8_t kMode = 6, kReg = 0;
   static constexpr uint32_t kValue = Value;
   static inline uint32_t cell = Value;
-  template <DecoderKind D, int Slot, class Rg>
-  static VM_INLINE Address Ea(uint32_t&, Rg&) { return CellOperand(&cell); }
+  template <DecoderKind D, int Slot>
+  static VM_INLINE Address Ea(uint32_t&) { return CellOperand(&cell); }
 };
 template <bool Native>
 struct AbsoluteWord {
   static constexpr uint8_t kMode = 5, kReg = 0;
-  template <DecoderKind D, int Slot, class Rg>
-  static VM_INLINE Address Ea(uint32_t& pc, Rg&) {
+  template <DecoderKind D, int Slot>
+  static VM_INLINE Address Ea(uint32_t& pc) {
     uint32_t word = Read32(pc);
     pc += 4;
     return AbsoluteAddress(word, Native);
@@ -944,17 +790,6 @@ using AbsNative = AbsoluteWord<true>;
 template <class Op>
 VM_INLINE void SetWidth() {
   if constexpr (Op::kWidth != kKeepWidth) ConditionWidth = Op::kWidth;
-}
-
-// Points the condition at `ea` with the operation's width, both in one store.
-template <class Op>
-VM_INLINE void SetCondition(uint32_t ea) {
-  if constexpr (Op::kWidth != kKeepWidth) {
-    const uint64_t both = uint64_t(ea) | uint64_t(Op::kWidth) << 32;
-    std::memcpy(reinterpret_cast<char*>(&Operands) + offsetof(OperandRecord, slots[1].ea), &both, sizeof both);
-  } else {
-    ConditionPtr = ea;
-  }
 }
 
 // The BadAddressFlag stop after decoding: the fast loop ends its run on the instructions it tests,
@@ -1016,8 +851,7 @@ VM_INLINE Flow RunDecoded(Address s, Address d, uint32_t& pc, bool registerDesti
   SetWidth<Op>();
   Flow flow;
   if (FlagStops<P, N, Op>(pc, flow)) return flow;
-  MemoryRegisters registers;
-  flow = Op::template Run<P>(s, d, pc, registers);
+  flow = Op::template Run<P>(s, d, pc);
   if constexpr (kByteIntoCutRegister<D, Op>) {
     if (registerDestination) StoreRegisterWhole<D, Op>(d);
   }
@@ -1075,8 +909,7 @@ VM_INLINE Flow RunTwoOperands(uint32_t& pc) {
 
 template <class P, int N, DecoderKind D, class Op>
 VM_INLINE Flow RunOneOperand(uint32_t& pc) {
-  MemoryRegisters registers;
-  if constexpr (requires { Op::Pre(registers); }) Op::Pre(registers);
+  if constexpr (requires { Op::Pre(); }) Op::Pre();
   uint8_t modeByte = Read8(pc);
   pc += 2;
   if constexpr (P::kFast) {
@@ -1087,164 +920,37 @@ VM_INLINE Flow RunOneOperand(uint32_t& pc) {
   return RunDecoded<P, N, D, Op>(0, d, pc, (modeByte & 31) == 0);
 }
 
-// A write the operation may have made through a memory operand (which may lie in RegisterFile).
-template <class Rg, class T>
-VM_INLINE void AfterOperandWrite(Rg& R, const T& operand) {
-  if constexpr (std::is_same_v<T, Address>) R.Wrote(operand.host, 4);
-}
-
-template <class P, DecoderKind D, class Op, class A, class Second, class Rg>
-VM_INLINE Flow RunFixedOperands(uint32_t& pc, Rg& R) {
-  if constexpr (requires { Op::Pre(R); }) Op::Pre(R);
+template <class P, DecoderKind D, class Op, class A, class Second>
+VM_INLINE Flow RunFixedOperands(uint32_t& pc) {
+  if constexpr (requires { Op::Pre(); }) Op::Pre();
   if constexpr (requires { Op::kKeepsCondition; }) {
-    auto s = A::template Ea<D, 0>(pc, R);
-    return Op::template Run<P>(s, Address(0u), pc, R);
+    Address s = A::template Ea<D, 0>(pc);
+    return Op::template Run<P>(s, 0, pc);
   } else if constexpr (std::is_same_v<Second, NoOperand>) {
-    auto d = A::template Ea<D, 1>(pc, R);
-    SetCondition<Op>(d);
-    Flow flow = Op::template Run<P>(Address(0u), d, pc, R);
-    AfterOperandWrite(R, d);
+    Address d = A::template Ea<D, 1>(pc);
+    ConditionPtr = d;
+    SetWidth<Op>();
+    Flow flow = Op::template Run<P>(0, d, pc);
+    if constexpr (A::kMode == 0) StoreRegisterWhole<D, Op>(d);
     return flow;
   } else {
-    auto s = A::template Ea<D, 0>(pc, R);
-    auto d = Second::template Ea<D, 1>(pc, R);
-    SetCondition<Op>(d);
-    Flow flow = Op::template Run<P>(s, d, pc, R);
-    AfterOperandWrite(R, s);
-    AfterOperandWrite(R, d);
+    Address s = A::template Ea<D, 0>(pc);
+    Address d = Second::template Ea<D, 1>(pc);
+    ConditionPtr = d;
+    SetWidth<Op>();
+    Flow flow = Op::template Run<P>(s, d, pc);
+    if constexpr (Second::kMode == 0) StoreRegisterWhole<D, Op>(d);
     return flow;
   }
-}
-
-// The operations that reach the registers only through their operands and the holder they are given
-// (with the stack and the register operands of the fused forms), so that the fast loop's copy stays
-// current without a reload.
-template <class Op>
-constexpr bool kKeepsToRegisterHolder =
-    !std::is_same_v<Op, OpJUMPTABLERegister> && !std::is_same_v<Op, OpJUMPTABLE> && !std::is_same_v<Op, OpJMP> &&
-    !std::is_same_v<Op, OpCALLAT> && !std::is_same_v<Op, OpOsFunction> && !std::is_same_v<Op, Opcallback> &&
-    !std::is_same_v<Op, OpStyler> && !std::is_same_v<Op, OpSAVE> && !std::is_same_v<Op, OpREST> &&
-    !std::is_same_v<Op, OpRRTN> && !std::is_same_v<Op, OpFunctionStart> && !std::is_same_v<Op, OpFunctionEnd> &&
-    !std::is_same_v<Op, OpMBBU> && !std::is_same_v<Op, OpMBBD> && !std::is_same_v<Op, OpM16R> &&
-    !std::is_same_v<Op, OpM24R> && !std::is_same_v<Op, OpM32R> && !std::is_same_v<Op, OpR32M> &&
-    !std::is_same_v<Op, OpPUSHRECT> && !std::is_same_v<Op, OpPOPRECT> && !std::is_same_v<Op, OpMOVRECT> &&
-    !std::is_same_v<Op, OpCLRRECT> && !std::is_same_v<Op, OpLSTS> && !std::is_same_v<Op, OpSSTS>;
-
-// Whether the fast loop's register copy must be reloaded after a row: the generic rows decode into
-// RegisterFile itself; the others only when their operation reaches it directly.
-template <OpcodeKind K, class Op>
-constexpr bool kReloadsRegistersAfter = K != G1 && K != G2 && !kKeepsToRegisterHolder<Op>;
-
-// ---- Generic instructions on registers, with the fast loop's register copy -----------------------------------
-// A register operand of a generic instruction names its register at run time; the fast loop turns the
-// number into a constant with an eight-way switch and runs the operation as the fused form of that register
-// would run it. Only the operand the operation writes is taken this way (the other is read from
-// RegisterFile, which is current), so a row has eight copies rather than sixty-four.
-
-template <class F>
-VM_INLINE Flow WithRegister(uint32_t r, F&& f) {
-  switch (r & 7) {
-    case 0: return f.template operator()<0>();
-    case 1: return f.template operator()<1>();
-    case 2: return f.template operator()<2>();
-    case 3: return f.template operator()<3>();
-    case 4: return f.template operator()<4>();
-    case 5: return f.template operator()<5>();
-    case 6: return f.template operator()<6>();
-    default: return f.template operator()<7>();
-  }
-}
-
-// The operations that write their first operand (and leave the second alone).
-template <class Op>
-constexpr bool kWritesFirstOperand =
-    std::is_same_v<Op, OpMUL> || std::is_same_v<Op, OpASL> || std::is_same_v<Op, OpASLB> ||
-    std::is_same_v<Op, OpASR> || std::is_same_v<Op, OpASRB> || std::is_same_v<Op, OpROL> ||
-    std::is_same_v<Op, OpROR> || std::is_same_v<Op, OpROLW> || std::is_same_v<Op, OpROLB> ||
-    std::is_same_v<Op, OpRORB> || std::is_same_v<Op, OpDIV> || std::is_same_v<Op, OpMOD> || std::is_same_v<Op, OpLEA>;
-
-// The generic rows the fast loop runs on its register copy when their operands are registers.
-template <int N, class Op>
-constexpr bool kRegistersInline =
-    kKeepsToRegisterHolder<Op> && !kReadsOperandSlots<Op> && !std::is_same_v<Op, OpXCH>;
-
-template <class P, int N, DecoderKind D, class Op, class Destination, class Rg>
-VM_INLINE Flow RunIntoRegister(Address s, uint32_t& pc, Rg& R) {
-  auto d = Destination::template Ea<D, 1>(pc, R);
-  SetCondition<Op>(d);
-  Flow flow;
-  if (FlagStops<P, N, Op>(pc, flow)) return flow;
-  return Op::template Run<P>(s, d, pc, R);
-}
-
-template <class P, int N, DecoderKind D, class Op, class Source, class Rg>
-VM_INLINE Flow RunFromRegister(Address d, uint32_t& pc, Rg& R) {
-  auto s = Source::template Ea<D, 0>(pc, R);
-  SetCondition<Op>(d);
-  Flow flow;
-  if (FlagStops<P, N, Op>(pc, flow)) return flow;
-  return Op::template Run<P>(s, d, pc, R);
-}
-
-template <class P, int N, DecoderKind D, class Op, class Destination, class Rg>
-VM_INLINE Flow RunOneInRegister(uint32_t& pc, Rg& R) {
-  if constexpr (requires { Op::Pre(R); }) Op::Pre(R);
-  auto d = Destination::template Ea<D, 1>(pc, R);
-  SetCondition<Op>(d);
-  Flow flow;
-  if (FlagStops<P, N, Op>(pc, flow)) return flow;
-  return Op::template Run<P>(Address(0u), d, pc, R);
-}
-
-template <class P, int N, DecoderKind D, class Op, class Rg>
-VM_INLINE Flow RunTwoOperandsWith(uint32_t& pc, Rg& R) {
-  if constexpr (P::kFast && Rg::kLocal && kRegistersInline<N, Op>) {
-    uint32_t modes = Read16(pc);
-    uint32_t kinds = modes & 0x1F1F;
-    if constexpr (kWritesFirstOperand<Op>) {
-      // A register destination of a byte operation is cut in RegisterFile: those keep the plain path.
-      if constexpr (D != BD) {
-        if (kinds == 0 || kinds == 0x0600) [[likely]] {
-          pc += 2;
-          Address d = kinds == 0 ? RegisterOperand<D, 1, false>(modes >> 13) : Address(ImmediateOperand<1, false>(modes >> 13, pc));
-          return WithRegister((modes >> 5) & 7, [&]<int r>() __attribute__((always_inline)) { return RunFromRegister<P, N, D, Op, Reg<r>>(d, pc, R); });
-        }
-      }
-    } else {
-      if (kinds == 0 || kinds == 0x0006) [[likely]] {
-        pc += 2;
-        Address s = kinds == 0 ? RegisterOperand<D, 0, false>((modes >> 5) & 7)
-                               : Address(ImmediateOperand<0, false>((modes >> 5) & 7, pc));
-        return WithRegister(modes >> 13, [&]<int r>() __attribute__((always_inline)) { return RunIntoRegister<P, N, D, Op, Reg<r>>(s, pc, R); });
-      }
-    }
-  }
-  Flow flow = RunTwoOperands<P, N, D, Op>(pc);
-  R.Reload();
-  return flow;
-}
-
-template <class P, int N, DecoderKind D, class Op, class Rg>
-VM_INLINE Flow RunOneOperandWith(uint32_t& pc, Rg& R) {
-  if constexpr (P::kFast && Rg::kLocal && kRegistersInline<N, Op>) {
-    uint8_t modeByte = Read8(pc);
-    if ((modeByte & 31) == 0) [[likely]] {
-      pc += 2;
-      return WithRegister(modeByte >> 5, [&]<int r>() __attribute__((always_inline)) { return RunOneInRegister<P, N, D, Op, Reg<r>>(pc, R); });
-    }
-  }
-  Flow flow = RunOneOperand<P, N, D, Op>(pc);
-  R.Reload();
-  return flow;
 }
 
 // One instruction of the given row, its opcode word already consumed.
-template <class P, int N, OpcodeKind K, DecoderKind D, class Op, class A, class Second, class Rg>
-VM_INLINE Flow Execute(uint32_t& pc, Rg& R) {
-  if constexpr (K == G2) return RunTwoOperandsWith<P, N, D, Op>(pc, R);
-  else if constexpr (K == G1) return RunOneOperandWith<P, N, D, Op>(pc, R);
-  else if constexpr (K == GX) return Op::template Run<P>(Address(0u), Address(0u), pc, R);
-  else return RunFixedOperands<P, D, Op, A, Second>(pc, R);
+template <class P, int N, OpcodeKind K, DecoderKind D, class Op, class A, class Second>
+VM_INLINE Flow Execute(uint32_t& pc) {
+  if constexpr (K == G2) return RunTwoOperands<P, N, D, Op>(pc);
+  else if constexpr (K == G1) return RunOneOperand<P, N, D, Op>(pc);
+  else if constexpr (K == GX) return Op::template Run<P>(0, 0, pc);
+  else return RunFixedOperands<P, D, Op, A, Second>(pc);
 }
 
 // ---- A conditional branch right after the instruction that set its condition -----------------------------

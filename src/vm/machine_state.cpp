@@ -6,7 +6,8 @@ namespace vm {
 
 uint32_t RegisterFile[kRegisterCount + 1];
 uint32_t PC;
-alignas(64) OperandRecord Operands;
+OperandSlot OperandSlots[2];
+uint32_t ConditionWidth;
 int32_t ConditionCell;
 SavedCondition ConditionRing[kConditionRingSize];
 uint16_t ConditionRingIndex;

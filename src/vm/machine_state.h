@@ -34,19 +34,11 @@ struct OperandSlot {
   uint16_t unused;
   uint32_t ea;       // effective address (a host address)
 };
-// The slots and the condition's width are one record, so that the width lies right after the condition
-// pointer (slot 1's address) and an instruction sets both with one store.
-struct OperandRecord {
-  OperandSlot slots[2];
-  uint32_t conditionWidth;
-};
-extern OperandRecord Operands;
-inline OperandSlot (&OperandSlots)[2] = Operands.slots;
-inline uint32_t& ConditionPtr = Operands.slots[1].ea;
+extern OperandSlot OperandSlots[2];
+inline uint32_t& ConditionPtr = OperandSlots[1].ea;
 
 enum ConditionWidthCode : uint32_t { kWidthLong = 0, kWidthWord = 1, kWidthByte = 2 };
-inline uint32_t& ConditionWidth = Operands.conditionWidth;  // width of the value at ConditionPtr: 0 long, 1 word, 2 byte
-static_assert(offsetof(OperandRecord, conditionWidth) == offsetof(OperandRecord, slots[1].ea) + 4);
+extern uint32_t ConditionWidth;   // width of the value at ConditionPtr: 0 long, 1 word, 2 byte
 extern int32_t ConditionCell;     // results without a destination: compares (-1/0/+1), bit tests
 
 struct SavedCondition {
