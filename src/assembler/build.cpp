@@ -299,7 +299,7 @@ bool NamedFileHolds(const unsigned char* name, const void* data, uint32_t size) 
   if (!OpenNamedFile(name, &file)) return false;
   static std::vector<char> held;  // kept, so that its room is reused from build to build
   bool same = file.size == size;
-  if (same) {
+  if (same && size > 0) {
     held.resize(size);
     same = ReadOpenedFile(&file, held.data()) && !memcmp(held.data(), data, size);
   }

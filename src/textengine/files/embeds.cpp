@@ -160,7 +160,7 @@ void StoreData(MemoryGlobals* mem, EmbedRecord* e, MemoryRef data, Rectangle* si
     case kEmbedText: case kEmbedTextCapacity: case kEmbedCallbackText: case kEmbedCallbackText2: {
       const char* text = reinterpret_cast<const char*>(data);
       int32_t length = int32_t(strnlen(text, kMaxTextBytes));
-      const int32_t room = type == kEmbedTextCapacity ? std::clamp<int32_t>(e->param, 0, kMaxTextBytes) : length;
+      const int32_t room = type == kEmbedTextCapacity ? std::clamp<int32_t>(int32_t(e->param), 0, kMaxTextBytes) : length;
       length = std::min(length, room);
       if (room > kInlineText) {
         MemoryRef ref = sxAllocateNewRef(mem, 1, room + 1, 0, 1);
@@ -173,7 +173,7 @@ void StoreData(MemoryGlobals* mem, EmbedRecord* e, MemoryRef data, Rectangle* si
       break;
     }
     case kEmbedData: {
-      const int32_t bytes = std::clamp<int32_t>(e->param, 0, kLargestBlock);
+      const int32_t bytes = std::clamp<int32_t>(int32_t(e->param), 0, kLargestBlock);
       MemoryRef ref = sxAllocateNewRef(mem, 1, bytes, 0, 0);
       std::memcpy(UseMemory(ref), data, size_t(bytes));
       UnuseMemory(ref);

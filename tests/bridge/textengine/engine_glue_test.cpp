@@ -271,9 +271,9 @@ TEST_F(GlueTest, MergeStylesHooksAndTheirInsertCheck) {
   EXPECT_EQ(bridge::InitMergeStyle(DocumentOf(ref), &style, 0), 1);
   EXPECT_EQ(style.procs.slot[kStyleInsertCheckProc].raw, globals->default_style.procs.slot[kStyleInsertCheckProc].raw);
   EXPECT_EQ(style.procs.slot[kStyleMergeProc].raw, procs.slot[kStyleMergeProc].raw);
-  EXPECT_EQ(style.class_bits, 0u);
-  EXPECT_EQ(style.user_data, 0);
-  EXPECT_EQ(style.user_data2, 0);
+  EXPECT_EQ(uint32_t(style.class_bits), 0u);
+  EXPECT_EQ(int32_t(style.user_data), 0);
+  EXPECT_EQ(int32_t(style.user_data2), 0);
 }
 
 // A caret placed in a merge field: the insertion style taken from the field goes through the field's insert
@@ -294,14 +294,14 @@ TEST_F(GlueTest, ACaretInAMergeFieldTypesPlainText) {
   StylerDocument* doc = DocumentOf(ref);
   StyleInfo insertion;
   GetMemoryRecord(doc->styles.get(), doc->insert_style, &insertion);
-  EXPECT_EQ(insertion.user_data, 0);
-  EXPECT_EQ(insertion.user_data2, 0);
+  EXPECT_EQ(int32_t(insertion.user_data), 0);
+  EXPECT_EQ(int32_t(insertion.user_data2), 0);
   EXPECT_EQ(insertion.procs.slot[kStyleInsertCheckProc].raw,
             globals->default_style.procs.slot[kStyleInsertCheckProc].raw);
   StyleInfo fieldStyle;
   GetMemoryRecord(doc->styles.get(), sxStyleIndexAt(doc, 6), &fieldStyle);
-  EXPECT_EQ(fieldStyle.user_data, 1);
-  EXPECT_EQ(fieldStyle.user_data2, 5);
+  EXPECT_EQ(int32_t(fieldStyle.user_data), 1);
+  EXPECT_EQ(int32_t(fieldStyle.user_data2), 5);
   EXPECT_EQ(fieldStyle.procs.slot[kStyleInsertCheckProc].raw, procs.slot[kStyleInsertCheckProc].raw);
 }
 

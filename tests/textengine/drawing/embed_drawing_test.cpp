@@ -118,6 +118,7 @@ TEST_F(EmbedDrawing, BitmapsOfOneAndEightBitsGiveTheirPixels) {
   // Rows the record does not hold: drawn as the label, nothing read past the record.
   Clear();
   std::vector<uint8_t> short_rows = Bitmap(4, 2, 8, 6, {0, 1, 2, 1});
+  short_rows.resize(kBitmapRows + 12);  // whole as made; cut below
   MemoryRef cut = Create(kEmbedBitmap, short_rows.data());
   {
     EmbedRecord* e = static_cast<EmbedRecord*>(UseMemory(cut));
