@@ -45,14 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sxReadDoc(doc, &position, nullptr, 0, &sxMemoryReadProc, stream) == 0) {
       fuzz::ExerciseDocument(doc);
       sxDisplay(doc, nullptr, nullptr, nullptr, nullptr, 2);
-      if (StylerRef copy = sxCopy(doc, nullptr)) {
-        NativeFailureFrame frame;
-        if (SX_PROTECT(mem, frame)) {
-          sxPaste(pasted, copy, -1, 0, 0);
-          sxSuccess(mem);
-        }
-        sxDispose(copy);
-      }
+      fuzz::CopyAndPaste(doc, pasted, mem);
       position = 0;
       CHECK(sxSaveDoc(doc, &position, nullptr, 0, &sxMemoryWriteProc, saved, 0) == 0);
       CHECK(sxWriteEmbedData(doc, &sxMemoryWriteProc, nullptr, &position, saved) == 0);

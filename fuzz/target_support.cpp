@@ -26,6 +26,7 @@
 #include "textengine/document/document.h"
 #include "textengine/document/document_access.h"
 #include "textengine/document/text_blocks.h"
+#include "textengine/editing/clipboard.h"
 #include "textengine/editing/selection.h"
 #include "textengine/engine_startup.h"
 #include "textengine/files/file_handlers.h"
@@ -259,6 +260,18 @@ void ExerciseDocument(textengine::StylerRef ref) {
     sxGetParInfoRec(ref, i, &par);
   }
   sxSetSelection(ref, 0, size, 0, 0);
+}
+
+void CopyAndPaste(textengine::StylerRef from, textengine::StylerRef to, textengine::MemoryGlobals* mem) {
+  using namespace textengine;
+  StylerRef copy = sxCopy(from, nullptr);
+  if (!copy) return;
+  NativeFailureFrame frame;
+  if (SX_PROTECT(mem, frame)) {
+    sxPaste(to, copy, -1, 0, 0);
+    sxSuccess(mem);
+  }
+  sxDispose(copy);
 }
 
 }  // namespace fuzz

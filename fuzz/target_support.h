@@ -53,6 +53,8 @@ textengine::StylerRef NewDocument(textengine::StylerGlobals* globals, int32_t pa
 // Uses a document that was read as the program would: every block laid out, every style run walked,
 // every style and paragraph record read, everything selected.
 void ExerciseDocument(textengine::StylerRef ref);
+// Copies all of from and pastes it into to at the caret; a failure of either leaves to as it was.
+void CopyAndPaste(textengine::StylerRef from, textengine::StylerRef to, textengine::MemoryGlobals* mem);
 
 // An assembler project of two files (one defines global words, the other links to them) written into
 // `folder` with its sources dated in the past, so that a build's store is newer than they are. The

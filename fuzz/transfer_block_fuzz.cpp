@@ -50,14 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bridge::PutStylerData(shell, mem, *bytes, int32_t(size));
     HUnlock(bytes);
     fuzz::ExerciseDocument(shell);
-    if (StylerRef copy = sxCopy(shell, nullptr)) {
-      NativeFailureFrame frame;
-      if (SX_PROTECT(mem, frame)) {
-        sxPaste(pasted, copy, -1, 0, 0);
-        sxSuccess(mem);
-      }
-      sxDispose(copy);
-    }
+    fuzz::CopyAndPaste(shell, pasted, mem);
     sxDisplay(pasted, nullptr, nullptr, nullptr, nullptr, 2);
     if (MemoryRef block = bridge::GrabStylerData(shell, globals, 0)) {
       bridge::PutStylerData(again, mem, UseMemory(block), GetByteSize(block));
