@@ -1,6 +1,7 @@
 // The embed key (20): an EmbedRecord and the data of its type. The reader makes every data reference
 // afresh from the bytes of the element; the number the writer stored there says only whether data
 // follows. Polygons, drawing lists and bitmaps are checked against their own byte sizes as they are read.
+#include <algorithm>
 #include <cstring>
 
 #include "macshim/memory/Memory.h"
@@ -45,14 +46,20 @@ MemoryRef NewBytes(StylerDocument* doc, int32_t size) {
   return ref;
 }
 
-// Polygon form: long n, then (n > 0) four shorts and the points.
+// Polygon form: long n, then (n > 0) four shorts and the points. Only the points the count names and the
+// record holds are written, and n and the count say so: bytes past them (or a record too short for its
+// header) carry nothing, and a stream that claimed them would not read back.
 void PackPolygon(FileWalker* w, MemoryRef poly) {
-  const int32_t n = poly ? GetByteSize(poly) : 0;
-  sxPackNumber(w, n, kTagLong);
-  if (n < kPolygonHeader) return;
+  const int32_t size = poly ? GetByteSize(poly) : 0;
+  if (size < kPolygonHeader) {
+    sxPackNumber(w, 0, kTagLong);
+    return;
+  }
   const uint8_t* p = static_cast<const uint8_t*>(UseMemory(poly));
-  for (int i = 0; i < 4; i++) sxPackNumber(w, S16(p + 2 * i), kTagShort);
-  const int32_t count = std::max<int32_t>(0, std::min<int32_t>(S16(p + 6), (n - kPolygonHeader) / kPolygonPoint));
+  const int32_t count = std::clamp<int32_t>(S16(p + 6), 0, (size - kPolygonHeader) / kPolygonPoint);
+  sxPackNumber(w, kPolygonHeader + count * kPolygonPoint, kTagLong);
+  for (int i = 0; i < 3; i++) sxPackNumber(w, S16(p + 2 * i), kTagShort);
+  sxPackNumber(w, count, kTagShort);
   for (int32_t i = 0; i < count; i++) {
     LongPoint pt;
     std::memcpy(&pt, p + kPolygonHeader + kPolygonPoint * i, sizeof pt);
@@ -82,19 +89,28 @@ MemoryRef UnpackPolygon(StylerDocument* doc, FileWalker* w) {
   return poly;
 }
 
-// Drawing-list form: long n, four shorts (the fourth the item count), then the items, each s bytes.
+// Drawing-list form: long n, four shorts (the fourth the item count), then the items, each s bytes. The
+// list is written up to its first item that does not fit, and n and the count cover just what is written.
 void PackDrawingList(FileWalker* w, MemoryRef list) {
-  const int32_t n = list ? GetByteSize(list) : 0;
-  sxPackNumber(w, n, kTagLong);
-  if (n < kDrawListHeader) return;
+  const int32_t size = list ? GetByteSize(list) : 0;
+  if (size < kDrawListHeader) {
+    sxPackNumber(w, 0, kTagLong);
+    return;
+  }
   const uint8_t* p = static_cast<const uint8_t*>(UseMemory(list));
-  for (int i = 0; i < 4; i++) sxPackNumber(w, i == 2 ? uint16_t(S16(p + 4)) : S16(p + 2 * i), kTagShort);
-  int32_t at = kDrawListHeader;
-  for (int32_t item = 0; item < S16(p + 6); item++) {
-    if (at + kDrawItemHeader > n) break;
+  int32_t used = kDrawListHeader, items = 0;
+  while (items < S16(p + 6) && used + kDrawItemHeader <= size) {
+    const int32_t s = S32(p + used + 8);
+    if (s < kDrawItemHeader || used + int64_t(s) > size) break;
+    used += s;
+    items++;
+  }
+  sxPackNumber(w, used, kTagLong);
+  for (int i = 0; i < 3; i++) sxPackNumber(w, i == 2 ? uint16_t(S16(p + 4)) : S16(p + 2 * i), kTagShort);
+  sxPackNumber(w, items, kTagShort);
+  for (int32_t item = 0, at = kDrawListHeader; item < items; item++) {
     const uint8_t* d = p + at;
     const int32_t s = S32(d + 8);
-    if (s < kDrawItemHeader || at + int64_t(s) > n) break;
     sxPackNumber(w, S16(d), kTagShort);
     sxPackNumber(w, uint16_t(S16(d + 2)), kTagShort);
     sxPackNumber(w, S32(d + 4), kTagLong);

@@ -393,7 +393,7 @@ TEST_F(Embeds, EveryTypeButControlsRoundTripsThroughASavedDocument) {
   EXPECT_EQ(Keys(Save(target)), Keys(bytes));
 }
 
-TEST_F(Embeds, StylesNoElementAttachedAreStrippedAndMalformedListsFailTheRead) {
+TEST_F(Embeds, StylesNoElementAttachedAreStripped) {
   const Rectangle size{0, 0, 10, 10};
   Put("ab");
   Insert(Create(kEmbedRect, &size), nullptr, 1);
@@ -413,19 +413,55 @@ TEST_F(Embeds, StylesNoElementAttachedAreStrippedAndMalformedListsFailTheRead) {
   EXPECT_EQ(stripped.procs.slot[kStyleDisposeProc].raw, globals->default_style.procs.slot[kStyleDisposeProc].raw);
   EXPECT_EQ(stripped.char_bytes, 0);
   UnuseDocument(target);
+}
 
-  // A drawing list whose items break their sizes cannot be read; the target stays as it was.
+// A polygon or drawing list whose record says more than it holds (a count past its points, items that
+// break their sizes, bytes past the last item) is saved as the part that is sound, and that reads back.
+TEST_F(Embeds, ListsThatSayMoreThanTheyHoldAreSavedAsTheirSoundPart) {
   const Rectangle r{0, 0, 5, 5};
-  for (int32_t item_size : {0, 27, 60}) {
-    StylerRef bad = New();
-    sxInsertEmbed(bad, Create(kEmbedDrawingList, DrawingList(10, 10, {Item(0, 0, 0, r), Item(0, 0, 0, r, "", item_size)})),
-                  0, 0, nullptr, 0, 0);
-    const std::string bytes = Save(bad);
-    const int32_t live = LiveRefs();
-    EXPECT_EQ(Read(target, bytes), kErrCorruptElement) << item_size;
-    EXPECT_EQ(LiveRefs(), live) << item_size;
-    EXPECT_EQ(DocumentOf(target)->text_size, 4);
-    Dispose(bad);
+  const std::string item = Item(3, 1, 7, r, "xy");
+  auto bytes_of = [&](MemoryRef data) {
+    const std::string all = enginetest::RefBytes(data);
+    DisposeMemory(data);
+    return all;
+  };
+  auto with_count = [](std::string bytes, int16_t count) {
+    std::memcpy(&bytes[6], &count, 2);
+    return bytes;
+  };
+  const std::string two_points = bytes_of(Polygon(10, 10, {{0, 0}, {9, 9}}));
+  const std::string one_item = bytes_of(DrawingList(10, 10, {item}));
+  struct Case {
+    const char* what;
+    int32_t type;
+    std::string stored, read_back;  // read_back empty: no data at all
+  };
+  const std::vector<Case> cases = {
+      {"polygon counting past its points", kEmbedPolygon, with_count(two_points, 5), two_points},
+      {"polygon with bytes after its points", kEmbedPolygon, two_points + "slack", two_points},
+      {"polygon with a negative count", kEmbedPolygon, with_count(two_points, -1), two_points.substr(0, 6) + std::string(2, 0)},
+      {"polygon shorter than its header", kEmbedPolygon, "abc", ""},
+      {"list item of size 0", kEmbedDrawingList, bytes_of(DrawingList(10, 10, {item, Item(0, 0, 0, r, "", 0)})), one_item},
+      {"list item of size 27", kEmbedDrawingList, bytes_of(DrawingList(10, 10, {item, Item(0, 0, 0, r, "", 27)})), one_item},
+      {"list item past the end", kEmbedDrawingList, bytes_of(DrawingList(10, 10, {item, Item(0, 0, 0, r, "", 60)})), one_item},
+      {"list with bytes after its items", kEmbedDrawingList, one_item + "slack", one_item},
+      {"list counting past its items", kEmbedDrawingList, with_count(one_item, 4), one_item},
+  };
+  for (const Case& c : cases) {
+    StylerRef source = New();
+    ASSERT_NE(sxInsertEmbed(source, Create(c.type, enginetest::RefHolding(g, c.stored)), 0, 0, nullptr, 0, 0), -1)
+        << c.what;
+    const std::string saved = Save(source);
+    StylerRef target = New();
+    ASSERT_EQ(Read(target, saved), 0) << c.what;
+    StylerDocument* t = UseDocument(target);
+    MemoryRef read = EmbedAt(t, 0);
+    ASSERT_TRUE(read) << c.what;
+    MemoryRef data = Record(read).data_ref.get();
+    EXPECT_EQ(data ? enginetest::RefBytes(data) : std::string(), c.read_back) << c.what;
+    UnuseDocument(target);
+    Dispose(target);
+    Dispose(source);
   }
 }
 
