@@ -100,7 +100,9 @@ TEST_F(Printing, EveryLineIsDrawnOnceAcrossPagesThatCutThroughBlocks) {
     }
     ASSERT_FALSE(pages[p].empty());
     EXPECT_EQ(pages[p].front().top, page.top) << "each page starts at the print rectangle's top";
-    if (p + 1 < pages.size()) EXPECT_EQ(pages[p + 1].front().offset, results[p]);
+    if (p + 1 < pages.size()) {
+      EXPECT_EQ(pages[p + 1].front().offset, results[p]);
+    }
   }
   EXPECT_EQ(drawn, pieces);
   EXPECT_EQ(doc->attributes, attributes);
