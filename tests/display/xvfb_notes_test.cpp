@@ -29,7 +29,7 @@ using namespace textengine;
 const fs::path kTop = fs::path(TEMBREL_FIXTURES).parent_path().parent_path();
 const fs::path kProgram = fs::path(TEMBREL_BINARY_DIR) / "tembrel";
 const std::string kStartText =
-    "Notes\rType here: Command-B for bold, Command-S keeps the text in the file Notes.\r";
+    "Notes\rType here: Command-B for bold, Command-S saves into Notes.\r";
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -32,7 +32,7 @@ const fs::path kProgram = fs::path(TEMBREL_BINARY_DIR) / "tembrel";
 constexpr int kContentH = 560, kContentV = 60, kWidth = 420, kHeight = 320;
 constexpr Rectangle kVisible{0, 0, kHeight, kWidth}, kPage{10, 14, 310, 406};
 const std::string kStartText =
-    "Notes\rType here: Command-B for bold, Command-S keeps the text in the file Notes.\r";
+    "Notes\rType here: Command-B for bold, Command-S saves into Notes.\r";
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
