@@ -44,6 +44,9 @@ class DragHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
     test::ResetLayers();
+    // Scripted mouse steps come due on the test's own clock, so a busy machine cannot merge two of them.
+    macshim::SetVirtualClock(true);
+    macshim::SetVirtualTicks(100);
     vm::InitSharedVariables();
     uint8_t* data = test::DataArea();
     std::memset(data, 0, 1 << 16);
