@@ -166,8 +166,30 @@ struct RebuiltWords {
 template <SetOp kOp>
 uint32_t MergeWithSpan(const SInt16* xs, uint32_t count, SInt16 left, SInt16 right, SInt16* out) {
   if constexpr (kOp == SetOp::Union) {
-    const auto below = uint32_t(std::lower_bound(xs, xs + count, left) - xs);          // edges < left
-    const auto upTo = uint32_t(std::upper_bound(xs + below, xs + count, right) - xs);  // edges <= right
+    // How many edges lie left of the span and how many at or left of its end, counted 8 at a time.
+    uint32_t below = 0, upTo = count;
+    uint32_t k = 0;
+    if (count >= 8) {
+      // Each lane counts down by one for every edge left of the span, and for every edge past its end.
+      const __m128i l = _mm_set1_epi16(left), r = _mm_set1_epi16(right);
+      __m128i left8 = _mm_setzero_si128(), right8 = _mm_setzero_si128();
+      for (; k + 8 <= count; k += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + k));
+        left8 = _mm_add_epi16(left8, _mm_cmplt_epi16(x, l));
+        right8 = _mm_add_epi16(right8, _mm_cmpgt_epi16(x, r));
+      }
+      // The lanes' sums: pairs of lanes added into four 32-bit sums each, then those folded together.
+      const __m128i ones = _mm_set1_epi16(1);
+      const __m128i l4 = _mm_madd_epi16(left8, ones), r4 = _mm_madd_epi16(right8, ones);
+      const __m128i halves = _mm_add_epi32(_mm_unpacklo_epi64(l4, r4), _mm_unpackhi_epi64(l4, r4));
+      const __m128i sums = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+      below = uint32_t(-_mm_cvtsi128_si32(sums));
+      upTo = count + uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 2, 2, 2))));
+    }
+    for (; k < count; ++k) {
+      below += xs[k] < left;
+      upTo -= xs[k] > right;
+    }
     SInt16* o = std::copy(xs, xs + below, out);
     if (below % 2 == 0) *o++ = left;
     if (upTo % 2 == 0) *o++ = right;
@@ -203,16 +225,36 @@ uint32_t MergeWithSpan(SetOp op, const SInt16* xs, uint32_t count, SInt16 left, 
   return 0;
 }
 
-// Where a stored band starts in the words after the header, its rows and its extent.
-struct BandPlace {
-  uint32_t at;
+// A stored band's rows and extent.
+struct BandRows {
   SInt16 top, bottom;
   SInt16 left, right;
 };
 
+// Each stored band's rows, and where it starts in the words after the header (apart, so that moving
+// the bands below an edit is one add per band).
+struct BandPlaces {
+  std::vector<BandRows> rows;
+  std::vector<uint32_t> at;
+
+  size_t size() const { return rows.size(); }
+  void clear() {
+    rows.clear();
+    at.clear();
+  }
+  void resize(size_t n) {
+    rows.resize(n);
+    at.resize(n);
+  }
+  void swap(BandPlaces& other) {
+    rows.swap(other.rows);
+    at.swap(other.at);
+  }
+};
+
 // Walks the stored bands of a region handle that has any, checking them as ReadBands does, and notes
 // each band's place; false for a rectangle, an empty region or unsound bands.
-bool PlaceBands(RgnHandle rgn, std::vector<BandPlace>* places) {
+bool PlaceBands(RgnHandle rgn, BandPlaces* places) {
   const SInt16* w = StoredBands(rgn);
   const size_t count = size_t(GetHandleSize(reinterpret_cast<Handle>(rgn)) - kHeaderBytes) / 2;
   places->clear();
@@ -222,7 +264,8 @@ bool PlaceBands(RgnHandle rgn, std::vector<BandPlace>* places) {
     const int32_t top = w[i], bottom = w[i + 1], number = w[i + 2];
     if (top >= bottom || top < lastBottom || number <= 0 || number % 2 || size_t(number) > count - i - 3) return false;
     if (!Rising(w + i + 3, number)) return false;
-    places->push_back(BandPlace{uint32_t(i), w[i], w[i + 1], w[i + 3], w[i + 2 + number]});
+    places->rows.push_back(BandRows{w[i], w[i + 1], w[i + 3], w[i + 2 + number]});
+    places->at.push_back(uint32_t(i));
     i += 3 + size_t(number);
     lastBottom = bottom;
   }
@@ -235,7 +278,7 @@ bool PlaceBands(RgnHandle rgn, std::vector<BandPlace>* places) {
 // next edit finds its rows by a binary search instead of a walk of every band.
 struct KnownRegion {
   std::vector<uint8_t> bytes;
-  std::vector<BandPlace> places;
+  BandPlaces places;
 };
 KnownRegion known;
 
@@ -253,20 +296,20 @@ struct RowSplit {
   size_t bandsBefore = 0, bandsAfter = 0;
 };
 
-RowSplit SplitByRows(const std::vector<BandPlace>& places, size_t count, const Rect& r) {
+RowSplit SplitByRows(const BandPlaces& places, size_t count, const Rect& r) {
   RowSplit split;
   split.count = count;
   const size_t n = places.size();
-  const auto begin = places.begin();
-  const size_t touched = size_t(std::partition_point(begin, places.end(), [&r](const BandPlace& p) { return p.bottom <= r.top; }) - begin);
-  const size_t below = size_t(std::partition_point(begin + ptrdiff_t(touched), places.end(),
-                                                   [&r](const BandPlace& p) { return p.top < r.bottom; }) - begin);
+  const auto begin = places.rows.begin(), end = places.rows.end();
+  const size_t touched = size_t(std::partition_point(begin, end, [&r](const BandRows& p) { return p.bottom <= r.top; }) - begin);
+  const size_t below = size_t(std::partition_point(begin + ptrdiff_t(touched), end,
+                                                   [&r](const BandRows& p) { return p.top < r.bottom; }) - begin);
   split.first = touched > 0 ? touched - 1 : 0;
   split.last = below < n ? below + 1 : n;
   split.bandsBefore = split.first;
   split.bandsAfter = n - split.last;
-  split.start = split.first < n ? places[split.first].at : count;
-  split.end = split.last < n ? places[split.last].at : count;
+  split.start = split.first < n ? places.at[split.first] : count;
+  split.end = split.last < n ? places.at[split.last] : count;
   return split;
 }
 
@@ -308,11 +351,11 @@ bool CombineWithRect(RgnHandle region, const Rect& r, RgnHandle dstRgn, SetOp op
   if (r.top >= r.bottom || r.left >= r.right || !IsRegionHandle(region)) return false;
   const auto oldRegionBytes = size_t(GetHandleSize(reinterpret_cast<Handle>(region)));
   if (oldRegionBytes == kHeaderBytes) return false;
-  static std::vector<BandPlace> walked;
+  static BandPlaces walked;
   static std::vector<SInt16> kept;
   static RebuiltWords rebuilt;
   const bool wasKnown = IsKnown(region, oldRegionBytes);
-  std::vector<BandPlace>& places = wasKnown ? known.places : walked;
+  BandPlaces& places = wasKnown ? known.places : walked;
   if (!wasKnown && !PlaceBands(region, &walked)) return false;
   const Rect oldBox = region->get()->rgnBBox;
   const SInt16* words = StoredBands(region);
@@ -334,19 +377,19 @@ bool CombineWithRect(RgnHandle region, const Rect& r, RgnHandle dstRgn, SetOp op
     left = std::min(oldBox.left, r.left);
     right = std::max(oldBox.right, r.right);
   } else {
-    auto note = [&left, &right](const BandPlace& p) {
+    auto note = [&left, &right](const BandRows& p) {
       left = std::min<int32_t>(left, p.left);
       right = std::max<int32_t>(right, p.right);
     };
-    for (size_t k = 0; k < bandsBefore; ++k) note(places[k]);
-    for (size_t k = places.size() - bandsAfter; k < places.size(); ++k) note(places[k]);
+    for (size_t k = 0; k < bandsBefore; ++k) note(places.rows[k]);
+    for (size_t k = places.size() - bandsAfter; k < places.size(); ++k) note(places.rows[k]);
     for (size_t i = 0; i < rebuilt.end; i += 3 + size_t(fresh[i + 2])) {
       left = std::min<int32_t>(left, fresh[i + 3]);
       right = std::max<int32_t>(right, fresh[i + 2 + size_t(fresh[i + 2])]);
     }
   }
   const int32_t top = bands == 0 ? 0 : bandsBefore ? words[0] : fresh[0];
-  const int32_t bottom = bands == 0 ? 0 : bandsAfter ? places.back().bottom : fresh[rebuilt.lastBand + 1];
+  const int32_t bottom = bands == 0 ? 0 : bandsAfter ? places.rows.back().bottom : fresh[rebuilt.lastBand + 1];
   const bool plain = bands == 0 || (bands == 1 && fresh[2] == 2);
   const size_t total = before + rebuilt.end + after;
 
@@ -389,14 +432,19 @@ bool CombineWithRect(RgnHandle region, const Rect& r, RgnHandle dstRgn, SetOp op
   } else if (rebuilt.bands != windowBands) {
     const size_t oldSize = places.size();
     if (rebuilt.bands > windowBands) places.resize(oldSize + rebuilt.bands - windowBands);
-    std::memmove(places.data() + split.first + rebuilt.bands, places.data() + split.last, sizeof(BandPlace) * bandsAfter);
+    std::memmove(places.rows.data() + split.first + rebuilt.bands, places.rows.data() + split.last, sizeof(BandRows) * bandsAfter);
+    std::memmove(places.at.data() + split.first + rebuilt.bands, places.at.data() + split.last, sizeof(uint32_t) * bandsAfter);
     places.resize(oldSize + rebuilt.bands - windowBands);
   }
   size_t k = bandsBefore;
   for (size_t i = 0; i < rebuilt.end; i += 3 + size_t(fresh[i + 2]), ++k)
-    places[k] = BandPlace{uint32_t(before + i), fresh[i], fresh[i + 1], fresh[i + 3], fresh[i + 2 + fresh[i + 2]]};
+  {
+    places.rows[k] = BandRows{fresh[i], fresh[i + 1], fresh[i + 3], fresh[i + 2 + fresh[i + 2]]};
+    places.at[k] = uint32_t(before + i);
+  }
   const auto shift = uint32_t(before + rebuilt.end - split.end);  // wraps round for a move down
-  for (; k < places.size(); ++k) places[k].at += shift;
+  uint32_t* const at = places.at.data();
+  for (const size_t n = places.size(); k < n; ++k) at[k] += shift;
   if (!wasKnown) known.places.swap(walked);
 
   std::vector<uint8_t>& shadow = known.bytes;
