@@ -112,6 +112,27 @@ using namespace macshim::qd;
 
 namespace {
 
+// A band's few edges copied and compared 8 at a time, inline: a call into the C library costs more
+// than the work for the dozen or so edges a band holds.
+void CopyEdges(SInt16* to, const SInt16* from, uint32_t count) {
+  uint32_t k = 0;
+  for (; k + 8 <= count; k += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+  for (; k < count; ++k) to[k] = from[k];
+}
+
+bool SameEdges(const SInt16* a, const SInt16* b, uint32_t count) {
+  uint32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(x, y)) != 0xFFFF) return false;
+  }
+  for (; k < count; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
+
 // The bands rebuilt in a rectangle's rows, as stored words, in a buffer kept between calls. A band is
 // written at the end and then closed: dropped when it has no rows or no edges, and joined to the last
 // band instead when it touches it and holds the same edges, which keeps the bands tight.
@@ -136,7 +157,7 @@ struct RebuiltWords {
     SInt16* band = words.data() + end;
     if (lastBand != SIZE_MAX) {
       SInt16* last = words.data() + lastBand;
-      if (last[1] == top && uint32_t(last[2]) == count && std::equal(band + 3, band + 3 + count, last + 3)) {
+      if (last[1] == top && uint32_t(last[2]) == count && SameEdges(band + 3, last + 3, count)) {
         last[1] = SInt16(bottom);
         return;
       }
@@ -149,7 +170,7 @@ struct RebuiltWords {
     ++bands;
   }
   void Copy(int32_t top, int32_t bottom, const SInt16* xs, uint32_t count) {
-    std::memcpy(Room(count) + 3, xs, 2 * size_t(count));
+    CopyEdges(Room(count) + 3, xs, count);
     Close(top, bottom, count);
   }
   void Span(int32_t top, int32_t bottom, SInt16 left, SInt16 right) {
@@ -190,11 +211,12 @@ uint32_t MergeWithSpan(const SInt16* xs, uint32_t count, SInt16 left, SInt16 rig
       below += xs[k] < left;
       upTo -= xs[k] > right;
     }
-    SInt16* o = std::copy(xs, xs + below, out);
+    CopyEdges(out, xs, below);
+    SInt16* o = out + below;
     if (below % 2 == 0) *o++ = left;
     if (upTo % 2 == 0) *o++ = right;
-    o = std::copy(xs + upTo, xs + count, o);
-    return uint32_t(o - out);
+    CopyEdges(o, xs + upTo, count - upTo);
+    return uint32_t(o - out) + count - upTo;
   } else {
     // An edge is a place where membership flips; the span's own two edges are merged in.
     const SInt16 span[2] = {left, right};
@@ -213,16 +235,6 @@ uint32_t MergeWithSpan(const SInt16* xs, uint32_t count, SInt16 left, SInt16 rig
     }
     return uint32_t(o - out);
   }
-}
-
-uint32_t MergeWithSpan(SetOp op, const SInt16* xs, uint32_t count, SInt16 left, SInt16 right, SInt16* out) {
-  switch (op) {
-    case SetOp::Union: return MergeWithSpan<SetOp::Union>(xs, count, left, right, out);
-    case SetOp::Sect: return MergeWithSpan<SetOp::Sect>(xs, count, left, right, out);
-    case SetOp::Diff: return MergeWithSpan<SetOp::Diff>(xs, count, left, right, out);
-    case SetOp::Xor: return MergeWithSpan<SetOp::Xor>(xs, count, left, right, out);
-  }
-  return 0;
 }
 
 // A stored band's rows and extent.
@@ -316,9 +328,10 @@ RowSplit SplitByRows(const BandPlaces& places, size_t count, const Rect& r) {
 // The bands from `from` to `to` (stored words) combined with the rectangle, band by band: rows of a band
 // above or below the rectangle are copied (or dropped, for sect), rows inside it merged with its span,
 // and rows of the rectangle that no band holds take its span alone (union and xor).
-void RebuildRows(const SInt16* words, size_t from, size_t to, const Rect& r, SetOp op, RebuiltWords* out) {
-  const bool keepsOutside = op != SetOp::Sect;
-  const bool keepsRectAlone = op == SetOp::Union || op == SetOp::Xor;
+template <SetOp kOp>
+void RebuildRowsAs(const SInt16* words, size_t from, size_t to, const Rect& r, RebuiltWords* out) {
+  constexpr bool keepsOutside = kOp != SetOp::Sect;
+  constexpr bool keepsRectAlone = kOp == SetOp::Union || kOp == SetOp::Xor;
   int32_t y = r.top;  // the rectangle's rows from here down are still to come
   for (size_t i = from; i < to; i += 3 + size_t(words[i + 2])) {
     const int32_t top = words[i], bottom = words[i + 1];
@@ -333,12 +346,21 @@ void RebuildRows(const SInt16* words, size_t from, size_t to, const Rect& r, Set
     const int32_t inTop = std::max<int32_t>(top, r.top), inBottom = std::min<int32_t>(bottom, r.bottom);
     if (inTop < inBottom) {
       SInt16* band = out->Room(count + 2);
-      out->Close(inTop, inBottom, MergeWithSpan(op, xs, count, r.left, r.right, band + 3));
+      out->Close(inTop, inBottom, MergeWithSpan<kOp>(xs, count, r.left, r.right, band + 3));
       y = inBottom;
     }
     if (keepsOutside && bottom > r.bottom) out->Copy(std::max<int32_t>(top, r.bottom), bottom, xs, count);
   }
   if (keepsRectAlone && y < r.bottom) out->Span(y, r.bottom, r.left, r.right);
+}
+
+void RebuildRows(const SInt16* words, size_t from, size_t to, const Rect& r, SetOp op, RebuiltWords* out) {
+  switch (op) {
+    case SetOp::Union: return RebuildRowsAs<SetOp::Union>(words, from, to, r, out);
+    case SetOp::Sect: return RebuildRowsAs<SetOp::Sect>(words, from, to, r, out);
+    case SetOp::Diff: return RebuildRowsAs<SetOp::Diff>(words, from, to, r, out);
+    case SetOp::Xor: return RebuildRowsAs<SetOp::Xor>(words, from, to, r, out);
+  }
 }
 
 // Combines a region with a rectangle by working only on the bands in the rectangle's rows: the bands
@@ -347,7 +369,7 @@ void RebuildRows(const SInt16* words, size_t from, size_t to, const Rect& r, Set
 // costs a check of the bands and a move instead of a read and write of every band; the rebuilt bands go
 // through one scratch buffer, so a call allocates nothing once the buffers have grown.
 // False when the shapes don't suit it (the caller then takes the general path).
-bool CombineWithRect(RgnHandle region, const Rect& r, RgnHandle dstRgn, SetOp op) {
+bool CombineWithRect(RgnHandle region, const Rect r, RgnHandle dstRgn, SetOp op) {
   if (r.top >= r.bottom || r.left >= r.right || !IsRegionHandle(region)) return false;
   const auto oldRegionBytes = size_t(GetHandleSize(reinterpret_cast<Handle>(region)));
   if (oldRegionBytes == kHeaderBytes) return false;
@@ -437,14 +459,18 @@ bool CombineWithRect(RgnHandle region, const Rect& r, RgnHandle dstRgn, SetOp op
     places.resize(oldSize + rebuilt.bands - windowBands);
   }
   size_t k = bandsBefore;
-  for (size_t i = 0; i < rebuilt.end; i += 3 + size_t(fresh[i + 2]), ++k)
-  {
+  for (size_t i = 0; i < rebuilt.end; i += 3 + size_t(fresh[i + 2]), ++k) {
     places.rows[k] = BandRows{fresh[i], fresh[i + 1], fresh[i + 3], fresh[i + 2 + fresh[i + 2]]};
     places.at[k] = uint32_t(before + i);
   }
   const auto shift = uint32_t(before + rebuilt.end - split.end);  // wraps round for a move down
   uint32_t* const at = places.at.data();
-  for (const size_t n = places.size(); k < n; ++k) at[k] += shift;
+  const size_t n = places.size();
+  for (const __m128i by = _mm_set1_epi32(int(shift)); k + 4 <= n; k += 4) {
+    auto* four = reinterpret_cast<__m128i*>(at + k);
+    _mm_storeu_si128(four, _mm_add_epi32(_mm_loadu_si128(four), by));
+  }
+  for (; k < n; ++k) at[k] += shift;
   if (!wasKnown) known.places.swap(walked);
 
   std::vector<uint8_t>& shadow = known.bytes;
@@ -462,13 +488,14 @@ bool CombineWithRect(RgnHandle region, const Rect& r, RgnHandle dstRgn, SetOp op
   return true;
 }
 
+// A region handle whose bands are its header alone: a rectangle, or nothing.
+bool IsRectHandle(RgnHandle rgn) { return IsRegionHandle(rgn) && GetHandleSize(reinterpret_cast<Handle>(rgn)) == kHeaderBytes; }
+
 void Combine(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn, SetOp op) {
   if (!IsRegionHandle(dstRgn)) return;
   const bool symmetric = op != SetOp::Diff;
-  if (IsRegionHandle(srcRgnB) && IsRectRegion(srcRgnB) && CombineWithRect(srcRgnA, RegionBox(srcRgnB), dstRgn, op)) return;
-  if (symmetric && IsRegionHandle(srcRgnA) && IsRectRegion(srcRgnA) &&
-      CombineWithRect(srcRgnB, RegionBox(srcRgnA), dstRgn, op))
-    return;
+  if (IsRectHandle(srcRgnB) && CombineWithRect(srcRgnA, srcRgnB->get()->rgnBBox, dstRgn, op)) return;
+  if (symmetric && IsRectHandle(srcRgnA) && CombineWithRect(srcRgnB, srcRgnA->get()->rgnBBox, dstRgn, op)) return;
   WriteRegion(dstRgn, macshim::qd::Combine(ReadRegion(srcRgnA), ReadRegion(srcRgnB), op));
 }
 
