@@ -213,8 +213,10 @@ uint32_t MergeWithSpan(const SInt16* xs, uint32_t count, SInt16 left, SInt16 rig
     }
     CopyEdges(out, xs, below);
     SInt16* o = out + below;
-    if (below % 2 == 0) *o++ = left;
-    if (upTo % 2 == 0) *o++ = right;
+    *o = left;  // kept where it falls outside the row's spans, else written over
+    o += 1 - below % 2;
+    *o = right;
+    o += 1 - upTo % 2;
     CopyEdges(o, xs + upTo, count - upTo);
     return uint32_t(o - out) + count - upTo;
   } else {
