@@ -112,24 +112,28 @@ using namespace macshim::qd;
 
 namespace {
 
-// A band's few edges copied and compared 8 at a time, inline: a call into the C library costs more
-// than the work for the dozen or so edges a band holds.
+// A band's few edges copied, compared and counted 8 at a time, inline and without a loop for the
+// last few: a call into the C library, or a mispredicted exit from a tail loop, costs more than the
+// work for the dozen or so edges a band holds. The buffers they work in have kSpare words to spare
+// past any band's edges (the bands being rebuilt are read from a copy), so the last 8 may run over.
+constexpr size_t kSpare = 8;
+
 void CopyEdges(SInt16* to, const SInt16* from, uint32_t count) {
-  uint32_t k = 0;
-  for (; k + 8 <= count; k += 8)
+  for (uint32_t k = 0; k < count; k += 8)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
-  for (; k < count; ++k) to[k] = from[k];
+}
+
+// The lanes of 8 edges from the k-th on that lie before the count-th.
+__m128i LanesBefore(uint32_t count, uint32_t k) {
+  return _mm_cmpgt_epi16(_mm_set1_epi16(SInt16(std::min<uint32_t>(count - k, 8))), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
 bool SameEdges(const SInt16* a, const SInt16* b, uint32_t count) {
-  uint32_t k = 0;
-  for (; k + 8 <= count; k += 8) {
+  for (uint32_t k = 0; k < count; k += 8) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(x, y)) != 0xFFFF) return false;
+    if (_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi16(x, y), LanesBefore(count, k)))) return false;
   }
-  for (; k < count; ++k)
-    if (a[k] != b[k]) return false;
   return true;
 }
 
@@ -147,9 +151,9 @@ struct RebuiltWords {
     lastBand = SIZE_MAX;
     bands = 0;
   }
-  // Room for a band of up to `edges` edges at the end.
+  // Room for a band of up to `edges` edges at the end, and kSpare words more.
   SInt16* Room(size_t edges) {
-    if (words.size() < end + 3 + edges) words.resize(std::max(end + 3 + edges, 2 * words.size() + 64));
+    if (words.size() < end + 3 + edges + kSpare) words.resize(std::max(end + 3 + edges + kSpare, 2 * words.size() + 64));
     return words.data() + end;
   }
   void Close(int32_t top, int32_t bottom, uint32_t count) {
@@ -188,29 +192,22 @@ template <SetOp kOp>
 uint32_t MergeWithSpan(const SInt16* xs, uint32_t count, SInt16 left, SInt16 right, SInt16* out) {
   if constexpr (kOp == SetOp::Union) {
     // How many edges lie left of the span and how many at or left of its end, counted 8 at a time.
-    uint32_t below = 0, upTo = count;
-    uint32_t k = 0;
-    if (count >= 8) {
-      // Each lane counts down by one for every edge left of the span, and for every edge past its end.
-      const __m128i l = _mm_set1_epi16(left), r = _mm_set1_epi16(right);
-      __m128i left8 = _mm_setzero_si128(), right8 = _mm_setzero_si128();
-      for (; k + 8 <= count; k += 8) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + k));
-        left8 = _mm_add_epi16(left8, _mm_cmplt_epi16(x, l));
-        right8 = _mm_add_epi16(right8, _mm_cmpgt_epi16(x, r));
-      }
-      // The lanes' sums: pairs of lanes added into four 32-bit sums each, then those folded together.
-      const __m128i ones = _mm_set1_epi16(1);
-      const __m128i l4 = _mm_madd_epi16(left8, ones), r4 = _mm_madd_epi16(right8, ones);
-      const __m128i halves = _mm_add_epi32(_mm_unpacklo_epi64(l4, r4), _mm_unpackhi_epi64(l4, r4));
-      const __m128i sums = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
-      below = uint32_t(-_mm_cvtsi128_si32(sums));
-      upTo = count + uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 2, 2, 2))));
+    // Each lane counts down by one for every edge left of the span, and for every edge past its end.
+    const __m128i l = _mm_set1_epi16(left), r = _mm_set1_epi16(right);
+    __m128i left8 = _mm_setzero_si128(), right8 = _mm_setzero_si128();
+    for (uint32_t k = 0; k < count; k += 8) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + k));
+      const __m128i lanes = LanesBefore(count, k);
+      left8 = _mm_add_epi16(left8, _mm_and_si128(_mm_cmplt_epi16(x, l), lanes));
+      right8 = _mm_add_epi16(right8, _mm_and_si128(_mm_cmpgt_epi16(x, r), lanes));
     }
-    for (; k < count; ++k) {
-      below += xs[k] < left;
-      upTo -= xs[k] > right;
-    }
+    // The lanes' sums: pairs of lanes added into four 32-bit sums each, then those folded together.
+    const __m128i ones = _mm_set1_epi16(1);
+    const __m128i l4 = _mm_madd_epi16(left8, ones), r4 = _mm_madd_epi16(right8, ones);
+    const __m128i halves = _mm_add_epi32(_mm_unpacklo_epi64(l4, r4), _mm_unpackhi_epi64(l4, r4));
+    const __m128i sums = _mm_add_epi32(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1)));
+    const auto below = uint32_t(-_mm_cvtsi128_si32(sums));
+    const uint32_t upTo = count + uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 2, 2, 2))));
     CopyEdges(out, xs, below);
     SInt16* o = out + below;
     *o = left;  // kept where it falls outside the row's spans, else written over
@@ -378,6 +375,7 @@ bool CombineWithRect(RgnHandle region, const Rect r, RgnHandle dstRgn, SetOp op)
   static BandPlaces walked;
   static std::vector<SInt16> kept;
   static RebuiltWords rebuilt;
+  static std::vector<SInt16> window;
   const bool wasKnown = IsKnown(region, oldRegionBytes);
   BandPlaces& places = wasKnown ? known.places : walked;
   if (!wasKnown && !PlaceBands(region, &walked)) return false;
@@ -386,7 +384,10 @@ bool CombineWithRect(RgnHandle region, const Rect r, RgnHandle dstRgn, SetOp op)
   const RowSplit split = SplitByRows(places, (oldRegionBytes - kHeaderBytes) / 2, r);
 
   rebuilt.Clear();
-  RebuildRows(words, split.start, split.end, r, op, &rebuilt);
+  // The bands in the rows, read from a copy with words to spare after it.
+  window.resize(split.end - split.start + kSpare);
+  std::memcpy(window.data(), words + split.start, 2 * (split.end - split.start));
+  RebuildRows(window.data(), 0, split.end - split.start, r, op, &rebuilt);
 
   // The size, and the box: a known region's box is its bands' tight box, so a union's is that box and
   // the rectangle's; otherwise it comes from the bands kept as they stand and the rebuilt ones.
