@@ -128,7 +128,7 @@ __m128i LanesBefore(uint32_t count, uint32_t k) {
   return _mm_cmpgt_epi16(_mm_set1_epi16(SInt16(std::min<uint32_t>(count - k, 8))), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
-bool SameEdges(const SInt16* a, const SInt16* b, uint32_t count) {
+[[gnu::always_inline]] inline bool SameEdges(const SInt16* a, const SInt16* b, uint32_t count) {
   for (uint32_t k = 0; k < count; k += 8) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
     const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
