@@ -137,6 +137,12 @@ __m128i LanesBefore(uint32_t count, uint32_t k) {
   return true;
 }
 
+// A stored band's rows and extent.
+struct BandRows {
+  SInt16 top, bottom;
+  SInt16 left, right;
+};
+
 // The bands rebuilt in a rectangle's rows, as stored words, in a buffer kept between calls. A band is
 // written at the end and then closed: dropped when it has no rows or no edges, and joined to the last
 // band instead when it touches it and holds the same edges, which keeps the bands tight.
@@ -236,12 +242,6 @@ uint32_t MergeWithSpan(const SInt16* xs, uint32_t count, SInt16 left, SInt16 rig
   }
 }
 
-// A stored band's rows and extent.
-struct BandRows {
-  SInt16 top, bottom;
-  SInt16 left, right;
-};
-
 // Each stored band's rows, and where it starts in the words after the header (apart, so that moving
 // the bands below an edit is one add per band).
 struct BandPlaces {
@@ -307,14 +307,23 @@ struct RowSplit {
   size_t bandsBefore = 0, bandsAfter = 0;
 };
 
+// How many of the n bands at `rows` come before the first for which `holds` is false (it holds for a
+// run at the start and for none after), found by a binary search whose steps do not branch.
+template <class Holds>
+size_t Leading(const BandRows* rows, size_t n, Holds holds) {
+  if (n == 0) return 0;
+  const BandRows* base = rows;
+  for (; n > 1; n -= n / 2) base = holds(base[n / 2]) ? base + n / 2 : base;
+  return size_t(base - rows) + (holds(*base) ? 1 : 0);
+}
+
 RowSplit SplitByRows(const BandPlaces& places, size_t count, const Rect& r) {
   RowSplit split;
   split.count = count;
   const size_t n = places.size();
-  const auto begin = places.rows.begin(), end = places.rows.end();
-  const size_t touched = size_t(std::partition_point(begin, end, [&r](const BandRows& p) { return p.bottom <= r.top; }) - begin);
-  const size_t below = size_t(std::partition_point(begin + ptrdiff_t(touched), end,
-                                                   [&r](const BandRows& p) { return p.top < r.bottom; }) - begin);
+  const BandRows* rows = places.rows.data();
+  const size_t touched = Leading(rows, n, [&r](const BandRows& p) { return p.bottom <= r.top; });
+  const size_t below = touched + Leading(rows + touched, n - touched, [&r](const BandRows& p) { return p.top < r.bottom; });
   split.first = touched > 0 ? touched - 1 : 0;
   split.last = below < n ? below + 1 : n;
   split.bandsBefore = split.first;
@@ -408,10 +417,8 @@ bool CombineWithRect(RgnHandle region, const Rect r, RgnHandle dstRgn, SetOp op)
     };
     for (size_t k = 0; k < bandsBefore; ++k) note(places.rows[k]);
     for (size_t k = places.size() - bandsAfter; k < places.size(); ++k) note(places.rows[k]);
-    for (size_t i = 0; i < rebuilt.end; i += 3 + size_t(fresh[i + 2])) {
-      left = std::min<int32_t>(left, fresh[i + 3]);
-      right = std::max<int32_t>(right, fresh[i + 2 + size_t(fresh[i + 2])]);
-    }
+    for (size_t i = 0; i < rebuilt.end; i += 3 + size_t(fresh[i + 2]))
+      note(BandRows{fresh[i], fresh[i + 1], fresh[i + 3], fresh[i + 2 + fresh[i + 2]]});
   }
   const int32_t top = bands == 0 ? 0 : bandsBefore ? words[0] : fresh[0];
   const int32_t bottom = bands == 0 ? 0 : bandsAfter ? places.rows.back().bottom : fresh[rebuilt.lastBand + 1];
@@ -420,7 +427,7 @@ bool CombineWithRect(RgnHandle region, const Rect r, RgnHandle dstRgn, SetOp op)
 
   const Handle handle = reinterpret_cast<Handle>(dstRgn);
   Size bytes = kHeaderBytes + (plain ? 0 : Size(2 * total));
-  const Size oldBytes = GetHandleSize(handle);
+  const Size oldBytes = dstRgn == region ? Size(oldRegionBytes) : GetHandleSize(handle);
   if (dstRgn == region && !plain && bytes < oldBytes) {  // in place, shrinking: move the rest down first
     SInt16* w = StoredBands(dstRgn);
     std::memmove(w + before + rebuilt.end, w + split.end, 2 * after);
