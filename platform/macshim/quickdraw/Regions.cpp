@@ -125,7 +125,8 @@ void CopyEdges(SInt16* to, const SInt16* from, uint32_t count) {
 
 // The lanes of 8 edges from the k-th on that lie before the count-th.
 __m128i LanesBefore(uint32_t count, uint32_t k) {
-  return _mm_cmpgt_epi16(_mm_set1_epi16(SInt16(std::min<uint32_t>(count - k, 8))), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+  const auto lanes = SInt16(std::min<uint32_t>(count - k, 8));
+  return _mm_cmpgt_epi16(_mm_set1_epi16(lanes), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
 }
 
 [[gnu::always_inline]] inline bool SameEdges(const SInt16* a, const SInt16* b, uint32_t count) {
@@ -159,7 +160,8 @@ struct RebuiltWords {
   }
   // Room for a band of up to `edges` edges at the end, and kSpare words more.
   SInt16* Room(size_t edges) {
-    if (words.size() < end + 3 + edges + kSpare) words.resize(std::max(end + 3 + edges + kSpare, 2 * words.size() + 64));
+    const size_t needed = end + 3 + edges + kSpare;
+    if (words.size() < needed) words.resize(std::max(needed, 2 * words.size() + 64));
     return words.data() + end;
   }
   void Close(int32_t top, int32_t bottom, uint32_t count) {
@@ -323,7 +325,8 @@ RowSplit SplitByRows(const BandPlaces& places, size_t count, const Rect& r) {
   const size_t n = places.size();
   const BandRows* rows = places.rows.data();
   const size_t touched = Leading(rows, n, [&r](const BandRows& p) { return p.bottom <= r.top; });
-  const size_t below = touched + Leading(rows + touched, n - touched, [&r](const BandRows& p) { return p.top < r.bottom; });
+  const size_t below =
+      touched + Leading(rows + touched, n - touched, [&r](const BandRows& p) { return p.top < r.bottom; });
   split.first = touched > 0 ? touched - 1 : 0;
   split.last = below < n ? below + 1 : n;
   split.bandsBefore = split.first;
@@ -432,7 +435,8 @@ bool CombineWithRect(RgnHandle region, const Rect r, RgnHandle dstRgn, SetOp op)
     SInt16* w = StoredBands(dstRgn);
     std::memmove(w + before + rebuilt.end, w + split.end, 2 * after);
   }
-  if (dstRgn != region && !plain) kept.assign(words, words + split.count);  // the source's words, which resizing might move
+  // Another destination: the source's words, which its resizing might move.
+  if (dstRgn != region && !plain) kept.assign(words, words + split.count);
   SetHandleSize(handle, bytes);
   if (GetHandleSize(handle) != bytes) {
     bytes = kHeaderBytes;
@@ -464,8 +468,9 @@ bool CombineWithRect(RgnHandle region, const Rect r, RgnHandle dstRgn, SetOp op)
   } else if (rebuilt.bands != windowBands) {
     const size_t oldSize = places.size();
     if (rebuilt.bands > windowBands) places.resize(oldSize + rebuilt.bands - windowBands);
-    std::memmove(places.rows.data() + split.first + rebuilt.bands, places.rows.data() + split.last, sizeof(BandRows) * bandsAfter);
-    std::memmove(places.at.data() + split.first + rebuilt.bands, places.at.data() + split.last, sizeof(uint32_t) * bandsAfter);
+    const size_t to = split.first + rebuilt.bands;
+    std::memmove(places.rows.data() + to, places.rows.data() + split.last, sizeof(BandRows) * bandsAfter);
+    std::memmove(places.at.data() + to, places.at.data() + split.last, sizeof(uint32_t) * bandsAfter);
     places.resize(oldSize + rebuilt.bands - windowBands);
   }
   size_t k = bandsBefore;
@@ -499,7 +504,9 @@ bool CombineWithRect(RgnHandle region, const Rect r, RgnHandle dstRgn, SetOp op)
 }
 
 // A region handle whose bands are its header alone: a rectangle, or nothing.
-bool IsRectHandle(RgnHandle rgn) { return IsRegionHandle(rgn) && GetHandleSize(reinterpret_cast<Handle>(rgn)) == kHeaderBytes; }
+bool IsRectHandle(RgnHandle rgn) {
+  return IsRegionHandle(rgn) && GetHandleSize(reinterpret_cast<Handle>(rgn)) == kHeaderBytes;
+}
 
 void Combine(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn, SetOp op) {
   if (!IsRegionHandle(dstRgn)) return;
