@@ -17,10 +17,15 @@ namespace {
 
 constexpr Size kHeaderBytes = sizeof(Region);
 
-bool IsRegionHandle(RgnHandle rgn) {
-  return rgn && macshim::IsValidHandle(reinterpret_cast<Handle>(rgn)) && rgn->get() &&
-         GetHandleSize(reinterpret_cast<Handle>(rgn)) >= kHeaderBytes;
+// A region handle's size in bytes, or 0 for anything that is no region handle (nil, not a live
+// handle, emptied, or too short for the header).
+Size RegionBytes(RgnHandle rgn) {
+  if (!rgn || !macshim::IsValidHandle(reinterpret_cast<Handle>(rgn)) || !rgn->get()) return 0;
+  const Size size = GetHandleSize(reinterpret_cast<Handle>(rgn));
+  return size >= kHeaderBytes ? size : 0;
 }
+
+bool IsRegionHandle(RgnHandle rgn) { return RegionBytes(rgn) != 0; }
 
 // The words after a region handle's header.
 SInt16* StoredBands(RgnHandle rgn) { return reinterpret_cast<SInt16*>(reinterpret_cast<char*>(rgn->get()) + kHeaderBytes); }
@@ -381,9 +386,9 @@ void RebuildRows(const SInt16* words, size_t from, size_t to, const Rect& r, Set
 // through one scratch buffer, so a call allocates nothing once the buffers have grown.
 // False when the shapes don't suit it (the caller then takes the general path).
 bool CombineWithRect(RgnHandle region, const Rect r, RgnHandle dstRgn, SetOp op) {
-  if (r.top >= r.bottom || r.left >= r.right || !IsRegionHandle(region)) return false;
-  const auto oldRegionBytes = size_t(GetHandleSize(reinterpret_cast<Handle>(region)));
-  if (oldRegionBytes == kHeaderBytes) return false;
+  if (r.top >= r.bottom || r.left >= r.right) return false;
+  const auto oldRegionBytes = size_t(RegionBytes(region));
+  if (oldRegionBytes <= kHeaderBytes) return false;
   static BandPlaces walked;
   static std::vector<SInt16> kept;
   static RebuiltWords rebuilt;
@@ -505,7 +510,7 @@ bool CombineWithRect(RgnHandle region, const Rect r, RgnHandle dstRgn, SetOp op)
 
 // A region handle whose bands are its header alone: a rectangle, or nothing.
 bool IsRectHandle(RgnHandle rgn) {
-  return IsRegionHandle(rgn) && GetHandleSize(reinterpret_cast<Handle>(rgn)) == kHeaderBytes;
+  return RegionBytes(rgn) == kHeaderBytes;
 }
 
 void Combine(RgnHandle srcRgnA, RgnHandle srcRgnB, RgnHandle dstRgn, SetOp op) {
@@ -533,9 +538,9 @@ void MacCopyRgn(RgnHandle srcRgn, RgnHandle dstRgn) {
 // An empty rectangle makes the empty region (0, 0, 0, 0), as the Toolbox does.
 // A rectangle is the header alone, written without building its bands.
 void RectRgn(RgnHandle rgn, const Rect* r) {
-  if (!r || !IsRegionHandle(rgn)) return;
-  const Handle handle = reinterpret_cast<Handle>(rgn);
-  if (GetHandleSize(handle) != kHeaderBytes) SetHandleSize(handle, kHeaderBytes);
+  const Size size = r ? RegionBytes(rgn) : 0;
+  if (size == 0) return;
+  if (size != kHeaderBytes) SetHandleSize(reinterpret_cast<Handle>(rgn), kHeaderBytes);
   Region* header = rgn->get();
   header->rgnSize = UInt16(kHeaderBytes);
   header->rgnBBox = r->left < r->right && r->top < r->bottom ? *r : Rect{0, 0, 0, 0};
