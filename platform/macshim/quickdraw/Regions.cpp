@@ -401,10 +401,15 @@ bool CombineWithRect(RgnHandle region, const Rect r, RgnHandle dstRgn, SetOp op)
   const RowSplit split = SplitByRows(places, (oldRegionBytes - kHeaderBytes) / 2, r);
 
   rebuilt.Clear();
-  // The bands in the rows, read from a copy with words to spare after it.
-  window.resize(split.end - split.start + kSpare);
-  std::memcpy(window.data(), words + split.start, 2 * (split.end - split.start));
-  RebuildRows(window.data(), 0, split.end - split.start, r, op, &rebuilt);
+  // The bands in the rows, read where they are stored when kSpare words of the handle follow them, else
+  // from a copy with words to spare after it.
+  if (split.end + kSpare <= split.count) {
+    RebuildRows(words, split.start, split.end, r, op, &rebuilt);
+  } else {
+    window.resize(split.end - split.start + kSpare);
+    std::memcpy(window.data(), words + split.start, 2 * (split.end - split.start));
+    RebuildRows(window.data(), 0, split.end - split.start, r, op, &rebuilt);
+  }
 
   // The size, and the box: a known region's box is its bands' tight box, so a union's is that box and
   // the rectangle's; otherwise it comes from the bands kept as they stand and the rebuilt ones.
