@@ -320,6 +320,49 @@ TEST(Regions, RectangleEditsAndManyUnionsMatchThePairwiseFold) {
   }
 }
 
+// Rectangles added one at a time to combs whose bands hold from 6 to 50 edges, so that the edges a
+// union counts, copies and compares 8 at a time end at every place in a block of 8; the rectangles'
+// sides fall on the combs' edges, inside their spans and in their gaps, above, inside and below the
+// bands, and touching them. Each step against the pixels and against the fold of the band lists.
+TEST(Regions, RectangleUnionsOverManyEdgedBandsMatchABitmap) {
+  namespace qd = macshim::qd;
+  for (const int teeth : {3, 4, 5, 8, 9, 12, 25}) {
+    const std::string comb = std::to_string(teeth) + " teeth";
+    std::vector<Rect> rects;
+    for (int k = 0; k < teeth; ++k) rects.push_back(R(3 * k, 10, 3 * k + 2, 40));      // columns [3k, 3k+2)
+    for (int k = 0; k + 1 < teeth; ++k) rects.push_back(R(3 * k + 1, 40, 3 * k + 3, 50));  // shifted by one
+    const int across = 3 * teeth - 1;
+    const Rect steps[] = {
+        R(2, 12, 3, 20),                  // fills a gap exactly: its sides on an end and a start edge
+        R(12, 0, 14, 5),                  // above every band, a gap of rows under it
+        R(-5, 5, 0, 10),                  // touches the top band and the first column's left edge
+        R(7, 30, 8, 35),                  // inside a column, rows inside a band
+        R(8, 20, 9, 60),                  // a gap filled down through the bottom band and beyond it
+        R(-10, 60, 79, 62),               // below every band
+        R(-10, 62, 79, 70),               // touches the last band with the same edges: they join
+        R(1, 45, across, 46),             // across every span of one row
+        R(across - 1, 38, across + 4, 42),  // over the last edge, across the seam of two bands
+    };
+    RgnHandle region = RegionOf(rects);
+    Bitmap oracle = BitmapOf(rects);
+    qd::BandRegion folded;
+    for (const Rect& r : rects) folded = qd::Combine(folded, qd::BandRegion::FromRect(r), qd::SetOp::Union);
+    RgnHandle one = NewRgn();
+    for (size_t i = 0; i < std::size(steps); ++i) {
+      const std::string what = comb + ", step " + std::to_string(i);
+      RectRgn(one, &steps[i]);
+      MacUnionRgn(region, one, region);
+      oracle.Add(steps[i]);
+      folded = qd::Combine(folded, qd::BandRegion::FromRect(steps[i]), qd::SetOp::Union);
+      ExpectRegion(region, oracle, what);
+      ExpectStored(region, folded, what);
+    }
+    DisposeRgn(one);
+    DisposeRgn(region);
+    if (HasFailure()) break;
+  }
+}
+
 TEST(Regions, AHandleWithBrokenBandsCountsAsItsBox) {
   RgnHandle rgn = RegionOf({R(0, 0, 10, 30), R(0, 20, 30, 30)});
   char* words = reinterpret_cast<char*>(rgn->get()) + 10;
