@@ -334,9 +334,12 @@ constexpr struct RecordLinkers {
 }  // namespace
 
 void LinkObjectCode(uint8_t* store) {
-  if (!BinaryBuffer) BinaryBuffer = static_cast<uint8_t*>(NewTempMemPtr(kBinarySize));
-  if (!MapBuffer) MapBuffer = static_cast<uint8_t*>(NewTempMemPtr(kMapSize));
-  if (!BinaryBuffer || !MapBuffer || !store) return;
+  if (!BinaryBuffer) BinaryBuffer = ImageRooms.Fresh();
+  if (!MapBuffer) MapBuffer = MapRooms.Fresh();
+  if (!BinaryBuffer || !MapBuffer || !store) {
+    ReportFatalAssemblyError("LinkObjectCode memory allocation failed");
+    return;
+  }
   BinaryPos = MapPos = 0;
   BinaryFull = MapFull = false;
   FilesTakenFromOldImage = 0;

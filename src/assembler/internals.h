@@ -1,8 +1,10 @@
 // State and routines that the assembler's files share. Everything a build allocates lives in
-// temporary memory taken at the build's start and released together at its end.
+// temporary memory taken at the build's start and released together at its end, but for the store,
+// image and map buffers, which are kept from build to build (KeptBuffers).
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include "assembler/assembler.h"
 
@@ -35,6 +37,28 @@ extern uint32_t RunningImageSize;
 
 void* NewTempMemPtr(uint32_t size);
 void ReleaseBuildBlocks();
+
+// Two buffers of one size that outlive the builds: a build fills one while the other may hold the
+// bytes the last build wrote to its file, so that the next build can take them from memory instead of
+// reading the file back (when the file is still the one written). Memory is taken when first asked for.
+class KeptBuffers {
+ public:
+  explicit KeptBuffers(uint32_t size) : size_(size) {}
+  // The buffer that does not hold the kept bytes; nil when it cannot be had.
+  uint8_t* Fresh();
+  // The buffer now holds, in its first length bytes, what is on disk.
+  void Keep(const uint8_t* buffer, uint32_t length);
+  void Forget() { kept_ = -1; }
+  const uint8_t* kept() const { return kept_ < 0 ? nullptr : room_[kept_].get(); }
+  uint32_t keptLength() const { return kept_ < 0 ? 0 : length_; }
+
+ private:
+  uint32_t size_;
+  std::unique_ptr<uint8_t[]> room_[2];
+  int kept_ = -1;
+  uint32_t length_ = 0;
+};
+extern KeptBuffers StoreRooms, ImageRooms, MapRooms;
 void ReportAssemblyError(const char* message);
 void ReportFatalAssemblyError(const char* message);
 void SetPendingSymbol(const unsigned char* name);

@@ -110,8 +110,9 @@ bool NameAt(uint32_t offset, const unsigned char* name) {
 uint32_t Even(uint32_t n) { return (n + 1) & ~1u; }
 uint32_t PascalRecordSize(uint32_t fixed, const unsigned char* name) { return Even(fixed + 1 + name[0]); }
 
-// Room for size more bytes and the end byte; reports a full store once.
-inline uint8_t* Reserve(uint32_t size) {
+// Room for size more bytes and the end byte, cleared unless the caller fills it whole; reports a
+// full store once.
+inline uint8_t* Reserve(uint32_t size, bool clear = true) {
   if (!Store || StoreFull) return nullptr;
   if (StorePos + size + 1 > kStoreSize) {
     StoreFull = true;
@@ -119,7 +120,8 @@ inline uint8_t* Reserve(uint32_t size) {
     return nullptr;
   }
   uint8_t* record = Store + StorePos;
-  if (size == 2 || size == 6) {  // the code records, most of the store; no call for them
+  if (!clear) {
+  } else if (size == 2 || size == 6) {  // the code records, most of the store; no call for them
     for (uint32_t i = 0; i < size; i++) record[i] = 0;
   } else {
     memset(record, 0, size);
@@ -161,7 +163,7 @@ SymbolRecord* SymbolAt(FileRecord* file, uint32_t offset) {
 
 void InitializeObjectCode() {
   if (!Store) {
-    Store = static_cast<uint8_t*>(NewTempMemPtr(kStoreSize));
+    Store = StoreRooms.Fresh();
     if (!Store) {
       ReportFatalAssemblyError("InitializeObjectCode memory allocation failed (objectcode)");
       return;
@@ -225,7 +227,7 @@ void EndFileRecord() {
 
 void CopyFileRecords(const FileRecord* old) {
   uint32_t offset = StorePos;
-  uint8_t* r = Reserve(old->length);
+  uint8_t* r = Reserve(old->length, false);
   if (!r) return;
   memcpy(r, old, old->length);
   FileRecord* file = reinterpret_cast<FileRecord*>(r);

@@ -1,6 +1,7 @@
 // The assembler's only contact with the Toolbox stand-in: files of the default folder, clocks,
 // the stop alert and temporary memory.
 #include "assembler/platform_glue.h"
+#include <sys/stat.h>
 #include <cstring>
 #include "macshim/dialogs/Dialogs.h"
 #include "macshim/files/Files.h"
@@ -34,8 +35,10 @@ bool WriteNewFile(const unsigned char* name, uint32_t creator, uint32_t type, co
   if (FSpCreate(&spec, creator, type, smSystemScript) != noErr) return false;
   SInt16 ref;
   if (FSpOpenDF(&spec, fsRdWrPerm, &ref) != noErr) return false;
+  // The file is new (FSpCreate makes none over an old one), so it is empty: setting its length to 0
+  // would only make the file system write it back at the close.
   SInt32 count = SInt32(size);
-  bool ok = SetEOF(ref, 0) == noErr && FSWrite(ref, &count, data) == noErr && count == SInt32(size);
+  bool ok = FSWrite(ref, &count, data) == noErr && count == SInt32(size);
   ok = FSClose(ref) == noErr && ok;
   if (!ok) FSpDelete(&spec);
   return ok;
@@ -63,6 +66,22 @@ bool ReadOpenedFile(OpenedFile* file, void* destination) {
 }
 
 void CloseOpenedFile(OpenedFile* file) { FSClose(file->refNum); }
+
+bool NamedFileIdentity(const unsigned char* name, FileIdentity* identity) {
+  *identity = FileIdentity{};
+  FSSpec spec;
+  struct stat st;
+  if (FSMakeFSSpec(0, 0, name, &spec) != noErr || macshim::FSSpecToPath(&spec, &identity->path) != noErr ||
+      stat(identity->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return false;
+  identity->device = uint64_t(st.st_dev);
+  identity->inode = uint64_t(st.st_ino);
+  identity->size = uint64_t(st.st_size);
+  identity->modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  identity->changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  identity->known = true;
+  return true;
+}
 
 bool FileModificationDate(const unsigned char* name, uint32_t* date) {
   // The parameter block's name field is a guest pointer: the record and the name live in the arena.
