@@ -84,6 +84,7 @@ WrittenStore LastWritten;
 
 void ForgetWrittenStore() {
   LastWritten.known = false;
+  ForgetFileChecksums();
   StoreRooms.Forget();
   ImageRooms.Forget();
   MapRooms.Forget();
@@ -592,6 +593,9 @@ int BuildProject() {
              at != dependencies.end() && *at < from + old->length; ++at)
           StoreDependencies.push_back(*at - from + to);
         CopyFileRecords(old);
+        // A copy of the kept store at the same base is, so far, the bytes whose CRC-32 was kept.
+        if (FileRecord* copy = storeKept ? FileRecordByIndex(uint32_t(index)) : nullptr)
+          if (copy->base == old->base) NoteFileCopiedUnchanged(uint32_t(index));
         if (FileRecord* copy = OldImage ? FileRecordByIndex(uint32_t(index)) : nullptr) {
           Copied[index] = true;
           OldBase[index] = old->base;
@@ -640,6 +644,7 @@ int BuildProject() {
       LastWritten.dependencies = StoreDependencies;
       LastWritten.image = StoredImage{true, BinaryPos, imageCrc};
       StoreRooms.Keep(Store, StorePos);
+      KeepFileChecksums();
       ImageRooms.Keep(BinaryBuffer, BinaryPos);
       MapRooms.Keep(MapBuffer, MapPos);
       NamedFileIdentity(storeName, &LastWritten.storeFile);

@@ -189,6 +189,16 @@ FileRecord* FindOldFileRecord(const uint8_t* oldStore, uint32_t oldLength, const
 // body) is caught too. AppendStoreChecksum adds it just before the store is written.
 constexpr uint32_t kStoreChecksumSize = 8;
 void AppendStoreChecksum();
+// The CRC-32 of a followed by b, from the CRC-32s of both and b's length.
+uint32_t CombineCrc32(uint32_t first, uint32_t second, uint64_t secondLength);
+// The checksum is made from each file's CRC-32: those of the store just checksummed are kept as the
+// written store's (KeepFileChecksums, once it is on disk) or forgotten; a file the build copies from the
+// written store and leaves as it was takes its CRC-32 from there. A copied file whose bytes the build
+// changes (its base, a value it imports) is noted as changed.
+void KeepFileChecksums();
+void ForgetFileChecksums();
+void NoteFileCopiedUnchanged(uint32_t index);
+void NoteFileChanged(uint32_t index);
 // Checks a store read back from disk, its checksum and then record by record; 0 when sound, else a
 // description. The records end kStoreChecksumSize bytes before length. When given, dependencies
 // receives the offsets of its dependency records in ascending order.

@@ -20,6 +20,7 @@
 #include "macshim/files/Files.h"
 #include "macshim/osutils/OSUtils.h"
 #include "support/temporary_folder.h"
+#include "textkit/crc32.h"
 #include "win/event_wait.h"
 
 namespace fs = std::filesystem;
@@ -206,6 +207,14 @@ TEST_F(Build, IncrementalLinksEqualFullLinks) {
     auto incremental = Run();
     EXPECT_EQ(Count(incremental, "Assembling"), 1) << Joined(incremental);
     EXPECT_EQ(assembler::FilesTakenFromOldImage, step.taken);
+    // The checksum, made from the CRC-32s the copied files had where they did not change, is the
+    // CRC-32 of every byte before it.
+    const std::string store = Read("demo.prj");
+    ASSERT_GT(store.size(), assembler::kStoreChecksumSize);
+    const size_t covered = store.size() - assembler::kStoreChecksumSize;
+    uint32_t stored = 0;
+    memcpy(&stored, store.data() + covered + 4, 4);
+    EXPECT_EQ(stored, textkit::Crc32(store.data(), covered));
     std::string image = Read("demo.bin"), map = Read("demo.map");
     Age("A.mac", 100);
     fs::remove(folder_ / "demo.prj");
@@ -222,6 +231,19 @@ TEST_F(Build, IncrementalLinksEqualFullLinks) {
   Run();
   EXPECT_EQ(assembler::FilesTakenFromOldImage, 0u);
   EXPECT_NE(Read("demo.bin"), image);
+}
+
+// The store's checksum is put together from its parts' CRC-32s.
+TEST(StoreChecksum, PartsCombineIntoTheWholeCrc) {
+  std::string bytes(70000, '\0');
+  uint32_t x = 12345;
+  for (char& c : bytes) c = char((x = x * 1103515245u + 12345u) >> 24);
+  for (size_t split : {size_t(0), size_t(1), size_t(7), size_t(64), size_t(4099), size_t(69999), bytes.size()}) {
+    SCOPED_TRACE(split);
+    const uint32_t first = textkit::Crc32(bytes.data(), split);
+    const uint32_t second = textkit::Crc32(bytes.data() + split, bytes.size() - split);
+    EXPECT_EQ(assembler::CombineCrc32(first, second, bytes.size() - split), textkit::Crc32(bytes.data(), bytes.size()));
+  }
 }
 
 // Outputs that would be written with the bytes they hold stay as they are; any that differ are
