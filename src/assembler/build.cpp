@@ -84,7 +84,7 @@ WrittenStore LastWritten;
 
 void ForgetWrittenStore() {
   LastWritten.known = false;
-  ForgetFileChecksums();
+  ForgetWrittenStoreFacts();
   StoreRooms.Forget();
   ImageRooms.Forget();
   MapRooms.Forget();
@@ -595,7 +595,7 @@ int BuildProject() {
         CopyFileRecords(old);
         // A copy of the kept store at the same base is, so far, the bytes whose CRC-32 was kept.
         if (FileRecord* copy = storeKept ? FileRecordByIndex(uint32_t(index)) : nullptr)
-          if (copy->base == old->base) NoteFileCopiedUnchanged(uint32_t(index));
+          NoteFileCopiedFromWritten(uint32_t(index), copy->base == old->base);
         if (FileRecord* copy = OldImage ? FileRecordByIndex(uint32_t(index)) : nullptr) {
           Copied[index] = true;
           OldBase[index] = old->base;
@@ -644,7 +644,7 @@ int BuildProject() {
       LastWritten.dependencies = StoreDependencies;
       LastWritten.image = StoredImage{true, BinaryPos, imageCrc};
       StoreRooms.Keep(Store, StorePos);
-      KeepFileChecksums();
+      KeepWrittenStoreFacts();
       ImageRooms.Keep(BinaryBuffer, BinaryPos);
       MapRooms.Keep(MapBuffer, MapPos);
       NamedFileIdentity(storeName, &LastWritten.storeFile);

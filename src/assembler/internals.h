@@ -192,13 +192,16 @@ void AppendStoreChecksum();
 // The CRC-32 of a followed by b, from the CRC-32s of both and b's length.
 uint32_t CombineCrc32(uint32_t first, uint32_t second, uint64_t secondLength);
 // The checksum is made from each file's CRC-32: those of the store just checksummed are kept as the
-// written store's (KeepFileChecksums, once it is on disk) or forgotten; a file the build copies from the
-// written store and leaves as it was takes its CRC-32 from there. A copied file whose bytes the build
-// changes (its base, a value it imports) is noted as changed.
-void KeepFileChecksums();
-void ForgetFileChecksums();
-void NoteFileCopiedUnchanged(uint32_t index);
+// written store's (KeepWrittenStoreFacts, once it is on disk, with what resolving externals looked at
+// in each file) or forgotten; a file the build copies from the written store (NoteFileCopiedFromWritten)
+// at the same base and leaves as it was takes its CRC-32 from there. A copied file whose bytes the build
+// changes (a value it imports) is noted as changed.
+void KeepWrittenStoreFacts();
+void ForgetWrittenStoreFacts();
+void NoteFileCopiedFromWritten(uint32_t index, bool sameBase);
 void NoteFileChanged(uint32_t index);
+// Whether the file was copied from the written store at the same base and its bytes are still those.
+bool FileUnchangedFromWritten(uint32_t index);
 // Checks a store read back from disk, its checksum and then record by record; 0 when sound, else a
 // description. The records end kStoreChecksumSize bytes before length. When given, dependencies
 // receives the offsets of its dependency records in ascending order.

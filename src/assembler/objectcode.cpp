@@ -167,6 +167,22 @@ struct PartCrc {
 PartCrc WrittenFileCrc[kMaxFileIndex];  // of the store last written (kept while the build driver keeps it)
 PartCrc MadeFileCrc[kMaxFileIndex];     // of the store being checksummed
 PartCrc CopiedFileCrc[kMaxFileIndex];   // of the store being built: files copied unchanged so far
+bool CopiedFromWritten[kMaxFileIndex];  // files of the store being built copied from the written store
+
+// The symbols of each file that resolving externals has to look at (those imported, and those of the
+// file's scope that are undefined or global), as offsets from the file's record in chain order. A file
+// copied from the written store is looked at through its list there instead of its whole chain: the
+// records are the same, and resolving changes only symbols of the list.
+struct LookedAtSymbols {
+  std::vector<uint32_t> offsets;  // file after file
+  uint32_t start[kMaxFileIndex], count[kMaxFileIndex];
+  bool known[kMaxFileIndex];
+  void Clear() {
+    offsets.clear();
+    std::fill(std::begin(known), std::end(known), false);
+  }
+};
+LookedAtSymbols WrittenLookedAt, MadeLookedAt;
 
 constexpr uint32_t kCrcPolynomial = 0xEDB88320u;  // bit-reflected: x^0 is the top bit
 
@@ -215,6 +231,7 @@ void InitializeObjectCode() {
   StoreFull = false;
   Store[0] = 0;
   for (PartCrc& part : CopiedFileCrc) part.known = false;
+  std::fill(std::begin(CopiedFromWritten), std::end(CopiedFromWritten), false);
 }
 
 void BeginProjectHeader(uint16_t fileCount) {
@@ -373,15 +390,24 @@ void AppendStoreChecksum() {
   }
 }
 
-void KeepFileChecksums() { std::copy(std::begin(MadeFileCrc), std::end(MadeFileCrc), WrittenFileCrc); }
+void KeepWrittenStoreFacts() {
+  std::copy(std::begin(MadeFileCrc), std::end(MadeFileCrc), WrittenFileCrc);
+  std::swap(WrittenLookedAt, MadeLookedAt);
+  MadeLookedAt.Clear();
+}
 
-void ForgetFileChecksums() {
+void ForgetWrittenStoreFacts() {
   for (PartCrc& part : WrittenFileCrc) part.known = false;
+  WrittenLookedAt.Clear();
 }
 
-void NoteFileCopiedUnchanged(uint32_t index) {
-  if (index < kMaxFileIndex) CopiedFileCrc[index] = WrittenFileCrc[index];
+void NoteFileCopiedFromWritten(uint32_t index, bool sameBase) {
+  if (index >= kMaxFileIndex) return;
+  CopiedFromWritten[index] = true;
+  if (sameBase) CopiedFileCrc[index] = WrittenFileCrc[index];
 }
+
+bool FileUnchangedFromWritten(uint32_t index) { return index < kMaxFileIndex && CopiedFileCrc[index].known; }
 
 void NoteFileChanged(uint32_t index) {
   if (index < kMaxFileIndex) CopiedFileCrc[index].known = false;
@@ -706,9 +732,15 @@ void ResolveExternals() {
   // cache miss per symbol): it collects the global definitions, in store order, and the symbols
   // that want a value from another file. Values taken from other files are taken again, so that a
   // file copied from the last build never keeps the value of a definition that has since moved or gone.
+  MadeLookedAt.Clear();
   eachFile([&](FileRecord* file) {
-    eachSymbol(file, [&](SymbolRecord* s) {
+    const uint32_t index = file->fileIndex;
+    const bool listed = index < kMaxFileIndex && CopiedFromWritten[index] && WrittenLookedAt.known[index];
+    const uint32_t start = uint32_t(MadeLookedAt.offsets.size());
+    auto visit = [&](SymbolRecord* s) {
       const bool imported = s->flags & kImported;
+      if (imported || (s->scope == 0 && (!(s->flags & kDefined) || (s->flags & kGlobal))))
+        MadeLookedAt.offsets.push_back(uint32_t(reinterpret_cast<uint8_t*>(s) - reinterpret_cast<uint8_t*>(file)));
       if (imported || !(s->flags & kDefined)) before.push_back(Before{s, file, s->flags, s->fileIndex, s->value});
       if (imported) s->flags = 0, s->value = 0, s->fileIndex = 0;
       if (s->scope != 0) return;
@@ -729,7 +761,18 @@ void ResolveExternals() {
       LogEnd();
       BuildErrorCount++;
       it->second = Offer{s, file};  // the last definition in store order wins
-    });
+    };
+    if (listed) {
+      for (uint32_t i = 0; i < WrittenLookedAt.count[index]; i++)
+        visit(SymbolAt(file, WrittenLookedAt.offsets[WrittenLookedAt.start[index] + i]));
+    } else {
+      eachSymbol(file, visit);
+    }
+    if (index < kMaxFileIndex) {
+      MadeLookedAt.start[index] = start;
+      MadeLookedAt.count[index] = uint32_t(MadeLookedAt.offsets.size()) - start;
+      MadeLookedAt.known[index] = true;
+    }
     if (file->flags & kAssembledNow) NoteFileChanged(file->fileIndex);
     file->flags &= uint8_t(~kAssembledNow);
   });
