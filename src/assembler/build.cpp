@@ -59,7 +59,7 @@ uint64_t LinkSignature(const FileRecord* file, BaseOf baseOf) {
   for (uint32_t offset = file->symbolOffset; offset;) {
     const SymbolRecord* s = reinterpret_cast<const SymbolRecord*>(reinterpret_cast<const uint8_t*>(file) + offset);
     uint32_t value = s->value;
-    if ((s->flags & kRelocatable) && (s->flags & (kDefined | kImported)))
+    if (s->flags & kRelocatable)  // as the link and the map relocate it
       value += s->fileIndex < kMaxFileIndex ? baseOf(s->fileIndex) : 0;
     h = (h ^ s->flags) * 0x100000001b3ull;
     h = (h ^ value) * 0x100000001b3ull;
@@ -85,6 +85,7 @@ WrittenStore LastWritten;
 void ForgetWrittenStore() {
   LastWritten.known = false;
   ForgetWrittenStoreFacts();
+  ForgetMapRanges();
   StoreRooms.Forget();
   ImageRooms.Forget();
   MapRooms.Forget();
@@ -647,6 +648,7 @@ int BuildProject() {
       KeepWrittenStoreFacts();
       ImageRooms.Keep(BinaryBuffer, BinaryPos);
       MapRooms.Keep(MapBuffer, MapPos);
+      KeepMapRanges();
       NamedFileIdentity(storeName, &LastWritten.storeFile);
       NamedFileIdentity(binName, &LastWritten.imageFile);
       NamedFileIdentity(mapName, &LastWritten.mapFile);

@@ -359,6 +359,9 @@ extern const uint8_t* OldImage;
 extern uint32_t OldImageLength;
 extern bool ReuseLinkedFile[kMaxFileIndex];
 extern uint32_t FilesTakenFromOldImage;  // by the last link, for the tests
+// Where the last link put each file's map lines: kept with the map once it is written, or forgotten.
+void KeepMapRanges();
+void ForgetMapRanges();
 void LinkObjectCode(uint8_t* storeStart);
 void ForgetLinkBuffers();
 
