@@ -5,7 +5,6 @@
 #include <cstring>
 #include "macshim/dialogs/Dialogs.h"
 #include "macshim/files/Files.h"
-#include "macshim/memory/Arena.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/osutils/OSUtils.h"
 #include "win/event_wait.h"
@@ -13,11 +12,6 @@
 namespace assembler {
 
 namespace {
-
-bool MakeSpec(const unsigned char* name, FSSpec* spec) {
-  OSErr err = FSMakeFSSpec(0, 0, name, spec);
-  return err == noErr || err == fnfErr;
-}
 
 void Suffixed(const unsigned char* name, const char* suffix, unsigned char* out) {
   int n = name[0];
@@ -30,8 +24,9 @@ void Suffixed(const unsigned char* name, const char* suffix, unsigned char* out)
 
 bool WriteNewFile(const unsigned char* name, uint32_t creator, uint32_t type, const void* data, uint32_t size) {
   FSSpec spec;
-  if (!MakeSpec(name, &spec)) return false;
-  FSpDelete(&spec);
+  const OSErr found = FSMakeFSSpec(0, 0, name, &spec);
+  if (found != noErr && found != fnfErr) return false;
+  if (found == noErr) FSpDelete(&spec);  // one left by a build that stopped
   if (FSpCreate(&spec, creator, type, smSystemScript) != noErr) return false;
   SInt16 ref;
   if (FSpOpenDF(&spec, fsRdWrPerm, &ref) != noErr) return false;
@@ -84,15 +79,15 @@ bool NamedFileIdentity(const unsigned char* name, FileIdentity* identity) {
 }
 
 bool FileModificationDate(const unsigned char* name, uint32_t* date) {
-  // The parameter block's name field is a guest pointer: the record and the name live in the arena.
-  macshim::ArenaBox<FSSpec> spec;
-  if (FSMakeFSSpec(0, 0, name, spec.get()) != noErr) return false;
-  macshim::ArenaBox<HParamBlockRec> pb;
-  pb->fileParam.ioNamePtr = spec->name;
-  pb->fileParam.ioVRefNum = spec->vRefNum;
-  pb->fileParam.ioDirID = spec->parID;
-  if (PBHGetFInfoSync(pb.get()) != noErr) return false;
-  *date = pb->fileParam.ioFlMdDat;
+  // The date the File Manager gives (its ioFlMdDat: the file's modification time in Toolbox seconds),
+  // without the Finder information it would read with it: a build asks this of every file.
+  FSSpec spec;
+  std::string path;
+  struct stat st;
+  if (FSMakeFSSpec(0, 0, name, &spec) != noErr || macshim::FSSpecToPath(&spec, &path) != noErr ||
+      stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    return false;
+  *date = macshim::UnixToMacSeconds(st.st_mtime);
   return true;
 }
 
@@ -101,12 +96,12 @@ namespace {
 // Renames a file of the default folder; false when it cannot (or when there is none).
 bool RenameNamedFile(const unsigned char* from, const unsigned char* to) {
   FSSpec spec;
-  return MakeSpec(from, &spec) && FSpRename(&spec, to) == noErr;
+  return FSMakeFSSpec(0, 0, from, &spec) == noErr && FSpRename(&spec, to) == noErr;
 }
 
 void DeleteNamedFile(const unsigned char* name) {
   FSSpec spec;
-  if (MakeSpec(name, &spec)) FSpDelete(&spec);
+  if (FSMakeFSSpec(0, 0, name, &spec) == noErr) FSpDelete(&spec);  // none to delete on fnfErr
 }
 
 // The new versions are in place when this returns true; on false every file is as it was.
