@@ -62,12 +62,21 @@ bool ReadOpenedFile(OpenedFile* file, void* destination) {
 
 void CloseOpenedFile(OpenedFile* file) { FSClose(file->refNum); }
 
+namespace {
+
+// The Linux path of a file of the default folder; the folder and name are looked up once.
+bool PathOfNamedFile(const unsigned char* name, std::string* path) {
+  FSSpec spec{};  // directory 0 of volume 0 is the default folder
+  memcpy(spec.name, name, name[0] + 1);
+  return macshim::FSSpecToPath(&spec, path) == noErr;
+}
+
+}  // namespace
+
 bool NamedFileIdentity(const unsigned char* name, FileIdentity* identity) {
   *identity = FileIdentity{};
-  FSSpec spec;
   struct stat st;
-  if (FSMakeFSSpec(0, 0, name, &spec) != noErr || macshim::FSSpecToPath(&spec, &identity->path) != noErr ||
-      stat(identity->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  if (!PathOfNamedFile(name, &identity->path) || stat(identity->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
     return false;
   identity->device = uint64_t(st.st_dev);
   identity->inode = uint64_t(st.st_ino);
@@ -81,12 +90,9 @@ bool NamedFileIdentity(const unsigned char* name, FileIdentity* identity) {
 bool FileModificationDate(const unsigned char* name, uint32_t* date) {
   // The date the File Manager gives (its ioFlMdDat: the file's modification time in Toolbox seconds),
   // without the Finder information it would read with it: a build asks this of every file.
-  FSSpec spec;
   std::string path;
   struct stat st;
-  if (FSMakeFSSpec(0, 0, name, &spec) != noErr || macshim::FSSpecToPath(&spec, &path) != noErr ||
-      stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-    return false;
+  if (!PathOfNamedFile(name, &path) || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   *date = macshim::UnixToMacSeconds(st.st_mtime);
   return true;
 }
