@@ -22,12 +22,22 @@ void Suffixed(const unsigned char* name, const char* suffix, unsigned char* out)
   out[0] = (unsigned char)(n + extra);
 }
 
+// A file of the default folder (directory 0 of volume 0), made without a lookup: every call that
+// takes it looks the name up itself, so a build's outputs cost no lookups beyond those.
+FSSpec DefaultFolderSpec(const unsigned char* name) {
+  FSSpec spec{};
+  memcpy(spec.name, name, name[0] + 1);
+  return spec;
+}
+
 bool WriteNewFile(const unsigned char* name, uint32_t creator, uint32_t type, const void* data, uint32_t size) {
-  FSSpec spec;
-  const OSErr found = FSMakeFSSpec(0, 0, name, &spec);
-  if (found != noErr && found != fnfErr) return false;
-  if (found == noErr) FSpDelete(&spec);  // one left by a build that stopped
-  if (FSpCreate(&spec, creator, type, smSystemScript) != noErr) return false;
+  FSSpec spec = DefaultFolderSpec(name);
+  OSErr created = FSpCreate(&spec, creator, type, smSystemScript);
+  if (created == dupFNErr) {  // one left by a build that stopped
+    FSpDelete(&spec);
+    created = FSpCreate(&spec, creator, type, smSystemScript);
+  }
+  if (created != noErr) return false;
   SInt16 ref;
   if (FSpOpenDF(&spec, fsRdWrPerm, &ref) != noErr) return false;
   // The file is new (FSpCreate makes none over an old one), so it is empty: setting its length to 0
@@ -101,13 +111,13 @@ namespace {
 
 // Renames a file of the default folder; false when it cannot (or when there is none).
 bool RenameNamedFile(const unsigned char* from, const unsigned char* to) {
-  FSSpec spec;
-  return FSMakeFSSpec(0, 0, from, &spec) == noErr && FSpRename(&spec, to) == noErr;
+  const FSSpec spec = DefaultFolderSpec(from);
+  return FSpRename(&spec, to) == noErr;
 }
 
 void DeleteNamedFile(const unsigned char* name) {
-  FSSpec spec;
-  if (FSMakeFSSpec(0, 0, name, &spec) == noErr) FSpDelete(&spec);  // none to delete on fnfErr
+  const FSSpec spec = DefaultFolderSpec(name);
+  FSpDelete(&spec);
 }
 
 // The new versions are in place when this returns true; on false every file is as it was.
@@ -118,8 +128,11 @@ bool MoveNewFilesIntoPlace(const NamedOutput* files, int count) {
   for (; placed < count; ++placed) {
     Suffixed(files[placed].name, "~new", fresh);
     Suffixed(files[placed].name, "~old", old);
-    DeleteNamedFile(old);
     hadOld[placed] = RenameNamedFile(files[placed].name, old);
+    if (!hadOld[placed]) {  // there is none yet, or one left by a build that stopped is in the way
+      DeleteNamedFile(old);
+      hadOld[placed] = RenameNamedFile(files[placed].name, old);
+    }
     if (!RenameNamedFile(fresh, files[placed].name)) break;
   }
   const bool ok = placed == count;
