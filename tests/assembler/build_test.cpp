@@ -368,6 +368,21 @@ TEST_F(Build, FailedBuildsLeaveTheLastOutputsAlone) {
   EXPECT_EQ(Read("demo.bin"), bin);
 }
 
+// A build that stopped while replacing its outputs may leave their new and old versions behind: the
+// next build writes and replaces over them and leaves none.
+TEST_F(Build, TemporaryOutputsLeftByAStoppedBuildGiveWay) {
+  Project("A\n");
+  Write("A.mac", "WORD 1\n");
+  Run();
+  for (const char* left : {"demo.prj~new", "demo.prj~old", "demo.bin~old", "demo.map~new"}) Write(left, "left");
+  Write("A.mac", "WORD 2\n", -10);
+  auto log = Run();
+  EXPECT_EQ(Count(log, "Finished."), 1) << Joined(log);
+  EXPECT_EQ(Read("demo.bin"), std::string("\x02\x00", 2));
+  for (const char* left : {"demo.prj~new", "demo.prj~old", "demo.bin~old", "demo.map~new"})
+    EXPECT_FALSE(fs::exists(folder_ / left)) << left;
+}
+
 // A NUL byte inside a source is an error at its line, and the lines after it are still read.
 TEST_F(Build, NulBytesInASourceAreAnError) {
   Project("A\n");
