@@ -51,6 +51,10 @@ bool IndexUsed[kMaxFileIndex];
 bool Copied[kMaxFileIndex];
 uint32_t OldBase[kMaxFileIndex];
 uint64_t OldSignature[kMaxFileIndex];
+uint32_t OldBases[kMaxFileIndex];  // every file's base in the last image, 0 for none
+// Copies from the store kept in memory: their records there, which stay put during the build, so that
+// their signature is taken only when it is needed.
+const FileRecord* OldRecord[kMaxFileIndex];
 
 // What the link takes from a file's symbols: flags and values, relocatable ones with their file's base.
 template <typename BaseOf>
@@ -437,6 +441,7 @@ void StartBuild() {
   memset(Reassembled, 0, sizeof Reassembled);
   memset(IndexUsed, 0, sizeof IndexUsed);
   memset(Copied, 0, sizeof Copied);
+  memset(OldRecord, 0, sizeof OldRecord);
   StoreDependencies.clear();
   InitializeObjectCode();
   if (!FatalErrorCount) {
@@ -452,11 +457,23 @@ void LinkBuild() {
   LogDriverLine("Resolving Externals.");
   ResolveExternals();
   // A copied file at its old base whose symbols link to the values they had is linked as it was.
+  bool sameBases = true;
+  for (uint32_t index = 0; OldImage && sameBases && index < kMaxFileIndex; index++)
+    sameBases = NewBase(index) == OldBases[index];
   if (OldImage)
     for (uint32_t index = 0; index < kMaxFileIndex; index++) {
       FileRecord* file = Copied[index] ? FileRecordByIndex(index) : nullptr;
-      ReuseLinkedFile[index] = file && !(file->flags & kUniversalFile) && file->base == OldBase[index] &&
-                               LinkSignature(file, NewBase) == OldSignature[index];
+      if (!file || (file->flags & kUniversalFile) || file->base != OldBase[index]) {
+        ReuseLinkedFile[index] = false;
+      } else if (!OldRecord[index]) {
+        ReuseLinkedFile[index] = LinkSignature(file, NewBase) == OldSignature[index];
+      } else {
+        // The signature is a function of the file's symbol records and of every file's base: records
+        // unchanged since the kept store, with every base as it was, sign the same.
+        ReuseLinkedFile[index] = (FileUnchangedFromWritten(index) && sameBases) ||
+                                 LinkSignature(file, NewBase) ==
+                                     LinkSignature(OldRecord[index], [](uint32_t i) { return OldBases[i]; });
+      }
     }
   LogDriverLine("Writing output files.");
   LinkObjectCode(Store);
@@ -550,7 +567,6 @@ int BuildProject() {
   unsigned char binName[256], mapName[256];
   OutputName(binName, project, ".bin");
   OutputName(mapName, project, ".map");
-  static uint32_t oldBases[kMaxFileIndex];
   if (oldLength && oldImage.present) {
     oldLength -= kImageRecordSize;
     // The image kept with that store while its file is the one left, else the file when it checks.
@@ -563,10 +579,10 @@ int BuildProject() {
     if (image && imageLength == oldImage.length) {
       OldImage = image;
       OldImageLength = imageLength;
-      memset(oldBases, 0, sizeof oldBases);
+      memset(OldBases, 0, sizeof OldBases);
       for (uint32_t pos = sizeof(ProjectHeaderRecord); pos < oldLength && oldStore[pos] == kFileRecord;) {
         const FileRecord* file = reinterpret_cast<const FileRecord*>(oldStore + pos);
-        oldBases[file->fileIndex] = file->base;
+        OldBases[file->fileIndex] = file->base;
         pos += file->length;
       }
     }
@@ -600,7 +616,10 @@ int BuildProject() {
         if (FileRecord* copy = OldImage ? FileRecordByIndex(uint32_t(index)) : nullptr) {
           Copied[index] = true;
           OldBase[index] = old->base;
-          OldSignature[index] = LinkSignature(copy, [](uint32_t i) { return oldBases[i]; });
+          if (storeKept)
+            OldRecord[index] = old;
+          else
+            OldSignature[index] = LinkSignature(copy, [](uint32_t i) { return OldBases[i]; });
         }
         continue;
       }
