@@ -246,6 +246,22 @@ TEST(StoreChecksum, PartsCombineIntoTheWholeCrc) {
   }
 }
 
+// A copy that stays at its base and keeps its records still links again when a file it takes an address
+// from has moved.
+TEST_F(Build, ACopyLinkingToAFileThatMovedIsLinkedAgain) {
+  Project("X\nZ\nY\n");
+  Write("X.mac", "LWORD G\n");
+  Write("Z.mac", "WORD 1\n");
+  Write("Y.mac", "G:: WORD 3\n");
+  Run();
+  Run();  // the store is now the one kept in memory
+  Write("Z.mac", "WORD 1\nWORD 2\n", -10);  // Y moves two bytes on; X stays
+  auto log = Run();
+  EXPECT_EQ(Count(log, "Assembling"), 1) << Joined(log);
+  EXPECT_EQ(assembler::FilesTakenFromOldImage, 0u);
+  EXPECT_EQ(Read("demo.bin"), std::string("\x08\x00\x00\x00\x01\x00\x02\x00\x03\x00", 10));
+}
+
 // Outputs that would be written with the bytes they hold stay as they are; any that differ are
 // replaced, whoever changed them.
 TEST_F(Build, OnlyOutputsThatChangedAreWrittenAgain) {
