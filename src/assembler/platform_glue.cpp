@@ -74,11 +74,21 @@ void CloseOpenedFile(OpenedFile* file) { FSClose(file->refNum); }
 
 namespace {
 
-// The Linux path of a file of the default folder; the folder and name are looked up once.
-bool PathOfNamedFile(const unsigned char* name, std::string* path) {
-  FSSpec spec{};  // directory 0 of volume 0 is the default folder
+// The Linux path and status of a file of the default folder. The File Manager's lookup takes a name
+// as it is when a file has exactly that name, and only then searches for it in another case: a plain
+// name (printable ASCII, no separators), whose disk name is itself, is tried that way first, for one
+// system call in place of the lookup's and ours.
+bool StatNamedFile(const unsigned char* name, std::string* path, struct stat* st) {
+  bool plain = name[0] > 0 && !(name[0] == 1 && name[1] == '.') && !(name[0] == 2 && name[1] == '.' && name[2] == '.');
+  for (int i = 1; plain && i <= name[0]; i++) plain = name[i] >= 0x20 && name[i] < 0x7F && name[i] != ':' && name[i] != '/';
+  FSSpec spec{};  // directory 0 of volume 0 is the default folder; no name, the folder itself
+  if (plain && macshim::FSSpecToPath(&spec, path) == noErr) {
+    if (path->empty() || path->back() != '/') path->push_back('/');
+    path->append(reinterpret_cast<const char*>(name + 1), name[0]);
+    if (stat(path->c_str(), st) == 0) return true;
+  }
   memcpy(spec.name, name, name[0] + 1);
-  return macshim::FSSpecToPath(&spec, path) == noErr;
+  return macshim::FSSpecToPath(&spec, path) == noErr && stat(path->c_str(), st) == 0;
 }
 
 }  // namespace
@@ -86,8 +96,7 @@ bool PathOfNamedFile(const unsigned char* name, std::string* path) {
 bool NamedFileIdentity(const unsigned char* name, FileIdentity* identity) {
   *identity = FileIdentity{};
   struct stat st;
-  if (!PathOfNamedFile(name, &identity->path) || stat(identity->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    return false;
+  if (!StatNamedFile(name, &identity->path, &st) || !S_ISREG(st.st_mode)) return false;
   identity->device = uint64_t(st.st_dev);
   identity->inode = uint64_t(st.st_ino);
   identity->size = uint64_t(st.st_size);
@@ -102,7 +111,7 @@ bool FileModificationDate(const unsigned char* name, uint32_t* date) {
   // without the Finder information it would read with it: a build asks this of every file.
   std::string path;
   struct stat st;
-  if (!PathOfNamedFile(name, &path) || stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  if (!StatNamedFile(name, &path, &st) || S_ISDIR(st.st_mode)) return false;
   *date = macshim::UnixToMacSeconds(st.st_mtime);
   return true;
 }

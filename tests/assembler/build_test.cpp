@@ -246,6 +246,18 @@ TEST(StoreChecksum, PartsCombineIntoTheWholeCrc) {
   }
 }
 
+// A source named in another case than on disk is found, and so is its date: unchanged, it is not
+// assembled again.
+TEST_F(Build, ASourceNamedInAnotherCaseKeepsItsDate) {
+  Project("one\n");
+  Write("ONE.MAC", "WORD 1\n");
+  ASSERT_EQ(Count(Run(), "Assembling one.mac"), 1);
+  auto again = Run();
+  EXPECT_EQ(Count(again, "Assembling"), 0) << Joined(again);
+  Touch("ONE.MAC");
+  EXPECT_EQ(Count(Run(), "Assembling one.mac"), 1);
+}
+
 // A copy that stays at its base and keeps its records still links again when a file it takes an address
 // from has moved.
 TEST_F(Build, ACopyLinkingToAFileThatMovedIsLinkedAgain) {
