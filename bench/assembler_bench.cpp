@@ -222,8 +222,9 @@ bool Measure(const fs::path& folder, int linesPerFile, int profileCount = 0) {
 
 int main(int argc, char** argv) {
   fs::path folder = fs::temp_directory_path() / ("assembler_bench_" + std::to_string(getpid()));
-  if (argc == 3 && std::string(argv[1]) == "--incremental-only") {  // 200,000 lines, for a profiler
-    bool ok = Measure(folder, 10000, std::atoi(argv[2]));
+  // --incremental-only COUNT [LINES PER FILE]: 200,000 lines unless said, for a profiler.
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--incremental-only") {
+    bool ok = Measure(folder, argc == 4 ? std::atoi(argv[3]) : 10000, std::atoi(argv[2]));
     fs::remove_all(folder);
     return ok ? 0 : 1;
   }

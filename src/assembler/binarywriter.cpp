@@ -1,6 +1,8 @@
 // The link pass: one walk over the store that evaluates every non-universal file's postfix
 // records into the image and writes the symbol map.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 #include "assembler/internals.h"
 #include "textkit/characters.h"
@@ -20,6 +22,20 @@ namespace {
 
 bool NativeOrder = true;
 bool BinaryFull = false, MapFull = false;
+
+// Where each file's map lines are in the map being made and in the map last written (kept in MapRooms):
+// a file linked as it was, whose records are those of the written store, has the same lines.
+struct MapRange {
+  uint32_t start = 0, end = 0;
+  bool known = false;
+};
+MapRange MadeMapRange[kMaxFileIndex], WrittenMapRange[kMaxFileIndex];
+int MapRangeFile = -1;  // the file whose lines are being written
+
+void EndMapRange() {
+  if (MapRangeFile >= 0) MadeMapRange[MapRangeFile] = MapRange{MadeMapRange[MapRangeFile].start, MapPos, !MapFull};
+  MapRangeFile = -1;
+}
 
 void EmitImageByte(uint32_t value) {
   if (BinaryFull) return;
@@ -212,6 +228,11 @@ uint32_t LinkFile(Link& link, const uint8_t* record, uint32_t size) {
     }
     return file->length;
   }
+  EndMapRange();
+  if (file->fileIndex < kMaxFileIndex) {
+    MapRangeFile = file->fileIndex;
+    MadeMapRange[MapRangeFile] = MapRange{MapPos, MapPos, false};
+  }
   link.file = file;
   memcpy(MessageFileName, file->name, file->name[0] + 1);
   SetLineNumber(0);
@@ -224,7 +245,15 @@ uint32_t LinkFile(Link& link, const uint8_t* record, uint32_t size) {
     memcpy(BinaryBuffer + BinaryPos, OldImage + file->base, file->codeSize);
     BinaryPos += file->codeSize;
     FilesTakenFromOldImage++;
-    WriteFileMapLines(file);
+    const MapRange& was = WrittenMapRange[file->fileIndex];
+    const uint8_t* keptMap = MapRooms.kept();
+    if (keptMap && was.known && FileUnchangedFromWritten(file->fileIndex) && was.end <= MapRooms.keptLength() &&
+        !MapFull && was.end - was.start <= kMapLimit - MapPos) {
+      memcpy(MapBuffer + MapPos, keptMap + was.start, was.end - was.start);
+      MapPos += was.end - was.start;
+    } else {
+      WriteFileMapLines(file);
+    }
     return file->length;
   }
   return size;
@@ -334,12 +363,20 @@ constexpr struct RecordLinkers {
 }  // namespace
 
 void LinkObjectCode(uint8_t* store) {
-  if (!BinaryBuffer) BinaryBuffer = static_cast<uint8_t*>(NewTempMemPtr(kBinarySize));
-  if (!MapBuffer) MapBuffer = static_cast<uint8_t*>(NewTempMemPtr(kMapSize));
-  if (!BinaryBuffer || !MapBuffer || !store) return;
+  if (!BinaryBuffer) BinaryBuffer = ImageRooms.Fresh();
+  if (!MapBuffer) MapBuffer = MapRooms.Fresh();
+  if (!BinaryBuffer || !MapBuffer || !store) {
+    ReportFatalAssemblyError("LinkObjectCode memory allocation failed");
+    return;
+  }
   BinaryPos = MapPos = 0;
   BinaryFull = MapFull = false;
   FilesTakenFromOldImage = 0;
+  MapRangeFile = -1;
+  for (MapRange& range : MadeMapRange) range.known = false;
+  struct EndLastRange {
+    ~EndLastRange() { EndMapRange(); }
+  } endLastRange;
   Link link{store};
   while (!FatalErrorCount) {
     if (link.file) LinkCommonRecords(link);
@@ -363,6 +400,12 @@ void LinkObjectCode(uint8_t* store) {
     if (step == 0) return;
     link.pos += step;
   }
+}
+
+void KeepMapRanges() { std::copy(std::begin(MadeMapRange), std::end(MadeMapRange), WrittenMapRange); }
+
+void ForgetMapRanges() {
+  for (MapRange& range : WrittenMapRange) range.known = false;
 }
 
 void ForgetLinkBuffers() {

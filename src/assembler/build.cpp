@@ -2,6 +2,7 @@
 // resolution, link and the three output files, and the error reporters every part uses.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include "assembler/internals.h"
 #include "assembler/platform_glue.h"
 #include "host/text_kit.h"
@@ -50,6 +51,10 @@ bool IndexUsed[kMaxFileIndex];
 bool Copied[kMaxFileIndex];
 uint32_t OldBase[kMaxFileIndex];
 uint64_t OldSignature[kMaxFileIndex];
+uint32_t OldBases[kMaxFileIndex];  // every file's base in the last image, 0 for none
+// Copies from the store kept in memory: their records there, which stay put during the build, so that
+// their signature is taken only when it is needed.
+const FileRecord* OldRecord[kMaxFileIndex];
 
 // What the link takes from a file's symbols: flags and values, relocatable ones with their file's base.
 template <typename BaseOf>
@@ -58,7 +63,7 @@ uint64_t LinkSignature(const FileRecord* file, BaseOf baseOf) {
   for (uint32_t offset = file->symbolOffset; offset;) {
     const SymbolRecord* s = reinterpret_cast<const SymbolRecord*>(reinterpret_cast<const uint8_t*>(file) + offset);
     uint32_t value = s->value;
-    if ((s->flags & kRelocatable) && (s->flags & (kDefined | kImported)))
+    if (s->flags & kRelocatable)  // as the link and the map relocate it
       value += s->fileIndex < kMaxFileIndex ? baseOf(s->fileIndex) : 0;
     h = (h ^ s->flags) * 0x100000001b3ull;
     h = (h ^ value) * 0x100000001b3ull;
@@ -70,12 +75,33 @@ uint64_t LinkSignature(const FileRecord* file, BaseOf baseOf) {
 // The store this program wrote last: a store read back with the same length and checksum is that
 // store, which was sound when it was made, so it is checked by its checksum alone and its records
 // are not walked again; the offsets of its dependency records are kept from when it was made.
+// Its bytes, the image's and the map's stay in memory (StoreRooms, ImageRooms, MapRooms) with the
+// identities of the three files as they were left: a file that still has its identity is not read back.
 struct WrittenStore {
   bool known = false;
   uint32_t length = 0, crc = 0;
   std::vector<uint32_t> dependencies;
+  StoredImage image;
+  FileIdentity storeFile, imageFile, mapFile;
 };
 WrittenStore LastWritten;
+
+void ForgetWrittenStore() {
+  LastWritten.known = false;
+  ForgetWrittenStoreFacts();
+  ForgetMapRanges();
+  StoreRooms.Forget();
+  ImageRooms.Forget();
+  MapRooms.Forget();
+}
+
+// The bytes kept of a file this program wrote, when the file on disk is still the one written.
+const uint8_t* KeptWhileUnchanged(const KeptBuffers& rooms, const unsigned char* name, const FileIdentity& written) {
+  FileIdentity now;
+  return LastWritten.known && rooms.kept() && written.known && NamedFileIdentity(name, &now) && now == written
+             ? rooms.kept()
+             : nullptr;
+}
 
 uint32_t StoredChecksum(const uint8_t* store, uint32_t length) {
   const uint8_t* p = store + length - 4;
@@ -294,6 +320,21 @@ char* ReadWholeNamedFile(const unsigned char* name, uint32_t* size) {
   return data;
 }
 
+uint8_t* KeptBuffers::Fresh() {
+  const int room = kept_ == 0 ? 1 : 0;
+  if (!room_[room]) room_[room].reset(new (std::nothrow) uint8_t[size_]);
+  return room_[room].get();
+}
+
+void KeptBuffers::Keep(const uint8_t* buffer, uint32_t length) {
+  kept_ = -1;
+  for (int room = 0; room < 2; room++)
+    if (buffer && room_[room].get() == buffer) kept_ = room;
+  length_ = length;
+}
+
+KeptBuffers StoreRooms{kStoreSize}, ImageRooms{kBinarySize}, MapRooms{kMapSize};
+
 bool NamedFileHolds(const unsigned char* name, const void* data, uint32_t size) {
   OpenedFile file;
   if (!OpenNamedFile(name, &file)) return false;
@@ -400,10 +441,14 @@ void StartBuild() {
   memset(Reassembled, 0, sizeof Reassembled);
   memset(IndexUsed, 0, sizeof IndexUsed);
   memset(Copied, 0, sizeof Copied);
+  memset(OldRecord, 0, sizeof OldRecord);
   StoreDependencies.clear();
   InitializeObjectCode();
-  if (!FatalErrorCount) BinaryBuffer = static_cast<uint8_t*>(NewTempMemPtr(kBinarySize));
-  if (!FatalErrorCount) MapBuffer = static_cast<uint8_t*>(NewTempMemPtr(kMapSize));
+  if (!FatalErrorCount) {
+    BinaryBuffer = ImageRooms.Fresh();
+    MapBuffer = MapRooms.Fresh();
+    if (!BinaryBuffer || !MapBuffer) ReportFatalAssemblyError("StartBuild memory allocation failed");
+  }
   if (!FatalErrorCount) AliasNames = static_cast<char*>(NewTempMemPtr(kAliasSize));
 }
 
@@ -412,11 +457,23 @@ void LinkBuild() {
   LogDriverLine("Resolving Externals.");
   ResolveExternals();
   // A copied file at its old base whose symbols link to the values they had is linked as it was.
+  bool sameBases = true;
+  for (uint32_t index = 0; OldImage && sameBases && index < kMaxFileIndex; index++)
+    sameBases = NewBase(index) == OldBases[index];
   if (OldImage)
     for (uint32_t index = 0; index < kMaxFileIndex; index++) {
       FileRecord* file = Copied[index] ? FileRecordByIndex(index) : nullptr;
-      ReuseLinkedFile[index] = file && !(file->flags & kUniversalFile) && file->base == OldBase[index] &&
-                               LinkSignature(file, NewBase) == OldSignature[index];
+      if (!file || (file->flags & kUniversalFile) || file->base != OldBase[index]) {
+        ReuseLinkedFile[index] = false;
+      } else if (!OldRecord[index]) {
+        ReuseLinkedFile[index] = LinkSignature(file, NewBase) == OldSignature[index];
+      } else {
+        // The signature is a function of the file's symbol records and of every file's base: records
+        // unchanged since the kept store, with every base as it was, sign the same.
+        ReuseLinkedFile[index] = (FileUnchangedFromWritten(index) && sameBases) ||
+                                 LinkSignature(file, NewBase) ==
+                                     LinkSignature(OldRecord[index], [](uint32_t i) { return OldBases[i]; });
+      }
     }
   LogDriverLine("Writing output files.");
   LinkObjectCode(Store);
@@ -478,13 +535,22 @@ int BuildProject() {
   }
   unsigned char storeName[256];
   OutputName(storeName, project, ".prj");
-  uint32_t oldLength = 0;
-  const uint8_t* oldStore = reinterpret_cast<const uint8_t*>(ReadWholeNamedFile(storeName, &oldLength));
-  if (!oldStore) oldLength = 0;
   static std::vector<uint32_t> dependencies;  // kept, so that its room is reused from build to build
   dependencies.clear();
   StoredImage oldImage;
-  if (const char* why = !oldLength || WrittenHere(oldStore, oldLength, &dependencies, &oldImage)
+  uint32_t oldLength = 0;
+  // The store as this program wrote it, from memory while the file is the one written; else read back.
+  const uint8_t* oldStore = KeptWhileUnchanged(StoreRooms, storeName, LastWritten.storeFile);
+  const bool storeKept = oldStore != nullptr;
+  if (storeKept) {
+    oldLength = StoreRooms.keptLength();
+    dependencies = LastWritten.dependencies;
+    oldImage = LastWritten.image;
+  } else {
+    oldStore = reinterpret_cast<const uint8_t*>(ReadWholeNamedFile(storeName, &oldLength));
+    if (!oldStore) oldLength = 0;
+  }
+  if (const char* why = !oldLength || storeKept || WrittenHere(oldStore, oldLength, &dependencies, &oldImage)
                             ? nullptr
                             : ValidateStore(oldStore, oldLength, &dependencies, &oldImage)) {
     LogClear();
@@ -501,18 +567,22 @@ int BuildProject() {
   unsigned char binName[256], mapName[256];
   OutputName(binName, project, ".bin");
   OutputName(mapName, project, ".map");
-  static uint32_t oldBases[kMaxFileIndex];
   if (oldLength && oldImage.present) {
     oldLength -= kImageRecordSize;
-    uint32_t imageLength = 0;
-    const uint8_t* image = reinterpret_cast<const uint8_t*>(ReadWholeNamedFile(binName, &imageLength));
-    if (image && imageLength == oldImage.length && textkit::Crc32(image, imageLength) == oldImage.crc) {
+    // The image kept with that store while its file is the one left, else the file when it checks.
+    uint32_t imageLength = ImageRooms.keptLength();
+    const uint8_t* image = storeKept ? KeptWhileUnchanged(ImageRooms, binName, LastWritten.imageFile) : nullptr;
+    if (!image || imageLength != oldImage.length) {
+      image = reinterpret_cast<const uint8_t*>(ReadWholeNamedFile(binName, &imageLength));
+      if (image && (imageLength != oldImage.length || textkit::Crc32(image, imageLength) != oldImage.crc)) image = nullptr;
+    }
+    if (image && imageLength == oldImage.length) {
       OldImage = image;
       OldImageLength = imageLength;
-      memset(oldBases, 0, sizeof oldBases);
+      memset(OldBases, 0, sizeof OldBases);
       for (uint32_t pos = sizeof(ProjectHeaderRecord); pos < oldLength && oldStore[pos] == kFileRecord;) {
         const FileRecord* file = reinterpret_cast<const FileRecord*>(oldStore + pos);
-        oldBases[file->fileIndex] = file->base;
+        OldBases[file->fileIndex] = file->base;
         pos += file->length;
       }
     }
@@ -540,10 +610,16 @@ int BuildProject() {
              at != dependencies.end() && *at < from + old->length; ++at)
           StoreDependencies.push_back(*at - from + to);
         CopyFileRecords(old);
+        // A copy of the kept store at the same base is, so far, the bytes whose CRC-32 was kept.
+        if (FileRecord* copy = storeKept ? FileRecordByIndex(uint32_t(index)) : nullptr)
+          NoteFileCopiedFromWritten(uint32_t(index), copy->base == old->base);
         if (FileRecord* copy = OldImage ? FileRecordByIndex(uint32_t(index)) : nullptr) {
           Copied[index] = true;
           OldBase[index] = old->base;
-          OldSignature[index] = LinkSignature(copy, [](uint32_t i) { return oldBases[i]; });
+          if (storeKept)
+            OldRecord[index] = old;
+          else
+            OldSignature[index] = LinkSignature(copy, [](uint32_t i) { return OldBases[i]; });
         }
         continue;
       }
@@ -565,8 +641,12 @@ int BuildProject() {
     // An image or map whose file already holds exactly these bytes is left in place: only what
     // changed is written again (the old image was checked against the old store when it was read).
     const bool sameImage = OldImage && BinaryPos == OldImageLength && !memcmp(BinaryBuffer, OldImage, BinaryPos);
-    const bool sameMap = sameImage && NamedFileHolds(mapName, MapBuffer, MapPos);
-    AppendImageRecord(BinaryPos, sameImage ? oldImage.crc : textkit::Crc32(BinaryBuffer, BinaryPos));
+    const uint8_t* keptMap = sameImage ? KeptWhileUnchanged(MapRooms, mapName, LastWritten.mapFile) : nullptr;
+    const bool sameMap =
+        sameImage && (keptMap ? MapRooms.keptLength() == MapPos && !memcmp(keptMap, MapBuffer, MapPos)
+                              : NamedFileHolds(mapName, MapBuffer, MapPos));
+    const uint32_t imageCrc = sameImage ? oldImage.crc : textkit::Crc32(BinaryBuffer, BinaryPos);
+    AppendImageRecord(BinaryPos, imageCrc);
     AppendStoreChecksum();
     // All three or none: an image without its map or store would not match them.
     NamedOutput outputs[3];
@@ -574,7 +654,7 @@ int BuildProject() {
     if (!sameImage) outputs[count++] = {binName, FourCharCode("Vokt"), FourCharCode("RSRC"), BinaryBuffer, BinaryPos};
     if (!sameMap) outputs[count++] = {mapName, FourCharCode("MPS "), FourCharCode("TEXT"), MapBuffer, MapPos};
     outputs[count++] = {storeName, FourCharCode("Vokt"), FourCharCode("RSRC"), Store, StorePos};
-    LastWritten.known = false;
+    ForgetWrittenStore();
     if (!ReplaceNamedFiles(outputs, count)) {
       ReportAssemblyError("Could not write output file");
     } else {
@@ -582,6 +662,15 @@ int BuildProject() {
       LastWritten.length = StorePos;
       LastWritten.crc = StoredChecksum(Store, StorePos);
       LastWritten.dependencies = StoreDependencies;
+      LastWritten.image = StoredImage{true, BinaryPos, imageCrc};
+      StoreRooms.Keep(Store, StorePos);
+      KeepWrittenStoreFacts();
+      ImageRooms.Keep(BinaryBuffer, BinaryPos);
+      MapRooms.Keep(MapBuffer, MapPos);
+      KeepMapRanges();
+      NamedFileIdentity(storeName, &LastWritten.storeFile);
+      NamedFileIdentity(binName, &LastWritten.imageFile);
+      NamedFileIdentity(mapName, &LastWritten.mapFile);
     }
   }
   return FinishBuild();
@@ -589,6 +678,7 @@ int BuildProject() {
 
 void ResetAssembler() {
   ReleaseBuildBlocks();
+  ForgetWrittenStore();
   FatalErrorCount = BuildErrorCount = FileErrorCount = 0;
   ListingLevel = SymbolDumpLevel = 0;
   AlwaysTouch = false;

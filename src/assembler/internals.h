@@ -1,8 +1,10 @@
 // State and routines that the assembler's files share. Everything a build allocates lives in
-// temporary memory taken at the build's start and released together at its end.
+// temporary memory taken at the build's start and released together at its end, but for the store,
+// image and map buffers, which are kept from build to build (KeptBuffers).
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 #include "assembler/assembler.h"
 
@@ -35,6 +37,28 @@ extern uint32_t RunningImageSize;
 
 void* NewTempMemPtr(uint32_t size);
 void ReleaseBuildBlocks();
+
+// Two buffers of one size that outlive the builds: a build fills one while the other may hold the
+// bytes the last build wrote to its file, so that the next build can take them from memory instead of
+// reading the file back (when the file is still the one written). Memory is taken when first asked for.
+class KeptBuffers {
+ public:
+  explicit KeptBuffers(uint32_t size) : size_(size) {}
+  // The buffer that does not hold the kept bytes; nil when it cannot be had.
+  uint8_t* Fresh();
+  // The buffer now holds, in its first length bytes, what is on disk.
+  void Keep(const uint8_t* buffer, uint32_t length);
+  void Forget() { kept_ = -1; }
+  const uint8_t* kept() const { return kept_ < 0 ? nullptr : room_[kept_].get(); }
+  uint32_t keptLength() const { return kept_ < 0 ? 0 : length_; }
+
+ private:
+  uint32_t size_;
+  std::unique_ptr<uint8_t[]> room_[2];
+  int kept_ = -1;
+  uint32_t length_ = 0;
+};
+extern KeptBuffers StoreRooms, ImageRooms, MapRooms;
 void ReportAssemblyError(const char* message);
 void ReportFatalAssemblyError(const char* message);
 void SetPendingSymbol(const unsigned char* name);
@@ -165,6 +189,19 @@ FileRecord* FindOldFileRecord(const uint8_t* oldStore, uint32_t oldLength, const
 // body) is caught too. AppendStoreChecksum adds it just before the store is written.
 constexpr uint32_t kStoreChecksumSize = 8;
 void AppendStoreChecksum();
+// The CRC-32 of a followed by b, from the CRC-32s of both and b's length.
+uint32_t CombineCrc32(uint32_t first, uint32_t second, uint64_t secondLength);
+// The checksum is made from each file's CRC-32: those of the store just checksummed are kept as the
+// written store's (KeepWrittenStoreFacts, once it is on disk, with what resolving externals looked at
+// in each file) or forgotten; a file the build copies from the written store (NoteFileCopiedFromWritten)
+// at the same base and leaves as it was takes its CRC-32 from there. A copied file whose bytes the build
+// changes (a value it imports) is noted as changed.
+void KeepWrittenStoreFacts();
+void ForgetWrittenStoreFacts();
+void NoteFileCopiedFromWritten(uint32_t index, bool sameBase);
+void NoteFileChanged(uint32_t index);
+// Whether the file was copied from the written store at the same base and its bytes are still those.
+bool FileUnchangedFromWritten(uint32_t index);
 // Checks a store read back from disk, its checksum and then record by record; 0 when sound, else a
 // description. The records end kStoreChecksumSize bytes before length. When given, dependencies
 // receives the offsets of its dependency records in ascending order.
@@ -322,6 +359,9 @@ extern const uint8_t* OldImage;
 extern uint32_t OldImageLength;
 extern bool ReuseLinkedFile[kMaxFileIndex];
 extern uint32_t FilesTakenFromOldImage;  // by the last link, for the tests
+// Where the last link put each file's map lines: kept with the map once it is written, or forgotten.
+void KeepMapRanges();
+void ForgetMapRanges();
 void LinkObjectCode(uint8_t* storeStart);
 void ForgetLinkBuffers();
 

@@ -1,7 +1,9 @@
 // The object-code store: for every source file in project order a FileRecord and the file's
 // records (postfix code, symbols, macros of universal files). It is also the .prj format, so a
 // store read back from disk is checked record by record before anything walks it.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
@@ -110,8 +112,9 @@ bool NameAt(uint32_t offset, const unsigned char* name) {
 uint32_t Even(uint32_t n) { return (n + 1) & ~1u; }
 uint32_t PascalRecordSize(uint32_t fixed, const unsigned char* name) { return Even(fixed + 1 + name[0]); }
 
-// Room for size more bytes and the end byte; reports a full store once.
-inline uint8_t* Reserve(uint32_t size) {
+// Room for size more bytes and the end byte, cleared unless the caller fills it whole; reports a
+// full store once.
+inline uint8_t* Reserve(uint32_t size, bool clear = true) {
   if (!Store || StoreFull) return nullptr;
   if (StorePos + size + 1 > kStoreSize) {
     StoreFull = true;
@@ -119,7 +122,8 @@ inline uint8_t* Reserve(uint32_t size) {
     return nullptr;
   }
   uint8_t* record = Store + StorePos;
-  if (size == 2 || size == 6) {  // the code records, most of the store; no call for them
+  if (!clear) {
+  } else if (size == 2 || size == 6) {  // the code records, most of the store; no call for them
     for (uint32_t i = 0; i < size; i++) record[i] = 0;
   } else {
     memset(record, 0, size);
@@ -152,6 +156,61 @@ bool SameBaseName(const unsigned char* a, const unsigned char* b) {
   return EqualString(x, y, false, true);
 }
 
+// ---- The store's checksum by parts --------------------------------------------------------------
+// The checksum is one CRC-32 over the whole store, but it is made of each file's CRC-32 and the rest:
+// a file copied from the store last written whose bytes did not change since keeps the CRC it had
+// there, so an incremental build checksums the files it assembled, not every byte again.
+struct PartCrc {
+  uint32_t crc = 0, length = 0;
+  bool known = false;
+};
+PartCrc WrittenFileCrc[kMaxFileIndex];  // of the store last written (kept while the build driver keeps it)
+PartCrc MadeFileCrc[kMaxFileIndex];     // of the store being checksummed
+PartCrc CopiedFileCrc[kMaxFileIndex];   // of the store being built: files copied unchanged so far
+bool CopiedFromWritten[kMaxFileIndex];  // files of the store being built copied from the written store
+
+// The symbols of each file that resolving externals has to look at (those imported, and those of the
+// file's scope that are undefined or global), as offsets from the file's record in chain order. A file
+// copied from the written store is looked at through its list there instead of its whole chain: the
+// records are the same, and resolving changes only symbols of the list.
+struct LookedAtSymbols {
+  std::vector<uint32_t> offsets;  // file after file
+  uint32_t start[kMaxFileIndex], count[kMaxFileIndex];
+  bool known[kMaxFileIndex];
+  void Clear() {
+    offsets.clear();
+    std::fill(std::begin(known), std::end(known), false);
+  }
+};
+LookedAtSymbols WrittenLookedAt, MadeLookedAt;
+
+constexpr uint32_t kCrcPolynomial = 0xEDB88320u;  // bit-reflected: x^0 is the top bit
+
+// The product of two polynomials modulo the CRC's, both bit-reflected.
+uint32_t MultiplyModP(uint32_t a, uint32_t b) {
+  uint32_t product = 0;
+  for (uint32_t m = 1u << 31; m; m >>= 1) {
+    if (a & m) product ^= b;
+    b = b & 1 ? (b >> 1) ^ kCrcPolynomial : b >> 1;
+  }
+  return product;
+}
+
+// x^(8 n) modulo the CRC's polynomial: what a CRC register is multiplied by when n bytes follow.
+uint32_t PowerForBytes(uint64_t n) {
+  static const struct Powers {
+    uint32_t of[64];  // x^(8 * 2^k)
+    Powers() {
+      of[0] = 1u << 23;  // x^8
+      for (int k = 1; k < 64; k++) of[k] = MultiplyModP(of[k - 1], of[k - 1]);
+    }
+  } powers;
+  uint32_t p = 1u << 31;  // x^0
+  for (int k = 0; n; n >>= 1, k++)
+    if (n & 1) p = MultiplyModP(powers.of[k], p);
+  return p;
+}
+
 FileRecord* FileAt(uint32_t offset) { return reinterpret_cast<FileRecord*>(Store + offset); }
 SymbolRecord* SymbolAt(FileRecord* file, uint32_t offset) {
   return reinterpret_cast<SymbolRecord*>(reinterpret_cast<uint8_t*>(file) + offset);
@@ -161,7 +220,7 @@ SymbolRecord* SymbolAt(FileRecord* file, uint32_t offset) {
 
 void InitializeObjectCode() {
   if (!Store) {
-    Store = static_cast<uint8_t*>(NewTempMemPtr(kStoreSize));
+    Store = StoreRooms.Fresh();
     if (!Store) {
       ReportFatalAssemblyError("InitializeObjectCode memory allocation failed (objectcode)");
       return;
@@ -171,6 +230,8 @@ void InitializeObjectCode() {
   CurrentFileOffset = 0;
   StoreFull = false;
   Store[0] = 0;
+  for (PartCrc& part : CopiedFileCrc) part.known = false;
+  std::fill(std::begin(CopiedFromWritten), std::end(CopiedFromWritten), false);
 }
 
 void BeginProjectHeader(uint16_t fileCount) {
@@ -225,7 +286,7 @@ void EndFileRecord() {
 
 void CopyFileRecords(const FileRecord* old) {
   uint32_t offset = StorePos;
-  uint8_t* r = Reserve(old->length);
+  uint8_t* r = Reserve(old->length, false);
   if (!r) return;
   memcpy(r, old, old->length);
   FileRecord* file = reinterpret_cast<FileRecord*>(r);
@@ -291,13 +352,65 @@ uint32_t SkipPlainRecords(const uint8_t* s, uint32_t r, uint32_t end) {
   return r;
 }
 
+uint32_t CombineCrc32(uint32_t first, uint32_t second, uint64_t secondLength) {
+  return MultiplyModP(PowerForBytes(secondLength), first) ^ second;
+}
+
 void AppendStoreChecksum() {
   const uint32_t covered = StorePos;
+  if (!Store || covered < sizeof(ProjectHeaderRecord)) {
+    if (uint8_t* r = Reserve(kStoreChecksumSize)) {
+      r[0] = kChecksumRecord;
+      Put32(r + 4, textkit::Crc32(Store, covered));
+      Store[StorePos] = 0;
+    }
+    return;
+  }
+  // The header, each file (its CRC kept when it was copied unchanged), then the rest as it comes.
+  for (PartCrc& part : MadeFileCrc) part.known = false;
+  uint32_t crc = textkit::Crc32(Store, sizeof(ProjectHeaderRecord));
+  uint32_t pos = sizeof(ProjectHeaderRecord);
+  while (pos < covered && Store[pos] == kFileRecord) {
+    const FileRecord* file = FileAt(pos);
+    const uint32_t length = file->length;
+    if (length == 0 || length > covered - pos) break;
+    const uint32_t index = file->fileIndex;
+    const PartCrc* copied = index < kMaxFileIndex ? &CopiedFileCrc[index] : nullptr;
+    const uint32_t part = copied && copied->known && copied->length == length ? copied->crc
+                                                                              : textkit::Crc32(Store + pos, length);
+    if (index < kMaxFileIndex) MadeFileCrc[index] = PartCrc{part, length, true};
+    crc = CombineCrc32(crc, part, length);
+    pos += length;
+  }
+  crc = textkit::Crc32(Store + pos, covered - pos, crc);
   if (uint8_t* r = Reserve(kStoreChecksumSize)) {
     r[0] = kChecksumRecord;
-    Put32(r + 4, textkit::Crc32(Store, covered));
+    Put32(r + 4, crc);
     Store[StorePos] = 0;
   }
+}
+
+void KeepWrittenStoreFacts() {
+  std::copy(std::begin(MadeFileCrc), std::end(MadeFileCrc), WrittenFileCrc);
+  std::swap(WrittenLookedAt, MadeLookedAt);
+  MadeLookedAt.Clear();
+}
+
+void ForgetWrittenStoreFacts() {
+  for (PartCrc& part : WrittenFileCrc) part.known = false;
+  WrittenLookedAt.Clear();
+}
+
+void NoteFileCopiedFromWritten(uint32_t index, bool sameBase) {
+  if (index >= kMaxFileIndex) return;
+  CopiedFromWritten[index] = true;
+  if (sameBase) CopiedFileCrc[index] = WrittenFileCrc[index];
+}
+
+bool FileUnchangedFromWritten(uint32_t index) { return index < kMaxFileIndex && CopiedFileCrc[index].known; }
+
+void NoteFileChanged(uint32_t index) {
+  if (index < kMaxFileIndex) CopiedFileCrc[index].known = false;
 }
 
 void AppendImageRecord(uint32_t length, uint32_t crc) {
@@ -605,13 +718,31 @@ void ResolveExternals() {
   };
   static std::vector<Wanted> wanted;  // kept, so that its room is reused from build to build
   wanted.clear();
+  // The symbols whose value this may change, as they were, so that a file whose bytes change is known.
+  struct Before {
+    SymbolRecord* symbol;
+    FileRecord* file;
+    uint8_t flags;
+    uint16_t fileIndex;
+    uint32_t value;
+  };
+  static std::vector<Before> before;
+  before.clear();
   // One walk over every symbol (the chains are scattered through the store, so each walk costs a
   // cache miss per symbol): it collects the global definitions, in store order, and the symbols
   // that want a value from another file. Values taken from other files are taken again, so that a
   // file copied from the last build never keeps the value of a definition that has since moved or gone.
+  MadeLookedAt.Clear();
   eachFile([&](FileRecord* file) {
-    eachSymbol(file, [&](SymbolRecord* s) {
-      if (s->flags & kImported) s->flags = 0, s->value = 0, s->fileIndex = 0;
+    const uint32_t index = file->fileIndex;
+    const bool listed = index < kMaxFileIndex && CopiedFromWritten[index] && WrittenLookedAt.known[index];
+    const uint32_t start = uint32_t(MadeLookedAt.offsets.size());
+    auto visit = [&](SymbolRecord* s) {
+      const bool imported = s->flags & kImported;
+      if (imported || (s->scope == 0 && (!(s->flags & kDefined) || (s->flags & kGlobal))))
+        MadeLookedAt.offsets.push_back(uint32_t(reinterpret_cast<uint8_t*>(s) - reinterpret_cast<uint8_t*>(file)));
+      if (imported || !(s->flags & kDefined)) before.push_back(Before{s, file, s->flags, s->fileIndex, s->value});
+      if (imported) s->flags = 0, s->value = 0, s->fileIndex = 0;
       if (s->scope != 0) return;
       if (!(s->flags & kDefined)) {
         wanted.push_back(Wanted{s, file});
@@ -630,7 +761,19 @@ void ResolveExternals() {
       LogEnd();
       BuildErrorCount++;
       it->second = Offer{s, file};  // the last definition in store order wins
-    });
+    };
+    if (listed) {
+      for (uint32_t i = 0; i < WrittenLookedAt.count[index]; i++)
+        visit(SymbolAt(file, WrittenLookedAt.offsets[WrittenLookedAt.start[index] + i]));
+    } else {
+      eachSymbol(file, visit);
+    }
+    if (index < kMaxFileIndex) {
+      MadeLookedAt.start[index] = start;
+      MadeLookedAt.count[index] = uint32_t(MadeLookedAt.offsets.size()) - start;
+      MadeLookedAt.known[index] = true;
+    }
+    if (file->flags & kAssembledNow) NoteFileChanged(file->fileIndex);
     file->flags &= uint8_t(~kAssembledNow);
   });
   for (const Wanted& w : wanted) {
@@ -640,6 +783,9 @@ void ResolveExternals() {
     w.symbol->fileIndex = it->second.symbol->fileIndex;
     w.symbol->flags = uint8_t((it->second.symbol->flags & kRelocatable) | kImported);
   }
+  for (const Before& b : before)
+    if (b.symbol->flags != b.flags || b.symbol->fileIndex != b.fileIndex || b.symbol->value != b.value)
+      NoteFileChanged(b.file->fileIndex);
 }
 
 void DumpFileSymbols() {

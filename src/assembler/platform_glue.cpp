@@ -1,10 +1,10 @@
 // The assembler's only contact with the Toolbox stand-in: files of the default folder, clocks,
 // the stop alert and temporary memory.
 #include "assembler/platform_glue.h"
+#include <sys/stat.h>
 #include <cstring>
 #include "macshim/dialogs/Dialogs.h"
 #include "macshim/files/Files.h"
-#include "macshim/memory/Arena.h"
 #include "macshim/memory/Memory.h"
 #include "macshim/osutils/OSUtils.h"
 #include "win/event_wait.h"
@@ -12,11 +12,6 @@
 namespace assembler {
 
 namespace {
-
-bool MakeSpec(const unsigned char* name, FSSpec* spec) {
-  OSErr err = FSMakeFSSpec(0, 0, name, spec);
-  return err == noErr || err == fnfErr;
-}
 
 void Suffixed(const unsigned char* name, const char* suffix, unsigned char* out) {
   int n = name[0];
@@ -27,15 +22,28 @@ void Suffixed(const unsigned char* name, const char* suffix, unsigned char* out)
   out[0] = (unsigned char)(n + extra);
 }
 
+// A file of the default folder (directory 0 of volume 0), made without a lookup: every call that
+// takes it looks the name up itself, so a build's outputs cost no lookups beyond those.
+FSSpec DefaultFolderSpec(const unsigned char* name) {
+  FSSpec spec{};
+  memcpy(spec.name, name, name[0] + 1);
+  return spec;
+}
+
 bool WriteNewFile(const unsigned char* name, uint32_t creator, uint32_t type, const void* data, uint32_t size) {
-  FSSpec spec;
-  if (!MakeSpec(name, &spec)) return false;
-  FSpDelete(&spec);
-  if (FSpCreate(&spec, creator, type, smSystemScript) != noErr) return false;
+  FSSpec spec = DefaultFolderSpec(name);
+  OSErr created = FSpCreate(&spec, creator, type, smSystemScript);
+  if (created == dupFNErr) {  // one left by a build that stopped
+    FSpDelete(&spec);
+    created = FSpCreate(&spec, creator, type, smSystemScript);
+  }
+  if (created != noErr) return false;
   SInt16 ref;
   if (FSpOpenDF(&spec, fsRdWrPerm, &ref) != noErr) return false;
+  // The file is new (FSpCreate makes none over an old one), so it is empty: setting its length to 0
+  // would only make the file system write it back at the close.
   SInt32 count = SInt32(size);
-  bool ok = SetEOF(ref, 0) == noErr && FSWrite(ref, &count, data) == noErr && count == SInt32(size);
+  bool ok = FSWrite(ref, &count, data) == noErr && count == SInt32(size);
   ok = FSClose(ref) == noErr && ok;
   if (!ok) FSpDelete(&spec);
   return ok;
@@ -64,16 +72,47 @@ bool ReadOpenedFile(OpenedFile* file, void* destination) {
 
 void CloseOpenedFile(OpenedFile* file) { FSClose(file->refNum); }
 
+namespace {
+
+// The Linux path and status of a file of the default folder. The File Manager's lookup takes a name
+// as it is when a file has exactly that name, and only then searches for it in another case: a plain
+// name (printable ASCII, no separators), whose disk name is itself, is tried that way first, for one
+// system call in place of the lookup's and ours.
+bool StatNamedFile(const unsigned char* name, std::string* path, struct stat* st) {
+  bool plain = name[0] > 0 && !(name[0] == 1 && name[1] == '.') && !(name[0] == 2 && name[1] == '.' && name[2] == '.');
+  for (int i = 1; plain && i <= name[0]; i++) plain = name[i] >= 0x20 && name[i] < 0x7F && name[i] != ':' && name[i] != '/';
+  FSSpec spec{};  // directory 0 of volume 0 is the default folder; no name, the folder itself
+  if (plain && macshim::FSSpecToPath(&spec, path) == noErr) {
+    if (path->empty() || path->back() != '/') path->push_back('/');
+    path->append(reinterpret_cast<const char*>(name + 1), name[0]);
+    if (stat(path->c_str(), st) == 0) return true;
+  }
+  memcpy(spec.name, name, name[0] + 1);
+  return macshim::FSSpecToPath(&spec, path) == noErr && stat(path->c_str(), st) == 0;
+}
+
+}  // namespace
+
+bool NamedFileIdentity(const unsigned char* name, FileIdentity* identity) {
+  *identity = FileIdentity{};
+  struct stat st;
+  if (!StatNamedFile(name, &identity->path, &st) || !S_ISREG(st.st_mode)) return false;
+  identity->device = uint64_t(st.st_dev);
+  identity->inode = uint64_t(st.st_ino);
+  identity->size = uint64_t(st.st_size);
+  identity->modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  identity->changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  identity->known = true;
+  return true;
+}
+
 bool FileModificationDate(const unsigned char* name, uint32_t* date) {
-  // The parameter block's name field is a guest pointer: the record and the name live in the arena.
-  macshim::ArenaBox<FSSpec> spec;
-  if (FSMakeFSSpec(0, 0, name, spec.get()) != noErr) return false;
-  macshim::ArenaBox<HParamBlockRec> pb;
-  pb->fileParam.ioNamePtr = spec->name;
-  pb->fileParam.ioVRefNum = spec->vRefNum;
-  pb->fileParam.ioDirID = spec->parID;
-  if (PBHGetFInfoSync(pb.get()) != noErr) return false;
-  *date = pb->fileParam.ioFlMdDat;
+  // The date the File Manager gives (its ioFlMdDat: the file's modification time in Toolbox seconds),
+  // without the Finder information it would read with it: a build asks this of every file.
+  std::string path;
+  struct stat st;
+  if (!StatNamedFile(name, &path, &st) || S_ISDIR(st.st_mode)) return false;
+  *date = macshim::UnixToMacSeconds(st.st_mtime);
   return true;
 }
 
@@ -81,13 +120,13 @@ namespace {
 
 // Renames a file of the default folder; false when it cannot (or when there is none).
 bool RenameNamedFile(const unsigned char* from, const unsigned char* to) {
-  FSSpec spec;
-  return MakeSpec(from, &spec) && FSpRename(&spec, to) == noErr;
+  const FSSpec spec = DefaultFolderSpec(from);
+  return FSpRename(&spec, to) == noErr;
 }
 
 void DeleteNamedFile(const unsigned char* name) {
-  FSSpec spec;
-  if (MakeSpec(name, &spec)) FSpDelete(&spec);
+  const FSSpec spec = DefaultFolderSpec(name);
+  FSpDelete(&spec);
 }
 
 // The new versions are in place when this returns true; on false every file is as it was.
@@ -98,8 +137,11 @@ bool MoveNewFilesIntoPlace(const NamedOutput* files, int count) {
   for (; placed < count; ++placed) {
     Suffixed(files[placed].name, "~new", fresh);
     Suffixed(files[placed].name, "~old", old);
-    DeleteNamedFile(old);
     hadOld[placed] = RenameNamedFile(files[placed].name, old);
+    if (!hadOld[placed]) {  // there is none yet, or one left by a build that stopped is in the way
+      DeleteNamedFile(old);
+      hadOld[placed] = RenameNamedFile(files[placed].name, old);
+    }
     if (!RenameNamedFile(fresh, files[placed].name)) break;
   }
   const bool ok = placed == count;

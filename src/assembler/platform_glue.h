@@ -2,6 +2,7 @@
 // assembler deals in plain names, sizes and buffers.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace assembler {
 
@@ -18,6 +19,18 @@ void CloseOpenedFile(OpenedFile* file);
 char* ReadWholeNamedFile(const unsigned char* name, uint32_t* size);
 // Whether the named file holds exactly these bytes (false when it cannot be read).
 bool NamedFileHolds(const unsigned char* name, const void* data, uint32_t size);
+// What tells one state of a file from another without reading it: where it is, which file it is, its
+// size and its modification and change times to the nanosecond (a file changed after its times were
+// looked at gets later ones).
+struct FileIdentity {
+  bool known = false;
+  std::string path;
+  uint64_t device = 0, inode = 0, size = 0;
+  int64_t modified = 0, changed = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of a file of the default folder; false (and an unknown identity) when it cannot be had.
+bool NamedFileIdentity(const unsigned char* name, FileIdentity* identity);
 // The file's modification date in seconds since 1904; false when the file cannot be found.
 bool FileModificationDate(const unsigned char* name, uint32_t* date);
 // Writes data under a new name and then moves it into place, so a failed write leaves the old

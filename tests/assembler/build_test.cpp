@@ -20,6 +20,7 @@
 #include "macshim/files/Files.h"
 #include "macshim/osutils/OSUtils.h"
 #include "support/temporary_folder.h"
+#include "textkit/crc32.h"
 #include "win/event_wait.h"
 
 namespace fs = std::filesystem;
@@ -206,6 +207,14 @@ TEST_F(Build, IncrementalLinksEqualFullLinks) {
     auto incremental = Run();
     EXPECT_EQ(Count(incremental, "Assembling"), 1) << Joined(incremental);
     EXPECT_EQ(assembler::FilesTakenFromOldImage, step.taken);
+    // The checksum, made from the CRC-32s the copied files had where they did not change, is the
+    // CRC-32 of every byte before it.
+    const std::string store = Read("demo.prj");
+    ASSERT_GT(store.size(), assembler::kStoreChecksumSize);
+    const size_t covered = store.size() - assembler::kStoreChecksumSize;
+    uint32_t stored = 0;
+    memcpy(&stored, store.data() + covered + 4, 4);
+    EXPECT_EQ(stored, textkit::Crc32(store.data(), covered));
     std::string image = Read("demo.bin"), map = Read("demo.map");
     Age("A.mac", 100);
     fs::remove(folder_ / "demo.prj");
@@ -222,6 +231,47 @@ TEST_F(Build, IncrementalLinksEqualFullLinks) {
   Run();
   EXPECT_EQ(assembler::FilesTakenFromOldImage, 0u);
   EXPECT_NE(Read("demo.bin"), image);
+}
+
+// The store's checksum is put together from its parts' CRC-32s.
+TEST(StoreChecksum, PartsCombineIntoTheWholeCrc) {
+  std::string bytes(70000, '\0');
+  uint32_t x = 12345;
+  for (char& c : bytes) c = char((x = x * 1103515245u + 12345u) >> 24);
+  for (size_t split : {size_t(0), size_t(1), size_t(7), size_t(64), size_t(4099), size_t(69999), bytes.size()}) {
+    SCOPED_TRACE(split);
+    const uint32_t first = textkit::Crc32(bytes.data(), split);
+    const uint32_t second = textkit::Crc32(bytes.data() + split, bytes.size() - split);
+    EXPECT_EQ(assembler::CombineCrc32(first, second, bytes.size() - split), textkit::Crc32(bytes.data(), bytes.size()));
+  }
+}
+
+// A source named in another case than on disk is found, and so is its date: unchanged, it is not
+// assembled again.
+TEST_F(Build, ASourceNamedInAnotherCaseKeepsItsDate) {
+  Project("one\n");
+  Write("ONE.MAC", "WORD 1\n");
+  ASSERT_EQ(Count(Run(), "Assembling one.mac"), 1);
+  auto again = Run();
+  EXPECT_EQ(Count(again, "Assembling"), 0) << Joined(again);
+  Touch("ONE.MAC");
+  EXPECT_EQ(Count(Run(), "Assembling one.mac"), 1);
+}
+
+// A copy that stays at its base and keeps its records still links again when a file it takes an address
+// from has moved.
+TEST_F(Build, ACopyLinkingToAFileThatMovedIsLinkedAgain) {
+  Project("X\nZ\nY\n");
+  Write("X.mac", "LWORD G\n");
+  Write("Z.mac", "WORD 1\n");
+  Write("Y.mac", "G:: WORD 3\n");
+  Run();
+  Run();  // the store is now the one kept in memory
+  Write("Z.mac", "WORD 1\nWORD 2\n", -10);  // Y moves two bytes on; X stays
+  auto log = Run();
+  EXPECT_EQ(Count(log, "Assembling"), 1) << Joined(log);
+  EXPECT_EQ(assembler::FilesTakenFromOldImage, 0u);
+  EXPECT_EQ(Read("demo.bin"), std::string("\x08\x00\x00\x00\x01\x00\x02\x00\x03\x00", 10));
 }
 
 // Outputs that would be written with the bytes they hold stay as they are; any that differ are
@@ -344,6 +394,21 @@ TEST_F(Build, FailedBuildsLeaveTheLastOutputsAlone) {
   EXPECT_EQ(Count(undefined, "Undefined symbol: UNDEFINED"), 1) << Joined(undefined);
   EXPECT_EQ(Count(undefined, "Build failed: 1 error; no file written."), 1);
   EXPECT_EQ(Read("demo.bin"), bin);
+}
+
+// A build that stopped while replacing its outputs may leave their new and old versions behind: the
+// next build writes and replaces over them and leaves none.
+TEST_F(Build, TemporaryOutputsLeftByAStoppedBuildGiveWay) {
+  Project("A\n");
+  Write("A.mac", "WORD 1\n");
+  Run();
+  for (const char* left : {"demo.prj~new", "demo.prj~old", "demo.bin~old", "demo.map~new"}) Write(left, "left");
+  Write("A.mac", "WORD 2\n", -10);
+  auto log = Run();
+  EXPECT_EQ(Count(log, "Finished."), 1) << Joined(log);
+  EXPECT_EQ(Read("demo.bin"), std::string("\x02\x00", 2));
+  for (const char* left : {"demo.prj~new", "demo.prj~old", "demo.bin~old", "demo.map~new"})
+    EXPECT_FALSE(fs::exists(folder_ / left)) << left;
 }
 
 // A NUL byte inside a source is an error at its line, and the lines after it are still read.
