@@ -355,9 +355,10 @@ void sxAdjustStyleUse(StylerDocument* doc, const StyleInfo* style, int32_t delta
   const int32_t n = GetMemorySize(styles);
   const int32_t v = style->small_caps_index;
   if (v <= 0 || v >= n) return;
-  StyleInfo* variant = static_cast<StyleInfo*>(UseMemory(styles)) + v;
-  variant->use_count = std::max(0, variant->use_count + delta);
-  UnuseMemory(styles);
+  // Reached in place (no use taken: nothing here moves the block), the lowering noted for the watch.
+  StyleInfo& variant = reinterpret_cast<StyleInfo*>(*styles + kMemoryHeaderSize)[v];
+  variant.use_count = std::max(0, variant.use_count + delta);
+  if (variant.use_count == 0 && delta < 0) sxNoteUseLowered(styles, v);
 }
 
 // ---- changing ----

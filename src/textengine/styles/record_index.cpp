@@ -35,6 +35,23 @@ TableIndex* Find(MemoryRef table) {
   return nullptr;
 }
 
+// The records of a table read where they lie, without taking a use: nothing here allocates, so the block
+// cannot move, and the table's access counter (which the unused-record watch reads) is left alone. A
+// block out in the spill file is brought back through a use.
+struct InPlace {
+  explicit InPlace(MemoryRef t) : table(t), used((HeaderOf(t)->mem_flags & kMemOut) != 0) {
+    records = used ? static_cast<const uint8_t*>(UseMemory(t)) : reinterpret_cast<const uint8_t*>(*t + kMemoryHeaderSize);
+  }
+  ~InPlace() {
+    if (used) UnuseMemory(table);
+  }
+  InPlace(const InPlace&) = delete;
+  InPlace& operator=(const InPlace&) = delete;
+  MemoryRef table;
+  bool used;
+  const uint8_t* records;
+};
+
 void Clear(TableIndex& index) {
   index.count = 0;
   index.hashes.clear();
@@ -138,7 +155,8 @@ uint64_t sxHashRecordBytes(const void* data, int32_t n) {
 int32_t sxFindEqualRecord(MemoryRef table, const void* record, int32_t record_size, int32_t compare_bytes) {
   const int32_t n = GetMemorySize(table);
   if (n <= 0) return -1;
-  const uint8_t* records = static_cast<const uint8_t*>(UseMemory(table));
+  InPlace in_place(table);
+  const uint8_t* records = in_place.records;
   const uint64_t h = sxHashRecordBytes(record, compare_bytes);
   int32_t found = -1;
   for (int pass = 0; pass < 2 && found < 0; pass++) {
@@ -156,13 +174,13 @@ int32_t sxFindEqualRecord(MemoryRef table, const void* record, int32_t record_si
     }
     if (!stale) break;
   }
-  UnuseMemory(table);
   return found;
 }
 
 void sxForgetRecordIndex(MemoryRef table) {
   auto& all = Indexes();
   all.erase(std::remove_if(all.begin(), all.end(), [&](const TableIndex& e) { return e.table == table; }), all.end());
+  sxForgetUnusedWatch(table);
 }
 
 void sxRecordIndexPurged(MemoryRef table, const char* purged, int32_t count) {
@@ -183,8 +201,82 @@ void sxRecordIndexPurged(MemoryRef table, const char* purged, int32_t count) {
   index->count = n;
   std::fill(index->slots.begin(), index->slots.end(), -1);
   for (int32_t i = 0; i < n; i++) Place(*index, i);
-  KeepEnds(*index, static_cast<const uint8_t*>(UseMemory(table)), n);
-  UnuseMemory(table);
+  KeepEnds(*index, InPlace(table).records, n);
+}
+
+namespace {
+
+// The watch of one table (see sxWatchUnused).
+struct UnusedWatch {
+  MemoryRef table = nullptr;
+  int32_t memory_id = 0, count = 0, access = 0;
+  int32_t spared = -1;
+  std::vector<int32_t> lowered;  // records whose count was lowered to 0 since the watch began
+};
+
+// Records noted past this many end the watch: a look over them all costs no more.
+constexpr size_t kWatchedLowered = 64;
+
+std::vector<UnusedWatch>& Watches() {
+  static std::vector<UnusedWatch> watches;
+  return watches;
+}
+
+UnusedWatch* WatchOf(MemoryRef table) {
+  static size_t last = 0;  // most calls ask about the table asked about before
+  auto& all = Watches();
+  if (last < all.size() && all[last].table == table) return &all[last];
+  for (size_t i = 0; i < all.size(); i++)
+    if (all[i].table == table) {
+      last = i;
+      return &all[i];
+    }
+  return nullptr;
+}
+
+bool Holds(const UnusedWatch& w) {
+  const MemoryHeader* hd = HeaderOf(w.table);
+  return hd->num_recs == w.count && hd->memory_id == w.memory_id && hd->access_counter == w.access;
+}
+
+}  // namespace
+
+void sxWatchUnused(MemoryRef table, int32_t spared) {
+  UnusedWatch* w = WatchOf(table);
+  if (!w) {
+    auto& all = Watches();
+    if (all.size() >= kIndexedTables) all.erase(all.begin());
+    all.emplace_back();
+    w = &all.back();
+    w->table = table;
+  }
+  const MemoryHeader* hd = HeaderOf(table);
+  w->memory_id = hd->memory_id;
+  w->count = hd->num_recs;
+  w->access = hd->access_counter;
+  w->spared = spared;
+  w->lowered.clear();
+}
+
+bool sxUnusedCandidates(MemoryRef table, std::vector<int32_t>* out) {
+  out->clear();
+  UnusedWatch* w = WatchOf(table);
+  if (!w || !Holds(*w)) return false;
+  *out = w->lowered;
+  if (w->spared >= 0) out->push_back(w->spared);
+  return true;
+}
+
+void sxNoteUseLowered(MemoryRef table, int32_t index) {
+  UnusedWatch* w = WatchOf(table);
+  if (!w) return;
+  if (w->lowered.size() < kWatchedLowered) w->lowered.push_back(index);
+  else sxForgetUnusedWatch(table);
+}
+
+void sxForgetUnusedWatch(MemoryRef table) {
+  auto& all = Watches();
+  all.erase(std::remove_if(all.begin(), all.end(), [&](const UnusedWatch& e) { return e.table == table; }), all.end());
 }
 
 }  // namespace textengine

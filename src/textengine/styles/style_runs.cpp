@@ -35,14 +35,16 @@ void AddUse(StylerDocument* doc, bool styles, uint16_t index, int32_t delta) {
   if (n == 0) return;
   const int32_t i = index < n ? index : n - 1;
   char* base = *table + kMemoryHeaderSize;
+  int32_t uses;
   if (styles) {
     StyleInfo& style = reinterpret_cast<StyleInfo*>(base)[i];
-    style.use_count = std::max(0, style.use_count + delta);
+    style.use_count = uses = std::max(0, style.use_count + delta);
     sxAdjustStyleUse(doc, &style, delta);
   } else {
     ParInfo& par = reinterpret_cast<ParInfo*>(base)[i];
-    par.use_count = std::max(0, par.use_count + delta);
+    par.use_count = uses = std::max(0, par.use_count + delta);
   }
+  if (uses == 0 && delta < 0) sxNoteUseLowered(table, i);
 }
 void MoveUse(StylerDocument* doc, bool styles, uint16_t from, uint16_t to) {
   if (from == to) return;
@@ -101,17 +103,20 @@ int32_t RenumberFew(StyleRun* r, int32_t count, const std::vector<int32_t>& purg
 }
 
 // Removes the records marked in purge (dispose procs first, reason 10), renumbering the run indexes,
-// the small-caps indexes and the insertion style above each; the records' count after it.
+// the small-caps indexes and the insertion style above each. True when the dispose procs left the
+// table alone (took no use of it).
 template <class Record, class Dispose>
-void PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vector<char>& purge, Dispose dispose,
+bool PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vector<char>& purge, Dispose dispose,
                   bool styles) {
   const int32_t n = GetMemorySize(table);
   int32_t purged = 0;
   for (char p : purge) purged += p;
-  if (purged == 0) return;
+  if (purged == 0) return true;
   Record* records = static_cast<Record*>(UseMemory(table));
+  const int32_t access = HeaderOf(table)->access_counter;
   for (int32_t i = 0; i < n; i++)
     if (purge[i]) dispose(&records[i]);
+  const bool left_alone = HeaderOf(table)->access_counter == access;
   // below[i]: purged records before i; an index is lowered by the purged records under it.
   std::vector<int32_t> below(size_t(n) + 1, 0);
   for (int32_t i = 0; i < n; i++) below[i + 1] = below[i] + purge[i];
@@ -143,6 +148,7 @@ void PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vec
   UnuseMemory(runs);
   if (styles && doc->insert_style > 0) doc->insert_style = int16_t(renumber(doc->insert_style));
   sxRecordIndexPurged(table, purge.data(), n);
+  return left_alone;
 }
 
 void PurgeUnused(StylerDocument* doc, bool styles) {
@@ -158,27 +164,59 @@ void PurgeUnused(StylerDocument* doc, bool styles) {
                                 : reinterpret_cast<const ParInfo*>(base)[i].use_count;
     return uses == 0 && !(styles && i == doc->insert_style);
   };
-  // Most changes leave every record in use: one look over the counts finds that without allocating.
-  int32_t first = 0;
-  while (first < n && !unused(first)) first++;
-  if (first >= n) return;
-  std::vector<char> purge(size_t(n), 0);
-  int32_t left = n;
-  for (int32_t i = first; i < n; i++) {
-    if (unused(i) && left > 1) {
-      purge[i] = 1;
-      left--;
+  const int32_t spared = styles ? doc->insert_style : -1;
+  std::vector<char> purge;
+  bool all_purged = true;  // no unused record is left
+  // While the table is watched, only the records lowered to no use since the last look can be unused.
+  static std::vector<int32_t> candidates;
+  bool watched = sxUnusedCandidates(table, &candidates);
+  if (watched) {
+    int32_t purged = 0;
+    for (int32_t i : candidates) {
+      if (i < 0 || i >= n || !unused(i)) continue;
+      if (purge.empty()) purge.assign(size_t(n), 0);
+      purged += !purge[size_t(i)];
+      purge[size_t(i)] = 1;
+    }
+    if (purged >= n) {  // every record unused: the look over them all keeps the last
+      watched = false;
+      purge.clear();
     }
   }
+  if (!watched) {
+    // Most changes leave every record in use: one look over the counts finds that without allocating.
+    int32_t first = 0;
+    while (first < n && !unused(first)) first++;
+    if (first < n) {
+      purge.assign(size_t(n), 0);
+      int32_t left = n;
+      for (int32_t i = first; i < n; i++) {
+        if (!unused(i)) continue;
+        if (left > 1) {
+          purge[size_t(i)] = 1;
+          left--;
+        } else {
+          all_purged = false;
+        }
+      }
+    }
+  }
+  if (purge.empty()) {
+    sxWatchUnused(table, spared);
+    return;
+  }
+  bool left_alone;
   if (styles) {
-    PurgeRecords<StyleInfo>(doc, table, runs, purge, [&](StyleInfo* s) {
+    left_alone = PurgeRecords<StyleInfo>(doc, table, runs, purge, [&](StyleInfo* s) {
       StyleProc<kStyleDisposeProc>(s)(doc, doc->globals.get(), kReasonPurge, table, s);
     }, true);
   } else {
-    PurgeRecords<ParInfo>(doc, table, runs, purge, [&](ParInfo* p) {
+    left_alone = PurgeRecords<ParInfo>(doc, table, runs, purge, [&](ParInfo* p) {
       ParProc<kParDisposeProc>(p)(doc, kReasonPurge, table, p);
     }, false);
   }
+  if (left_alone && all_purged) sxWatchUnused(table, styles ? doc->insert_style : -1);
+  else sxForgetUnusedWatch(table);
 }
 
 void FinishTable(StylerDocument* doc, MemoryRef runs, bool styles);
