@@ -1,6 +1,6 @@
 #include "textengine/styles/style_runs.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -71,8 +71,43 @@ void InsertRun(StylerDocument* doc, MemoryRef runs, bool styles, int32_t i, int3
   AddUse(doc, styles, index, +1);
 }
 
-// A purge of this many records or fewer renumbers the runs eight at a time.
+// A purge of this many records or fewer renumbers the runs eight (or 32) at a time.
 constexpr size_t kFewPurged = 8;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool CanRenumberWide() {
+  static const bool can = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return can;
+}
+
+// RenumberFew's step for processors with 64-byte vectors of 16-bit words: 32 runs (192 bytes, three
+// vectors with an index in every third word) a step; the count done, a multiple of 32, is returned.
+__attribute__((target("avx512f,avx512bw"))) int32_t RenumberWide(StyleRun* r, int32_t count,
+                                                                   const std::vector<int32_t>& purged_at, int32_t left) {
+  static_assert(sizeof(StyleRun) == 6 && offsetof(StyleRun, index) == 4);
+  // Word w of the step is an index when w % 3 == 2: in vector v, the words whose (32 v + w) % 3 is 2.
+  __mmask32 lanes[3] = {0, 0, 0};
+  for (uint32_t w = 0; w < 96; w++)
+    if (w % 3 == 2) lanes[w / 32] |= __mmask32(1u << (w % 32));
+  __m512i below[kFewPurged];
+  for (size_t j = 0; j < purged_at.size(); j++) below[j] = _mm512_set1_epi16(int16_t(uint16_t(purged_at[j])));
+  const __m512i cap = _mm512_set1_epi16(int16_t(uint16_t(left - 1)));
+  const __m512i one = _mm512_set1_epi16(1);
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(r);
+  const int32_t done = count & ~31;
+  for (int32_t i = 0; i < done; i += 32) {
+    for (int v = 0; v < 3; v++) {
+      uint8_t* at = bytes + size_t(i) * sizeof(StyleRun) + 64 * size_t(v);
+      const __m512i x = _mm512_loadu_si512(at);
+      __m512i lowered = x;
+      for (size_t j = 0; j < purged_at.size(); j++)
+        lowered = _mm512_mask_sub_epi16(lowered, _mm512_mask_cmpgt_epu16_mask(lanes[v], x, below[j]), lowered, one);
+      _mm512_storeu_si512(at, _mm512_mask_min_epu16(lowered, lanes[v], lowered, cap));
+    }
+  }
+  return done;
+}
+#endif
 
 // Lowers the index of runs r[0 .. done) by the purged records below it (purged_at, ascending), and to
 // at most left - 1, as PurgeRecords' renumbering does; eight runs (48 bytes, three vectors of 16-bit
@@ -143,7 +178,12 @@ bool PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vec
   StyleRun* r = static_cast<StyleRun*>(UseMemory(runs));
   const int32_t count = GetMemorySize(runs);
   int32_t done = 0;
-  if (purged_at.size() <= kFewPurged) done = RenumberFew(r, count, purged_at, left);
+  if (purged_at.size() <= kFewPurged) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (CanRenumberWide()) done = RenumberWide(r, count, purged_at, left);
+#endif
+    done += RenumberFew(r + done, count - done, purged_at, left);
+  }
   for (int32_t i = done; i < count; i++) r[i].index = uint16_t(renumber(r[i].index));
   UnuseMemory(runs);
   if (styles && doc->insert_style > 0) doc->insert_style = int16_t(renumber(doc->insert_style));
