@@ -1,6 +1,6 @@
 #include "textengine/styles/record_index.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -119,7 +119,51 @@ TableIndex& IndexOf(MemoryRef table, const uint8_t* records, int32_t n, int32_t 
 
 }  // namespace
 
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool CanHashWide() {
+  static const bool can = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return can;
+}
+
+__attribute__((target("avx512f,avx512bw"))) inline void MixWide(__m512i& acc, __m512i& block_key, __m512i step,
+                                                                 __m512i d) {
+  const __m512i dk = _mm512_xor_si512(d, block_key);
+  const __m512i product = _mm512_mul_epu32(dk, _mm512_shuffle_epi32(dk, _MM_PERM_ENUM(_MM_SHUFFLE(0, 3, 0, 1))));
+  acc = _mm512_add_epi64(acc, _mm512_add_epi64(product, _mm512_shuffle_epi32(d, _MM_PERM_ENUM(_MM_SHUFFLE(1, 0, 3, 2)))));
+  block_key = _mm512_add_epi32(block_key, step);
+}
+
+// sxHashRecordBytes on processors with 64-byte vectors: the same mixing, 64 bytes a step, the bytes after
+// the last whole step read through a mask. (Every hash of a run of the program is made one way.)
+__attribute__((target("avx512f,avx512bw"))) uint64_t HashWide(const uint8_t* p, int32_t n) {
+  __m512i acc = _mm512_set_epi64(1, 2, 3, 4, 5, 6, 7, 8);
+  const __m512i step = _mm512_set1_epi32(int32_t(0x9E3779B9));
+  __m512i block_key = _mm512_set_epi32(0x7C01812C, int32_t(0xF721AD1C), int32_t(0xDED46DE9), int32_t(0x839097DB),
+                                       0x1B873593, int32_t(0xCC9E2D51), 0x27D4EB2F, 0x165667B1, int32_t(0x85EBCA77),
+                                       int32_t(0xC2B2AE3D), 0x61C88647, 0x7FEB352D, int32_t(0x846CA68B), 0x2545F491,
+                                       int32_t(0x9E3779B1), 0x68E31DA4);
+  int32_t at = 0;
+  for (; at + 64 <= n; at += 64) MixWide(acc, block_key, step, _mm512_loadu_si512(p + at));
+  if (at < n) MixWide(acc, block_key, step, _mm512_maskz_loadu_epi8(__mmask64(~0ull >> (64 - (n - at))), p + at));
+  uint64_t lanes[8];
+  _mm512_storeu_si512(lanes, acc);
+  uint64_t h = uint64_t(n);
+  for (uint64_t l : lanes) {
+    h = (h ^ (l ^ (l >> 31))) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+#endif
+
+}  // namespace
+
 uint64_t sxHashRecordBytes(const void* data, int32_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (CanHashWide()) return HashWide(static_cast<const uint8_t*>(data), n);
+#endif
   // Four accumulators, each adding the block and the product of its keyed halves; the last sixteen
   // bytes are taken whole (overlapping the block before them when n is not a multiple of sixteen).
   const uint8_t* p = static_cast<const uint8_t*>(data);

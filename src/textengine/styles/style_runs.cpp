@@ -497,7 +497,8 @@ void SplitAndTidy(StylerDocument* doc, MemoryRef runs, bool styles, int32_t begi
   // The splits take their uses first, as the runs they are (a dropped one gives its use back).
   if (s.begin) AddUse(doc, styles, s.first, +1);
   if (s.end) AddUse(doc, styles, s.end_index, +1);
-  std::vector<StyleRun> window;
+  static std::vector<StyleRun> window;  // kept between calls: most changes need no allocation
+  window.clear();
   window.reserve(size_t(std::max(last - first + 1, 0)));
   StyleRun prev = run(first - 1);
   for (int32_t x = first; x <= last; x++) {
