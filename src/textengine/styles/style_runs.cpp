@@ -31,7 +31,7 @@ StyleRun* Runs(MemoryRef runs) { return reinterpret_cast<StyleRun*>(*runs + kMem
 // One use more or less of record index (never below 0), and for a style of its small-caps variant.
 void AddUse(StylerDocument* doc, bool styles, uint16_t index, int32_t delta) {
   MemoryRef table = styles ? doc->styles.get() : doc->pars.get();
-  const int32_t n = table ? GetMemorySize(table) : 0;
+  const int32_t n = table ? HeaderOf(table)->num_recs : 0;
   if (n == 0) return;
   const int32_t i = index < n ? index : n - 1;
   char* base = *table + kMemoryHeaderSize;
@@ -54,13 +54,15 @@ void MoveUse(StylerDocument* doc, bool styles, uint16_t from, uint16_t to) {
 
 // The last run at or before offset among the real runs (never the terminator).
 int32_t RunIndexAt(const StyleRun* runs, int32_t count, int32_t offset) {
-  int32_t lo = 0, hi = std::max(count - 2, 0);
-  while (lo < hi) {
-    const int32_t mid = (lo + hi + 1) / 2;
-    if (runs[mid].offset <= offset) lo = mid;
-    else hi = mid - 1;
+  // The offsets never fall: the last run at or before offset is found by halving the runs left, the
+  // step taken or not without a branch.
+  const StyleRun* base = runs;
+  for (int32_t n = std::max(count - 1, 1); n > 1;) {
+    const int32_t half = n / 2;
+    base = base[half].offset <= offset ? base + half : base;
+    n -= half;
   }
-  return lo;
+  return int32_t(base - runs);
 }
 
 // Inserts run {offset, index} at position i, taking a use of index.
