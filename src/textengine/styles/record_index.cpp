@@ -253,6 +253,7 @@ namespace {
 // The watch of one table (see sxWatchUnused).
 struct UnusedWatch {
   MemoryRef table = nullptr;
+  const char* block = nullptr;  // where the records lay
   int32_t memory_id = 0, count = 0, access = 0;
   int32_t spared = -1;
   std::vector<int32_t> lowered;  // records whose count was lowered to 0 since the watch began
@@ -280,7 +281,8 @@ UnusedWatch* WatchOf(MemoryRef table) {
 
 bool Holds(const UnusedWatch& w) {
   const MemoryHeader* hd = HeaderOf(w.table);
-  return hd->num_recs == w.count && hd->memory_id == w.memory_id && hd->access_counter == w.access;
+  return *w.table == w.block && hd->num_recs == w.count && hd->memory_id == w.memory_id &&
+         hd->access_counter == w.access;
 }
 
 }  // namespace
@@ -295,6 +297,7 @@ void sxWatchUnused(MemoryRef table, int32_t spared) {
     w->table = table;
   }
   const MemoryHeader* hd = HeaderOf(table);
+  w->block = *table;
   w->memory_id = hd->memory_id;
   w->count = hd->num_recs;
   w->access = hd->access_counter;

@@ -25,7 +25,7 @@ void sxRecordIndexPurged(MemoryRef table, const char* purged, int32_t count);
 // (but `spared`, the insertion style, or -1), sxWatchUnused starts the watch; each record whose use count
 // is lowered to 0 from then on is noted (sxNoteUseLowered), and sxUnusedCandidates gives the records that
 // can have no use now: the noted ones and the spared one. The watch ends (sxUnusedCandidates says every
-// record must be looked at) when the table's size, memory id or access counter is no longer what it was
+// record must be looked at) when the table's block, size, memory id or access counter is no longer what it was
 // (any use of the table through the memory calls ends it), when more records were noted than it keeps,
 // and at sxForgetRecordIndex: whoever lowers a use count by other means calls sxNoteUseLowered or
 // sxForgetRecordIndex.
