@@ -186,7 +186,13 @@ bool PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vec
 #endif
     done += RenumberFew(r + done, count - done, purged_at, left);
   }
-  for (int32_t i = done; i < count; i++) r[i].index = uint16_t(renumber(r[i].index));
+  if (done < count) {
+    // The new index of every old one looked up; any index past the table becomes left - 1, as renumber
+    // makes it.
+    std::vector<uint16_t> map(size_t(n) + 1);
+    for (int32_t i = 0; i <= n; i++) map[size_t(i)] = uint16_t(renumber(i));
+    for (int32_t i = done; i < count; i++) r[i].index = map[std::min<size_t>(r[i].index, size_t(n))];
+  }
   UnuseMemory(runs);
   if (styles && doc->insert_style > 0) doc->insert_style = int16_t(renumber(doc->insert_style));
   sxRecordIndexPurged(table, purge.data(), n);
