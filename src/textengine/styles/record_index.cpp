@@ -19,6 +19,10 @@ struct TableIndex {
   std::vector<uint8_t> first, last;  // the compared bytes of the first and last indexed records as indexed
   std::vector<uint64_t> hashes;
   std::vector<int32_t> slots;  // a power of two in size, never more than half full
+  // The table as the last search left it: while its block, size and access counter stay so, no record
+  // was changed through the memory calls, and the first and last records are not compared again.
+  const char* seen_block = nullptr;
+  int32_t seen_access = 0, seen_count = -1;
 };
 
 // A few tables at once (documents open together, each with a style and a paragraph table); the oldest
@@ -100,8 +104,11 @@ TableIndex& IndexOf(MemoryRef table, const uint8_t* records, int32_t n, int32_t 
     rebuild = true;
   }
   const size_t bytes = size_t(compare_bytes);
+  const MemoryHeader* hd = HeaderOf(table);
+  const bool untouched =
+      index->seen_block == *table && index->seen_access == hd->access_counter && index->seen_count == n;
   const bool moved =
-      index->count > 0 &&
+      !untouched && index->count > 0 &&
       (index->count > n || std::memcmp(records, index->first.data(), bytes) != 0 ||
        std::memcmp(records + size_t(index->count - 1) * size_t(record_size), index->last.data(), bytes) != 0);
   if (rebuild || moved) Clear(*index);
@@ -114,6 +121,9 @@ TableIndex& IndexOf(MemoryRef table, const uint8_t* records, int32_t n, int32_t 
     }
     KeepEnds(*index, records, n);
   }
+  index->seen_block = *table;
+  index->seen_access = hd->access_counter;
+  index->seen_count = n;
   return *index;
 }
 

@@ -12,7 +12,8 @@ namespace textengine {
 
 // The first record of table (records of record_size bytes) whose first compare_bytes bytes equal those of
 // record, or -1. The index is extended to records appended since it was built, and built anew when the
-// table shrank, when its first or last indexed record is no longer what was indexed, or when a hit no
+// table shrank, when its first or last indexed record is no longer what was indexed (looked at when the
+// table was used through the memory calls, resized or moved since the last search), or when a hit no
 // longer matches its record.
 int32_t sxFindEqualRecord(MemoryRef table, const void* record, int32_t record_size, int32_t compare_bytes);
 // Forgets the index of table: whoever changes the compared bytes of its records in place (or puts other
