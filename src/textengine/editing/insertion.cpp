@@ -16,6 +16,7 @@
 #include "textengine/editing/typing.h"
 #include "textengine/layout/char_locs.h"
 #include "textengine/layout/line_building.h"
+#include "textengine/styles/record_index.h"
 #include "textengine/styles/style_runs.h"
 #include "textengine/styles/style_walk.h"
 
@@ -80,6 +81,7 @@ void ReleaseUseOf(MemoryRef table, bool styles, uint16_t index) {
     ParInfo& par = reinterpret_cast<ParInfo*>(base)[index];
     par.use_count = std::max(0, par.use_count - 1);
   }
+  sxNoteUseLowered(table, index);  // the clean-up's look at unused records takes it in
 }
 
 // Drops the runs (never run 0 nor the terminator) whose offsets pass `inside`.

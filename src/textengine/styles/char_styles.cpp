@@ -1,6 +1,6 @@
 #include "textengine/styles/char_styles.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -256,13 +256,45 @@ int16_t sxMatchMasked(const void* record, const void* match, const void* mask, c
   return ma ? 1 : 0;
 }
 
+namespace {
+#if defined(__x86_64__) && defined(__GNUC__)
+bool CanMergeWide() {
+  static const bool can = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return can;
+}
+
+// sxMergeMasked's first steps on processors with 64-byte vectors: 32 words a step; the bytes done.
+__attribute__((target("avx512f,avx512bw"))) int32_t MergeWide(uint8_t* t, const uint8_t* s, const uint8_t* m,
+                                                               int32_t length, bool* differ) {
+  int32_t at = 0;
+  __mmask32 differ_words = 0;
+  for (; at + 64 <= length; at += 64) {
+    const __m512i mask_words = _mm512_loadu_si512(m + at);
+    const __mmask32 take = _mm512_test_epi16_mask(mask_words, mask_words);
+    if (!take) continue;
+    const __m512i t_words = _mm512_loadu_si512(t + at);
+    const __m512i s_words = _mm512_loadu_si512(s + at);
+    differ_words |= _mm512_mask_cmpneq_epi16_mask(take, t_words, s_words);
+    _mm512_storeu_si512(t + at, _mm512_mask_blend_epi16(take, t_words, s_words));
+  }
+  *differ = differ_words != 0;
+  return at;
+}
+#endif
+}  // namespace
+
 int16_t sxMergeMasked(void* target, const void* source, const void* mask, int32_t length) {
   uint8_t* t = static_cast<uint8_t*>(target);
   const uint8_t* s = static_cast<const uint8_t*>(source);
   const uint8_t* m = static_cast<const uint8_t*>(mask);
   int16_t changed = 0;
-  // Eight 16-bit words at a time, then four: a word is taken where its mask word is nonzero.
+  // Thirty-two 16-bit words at a time where the processor can, then eight, then four: a word is taken
+  // where its mask word is nonzero.
   int32_t at = 0;
+  bool wide_differ = false;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (CanMergeWide()) at = MergeWide(t, s, m, length, &wide_differ);
+#endif
   const __m128i zero = _mm_setzero_si128();
   __m128i differ16 = zero;
   for (; at + 16 <= length; at += 16) {
@@ -275,7 +307,7 @@ int16_t sxMergeMasked(void* target, const void* source, const void* mask, int32_
     _mm_storeu_si128(reinterpret_cast<__m128i*>(t + at),
                      _mm_or_si128(_mm_and_si128(keep, t_words), _mm_andnot_si128(keep, s_words)));
   }
-  uint64_t differ = _mm_movemask_epi8(_mm_cmpeq_epi8(differ16, zero)) != 0xFFFF;
+  uint64_t differ = wide_differ || _mm_movemask_epi8(_mm_cmpeq_epi8(differ16, zero)) != 0xFFFF;
   constexpr uint64_t kLowBytes = 0x00FF00FF00FF00FFull, kCarries = 0x0100010001000100ull;
   for (; at + 8 <= length; at += 8) {
     uint64_t mask_word, t_word, s_word;
@@ -355,9 +387,10 @@ void sxAdjustStyleUse(StylerDocument* doc, const StyleInfo* style, int32_t delta
   const int32_t n = GetMemorySize(styles);
   const int32_t v = style->small_caps_index;
   if (v <= 0 || v >= n) return;
-  StyleInfo* variant = static_cast<StyleInfo*>(UseMemory(styles)) + v;
-  variant->use_count = std::max(0, variant->use_count + delta);
-  UnuseMemory(styles);
+  // Reached in place (no use taken: nothing here moves the block), the lowering noted for the watch.
+  StyleInfo& variant = reinterpret_cast<StyleInfo*>(*styles + kMemoryHeaderSize)[v];
+  variant.use_count = std::max(0, variant.use_count + delta);
+  if (variant.use_count == 0 && delta < 0) sxNoteUseLowered(styles, v);
 }
 
 // ---- changing ----

@@ -84,11 +84,17 @@ uint16_t ChangeParRun(RunChange* change, const StyleRun* run) {
 void ChangeParRanges(StylerDocument* doc, const SelectPair* pair, ParRecordChange* function, void* context,
                      int16_t invalidate, int16_t draw_mode, bool first_only) {
   if (draw_mode != 0) sxCaretVerb(doc, 4);
-  const std::vector<SelectPair> ranges = WholeParRanges(doc, pair);
   RunChange change;
   sxInitRunChange(&change, doc, nullptr, nullptr, 1);
   ParChange c{function, context};
   change.extra = &c;
+  if (pair) {  // one range, made here without a list
+    const SelectPair range = sxWholeParRange(doc, *pair);
+    sxApplyToRunsAndTidy(doc->par_runs.get(), &change, &ChangeParRun, range.begin, range.end);
+    sxFinishRunChange(doc, &change, nullptr, invalidate, draw_mode);
+    return;
+  }
+  const std::vector<SelectPair> ranges = WholeParRanges(doc, pair);
   if (ranges.size() == 1) {
     sxApplyToRunsAndTidy(doc->par_runs.get(), &change, &ChangeParRun, ranges[0].begin, ranges[0].end);
   } else {

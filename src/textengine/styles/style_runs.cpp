@@ -1,6 +1,6 @@
 #include "textengine/styles/style_runs.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -31,18 +31,20 @@ StyleRun* Runs(MemoryRef runs) { return reinterpret_cast<StyleRun*>(*runs + kMem
 // One use more or less of record index (never below 0), and for a style of its small-caps variant.
 void AddUse(StylerDocument* doc, bool styles, uint16_t index, int32_t delta) {
   MemoryRef table = styles ? doc->styles.get() : doc->pars.get();
-  const int32_t n = table ? GetMemorySize(table) : 0;
+  const int32_t n = table ? HeaderOf(table)->num_recs : 0;
   if (n == 0) return;
   const int32_t i = index < n ? index : n - 1;
   char* base = *table + kMemoryHeaderSize;
+  int32_t uses;
   if (styles) {
     StyleInfo& style = reinterpret_cast<StyleInfo*>(base)[i];
-    style.use_count = std::max(0, style.use_count + delta);
+    style.use_count = uses = std::max(0, style.use_count + delta);
     sxAdjustStyleUse(doc, &style, delta);
   } else {
     ParInfo& par = reinterpret_cast<ParInfo*>(base)[i];
-    par.use_count = std::max(0, par.use_count + delta);
+    par.use_count = uses = std::max(0, par.use_count + delta);
   }
+  if (uses == 0 && delta < 0) sxNoteUseLowered(table, i);
 }
 void MoveUse(StylerDocument* doc, bool styles, uint16_t from, uint16_t to) {
   if (from == to) return;
@@ -52,13 +54,15 @@ void MoveUse(StylerDocument* doc, bool styles, uint16_t from, uint16_t to) {
 
 // The last run at or before offset among the real runs (never the terminator).
 int32_t RunIndexAt(const StyleRun* runs, int32_t count, int32_t offset) {
-  int32_t lo = 0, hi = std::max(count - 2, 0);
-  while (lo < hi) {
-    const int32_t mid = (lo + hi + 1) / 2;
-    if (runs[mid].offset <= offset) lo = mid;
-    else hi = mid - 1;
+  // The offsets never fall: the last run at or before offset is found by halving the runs left, the
+  // step taken or not without a branch.
+  const StyleRun* base = runs;
+  for (int32_t n = std::max(count - 1, 1); n > 1;) {
+    const int32_t half = n / 2;
+    base = base[half].offset <= offset ? base + half : base;
+    n -= half;
   }
-  return lo;
+  return int32_t(base - runs);
 }
 
 // Inserts run {offset, index} at position i, taking a use of index.
@@ -69,8 +73,43 @@ void InsertRun(StylerDocument* doc, MemoryRef runs, bool styles, int32_t i, int3
   AddUse(doc, styles, index, +1);
 }
 
-// A purge of this many records or fewer renumbers the runs eight at a time.
+// A purge of this many records or fewer renumbers the runs eight (or 32) at a time.
 constexpr size_t kFewPurged = 8;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+bool CanRenumberWide() {
+  static const bool can = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return can;
+}
+
+// RenumberFew's step for processors with 64-byte vectors of 16-bit words: 32 runs (192 bytes, three
+// vectors with an index in every third word) a step; the count done, a multiple of 32, is returned.
+__attribute__((target("avx512f,avx512bw"))) int32_t RenumberWide(StyleRun* r, int32_t count,
+                                                                   const std::vector<int32_t>& purged_at, int32_t left) {
+  static_assert(sizeof(StyleRun) == 6 && offsetof(StyleRun, index) == 4);
+  // Word w of the step is an index when w % 3 == 2: in vector v, the words whose (32 v + w) % 3 is 2.
+  __mmask32 lanes[3] = {0, 0, 0};
+  for (uint32_t w = 0; w < 96; w++)
+    if (w % 3 == 2) lanes[w / 32] |= __mmask32(1u << (w % 32));
+  __m512i below[kFewPurged];
+  for (size_t j = 0; j < purged_at.size(); j++) below[j] = _mm512_set1_epi16(int16_t(uint16_t(purged_at[j])));
+  const __m512i cap = _mm512_set1_epi16(int16_t(uint16_t(left - 1)));
+  const __m512i one = _mm512_set1_epi16(1);
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(r);
+  const int32_t done = count & ~31;
+  for (int32_t i = 0; i < done; i += 32) {
+    for (int v = 0; v < 3; v++) {
+      uint8_t* at = bytes + size_t(i) * sizeof(StyleRun) + 64 * size_t(v);
+      const __m512i x = _mm512_loadu_si512(at);
+      __m512i lowered = x;
+      for (size_t j = 0; j < purged_at.size(); j++)
+        lowered = _mm512_mask_sub_epi16(lowered, _mm512_mask_cmpgt_epu16_mask(lanes[v], x, below[j]), lowered, one);
+      _mm512_storeu_si512(at, _mm512_mask_min_epu16(lowered, lanes[v], lowered, cap));
+    }
+  }
+  return done;
+}
+#endif
 
 // Lowers the index of runs r[0 .. done) by the purged records below it (purged_at, ascending), and to
 // at most left - 1, as PurgeRecords' renumbering does; eight runs (48 bytes, three vectors of 16-bit
@@ -101,17 +140,20 @@ int32_t RenumberFew(StyleRun* r, int32_t count, const std::vector<int32_t>& purg
 }
 
 // Removes the records marked in purge (dispose procs first, reason 10), renumbering the run indexes,
-// the small-caps indexes and the insertion style above each; the records' count after it.
+// the small-caps indexes and the insertion style above each. True when the dispose procs left the
+// table alone (took no use of it).
 template <class Record, class Dispose>
-void PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vector<char>& purge, Dispose dispose,
+bool PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vector<char>& purge, Dispose dispose,
                   bool styles) {
   const int32_t n = GetMemorySize(table);
   int32_t purged = 0;
   for (char p : purge) purged += p;
-  if (purged == 0) return;
+  if (purged == 0) return true;
   Record* records = static_cast<Record*>(UseMemory(table));
+  const int32_t access = HeaderOf(table)->access_counter;
   for (int32_t i = 0; i < n; i++)
     if (purge[i]) dispose(&records[i]);
+  const bool left_alone = HeaderOf(table)->access_counter == access;
   // below[i]: purged records before i; an index is lowered by the purged records under it.
   std::vector<int32_t> below(size_t(n) + 1, 0);
   for (int32_t i = 0; i < n; i++) below[i + 1] = below[i] + purge[i];
@@ -138,11 +180,23 @@ void PurgeRecords(StylerDocument* doc, MemoryRef table, MemoryRef runs, std::vec
   StyleRun* r = static_cast<StyleRun*>(UseMemory(runs));
   const int32_t count = GetMemorySize(runs);
   int32_t done = 0;
-  if (purged_at.size() <= kFewPurged) done = RenumberFew(r, count, purged_at, left);
-  for (int32_t i = done; i < count; i++) r[i].index = uint16_t(renumber(r[i].index));
+  if (purged_at.size() <= kFewPurged) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (CanRenumberWide()) done = RenumberWide(r, count, purged_at, left);
+#endif
+    done += RenumberFew(r + done, count - done, purged_at, left);
+  }
+  if (done < count) {
+    // The new index of every old one looked up; any index past the table becomes left - 1, as renumber
+    // makes it.
+    std::vector<uint16_t> map(size_t(n) + 1);
+    for (int32_t i = 0; i <= n; i++) map[size_t(i)] = uint16_t(renumber(i));
+    for (int32_t i = done; i < count; i++) r[i].index = map[std::min<size_t>(r[i].index, size_t(n))];
+  }
   UnuseMemory(runs);
   if (styles && doc->insert_style > 0) doc->insert_style = int16_t(renumber(doc->insert_style));
   sxRecordIndexPurged(table, purge.data(), n);
+  return left_alone;
 }
 
 void PurgeUnused(StylerDocument* doc, bool styles) {
@@ -158,27 +212,59 @@ void PurgeUnused(StylerDocument* doc, bool styles) {
                                 : reinterpret_cast<const ParInfo*>(base)[i].use_count;
     return uses == 0 && !(styles && i == doc->insert_style);
   };
-  // Most changes leave every record in use: one look over the counts finds that without allocating.
-  int32_t first = 0;
-  while (first < n && !unused(first)) first++;
-  if (first >= n) return;
-  std::vector<char> purge(size_t(n), 0);
-  int32_t left = n;
-  for (int32_t i = first; i < n; i++) {
-    if (unused(i) && left > 1) {
-      purge[i] = 1;
-      left--;
+  const int32_t spared = styles ? doc->insert_style : -1;
+  std::vector<char> purge;
+  bool all_purged = true;  // no unused record is left
+  // While the table is watched, only the records lowered to no use since the last look can be unused.
+  static std::vector<int32_t> candidates;
+  bool watched = sxUnusedCandidates(table, &candidates);
+  if (watched) {
+    int32_t purged = 0;
+    for (int32_t i : candidates) {
+      if (i < 0 || i >= n || !unused(i)) continue;
+      if (purge.empty()) purge.assign(size_t(n), 0);
+      purged += !purge[size_t(i)];
+      purge[size_t(i)] = 1;
+    }
+    if (purged >= n) {  // every record unused: the look over them all keeps the last
+      watched = false;
+      purge.clear();
     }
   }
+  if (!watched) {
+    // Most changes leave every record in use: one look over the counts finds that without allocating.
+    int32_t first = 0;
+    while (first < n && !unused(first)) first++;
+    if (first < n) {
+      purge.assign(size_t(n), 0);
+      int32_t left = n;
+      for (int32_t i = first; i < n; i++) {
+        if (!unused(i)) continue;
+        if (left > 1) {
+          purge[size_t(i)] = 1;
+          left--;
+        } else {
+          all_purged = false;
+        }
+      }
+    }
+  }
+  if (purge.empty()) {
+    sxWatchUnused(table, spared);
+    return;
+  }
+  bool left_alone;
   if (styles) {
-    PurgeRecords<StyleInfo>(doc, table, runs, purge, [&](StyleInfo* s) {
+    left_alone = PurgeRecords<StyleInfo>(doc, table, runs, purge, [&](StyleInfo* s) {
       StyleProc<kStyleDisposeProc>(s)(doc, doc->globals.get(), kReasonPurge, table, s);
     }, true);
   } else {
-    PurgeRecords<ParInfo>(doc, table, runs, purge, [&](ParInfo* p) {
+    left_alone = PurgeRecords<ParInfo>(doc, table, runs, purge, [&](ParInfo* p) {
       ParProc<kParDisposeProc>(p)(doc, kReasonPurge, table, p);
     }, false);
   }
+  if (left_alone && all_purged) sxWatchUnused(table, styles ? doc->insert_style : -1);
+  else sxForgetUnusedWatch(table);
 }
 
 void FinishTable(StylerDocument* doc, MemoryRef runs, bool styles);
@@ -419,7 +505,8 @@ void SplitAndTidy(StylerDocument* doc, MemoryRef runs, bool styles, int32_t begi
   // The splits take their uses first, as the runs they are (a dropped one gives its use back).
   if (s.begin) AddUse(doc, styles, s.first, +1);
   if (s.end) AddUse(doc, styles, s.end_index, +1);
-  std::vector<StyleRun> window;
+  static std::vector<StyleRun> window;  // kept between calls: most changes need no allocation
+  window.clear();
   window.reserve(size_t(std::max(last - first + 1, 0)));
   StyleRun prev = run(first - 1);
   for (int32_t x = first; x <= last; x++) {

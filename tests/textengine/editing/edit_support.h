@@ -13,6 +13,7 @@
 #include "textengine/editing/insertion.h"
 #include "textengine/editing/selection.h"
 #include "textengine/editing/typing.h"
+#include "textengine/styles/record_index.h"
 #include "textengine/styles/style_runs.h"
 
 namespace enginetest {
@@ -93,6 +94,9 @@ class EditTest : public LineTest {
     for (int i = 0; i < GetMemorySize(doc->pars.get()); i++) ParAt(i)->use_count = 0;
     for (auto& r : StyleRuns()) Style(r.second)->use_count++;
     for (auto& r : ParRuns()) ParAt(r.second)->use_count++;
+    // Counts written in place: what the engine keeps beside the tables is built again.
+    sxForgetRecordIndex(doc->styles.get());
+    sxForgetRecordIndex(doc->pars.get());
   }
   textengine::ParInfo* ParAt(int i) {
     return static_cast<textengine::ParInfo*>(textengine::UseMemoryRecordAt(doc->pars.get(), i, 0, 0));

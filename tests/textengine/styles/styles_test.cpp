@@ -369,6 +369,72 @@ TEST_P(Styles, EdgeCase) {
 }
 INSTANTIATE_TEST_SUITE_P(Table, Styles, ::testing::Range(0, kEdgeCases));
 
+// A purge renumbers every run above each purged record, whatever the size of the run table (the runs
+// are renumbered many at a time, then one at a time) and however many records go at once.
+TEST_F(StyleTest, APurgeRenumbersEveryRunAtEveryTableSize) {
+  Put(std::string(1500, 'x'), 0);
+  const StyleInfo base = *Style(0);
+  std::mt19937 rng(65);
+  for (int32_t runs : {1, 2, 7, 8, 9, 31, 32, 33, 63, 64, 65, 97, 200, 400}) {
+    for (int32_t purged : {1, 3, 8, 9}) {
+      SCOPED_TRACE(testing::Message() << runs << " runs, " << purged << " records purged");
+      // Every record but the purged ones is named by a run: up to 290 of them, indexes past 255 in play.
+      const int32_t records = std::min(runs, 290) + purged;
+      SetMemorySize(doc->styles.get(), records);
+      for (int32_t k = 0; k < records; k++) {
+        *Style(k) = base;
+        Style(k)->user_data = k;
+      }
+      std::vector<int32_t> gone;  // never record 0, the insertion style
+      if (purged == 3) gone.push_back(records - 1);  // the last record: past 255 in the larger tables
+      while (int32_t(gone.size()) < purged) {
+        const int32_t k = 1 + int32_t(rng() % uint32_t(records - 1));
+        if (std::find(gone.begin(), gone.end(), k) == gone.end()) gone.push_back(k);
+      }
+      std::vector<uint16_t> used;
+      for (int32_t k = 0; k < records; k++)
+        if (std::find(gone.begin(), gone.end(), k) == gone.end()) used.push_back(uint16_t(k));
+      std::shuffle(used.begin(), used.end(), rng);
+      Runs table;
+      for (int32_t i = 0; i < runs; i++) table.push_back({i * 3, used[size_t(i) % used.size()]});
+      table.push_back({doc->text_size + 2, table.back().second});
+      doc->insert_style = 0;
+      SetTable(doc->style_runs.get(), table);
+      sxNormalizeRuns(doc, 1, 0);
+      ASSERT_EQ(GetMemorySize(doc->styles.get()), records - purged);
+      const Runs now = StyleRuns();
+      ASSERT_EQ(now.size(), table.size());
+      for (size_t i = 0; i < table.size(); i++) {
+        const auto below = std::count_if(gone.begin(), gone.end(), [&](int32_t g) { return g < table[i].second; });
+        EXPECT_EQ(now[i].second, table[i].second - below) << "run " << i;
+        EXPECT_EQ(Style(now[i].second)->user_data, table[i].second) << "run " << i;
+      }
+      ExpectRunsHold();
+    }
+  }
+}
+
+// A record the insertion style held unused is purged by the next change once the insertion style is
+// another record (one found, not added).
+TEST_F(StyleTest, AnInsertionStyleLeftForAnotherIsPurgedByTheNextChange) {
+  Build("ab{b}cd{/b}ef");
+  Select(1, 1);
+  StyleInfo italic = *Style(0);
+  italic.styles[kItalic] = 1;
+  sxSetInsertionStyles(ref, &italic, nullptr);
+  const int32_t records = GetMemorySize(doc->styles.get());
+  ASSERT_EQ(Style(doc->insert_style)->styles[kItalic], 1);
+  SetSlot(4, 6, kUnderline, 1);  // the italic record is kept: it is the insertion style
+  ExpectRunsHold("underlined");
+  ASSERT_EQ(GetMemorySize(doc->styles.get()), records + 1);
+  StyleInfo plain = *Style(0);
+  sxSetInsertionStyles(ref, &plain, nullptr);
+  ASSERT_EQ(doc->insert_style, 0);
+  SetSlot(4, 6, kUnderline, 0);
+  ExpectRunsHold("underline off");
+  EXPECT_EQ(GetMemorySize(doc->styles.get()), records - 1);
+}
+
 // The merge takes a 16-bit word where its mask word is nonzero (either byte), at every record length the
 // engine merges and at lengths that end between its wide steps; it reports a change only for a taken
 // word that differed.
