@@ -53,6 +53,22 @@ extern const int kRecordKeyCount;
 extern const KeyContents kEmbedKeyContents[];     // 20
 extern const int kEmbedKeyCount;
 
+// Where a read's text blocks begin, so that each key-2 and key-3 element finds its block without a walk
+// of the whole list. What it knows holds while nothing but these look-ups used the list: the list's
+// access count, record count and place are those it last saw (every change of the records goes through
+// a use of the list, which raises the count).
+struct BlockStarts {
+  MemoryRef list = nullptr;
+  const void* records = nullptr;
+  int32_t count = -1;
+  int32_t accesses = -1;
+  bool ascending = false;  // begins never fall: the first block beginning at an offset is found by halving
+};
+// The running read's (nil outside a read): the reader sets it for the read and puts the outer one back.
+extern BlockStarts* read_block_starts;
+// The first block of list beginning at offset, or -1 (what sxBlockBeginningAt answers).
+int32_t FindBlockBeginning(MemoryRef list, int32_t offset);
+
 // TabStop form: four longs in the order +0, +8, +4, +12.
 // The text ref of block i of the list, made empty when the block has none yet.
 MemoryRef BlockTextOf(StylerDocument* doc, MemoryRef list, int32_t i);

@@ -24,8 +24,16 @@ bool StandardReader(StylerGlobals* g, MemoryRef working, int16_t key) {
   return sxFindHandler(g, working, key, &record) && ReadHandlerOf(record) == &sxStandardReadHandler;
 }
 
-MemoryRef FreshLines(StylerDocument* doc) {
-  MemoryRef lines = sxAllocateNewRef(MemOf(doc), sizeof(LineStart), 2, 8, 1);
+// The lines of a block not laid out yet: the start and the terminator. A list the block has is made so
+// in place; otherwise one is made.
+MemoryRef FreshLines(StylerDocument* doc, MemoryRef lines) {
+  if (lines) {
+    SetMemorySize(lines, 2);
+    std::memset(UseMemory(lines), 0, 2 * sizeof(LineStart));
+    UnuseMemory(lines);
+  } else {
+    lines = sxAllocateNewRef(MemOf(doc), sizeof(LineStart), 2, 8, 1);
+  }
   LineStart* records = static_cast<LineStart*>(UseMemory(lines));
   records[0].line_flags = kLineStartFlags;
   records[1].line_flags = kLineTerminator;
@@ -76,8 +84,7 @@ void CheckTextblocks(StylerDocument* doc, MemoryRef working) {
     Textblock b;
     GetMemoryRecord(list, i, &b);
     if (LinesSound(b)) continue;
-    MemoryRef fresh = FreshLines(doc);
-    DisposeMemoryOrNil(b.lines.get());
+    MemoryRef fresh = FreshLines(doc, b.lines.get());
     Textblock* record = static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1));
     record->lines = fresh;
     record->num_lines = 0;

@@ -1,5 +1,6 @@
 #include "textengine/files/stream_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "textengine/core/failure.h"
@@ -287,6 +288,16 @@ void sxStartUnpacking(FileWalker* w, MemoryRef data) {
   w->repeats = 0;
 }
 
+void sxStartUnpackingBytes(FileWalker* w, const uint8_t* bytes, int32_t size, MemoryRef owner) {
+  w->data = owner;
+  w->next = const_cast<uint8_t*>(bytes);  // unpacking only reads
+  w->left = size;
+  w->done = 0;
+  w->previous_number = 0;
+  w->previous_tag = 0;
+  w->repeats = 0;
+}
+
 void sxEndUnpacking(FileWalker* w) {
   UnuseMemory(w->data);
   w->next = nullptr;
@@ -406,6 +417,55 @@ int32_t sxUnpackedSize(const FileWalker* walker) {
     size += int64_t(numbers) * ((tag & 0x0F) == kTagShort ? 2 : 4);
   }
   // Every unpacked byte took at least a packed byte or a 7-to-1 run byte pair: far below 2 GB here.
+  return size > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(size);
+}
+
+int32_t sxUnpackedSizeAndNumbers(const FileWalker* walker, std::vector<int32_t>* numbers, int64_t room) {
+  FileWalker w = *walker;
+  numbers->clear();
+  // Without run bytes every number takes 2 bytes at least: the common case never grows the vector.
+  numbers->reserve(size_t(std::min<int64_t>(room, int64_t(w.repeats) + w.left / 2 + 1)));
+  bool keeping = true;
+  int32_t previous = w.previous_number;
+  auto keep = [&](int32_t value, int32_t count) {
+    const int64_t kept = std::min<int64_t>(count, room - int64_t(numbers->size()));
+    if (kept > 0) numbers->insert(numbers->end(), size_t(kept), value);
+  };
+  int64_t size = int64_t(w.repeats) * (w.previous_tag == kTagShort ? 2 : 4);
+  keep(previous, w.repeats);
+  uint8_t* p = w.next;
+  uint8_t* const end = p + w.left;
+  while (p < end) {
+    const uint8_t tag = *p;
+    if (tag == kTagEnd) break;
+    if (tag == kTagBlock) {
+      MoveTo(&w, p + 1);
+      const int32_t length = TakeBlockLength(&w);
+      size += length;
+      p = w.next + length;
+      MoveTo(&w, p);
+      keeping = false;
+      continue;
+    }
+    int32_t count = 1;
+    if (tag == kTagShort || tag == kTagLong) {
+      p = ParseNumberText(p + 1, end, &previous);
+      if (!p) Corrupt(&w);
+    } else if (tag == (kTagRepeat | kTagShort) || tag == (kTagRepeat | kTagLong)) {
+      p++;
+    } else if (tag == (kTagRepeat | kTagRun | kTagShort) || tag == (kTagRepeat | kTagRun | kTagLong)) {
+      if (p + 1 == end || p[1] < 1 || p[1] > kMaxRun) Corrupt(&w);
+      count = p[1];
+      p += 2;
+    } else {
+      Corrupt(&w);
+    }
+    size += int64_t(count) * ((tag & 0x0F) == kTagShort ? 2 : 4);
+    if (keeping) {
+      if (count == 1 && int64_t(numbers->size()) < room) numbers->push_back(previous);
+      else keep(previous, count);
+    }
+  }
   return size > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(size);
 }
 

@@ -1,7 +1,9 @@
 // The text keys: the text-block table (1), each block's text (2) and line records (3), the style and
 // paragraph runs (4, 5) and the selection points (12). What these read is checked as a whole when
 // reading finishes (read_checks.cpp); here only counts are checked before anything is sized by them.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "textengine/core/hooks.h"
 #include "textengine/document/text_blocks.h"
@@ -128,7 +130,7 @@ void PackText(StylerDocument* doc, int16_t, FileWalker* w, int32_t* element_info
 void UnpackText(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_info, void*, int32_t) {
   MemoryRef list = doc->textblocks.get();
   const int32_t size = sxUnpackedSize(w);
-  int32_t i = sxBlockBeginningAt(list, element_info);
+  int32_t i = FindBlockBeginning(list, element_info);
   const int32_t n = GetMemorySize(list);
   Textblock last;
   GetMemoryRecord(list, n - 1, &last);
@@ -169,7 +171,7 @@ void PackLines(StylerDocument* doc, int16_t, FileWalker* w, int32_t* element_inf
 
 void UnpackLines(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_info, void*, int32_t) {
   MemoryRef list = doc->textblocks.get();
-  const int32_t i = sxBlockBeginningAt(list, element_info);
+  const int32_t i = FindBlockBeginning(list, element_info);
   if (i < 0) return;  // lines of no block: nothing to keep them for
   const int32_t n = sxUnpackedSize(w) / kLineStartUnpacked;
   Textblock block;
@@ -203,14 +205,23 @@ void PackRuns(StylerDocument* doc, int16_t key, FileWalker* w, int32_t* element_
   *reported = GetByteSize(runs);
 }
 
+// The runs' numbers are taken in the pass that checks the count, then stored in one go.
 void UnpackRuns(StylerDocument* doc, int16_t key, FileWalker* w, int32_t element_info, void*, int32_t) {
-  const int32_t n = CheckedCount(doc, w, element_info, kRunUnpacked);
+  if (element_info < 0) CorruptKey(doc);
+  const int32_t n = element_info;
+  std::vector<int32_t> numbers;
+  if (n > 0 && int64_t(n) * kRunUnpacked > sxUnpackedSizeAndNumbers(w, &numbers, 2 * int64_t(n))) CorruptKey(doc);
   MemoryRef runs = RunsOf(doc, key)->get();
   SetMemorySize(runs, n);
+  if (n == 0) return;
   StyleRun* r = static_cast<StyleRun*>(UseMemory(runs));
-  for (int32_t i = 0; i < n; i++) {
-    r[i].offset = sxUnpackNumber(w);
-    r[i].index = uint16_t(sxUnpackNumber(w));
+  const int32_t* v = numbers.data();
+  const int32_t whole = int32_t(std::min<size_t>(numbers.size() / 2, size_t(n)));
+  for (int32_t i = 0; i < whole; i++) r[i] = StyleRun{v[2 * i], uint16_t(v[2 * i + 1])};
+  // Past the numbers there are (a block or the end), each further number reads as 0.
+  for (int32_t i = whole; i < n; i++) {
+    const size_t at = 2 * size_t(i);
+    r[i] = StyleRun{at < numbers.size() ? v[at] : 0, 0};
   }
   UnuseMemory(runs);
 }
@@ -276,6 +287,35 @@ const KeyContents kTextKeyContents[] = {
     {12, PackSelection, UnpackSelection},
 };
 const int kTextKeyCount = int(std::size(kTextKeyContents));
+
+BlockStarts* read_block_starts = nullptr;
+
+int32_t FindBlockBeginning(MemoryRef list, int32_t offset) {
+  BlockStarts* known = read_block_starts;
+  if (!known) return sxBlockBeginningAt(list, offset);
+  const int32_t n = GetMemorySize(list);
+  const bool same = known->list == list && known->count == n && known->accesses == HeaderOf(list)->access_counter;
+  const Textblock* blocks = static_cast<const Textblock*>(UseMemory(list));
+  if (!same || known->records != blocks) {
+    known->ascending = true;
+    for (int32_t i = 1; i < n && known->ascending; i++) known->ascending = blocks[i].begin >= blocks[i - 1].begin;
+  }
+  known->list = list;
+  known->records = blocks;
+  known->count = n;
+  known->accesses = HeaderOf(list)->access_counter;
+  int32_t found = -1;
+  if (known->ascending) {
+    const Textblock* at = std::lower_bound(blocks, blocks + n, offset,
+                                           [](const Textblock& b, int32_t value) { return b.begin < value; });
+    if (at != blocks + n && at->begin == offset) found = int32_t(at - blocks);
+  } else {
+    for (int32_t i = 0; i < n && found < 0; i++)
+      if (blocks[i].begin == offset) found = i;
+  }
+  UnuseMemory(list);
+  return found;
+}
 
 MemoryRef BlockTextOf(StylerDocument* doc, MemoryRef list, int32_t i) {
   Textblock block;
