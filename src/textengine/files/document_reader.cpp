@@ -7,6 +7,8 @@
 // truncation and broken framing always end the read.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "textengine/core/failure.h"
@@ -42,7 +44,8 @@ struct ReadAhead {
   StreamIOProc* proc = nullptr;  // the proc whose reads the pieces stand for
   int32_t start = 0;
   int32_t size = 0;              // bytes of the piece held
-  std::vector<char> bytes;
+  std::unique_ptr<char[]> bytes;  // room for `room` bytes, left uninitialised: every piece is read whole
+  int32_t room = 0;
   ReadAhead* outer = nullptr;
 };
 constexpr int32_t kReadAheadSize = 1 << 20;
@@ -52,16 +55,21 @@ ReadAhead* read_aheads = nullptr;
 // piece is as long as the largest element it must hold, never past the stream's end.
 const char* AheadBytes(ReadAhead* r, int32_t at, int32_t size) {
   const int64_t end = int64_t(at) + size;
-  if (at >= r->start && end <= int64_t(r->start) + r->size) return r->bytes.data() + (at - r->start);
+  if (at >= r->start && end <= int64_t(r->start) + r->size) return r->bytes.get() + (at - r->start);
   int32_t length = 0, unused = 0;
   if (at < 0 || size < 0 || r->proc(&length, kIOLength, &at, &unused, r->stream) || end > length) return nullptr;
   int32_t position = at, count = std::max(size, std::min(kReadAheadSize, length - at));
-  if (r->bytes.size() < size_t(count)) r->bytes.resize(size_t(count));
-  r->start = at;
   r->size = 0;
-  if (r->proc(r->bytes.data(), kIOBuffer, &position, &count, r->stream)) return nullptr;
+  if (r->room < count) {
+    r->bytes.reset();
+    r->bytes.reset(new (std::nothrow) char[size_t(count)]);
+    r->room = r->bytes ? count : 0;
+    if (!r->bytes) return nullptr;  // the proc reads it, as it would without the piece
+  }
+  r->start = at;
+  if (r->proc(r->bytes.get(), kIOBuffer, &position, &count, r->stream)) return nullptr;
   r->size = count;
-  return r->bytes.data();
+  return r->bytes.get();
 }
 
 ReadAhead* AheadOf(StreamIOProc* proc, MemoryRef stream) {
@@ -587,6 +595,7 @@ int16_t sxReadDoc(StylerRef ref, int32_t* position, const int16_t* keys, int16_t
   const bool read = RunRead(&job, mem);
   read_block_starts = outer_starts;
   read_aheads = ahead.outer;
+  if (!read_block_starts) ReleaseListedNumbers();
   if (read) {
     UnuseDocument(ref);
     sxDispose(job.read_ref);

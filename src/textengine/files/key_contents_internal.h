@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <vector>
 
 #include "textengine/core/failure.h"
 #include "textengine/core/records.h"
@@ -41,6 +42,49 @@ int32_t CheckedCount(StylerDocument* doc, const FileWalker* walker, int32_t coun
 
 // A number that exactly version 0x1000B stores as a byte block copied into the field.
 int32_t UnpackGatedLong(StylerDocument* doc, FileWalker* walker);
+
+// Where a record's numbers come from: the walker, number by number...
+struct WalkerNumbers {
+  StylerDocument* doc;
+  FileWalker* walker;
+  int32_t Next() { return sxUnpackNumber(walker); }
+  int32_t Gated() { return UnpackGatedLong(doc, walker); }
+};
+// ... or the element's numbers taken at once in the pass that checks its count. Past them (at a block or
+// the end) every number reads as 0, as sxUnpackNumber answers there. Only for versions that store no
+// gated number as a block.
+// The numbers are kept in one store for the whole program, never in the unpacking frame: a failure
+// leaves that frame without its destructors, and the store is still there to be emptied (when the read
+// ends, or by the next ListedNumbers outside a read). Unpackers never nest, so one store serves.
+struct ListedNumbers {
+  ListedNumbers();
+  ~ListedNumbers();
+  ListedNumbers(const ListedNumbers&) = delete;
+  ListedNumbers& operator=(const ListedNumbers&) = delete;
+  std::vector<int32_t>& values;
+  size_t next = 0;
+  int32_t Next() { return next < values.size() ? values[next++] : 0; }
+  int32_t Gated() { return Next(); }
+};
+// Gives the store's memory back (the reader, when a read ends either way).
+void ReleaseListedNumbers();
+// CheckedCount, taking the element's numbers (at most room) in the same pass.
+int32_t CheckedCountAndNumbers(StylerDocument* doc, const FileWalker* walker, int32_t count, int32_t min_unpacked,
+                               int64_t room, ListedNumbers* numbers);
+// Whether the document's version lets records be read from ListedNumbers.
+inline bool NumbersListable(const StylerDocument* doc) { return doc->version != kVersionByteBlockNumbers; }
+
+template <class Numbers>
+void NextShorts(Numbers& in, int16_t* out, int count) {
+  for (int i = 0; i < count; i++) out[i] = int16_t(in.Next());
+}
+template <class Numbers>
+void NextRect(Numbers& in, Rectangle* r) {
+  r->top = in.Next();
+  r->left = in.Next();
+  r->bottom = in.Next();
+  r->right = in.Next();
+}
 
 // Whether the rest of the element holds more than its terminator.
 inline bool MoreData(const FileWalker* w) { return w->repeats > 0 || w->left > 1; }

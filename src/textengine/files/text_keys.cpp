@@ -2,6 +2,7 @@
 // paragraph runs (4, 5) and the selection points (12). What these read is checked as a whole when
 // reading finishes (read_checks.cpp); here only counts are checked before anything is sized by them.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -29,13 +30,14 @@ void PackLineStart(FileWalker* w, const LineStart& line) {
   sxPackRect(w, &line.bounds);
 }
 
-void UnpackLineStart(FileWalker* w, LineStart* line) {
-  line->offset = uint16_t(sxUnpackNumber(w));
-  line->piece_extra = int16_t(sxUnpackNumber(w));
-  line->baseline = int16_t(sxUnpackNumber(w));
-  line->line_flags = uint16_t(sxUnpackNumber(w));
-  line->container = sxUnpackNumber(w);
-  sxUnpackRect(w, &line->bounds);
+template <class Numbers>
+void NextLineStart(Numbers& in, LineStart* line) {
+  line->offset = uint16_t(in.Next());
+  line->piece_extra = int16_t(in.Next());
+  line->baseline = int16_t(in.Next());
+  line->line_flags = uint16_t(in.Next());
+  line->container = in.Next();
+  NextRect(in, &line->bounds);
 }
 
 // ---- key 1 ----
@@ -64,10 +66,34 @@ void PackTextblocks(StylerDocument* doc, int16_t, FileWalker* w, int32_t* elemen
   *reported = n * int32_t(sizeof(Textblock));
 }
 
+constexpr int32_t kTextblockNumbers = 22;
+
+template <class Numbers>
+void NextTextblock(StylerDocument* doc, Numbers& in, Textblock* b) {
+  b->begin = in.Next();
+  b->end = in.Next();
+  b->block_flags = uint16_t(in.Next());
+  b->first_line_num = in.Next();
+  b->num_lines = int16_t(uint16_t(in.Next()));
+  b->first_par_num = in.Next();
+  b->num_pars = int16_t(uint16_t(in.Next()));
+  b->saved_long = in.Gated();
+  NextRect(in, &b->bounds);
+  NextLineStart(in, &b->last_line);
+  if (!Before(doc, kVersionBlockTrailer)) (void)in.Next();
+}
+
 void UnpackTextblocks(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_info, void*, int32_t) {
-  const int32_t n = CheckedCount(doc, w, element_info, kTextblockUnpacked);
   MemoryRef list = doc->textblocks.get();
   const int32_t had = GetMemorySize(list);
+  // With no count the blocks the list has are read from the walker as they stand.
+  const bool listed = NumbersListable(doc) && element_info > 0;
+  ListedNumbers numbers;
+  WalkerNumbers walker{doc, w};
+  const int32_t n =
+      listed ? CheckedCountAndNumbers(doc, w, element_info, kTextblockUnpacked,
+                                      int64_t(std::max(element_info, had)) * kTextblockNumbers, &numbers)
+             : CheckedCount(doc, w, element_info, kTextblockUnpacked);
   if (n > had) {
     SetMemorySize(list, n);
     std::memset(static_cast<Textblock*>(UseMemory(list)) + had, 0, size_t(n - had) * sizeof(Textblock));
@@ -77,17 +103,8 @@ void UnpackTextblocks(StylerDocument* doc, int16_t, FileWalker* w, int32_t eleme
   int64_t text_size = 0;
   for (int32_t i = 0, count = GetMemorySize(list); i < count; i++) {
     Textblock* b = static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1));
-    b->begin = sxUnpackNumber(w);
-    b->end = sxUnpackNumber(w);
-    b->block_flags = uint16_t(sxUnpackNumber(w));
-    b->first_line_num = sxUnpackNumber(w);
-    b->num_lines = int16_t(uint16_t(sxUnpackNumber(w)));
-    b->first_par_num = sxUnpackNumber(w);
-    b->num_pars = int16_t(uint16_t(sxUnpackNumber(w)));
-    b->saved_long = UnpackGatedLong(doc, w);
-    sxUnpackRect(w, &b->bounds);
-    UnpackLineStart(w, &b->last_line);
-    if (!Before(doc, kVersionBlockTrailer)) (void)sxUnpackNumber(w);
+    if (listed) NextTextblock(doc, numbers, b);
+    else NextTextblock(doc, walker, b);
     text_size += int64_t(b->end) - b->begin;
     UnuseMemory(list);
     // Allocation may move the list: the record is found again for each field set.
@@ -173,7 +190,8 @@ void UnpackLines(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_in
   MemoryRef list = doc->textblocks.get();
   const int32_t i = FindBlockBeginning(list, element_info);
   if (i < 0) return;  // lines of no block: nothing to keep them for
-  const int32_t n = sxUnpackedSize(w) / kLineStartUnpacked;
+  ListedNumbers numbers;
+  const int32_t n = sxUnpackedSizeAndNumbers(w, &numbers.values, INT64_MAX) / kLineStartUnpacked;
   Textblock block;
   GetMemoryRecord(list, i, &block);
   MemoryRef lines = block.lines.get();
@@ -184,7 +202,7 @@ void UnpackLines(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_in
   }
   SetMemorySize(lines, n);
   LineStart* records = static_cast<LineStart*>(UseMemory(lines));
-  for (int32_t k = 0; k < n; k++) UnpackLineStart(w, &records[k]);
+  for (int32_t k = 0; k < n; k++) NextLineStart(numbers, &records[k]);
   UnuseMemory(lines);
 }
 
@@ -209,8 +227,10 @@ void PackRuns(StylerDocument* doc, int16_t key, FileWalker* w, int32_t* element_
 void UnpackRuns(StylerDocument* doc, int16_t key, FileWalker* w, int32_t element_info, void*, int32_t) {
   if (element_info < 0) CorruptKey(doc);
   const int32_t n = element_info;
-  std::vector<int32_t> numbers;
-  if (n > 0 && int64_t(n) * kRunUnpacked > sxUnpackedSizeAndNumbers(w, &numbers, 2 * int64_t(n))) CorruptKey(doc);
+  ListedNumbers listed;
+  const std::vector<int32_t>& numbers = listed.values;
+  if (n > 0 && int64_t(n) * kRunUnpacked > sxUnpackedSizeAndNumbers(w, &listed.values, 2 * int64_t(n)))
+    CorruptKey(doc);
   MemoryRef runs = RunsOf(doc, key)->get();
   SetMemorySize(runs, n);
   if (n == 0) return;
