@@ -192,6 +192,14 @@ void CallHandler(ReadState& s, const FileHandler& record, int16_t key, int32_t e
 
 bool StandardReadHandler(const FileHandler& record) { return ReadHandlerOf(record) == &sxStandardReadHandler; }
 
+bool EveryReaderStandard(MemoryRef working) {
+  const FileHandler* records = static_cast<const FileHandler*>(UseMemory(working));
+  bool standard = true;
+  for (int32_t i = 0, n = GetMemorySize(working); i < n && standard; i++) standard = StandardReadHandler(records[i]);
+  UnuseMemory(working);
+  return standard;
+}
+
 void ReadElements(ReadState& s, int32_t* position, StreamIOProc* header_proc, MemoryRef stream) {
   MemoryGlobals* mem = Mem(s.main);
   // Elements are unpacked where they lie only while the filter, the one handler given the data ref
@@ -201,6 +209,7 @@ void ReadElements(ReadState& s, int32_t* position, StreamIOProc* header_proc, Me
   if (sxFindHandler(s.main->globals.get(), s.working, kKeyErrorFilter, &filter) && !StandardReadHandler(filter))
     ahead = nullptr;
   header_proc = ReadingAhead(header_proc, stream);
+  if (read_block_starts) read_block_starts->refs_when_filled = EveryReaderStandard(s.working);
   int32_t unused = 0;
   RaiseIf(mem, header_proc(&s.length, kIOLength, position, &unused, stream));
   if (*position < 0 || *position >= s.length) sxFailure(mem, kErrEndOfStream, nullptr);

@@ -107,15 +107,25 @@ struct BlockStarts {
   int32_t count = -1;
   int32_t accesses = -1;
   bool ascending = false;  // begins never fall: the first block beginning at an offset is found by halving
+  // Every handler of the read is a standard one, so nothing but the standard keys sees a block before
+  // the read ends: key 1 leaves a new block's text and lines to be made when they are filled (key 2
+  // makes the text at its size, key 3 the lines) or when the read is checked, each with the purge
+  // priority key 1 gives.
+  bool refs_when_filled = false;
 };
 // The running read's (nil outside a read): the reader sets it for the read and puts the outer one back.
 extern BlockStarts* read_block_starts;
 // The first block of list beginning at offset, or -1 (what sxBlockBeginningAt answers).
 int32_t FindBlockBeginning(MemoryRef list, int32_t offset);
+// After a write to list that moved no block's begin (only a ref set), what the read knew still holds.
+void KeepBlockStarts(MemoryRef list);
+constexpr int16_t kTextPurge = 32;   // what key 1 gives a block's text
+constexpr int16_t kLinesPurge = 64;  // and its lines
 
 // TabStop form: four longs in the order +0, +8, +4, +12.
-// The text ref of block i of the list, made empty when the block has none yet.
-MemoryRef BlockTextOf(StylerDocument* doc, MemoryRef list, int32_t i);
+// The text ref of block i of the list, made (with room for length bytes, holding them) when the block
+// has none yet.
+MemoryRef BlockTextOf(StylerDocument* doc, MemoryRef list, int32_t i, int32_t length = 0);
 
 void PackTabStop(FileWalker* walker, const TabStop& tab);
 void UnpackTabStop(StylerDocument* doc, FileWalker* walker, TabStop* tab);

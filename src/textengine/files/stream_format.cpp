@@ -389,6 +389,13 @@ int32_t sxUnpackBytes(FileWalker* w, void* bytes, int32_t room) {
   return length;
 }
 
+int32_t sxBlockLengthAt(const FileWalker* walker) {
+  FileWalker w = *walker;
+  if (w.repeats != 0 || w.left <= 0 || *w.next != kTagBlock) return 0;
+  Skip(&w, 1);
+  return TakeBlockLength(&w);
+}
+
 void sxUnpackRefBytes(FileWalker* w, MemoryRef ref) {
   int32_t length = 0;
   if (w->repeats == 0 && w->left > 0 && *w->next == kTagBlock) {

@@ -88,6 +88,8 @@ int32_t sxUnpackNumber(FileWalker* walker);
 // The next block: its first `room` bytes go to bytes (the rest of room is zeroed), the whole block is
 // consumed and its length returned. Where no block stands: 0, nothing consumed.
 int32_t sxUnpackBytes(FileWalker* walker, void* bytes, int32_t room);
+// The length of the block at the walker (0 where none stands), without moving.
+int32_t sxBlockLengthAt(const FileWalker* walker);
 // The next block into ref (1-byte records), sized to the block.
 void sxUnpackRefBytes(FileWalker* walker, MemoryRef ref);
 void sxUnpackPoint(FileWalker* walker, LongPoint* point);

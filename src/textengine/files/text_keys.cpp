@@ -110,6 +110,11 @@ void UnpackTextblocks(StylerDocument* doc, int16_t, FileWalker* w, int32_t eleme
     // Allocation may move the list: the record is found again for each field set.
     Textblock block;
     GetMemoryRecord(list, i, &block);
+    if (read_block_starts && read_block_starts->refs_when_filled) {
+      if (block.text) SetMemoryPurge(block.text.get(), kTextPurge, 0);
+      if (block.lines) SetMemoryPurge(block.lines.get(), kLinesPurge, 0);
+      continue;
+    }
     if (!block.text) {
       MemoryRef text = sxAllocateNewRef(mem, 1, 0, 64, 0);
       static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1))->text = text;
@@ -121,8 +126,8 @@ void UnpackTextblocks(StylerDocument* doc, int16_t, FileWalker* w, int32_t eleme
       UnuseMemory(list);
     }
     GetMemoryRecord(list, i, &block);
-    SetMemoryPurge(block.text.get(), 32, 0);
-    SetMemoryPurge(block.lines.get(), 64, 0);
+    SetMemoryPurge(block.text.get(), kTextPurge, 0);
+    SetMemoryPurge(block.lines.get(), kLinesPurge, 0);
   }
   doc->text_size = (text_size < 0 || text_size > 0x7FFFFFF0) ? -1 : int32_t(text_size);
 }
@@ -166,7 +171,7 @@ void UnpackText(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_inf
     UnuseMemory(list);
     doc->text_size += size;
   }
-  sxUnpackRefBytes(w, BlockTextOf(doc, list, i));
+  sxUnpackRefBytes(w, BlockTextOf(doc, list, i, sxBlockLengthAt(w)));
 }
 
 // ---- key 3 ----
@@ -196,9 +201,11 @@ void UnpackLines(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_in
   GetMemoryRecord(list, i, &block);
   MemoryRef lines = block.lines.get();
   if (!lines) {
-    lines = sxAllocateNewRef(MemOf(doc), sizeof(LineStart), 0, 8, 1);
+    lines = sxAllocateNewRef(MemOf(doc), sizeof(LineStart), n, 8, 1);
+    if (read_block_starts && read_block_starts->refs_when_filled) SetMemoryPurge(lines, kLinesPurge, 0);
     static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1))->lines = lines;
     UnuseMemory(list);
+    KeepBlockStarts(list);
   }
   SetMemorySize(lines, n);
   LineStart* records = static_cast<LineStart*>(UseMemory(lines));
@@ -337,13 +344,22 @@ int32_t FindBlockBeginning(MemoryRef list, int32_t offset) {
   return found;
 }
 
-MemoryRef BlockTextOf(StylerDocument* doc, MemoryRef list, int32_t i) {
+void KeepBlockStarts(MemoryRef list) {
+  BlockStarts* known = read_block_starts;
+  if (known && known->list == list && known->count == GetMemorySize(list) &&
+      HeaderOf(list)->access_counter == known->accesses + 1)
+    known->accesses++;
+}
+
+MemoryRef BlockTextOf(StylerDocument* doc, MemoryRef list, int32_t i, int32_t length) {
   Textblock block;
   GetMemoryRecord(list, i, &block);
   if (block.text) return block.text.get();
-  MemoryRef text = sxAllocateNewRef(MemOf(doc), 1, 0, 64, 0);
+  MemoryRef text = sxAllocateNewRef(MemOf(doc), 1, length, 64, 0);
+  if (read_block_starts && read_block_starts->refs_when_filled) SetMemoryPurge(text, kTextPurge, 0);
   static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1))->text = text;
   UnuseMemory(list);
+  KeepBlockStarts(list);
   return text;
 }
 
