@@ -209,7 +209,7 @@ void ReadElements(ReadState& s, int32_t* position, StreamIOProc* header_proc, Me
   if (sxFindHandler(s.main->globals.get(), s.working, kKeyErrorFilter, &filter) && !StandardReadHandler(filter))
     ahead = nullptr;
   header_proc = ReadingAhead(header_proc, stream);
-  if (read_block_starts) read_block_starts->refs_when_filled = EveryReaderStandard(s.working);
+  if (stream_block_starts) stream_block_starts->refs_when_filled = EveryReaderStandard(s.working);
   int32_t unused = 0;
   RaiseIf(mem, header_proc(&s.length, kIOLength, position, &unused, stream));
   if (*position < 0 || *position >= s.length) sxFailure(mem, kErrEndOfStream, nullptr);
@@ -599,12 +599,12 @@ int16_t sxReadDoc(StylerRef ref, int32_t* position, const int16_t* keys, int16_t
   ahead.outer = read_aheads;
   if (ReadsAhead(ahead.proc)) read_aheads = &ahead;
   BlockStarts starts;
-  BlockStarts* const outer_starts = read_block_starts;
-  read_block_starts = &starts;
+  BlockStarts* const outer_starts = stream_block_starts;
+  stream_block_starts = &starts;
   const bool read = RunRead(&job, mem);
-  read_block_starts = outer_starts;
+  stream_block_starts = outer_starts;
   read_aheads = ahead.outer;
-  if (!read_block_starts) ReleaseListedNumbers();
+  if (!stream_block_starts) ReleaseListedNumbers();
   if (read) {
     UnuseDocument(ref);
     sxDispose(job.read_ref);

@@ -9,6 +9,7 @@
 #include "textengine/files/document_io.h"
 #include "textengine/files/document_io_internal.h"
 #include "textengine/files/file_handlers.h"
+#include "textengine/files/key_contents_internal.h"
 
 namespace textengine {
 namespace {
@@ -319,7 +320,11 @@ int16_t sxSaveDoc(StylerRef ref, int32_t* position, const int16_t* keys, int16_t
   gathered.outer = gathered_writes;
   gathered_writes = &gathered;
   SaveJob job{doc, position, keys, num_keys, write_proc, stream, element_info, nullptr, nullptr, 0, &gathered};
+  BlockStarts starts;
+  BlockStarts* const outer_starts = stream_block_starts;
+  stream_block_starts = &starts;
   const bool saved = RunSave(&job, mem);
+  stream_block_starts = outer_starts;
   gathered_writes = gathered.outer;
   if (saved) {
     UnuseDocument(ref);

@@ -33,7 +33,7 @@ std::vector<int32_t> number_store;
 ListedNumbers::ListedNumbers() : values(number_store) { values.clear(); }
 
 ListedNumbers::~ListedNumbers() {
-  if (!read_block_starts) ReleaseListedNumbers();
+  if (!stream_block_starts) ReleaseListedNumbers();
 }
 
 void ReleaseListedNumbers() { std::vector<int32_t>().swap(number_store); }

@@ -97,8 +97,8 @@ extern const int kRecordKeyCount;
 extern const KeyContents kEmbedKeyContents[];     // 20
 extern const int kEmbedKeyCount;
 
-// Where a read's text blocks begin, so that each key-2 and key-3 element finds its block without a walk
-// of the whole list. What it knows holds while nothing but these look-ups used the list: the list's
+// Where the text blocks of a read or a save begin, so that each key-2 and key-3 element finds its block
+// without a walk of the whole list. What it knows holds while nothing but these look-ups used the list: the list's
 // access count, record count and place are those it last saw (every change of the records goes through
 // a use of the list, which raises the count).
 struct BlockStarts {
@@ -113,8 +113,8 @@ struct BlockStarts {
   // priority key 1 gives.
   bool refs_when_filled = false;
 };
-// The running read's (nil outside a read): the reader sets it for the read and puts the outer one back.
-extern BlockStarts* read_block_starts;
+// The running read's or save's (nil outside them): each sets its own and puts the outer one back.
+extern BlockStarts* stream_block_starts;
 // The first block of list beginning at offset, or -1 (what sxBlockBeginningAt answers).
 int32_t FindBlockBeginning(MemoryRef list, int32_t offset);
 // After a write to list that moved no block's begin (only a ref set), what the read knew still holds.

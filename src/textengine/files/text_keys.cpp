@@ -10,6 +10,7 @@
 #include "textengine/document/text_blocks.h"
 #include "textengine/files/key_contents_internal.h"
 #include "textengine/layout/block_layout.h"
+#include "textengine/standard_procs.h"
 
 namespace textengine {
 namespace {
@@ -110,7 +111,7 @@ void UnpackTextblocks(StylerDocument* doc, int16_t, FileWalker* w, int32_t eleme
     // Allocation may move the list: the record is found again for each field set.
     Textblock block;
     GetMemoryRecord(list, i, &block);
-    if (read_block_starts && read_block_starts->refs_when_filled) {
+    if (stream_block_starts && stream_block_starts->refs_when_filled) {
       if (block.text) SetMemoryPurge(block.text.get(), kTextPurge, 0);
       if (block.lines) SetMemoryPurge(block.lines.get(), kLinesPurge, 0);
       continue;
@@ -137,11 +138,13 @@ void UnpackTextblocks(StylerDocument* doc, int16_t, FileWalker* w, int32_t eleme
 
 void PackText(StylerDocument* doc, int16_t, FileWalker* w, int32_t* element_info, void*, int32_t* reported) {
   MemoryRef list = doc->textblocks.get();
-  const int32_t i = sxBlockBeginningAt(list, *element_info);
+  const int32_t i = FindBlockBeginning(list, *element_info);
   if (i < 0) return;
   Textblock* b = static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1));
-  Hook<kTextblockProc>(doc)(doc, b);
+  TextblockProc* const hook = Hook<kTextblockProc>(doc);
+  hook(doc, b);
   UnuseMemory(list);
+  if (hook == &sxStandardTextblockProc) KeepBlockStarts(list);  // the standard hook changes no block
   Textblock block;
   GetMemoryRecord(list, i, &block);
   if (!block.text || GetByteSize(block.text.get()) == 0) return;
@@ -178,7 +181,7 @@ void UnpackText(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_inf
 
 void PackLines(StylerDocument* doc, int16_t, FileWalker* w, int32_t* element_info, void*, int32_t* reported) {
   MemoryRef list = doc->textblocks.get();
-  const int32_t i = sxBlockBeginningAt(list, *element_info);
+  const int32_t i = FindBlockBeginning(list, *element_info);
   if (i < 0) return;
   Textblock block;
   GetMemoryRecord(list, i, &block);
@@ -202,7 +205,7 @@ void UnpackLines(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_in
   MemoryRef lines = block.lines.get();
   if (!lines) {
     lines = sxAllocateNewRef(MemOf(doc), sizeof(LineStart), n, 8, 1);
-    if (read_block_starts && read_block_starts->refs_when_filled) SetMemoryPurge(lines, kLinesPurge, 0);
+    if (stream_block_starts && stream_block_starts->refs_when_filled) SetMemoryPurge(lines, kLinesPurge, 0);
     static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1))->lines = lines;
     UnuseMemory(list);
     KeepBlockStarts(list);
@@ -315,10 +318,10 @@ const KeyContents kTextKeyContents[] = {
 };
 const int kTextKeyCount = int(std::size(kTextKeyContents));
 
-BlockStarts* read_block_starts = nullptr;
+BlockStarts* stream_block_starts = nullptr;
 
 int32_t FindBlockBeginning(MemoryRef list, int32_t offset) {
-  BlockStarts* known = read_block_starts;
+  BlockStarts* known = stream_block_starts;
   if (!known) return sxBlockBeginningAt(list, offset);
   const int32_t n = GetMemorySize(list);
   const bool same = known->list == list && known->count == n && known->accesses == HeaderOf(list)->access_counter;
@@ -345,7 +348,7 @@ int32_t FindBlockBeginning(MemoryRef list, int32_t offset) {
 }
 
 void KeepBlockStarts(MemoryRef list) {
-  BlockStarts* known = read_block_starts;
+  BlockStarts* known = stream_block_starts;
   if (known && known->list == list && known->count == GetMemorySize(list) &&
       HeaderOf(list)->access_counter == known->accesses + 1)
     known->accesses++;
@@ -356,7 +359,7 @@ MemoryRef BlockTextOf(StylerDocument* doc, MemoryRef list, int32_t i, int32_t le
   GetMemoryRecord(list, i, &block);
   if (block.text) return block.text.get();
   MemoryRef text = sxAllocateNewRef(MemOf(doc), 1, length, 64, 0);
-  if (read_block_starts && read_block_starts->refs_when_filled) SetMemoryPurge(text, kTextPurge, 0);
+  if (stream_block_starts && stream_block_starts->refs_when_filled) SetMemoryPurge(text, kTextPurge, 0);
   static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1))->text = text;
   UnuseMemory(list);
   KeepBlockStarts(list);
