@@ -215,6 +215,11 @@ void ReadElements(ReadState& s, int32_t* position, StreamIOProc* header_proc, Me
   if (*position < 0 || *position >= s.length) sxFailure(mem, kErrEndOfStream, nullptr);
   ReportProgress(s.main, kWaitReading, 0, s.length);
   bool first = true;
+  // The working list is the read's own copy, which nothing changes: the record of a key that comes again
+  // (one element per block) is not looked for again.
+  int16_t last_key = kSignatureKey;
+  bool last_found = false;
+  FileHandler last_record{};
   while (*position < s.length) {
     if (s.length - *position < kElementHeaderSize) sxFailure(mem, kErrEndOfStream, nullptr);
     uint8_t header[kElementHeaderSize];
@@ -236,14 +241,20 @@ void ReadElements(ReadState& s, int32_t* position, StreamIOProc* header_proc, Me
     if (first && key > 0) sxFailure(mem, kErrBadSignature, nullptr);
     first = false;
     if (key == kKeyHeader) SwitchDocument(s, element_info, data_size);
-    FileHandler record;
+    FileHandler record{};
     bool found = false;
     if (!s.skipping) {
       if (key == kSignatureKey) {
         record = sxStandardHandlerRecord(kSignatureKey);
         found = true;
+      } else if (key == last_key) {
+        found = last_found;
+        record = last_record;
       } else {
         found = sxFindHandler(s.main->globals.get(), s.working, key, &record);
+        last_key = key;
+        last_found = found;
+        last_record = record;
       }
     }
     StreamIOProc* const record_proc = found ? (s.caller_proc ? s.caller_proc : ReadProcOf(record)) : nullptr;
