@@ -1,8 +1,8 @@
 // Document files: a seeded 10 MiB document (100,000 style runs over 1,000 styles, 5,000 paragraphs with
-// tabs) saved with sxSaveDoc and read with sxReadDoc through the standard file procs on a real file,
-// against fwrite and fread of the same number of bytes in the same run (goals: save within 3 times, read
-// within 4 times), and, when the program was built with Qt 5, QTextDocument::toHtml and setHtml of the
-// same content (goal: at least 10 times faster).
+// tabs) saved with sxSaveDoc and read with sxReadDoc into a new document through the standard file
+// procs on a real file, against fwrite and fread of the same number of bytes in the same run (goals:
+// save within 3 times, read within 4 times), and, when the program was built with Qt 5,
+// QTextDocument::toHtml and setHtml of the same content (goal: at least 10 times faster).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -125,12 +125,21 @@ int main(int argc, char** argv) {
     saved_bytes = position;
     return s;
   });
-  StylerRef target = nullptr;
-  {
-    const Rectangle area{0, 0, 1000, 600};
-    target = sxNew(globals, 0, sxRectToShape(g, &area), sxRectToShape(g, &area), nullptr, 0);
-  }
+  // A file is read into a new document, as opening one does; reading into a document that holds one of
+  // the same size also disposes of what it held, which is timed apart (without a goal).
+  const Rectangle area{0, 0, 1000, 600};
+  auto new_document = [&] { return sxNew(globals, 0, sxRectToShape(g, &area), sxRectToShape(g, &area), nullptr, 0); };
   const double read = BestOf(5, [&] {
+    StylerRef fresh = new_document();
+    int32_t position = 0;
+    const auto start = std::chrono::steady_clock::now();
+    if (sxReadDoc(fresh, &position, nullptr, 0, &sxStandardReadProc, file_ref)) std::exit(1);
+    const double s = SecondsSince(start);
+    sxDispose(fresh);
+    return s;
+  });
+  StylerRef target = new_document();
+  const double replace = BestOf(5, [&] {
     int32_t position = 0;
     const auto start = std::chrono::steady_clock::now();
     if (sxReadDoc(target, &position, nullptr, 0, &sxStandardReadProc, file_ref)) std::exit(1);
@@ -160,6 +169,7 @@ int main(int argc, char** argv) {
               save * 1e3, mb / save, fwrite_s * 1e3, save / fwrite_s);
   std::printf("sxReadDoc from a file: %7.1f ms  %7.1f MB/s   fread  %6.1f ms   ratio %.2f (goal: within 4)  [%s]\n",
               read * 1e3, mb / read, fread_s * 1e3, read / fread_s, bench::Load().c_str());
+  std::printf("  into a document holding one of the same size (disposed of by the read): %.1f ms\n", replace * 1e3);
 #ifdef TEMBREL_BENCH_QT
   // The same content as HTML: a paragraph per paragraph run, a span per style run.
   int qt_argc = 1;

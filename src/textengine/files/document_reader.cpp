@@ -7,6 +7,8 @@
 // truncation and broken framing always end the read.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "textengine/core/failure.h"
@@ -32,41 +34,55 @@ constexpr uint16_t kFontClearedOnRead = 0x0004 | 0x0020;
 constexpr uint16_t kFontLanguageMoved = 0x0100;
 constexpr int32_t kFontTypeLanguageBits = 0x0FFFFF00;
 
-// A read through the standard file proc takes the stream in large pieces and serves the elements'
-// headers and data from them: two small reads per element would make the read as slow as the file
-// system's calls. A request the piece cannot serve whole (past the file's end, larger than a piece) goes
-// to the standard proc as it is, so errors and partial reads stay the proc's own.
+// A read through the standard file proc (or the memory proc) takes the stream in large pieces and serves
+// the elements from them: two small reads per element would make the read as slow as the file system's
+// calls. An element read by the standard handler is unpacked where it lies in the piece, with no copy
+// into the data ref. A request the piece cannot serve (past the stream's end) goes to the proc as it
+// is, so errors and partial reads stay the proc's own.
 struct ReadAhead {
   MemoryRef stream = nullptr;
+  StreamIOProc* proc = nullptr;  // the proc whose reads the pieces stand for
   int32_t start = 0;
-  std::vector<char> bytes;
+  int32_t size = 0;              // bytes of the piece held
+  std::unique_ptr<char[]> bytes;  // room for `room` bytes, left uninitialised: every piece is read whole
+  int32_t room = 0;
   ReadAhead* outer = nullptr;
 };
 constexpr int32_t kReadAheadSize = 1 << 20;
 ReadAhead* read_aheads = nullptr;
 
-// The bytes [at, at + size) from the piece, loading the piece from at when it does not hold them.
-const char* AheadBytes(ReadAhead* r, int32_t at, int32_t size, MemoryRef stream) {
+// The bytes [at, at + size) from the piece, loading the piece from at when it does not hold them. A
+// piece is as long as the largest element it must hold, never past the stream's end.
+const char* AheadBytes(ReadAhead* r, int32_t at, int32_t size) {
   const int64_t end = int64_t(at) + size;
-  if (at >= r->start && end <= int64_t(r->start) + int64_t(r->bytes.size())) return r->bytes.data() + (at - r->start);
-  if (size > kReadAheadSize) return nullptr;
+  if (at >= r->start && end <= int64_t(r->start) + r->size) return r->bytes.get() + (at - r->start);
   int32_t length = 0, unused = 0;
-  if (sxStandardReadProc(&length, kIOLength, &at, &unused, stream) || end > length) return nullptr;
-  int32_t position = at, count = std::min(kReadAheadSize, length - at);
-  r->bytes.resize(size_t(count));
-  r->start = at;
-  if (sxStandardReadProc(r->bytes.data(), kIOBuffer, &position, &count, stream)) {
-    r->bytes.clear();
-    return nullptr;
+  if (at < 0 || size < 0 || r->proc(&length, kIOLength, &at, &unused, r->stream) || end > length) return nullptr;
+  int32_t position = at, count = std::max(size, std::min(kReadAheadSize, length - at));
+  r->size = 0;
+  if (r->room < count) {
+    r->bytes.reset();
+    r->bytes.reset(new (std::nothrow) char[size_t(count)]);
+    r->room = r->bytes ? count : 0;
+    if (!r->bytes) return nullptr;  // the proc reads it, as it would without the piece
   }
-  return r->bytes.data();
+  r->start = at;
+  if (r->proc(r->bytes.get(), kIOBuffer, &position, &count, r->stream)) return nullptr;
+  r->size = count;
+  return r->bytes.get();
 }
 
+ReadAhead* AheadOf(StreamIOProc* proc, MemoryRef stream) {
+  for (ReadAhead* r = read_aheads; r; r = r->outer)
+    if (r->stream == stream && r->proc == proc) return r;
+  return nullptr;
+}
+
+template <StreamIOProc* Proc>
 int16_t ReadAheadProc(void* data, int16_t verb, int32_t* position, int32_t* size, MemoryRef stream) {
-  ReadAhead* r = read_aheads;
-  while (r && r->stream != stream) r = r->outer;
-  const char* bytes = r && verb != kIOLength && *size >= 0 ? AheadBytes(r, *position, *size, stream) : nullptr;
-  if (!bytes) return sxStandardReadProc(data, verb, position, size, stream);
+  ReadAhead* r = AheadOf(Proc, stream);
+  const char* bytes = r && verb != kIOLength && *size >= 0 ? AheadBytes(r, *position, *size) : nullptr;
+  if (!bytes) return Proc(data, verb, position, size, stream);
   if (verb == kIOMemoryRef) {
     MemoryRef ref = static_cast<MemoryRef>(data);
     if (int16_t err = sxSizeForTransfer(ref, *size)) return err;
@@ -82,11 +98,11 @@ int16_t ReadAheadProc(void* data, int16_t verb, int32_t* position, int32_t* size
   return 0;
 }
 
+bool ReadsAhead(StreamIOProc* proc) { return proc == &sxStandardReadProc || proc == &sxMemoryReadProc; }
+
 StreamIOProc* ReadingAhead(StreamIOProc* proc, MemoryRef stream) {
-  if (proc != &sxStandardReadProc) return proc;
-  for (ReadAhead* r = read_aheads; r; r = r->outer)
-    if (r->stream == stream) return &ReadAheadProc;
-  return proc;
+  if (!AheadOf(proc, stream)) return proc;
+  return proc == &sxStandardReadProc ? &ReadAheadProc<sxStandardReadProc> : &ReadAheadProc<sxMemoryReadProc>;
 }
 
 // What the loop keeps between elements.
@@ -174,19 +190,46 @@ void CallHandler(ReadState& s, const FileHandler& record, int16_t key, int32_t e
   }
 }
 
+bool StandardReadHandler(const FileHandler& record) { return ReadHandlerOf(record) == &sxStandardReadHandler; }
+
+bool EveryReaderStandard(MemoryRef working) {
+  const FileHandler* records = static_cast<const FileHandler*>(UseMemory(working));
+  bool standard = true;
+  for (int32_t i = 0, n = GetMemorySize(working); i < n && standard; i++) standard = StandardReadHandler(records[i]);
+  UnuseMemory(working);
+  return standard;
+}
+
 void ReadElements(ReadState& s, int32_t* position, StreamIOProc* header_proc, MemoryRef stream) {
   MemoryGlobals* mem = Mem(s.main);
+  // Elements are unpacked where they lie only while the filter, the one handler given the data ref
+  // afterwards, is the standard one (or there is none).
+  ReadAhead* ahead = AheadOf(header_proc, stream);
+  FileHandler filter;
+  if (sxFindHandler(s.main->globals.get(), s.working, kKeyErrorFilter, &filter) && !StandardReadHandler(filter))
+    ahead = nullptr;
   header_proc = ReadingAhead(header_proc, stream);
+  if (stream_block_starts) stream_block_starts->refs_when_filled = EveryReaderStandard(s.working);
   int32_t unused = 0;
   RaiseIf(mem, header_proc(&s.length, kIOLength, position, &unused, stream));
   if (*position < 0 || *position >= s.length) sxFailure(mem, kErrEndOfStream, nullptr);
   ReportProgress(s.main, kWaitReading, 0, s.length);
   bool first = true;
+  // The working list is the read's own copy, which nothing changes: the record of a key that comes again
+  // (one element per block) is not looked for again.
+  int16_t last_key = kSignatureKey;
+  bool last_found = false;
+  FileHandler last_record{};
   while (*position < s.length) {
     if (s.length - *position < kElementHeaderSize) sxFailure(mem, kErrEndOfStream, nullptr);
     uint8_t header[kElementHeaderSize];
     int32_t count = kElementHeaderSize;
-    RaiseIf(mem, header_proc(header, kIOBuffer, position, &count, stream));
+    if (const char* held = ahead ? AheadBytes(ahead, *position, kElementHeaderSize) : nullptr) {
+      std::memcpy(header, held, kElementHeaderSize);
+      *position += kElementHeaderSize;
+    } else {
+      RaiseIf(mem, header_proc(header, kIOBuffer, position, &count, stream));
+    }
     int16_t key;
     int32_t data_size, element_info;
     RaiseIf(mem, sxReadElementHeader(header, &key, &data_size, &element_info));
@@ -198,18 +241,32 @@ void ReadElements(ReadState& s, int32_t* position, StreamIOProc* header_proc, Me
     if (first && key > 0) sxFailure(mem, kErrBadSignature, nullptr);
     first = false;
     if (key == kKeyHeader) SwitchDocument(s, element_info, data_size);
-    FileHandler record;
+    FileHandler record{};
     bool found = false;
     if (!s.skipping) {
       if (key == kSignatureKey) {
         record = sxStandardHandlerRecord(kSignatureKey);
         found = true;
+      } else if (key == last_key) {
+        found = last_found;
+        record = last_record;
       } else {
         found = sxFindHandler(s.main->globals.get(), s.working, key, &record);
+        last_key = key;
+        last_found = found;
+        last_record = record;
       }
     }
-    if (found) {
-      StreamIOProc* data_proc = ReadingAhead(s.caller_proc ? s.caller_proc : ReadProcOf(record), stream);
+    StreamIOProc* const record_proc = found ? (s.caller_proc ? s.caller_proc : ReadProcOf(record)) : nullptr;
+    const char* held = nullptr;
+    if (found && ahead && record_proc == ahead->proc && key != kKeyGlobals && StandardReadHandler(record))
+      held = AheadBytes(ahead, *position, data_size);
+    if (held) {
+      *position += data_size;
+      sxStandardReadBytes(s.current, key, reinterpret_cast<const uint8_t*>(held), data_size, element_info, s.scratch);
+      if (s.current == s.main && key >= 0) s.read_into_main++;
+    } else if (found) {
+      StreamIOProc* data_proc = ReadingAhead(record_proc, stream);
       const int32_t expected = *position + data_size;
       count = data_size;
       RaiseIf(mem, data_proc(s.scratch, kIOMemoryRef, position, &count, stream));
@@ -549,10 +606,16 @@ int16_t sxReadDoc(StylerRef ref, int32_t* position, const int16_t* keys, int16_t
   job.state.caller_proc = read_proc;
   ReadAhead ahead;
   ahead.stream = stream;
+  ahead.proc = read_proc ? read_proc : &sxStandardReadProc;
   ahead.outer = read_aheads;
-  read_aheads = &ahead;
+  if (ReadsAhead(ahead.proc)) read_aheads = &ahead;
+  BlockStarts starts;
+  BlockStarts* const outer_starts = stream_block_starts;
+  stream_block_starts = &starts;
   const bool read = RunRead(&job, mem);
+  stream_block_starts = outer_starts;
   read_aheads = ahead.outer;
+  if (!stream_block_starts) ReleaseListedNumbers();
   if (read) {
     UnuseDocument(ref);
     sxDispose(job.read_ref);

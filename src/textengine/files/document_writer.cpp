@@ -9,6 +9,7 @@
 #include "textengine/files/document_io.h"
 #include "textengine/files/document_io_internal.h"
 #include "textengine/files/file_handlers.h"
+#include "textengine/files/key_contents_internal.h"
 
 namespace textengine {
 namespace {
@@ -226,6 +227,23 @@ int16_t sxWriteHandlerElements(StylerDocument* doc, MemoryRef working, const Fil
 
 namespace {
 
+// The blocks' text and line refs lie all over memory: while block b is saved, the ref headers of the
+// next blocks are fetched (two ahead the ref's master pointer, one ahead the header it points to). The
+// records are copied, not used: a use of the list would make the key handlers look for their blocks
+// again (see BlockStarts).
+void PrefetchBlockRefs(MemoryRef list, int32_t b, int16_t key) {
+  const int32_t n = GetMemorySize(list);
+  Textblock next;
+  const auto ref_of = [&](int32_t i) {
+    GetMemoryRecord(list, i, &next);
+    return key == kKeyText ? next.text.get() : next.lines.get();
+  };
+  if (b + 2 < n)
+    if (MemoryRef ref = ref_of(b + 2)) __builtin_prefetch(ref);
+  if (b + 1 < n)
+    if (MemoryRef ref = ref_of(b + 1)) __builtin_prefetch(HeaderOf(ref));
+}
+
 struct SaveJob {
   StylerDocument* doc;
   int32_t* position;
@@ -266,6 +284,7 @@ __attribute__((noinline)) bool RunSave(SaveJob* job, MemoryGlobals* mem) {
       for (int32_t b = 0; b < GetMemorySize(doc->textblocks.get()); b++) {
         Textblock block;
         GetMemoryRecord(doc->textblocks.get(), b, &block);
+        PrefetchBlockRefs(doc->textblocks.get(), b, record.key);
         RaiseIf(mem, sxWriteHandlerElements(doc, working, &record, scratch, block.begin, write_proc, position, stream,
                                             nullptr, &reported, nullptr));
         done = HeldBelow(done + reported, total);
@@ -319,7 +338,11 @@ int16_t sxSaveDoc(StylerRef ref, int32_t* position, const int16_t* keys, int16_t
   gathered.outer = gathered_writes;
   gathered_writes = &gathered;
   SaveJob job{doc, position, keys, num_keys, write_proc, stream, element_info, nullptr, nullptr, 0, &gathered};
+  BlockStarts starts;
+  BlockStarts* const outer_starts = stream_block_starts;
+  stream_block_starts = &starts;
   const bool saved = RunSave(&job, mem);
+  stream_block_starts = outer_starts;
   gathered_writes = gathered.outer;
   if (saved) {
     UnuseDocument(ref);

@@ -177,6 +177,16 @@ int16_t sxStandardReadHandler(StylerDocument* doc, int16_t key, MemoryRef data, 
   return 1;
 }
 
+void sxStandardReadBytes(StylerDocument* doc, int16_t key, const uint8_t* bytes, int32_t size, int32_t element_info,
+                         MemoryRef owner) {
+  if (key == kKeyErrorFilter) return;
+  const KeyContents* contents = FindKeyContents(key);
+  if (!contents || !contents->unpack) return;
+  FileWalker walker;
+  sxStartUnpackingBytes(&walker, bytes, size, owner);
+  contents->unpack(doc, key, &walker, element_info, nullptr, size);
+}
+
 int16_t sxStandardWriteHandler(StylerDocument* doc, int16_t key, MemoryRef scratch, int32_t* element_info,
                                void* extra, int32_t* size_estimate) {
   if (key == kKeyErrorFilter) {

@@ -46,6 +46,10 @@ StreamIOProc* WriteProcOf(const FileHandler& record);
 
 int16_t sxStandardReadHandler(StylerDocument* doc, int16_t key, MemoryRef data, int32_t* element_info, void* extra,
                               int32_t* data_size);
+// What sxStandardReadHandler does with an element (without extra) whose bytes a reader holds in a buffer
+// of its own: no copy into a data ref. owner names the globals a failure is raised on.
+void sxStandardReadBytes(StylerDocument* doc, int16_t key, const uint8_t* bytes, int32_t size, int32_t element_info,
+                         MemoryRef owner);
 int16_t sxStandardWriteHandler(StylerDocument* doc, int16_t key, MemoryRef scratch, int32_t* element_info,
                                void* extra, int32_t* size_estimate);
 

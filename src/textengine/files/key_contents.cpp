@@ -26,6 +26,26 @@ int32_t CheckedCount(StylerDocument* doc, const FileWalker* walker, int32_t coun
   return count;
 }
 
+namespace {
+std::vector<int32_t> number_store;
+}  // namespace
+
+ListedNumbers::ListedNumbers() : values(number_store) { values.clear(); }
+
+ListedNumbers::~ListedNumbers() {
+  if (!stream_block_starts) ReleaseListedNumbers();
+}
+
+void ReleaseListedNumbers() { std::vector<int32_t>().swap(number_store); }
+
+int32_t CheckedCountAndNumbers(StylerDocument* doc, const FileWalker* walker, int32_t count, int32_t min_unpacked,
+                               int64_t room, ListedNumbers* numbers) {
+  if (count < 0) CorruptKey(doc);
+  if (count == 0) return 0;
+  if (int64_t(count) * min_unpacked > sxUnpackedSizeAndNumbers(walker, &numbers->values, room)) CorruptKey(doc);
+  return count;
+}
+
 int32_t UnpackGatedLong(StylerDocument* doc, FileWalker* walker) {
   if (doc->version != kVersionByteBlockNumbers) return sxUnpackNumber(walker);
   int32_t value = 0;

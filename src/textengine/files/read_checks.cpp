@@ -24,8 +24,16 @@ bool StandardReader(StylerGlobals* g, MemoryRef working, int16_t key) {
   return sxFindHandler(g, working, key, &record) && ReadHandlerOf(record) == &sxStandardReadHandler;
 }
 
-MemoryRef FreshLines(StylerDocument* doc) {
-  MemoryRef lines = sxAllocateNewRef(MemOf(doc), sizeof(LineStart), 2, 8, 1);
+// The lines of a block not laid out yet: the start and the terminator. A list the block has is made so
+// in place; otherwise one is made.
+MemoryRef FreshLines(StylerDocument* doc, MemoryRef lines) {
+  if (lines) {
+    SetMemorySize(lines, 2);
+    std::memset(UseMemory(lines), 0, 2 * sizeof(LineStart));
+    UnuseMemory(lines);
+  } else {
+    lines = sxAllocateNewRef(MemOf(doc), sizeof(LineStart), 2, 8, 1);
+  }
   LineStart* records = static_cast<LineStart*>(UseMemory(lines));
   records[0].line_flags = kLineStartFlags;
   records[1].line_flags = kLineTerminator;
@@ -56,6 +64,13 @@ void CheckTextblocks(StylerDocument* doc, MemoryRef working) {
   StylerGlobals* g = doc->globals.get();
   MemoryRef list = doc->textblocks.get();
   const bool strict = StandardReader(g, working, kKeyText);
+  // The blocks' text refs lie all over memory: their headers are fetched together, not one by one.
+  const Textblock* blocks = static_cast<const Textblock*>(UseMemory(list));
+  for (int32_t i = 0, n = GetMemorySize(list); i < n; i++)
+    if (blocks[i].text) __builtin_prefetch(blocks[i].text.get());
+  for (int32_t i = 0, n = GetMemorySize(list); i < n; i++)
+    if (blocks[i].text) __builtin_prefetch(HeaderOf(blocks[i].text.get()));
+  UnuseMemory(list);
   int64_t at = 0;
   for (int32_t i = 0, n = GetMemorySize(list); i < n; i++) {
     const int32_t length = GetByteSize(BlockTextOf(doc, list, i));
@@ -76,8 +91,7 @@ void CheckTextblocks(StylerDocument* doc, MemoryRef working) {
     Textblock b;
     GetMemoryRecord(list, i, &b);
     if (LinesSound(b)) continue;
-    MemoryRef fresh = FreshLines(doc);
-    DisposeMemoryOrNil(b.lines.get());
+    MemoryRef fresh = FreshLines(doc, b.lines.get());
     Textblock* record = static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1));
     record->lines = fresh;
     record->num_lines = 0;
@@ -96,25 +110,27 @@ void AtLeastOne(MemoryRef table, const Record& standard) {
 
 // Runs ascending from 0, inside the text, their indexes inside the table, no two neighbours alike, and
 // the terminator at text size + 2.
+// The runs kept are gathered in place: the k-th kept run comes from the k-th run or a later one.
 void CheckRuns(MemoryRef runs_ref, int32_t records, int32_t text_size) {
   const int32_t n = GetMemorySize(runs_ref);
-  const StyleRun* runs = static_cast<const StyleRun*>(UseMemory(runs_ref));
-  std::vector<StyleRun> kept;
+  StyleRun* runs = static_cast<StyleRun*>(UseMemory(runs_ref));
+  int32_t kept = 0;
   const int32_t limit = std::max(text_size, 1);
   for (int32_t i = 0; i + 1 < n || (i < n && n == 1); i++) {
     StyleRun r = runs[i];
     if (r.offset < 0 || r.offset >= limit) continue;
-    if (!kept.empty() && r.offset <= kept.back().offset) continue;
+    if (kept > 0 && r.offset <= runs[kept - 1].offset) continue;
     if (r.index >= records) r.index = 0;
-    if (kept.empty()) r.offset = 0;
-    if (!kept.empty() && kept.back().index == r.index) continue;
-    kept.push_back(r);
+    if (kept == 0) r.offset = 0;
+    if (kept > 0 && runs[kept - 1].index == r.index) continue;
+    runs[kept++] = r;
   }
   UnuseMemory(runs_ref);
-  if (kept.empty()) kept.push_back(StyleRun{0, 0});
-  kept.push_back(StyleRun{text_size + 2, kept.back().index});
-  SetMemorySize(runs_ref, int32_t(kept.size()));
-  std::memcpy(UseMemory(runs_ref), kept.data(), kept.size() * sizeof(StyleRun));
+  const int32_t total = std::max(kept, 1) + 1;
+  SetMemorySize(runs_ref, total);
+  runs = static_cast<StyleRun*>(UseMemory(runs_ref));
+  if (kept == 0) runs[0] = StyleRun{0, 0};
+  runs[total - 1] = StyleRun{text_size + 2, runs[total - 2].index};
   UnuseMemory(runs_ref);
 }
 

@@ -1,6 +1,7 @@
 // The record keys: styles (6), paragraphs (7), fonts (8) and the extra tab stops (25). Reading zero-fills
 // each record, reads it field by field with the version gates and gives it the globals' default
 // procedures; proc addresses and references among the stored numbers are cleared when reading finishes.
+#include <cstdint>
 #include <cstring>
 
 #include "textengine/core/hooks.h"
@@ -40,6 +41,10 @@ void SetShort(Record* r, size_t offset, int32_t v) {
 template <class Record>
 void PackLongs(FileWalker* w, const Record& r, size_t from, int count) {
   for (int i = 0; i < count; i++) sxPackNumber(w, LongOf(r, from + 4 * size_t(i)), kTagLong);
+}
+template <class Record, class Numbers>
+void NextLongs(Numbers& in, Record* r, size_t from, int count) {
+  for (int i = 0; i < count; i++) SetLong(r, from + 4 * size_t(i), in.Next());
 }
 template <class Record>
 void UnpackLongs(FileWalker* w, Record* r, size_t from, int count) {
@@ -92,36 +97,54 @@ void PackStyles(StylerDocument* doc, int16_t, FileWalker* w, int32_t* element_in
   *reported = GetByteSize(table);
 }
 
+// A style record takes at most this many numbers in any version.
+constexpr int32_t kStyleMaxNumbers = 80;
+
+template <class Numbers>
+void NextStyle(StylerDocument* doc, Numbers& in, StyleInfo* s) {
+  s->font_index = int16_t(in.Next());
+  int16_t char_bytes[6];
+  NextShorts(in, char_bytes, 6);
+  std::memcpy(&s->char_bytes, char_bytes, sizeof char_bytes);
+  s->class_bits = uint32_t(in.Next());
+  s->style_sheet_id = in.Next();
+  for (uint16_t& c : s->fg_color) c = uint16_t(in.Next());
+  for (uint16_t& c : s->bg_color) c = uint16_t(in.Next());
+  const bool old_face = Before(doc, kVersionAttributes2);
+  if (old_face) s->face_bits = uint32_t(in.Next());
+  NextLongs(in, s, 122, Before(doc, kVersionOwnerKind) ? 11 : 12);
+  if (old_face) s->class_bits = uint32_t(in.Next());
+  s->stored_206 = in.Gated();
+  s->use_count = in.Next();
+  NextLongs(in, s, 174, 8);
+  NextShorts(in, s->styles, Before(doc, kVersionStyleSlots32) ? 16 : kStyleSlotCount);
+  if (!Before(doc, kVersionSmallCaps)) s->small_caps_index = in.Next();
+  if (!Before(doc, kVersionOwnerKind)) {
+    SetLong(s, 170, in.Next());
+    s->stored_78[0] = int16_t(in.Next());
+    s->stored_78[1] = int16_t(in.Next());
+    s->stored_78[3] = int16_t(in.Next());
+  }
+}
+
 void UnpackStyles(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_info, void*, int32_t) {
   doc->insert_style = int16_t(uint16_t(sxUnpackNumber(w)));
-  const int32_t n = CheckedCount(doc, w, element_info, kStyleMinUnpacked);
+  const bool listed = NumbersListable(doc);
+  ListedNumbers numbers;
+  WalkerNumbers walker{doc, w};
+  const int32_t n = listed ? CheckedCountAndNumbers(doc, w, element_info, kStyleMinUnpacked,
+                                                    int64_t(element_info) * kStyleMaxNumbers, &numbers)
+                           : CheckedCount(doc, w, element_info, kStyleMinUnpacked);
   if (n == 0) return;
   MemoryRef table = doc->styles.get();
   StartTable(table);
+  SetMemorySize(table, n);  // room for every record at once; the appends below fill it
+  SetMemorySize(table, 0);
   const StyleProcs procs = doc->globals->default_style.procs;
   for (int32_t i = 0; i < n; i++) {
     StyleInfo s{};
-    s.font_index = int16_t(sxUnpackNumber(w));
-    sxUnpackNumbers(w, &s.char_bytes, 6, kTagShort);
-    s.class_bits = uint32_t(sxUnpackNumber(w));
-    s.style_sheet_id = sxUnpackNumber(w);
-    sxUnpackColor(w, s.fg_color);
-    sxUnpackColor(w, s.bg_color);
-    const bool old_face = Before(doc, kVersionAttributes2);
-    if (old_face) s.face_bits = uint32_t(sxUnpackNumber(w));
-    UnpackLongs(w, &s, 122, Before(doc, kVersionOwnerKind) ? 11 : 12);
-    if (old_face) s.class_bits = uint32_t(sxUnpackNumber(w));
-    s.stored_206 = UnpackGatedLong(doc, w);
-    s.use_count = sxUnpackNumber(w);
-    UnpackLongs(w, &s, 174, 8);
-    sxUnpackNumbers(w, s.styles, Before(doc, kVersionStyleSlots32) ? 16 : kStyleSlotCount, kTagShort);
-    if (!Before(doc, kVersionSmallCaps)) s.small_caps_index = sxUnpackNumber(w);
-    if (!Before(doc, kVersionOwnerKind)) {
-      SetLong(&s, 170, sxUnpackNumber(w));
-      s.stored_78[0] = int16_t(sxUnpackNumber(w));
-      s.stored_78[1] = int16_t(sxUnpackNumber(w));
-      s.stored_78[3] = int16_t(sxUnpackNumber(w));
-    }
+    if (listed) NextStyle(doc, numbers, &s);
+    else NextStyle(doc, walker, &s);
     s.procs = procs;
     *AppendZeroed<StyleInfo>(table) = s;
     UnuseMemory(table);

@@ -1,5 +1,8 @@
 #include "textengine/files/stream_format.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "textengine/core/failure.h"
@@ -77,10 +80,50 @@ inline uint8_t* PutHex(uint8_t* p, uint32_t magnitude) {
 
 // Number text from p: an optional '-' and 1 to 8 digits whose magnitude is at most 0x80000000. Returns
 // where it ends, or nil when it breaks those rules.
-inline uint8_t* ParseNumberText(uint8_t* p, uint8_t* const end, int32_t* value) {
+// The magnitude of the first n (1 to 8) bytes of x, all digits (x holds them as loaded, the first in the
+// low byte): each byte's value ('A'-'F' have bit 6 set and low nibbles 1-6), the first digit put in the
+// highest byte, then the nibbles gathered pairwise.
+__attribute__((always_inline)) inline uint32_t MagnitudeOf(uint64_t x, int n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  uint64_t v = (x & (kOnes * 0x0F)) + 9 * ((x >> 6) & kOnes);
+  v = __builtin_bswap64(v << (8 * (8 - n)));
+  v = (v | (v >> 4)) & 0x00FF00FF00FF00FFull;
+  v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
+  v = (v | (v >> 16)) & 0xFFFFFFFFull;
+  return uint32_t(v);
+}
+
+// The digits of eight bytes at once (x holds them as loaded, the first in the low byte): the number of
+// leading bytes that are digits, and their magnitude.
+__attribute__((always_inline)) inline int DigitsOfEight(uint64_t x, uint32_t* magnitude) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  // Per byte, with the high bit cleared (no sum below carries into the next byte): at least '0' and
+  // below ':', or at least 'A' and below 'G'. A byte with the high bit set is never a digit.
+  const uint64_t y = x & ~kHigh;
+  const uint64_t decimal = (y + kOnes * (0x80 - '0')) & ~(y + kOnes * (0x80 - ':'));
+  const uint64_t letter = (y + kOnes * (0x80 - 'A')) & ~(y + kOnes * (0x80 - 'G'));
+  const uint64_t digits = (decimal | letter) & ~x & kHigh;
+  const uint64_t others = ~digits & kHigh;
+  const int n = others ? __builtin_ctzll(others) / 8 : 8;
+  if (n == 0) return 0;
+  *magnitude = MagnitudeOf(x, n);
+  return n;
+}
+
+__attribute__((always_inline)) inline uint8_t* ParseNumberText(uint8_t* p, uint8_t* const end, int32_t* value) {
   const bool negative = p < end && *p == '-';
   p += negative;
   uint8_t* const first = p;
+  if (end - first >= kMaxDigits) {
+    uint64_t x;
+    std::memcpy(&x, first, sizeof x);
+    uint32_t magnitude = 0;
+    const int n = DigitsOfEight(x, &magnitude);
+    p = first + n;
+    if (n == 0 || magnitude > 0x80000000u || (n == kMaxDigits && p < end && DigitValue(*p) >= 0)) return nullptr;
+    *value = negative ? int32_t(0u - magnitude) : int32_t(magnitude);
+    return p;
+  }
   uint8_t* const limit = end - first > kMaxDigits ? first + kMaxDigits : end;
   uint32_t magnitude = 0;
   int d;
@@ -287,6 +330,16 @@ void sxStartUnpacking(FileWalker* w, MemoryRef data) {
   w->repeats = 0;
 }
 
+void sxStartUnpackingBytes(FileWalker* w, const uint8_t* bytes, int32_t size, MemoryRef owner) {
+  w->data = owner;
+  w->next = const_cast<uint8_t*>(bytes);  // unpacking only reads
+  w->left = size;
+  w->done = 0;
+  w->previous_number = 0;
+  w->previous_tag = 0;
+  w->repeats = 0;
+}
+
 void sxEndUnpacking(FileWalker* w) {
   UnuseMemory(w->data);
   w->next = nullptr;
@@ -334,6 +387,13 @@ int32_t sxUnpackBytes(FileWalker* w, void* bytes, int32_t room) {
   if (room > kept) std::memset(static_cast<uint8_t*>(bytes) + kept, 0, size_t(room - kept));
   Skip(w, length);
   return length;
+}
+
+int32_t sxBlockLengthAt(const FileWalker* walker) {
+  FileWalker w = *walker;
+  if (w.repeats != 0 || w.left <= 0 || *w.next != kTagBlock) return 0;
+  Skip(&w, 1);
+  return TakeBlockLength(&w);
 }
 
 void sxUnpackRefBytes(FileWalker* w, MemoryRef ref) {
@@ -406,6 +466,123 @@ int32_t sxUnpackedSize(const FileWalker* walker) {
     size += int64_t(numbers) * ((tag & 0x0F) == kTagShort ? 2 : 4);
   }
   // Every unpacked byte took at least a packed byte or a 7-to-1 run byte pair: far below 2 GB here.
+  return size > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(size);
+}
+
+namespace {
+
+inline void Keep(std::vector<int32_t>* numbers, int64_t room, int32_t value, int32_t count) {
+  const int64_t kept = std::min<int64_t>(count, room - int64_t(numbers->size()));
+  if (kept == 1) numbers->push_back(value);
+  else if (kept > 0) numbers->insert(numbers->end(), size_t(kept), value);
+}
+
+// The numbers from p on while they are plain numbers, repeats and runs inside 64-byte windows with 16
+// bytes to spare before end. Each window is sorted once (which bytes are not digits, which are '-'), so
+// finding where a number ends does not wait for the number before it to be read. Returns where it
+// stopped: at an item it leaves to the item-by-item loop (a block, the end, anything that loop refuses,
+// or too near the end), which takes the item with its own checks.
+uint8_t* NumbersInWindows(uint8_t* p, uint8_t* const end, int32_t* previous, int64_t* size,
+                          std::vector<int32_t>* numbers, int64_t room) {
+  constexpr int kWindow = 64, kSpare = 16;
+  while (end - p >= kWindow + kSpare) {
+    uint8_t* const base = p;
+    uint64_t others = 0, minus = 0;
+    for (int k = 0; k < kWindow / 16; k++) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + 16 * k));
+      // Unsigned "at most" by signed compares of the bytes moved by 0x80.
+      const __m128i decimal = _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(int8_t(0x80 - '0'))),
+                                             _mm_set1_epi8(int8_t(0x80 + 10)));
+      const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(int8_t(0x80 - 'A'))),
+                                            _mm_set1_epi8(int8_t(0x80 + 6)));
+      others |= uint64_t(uint16_t(~_mm_movemask_epi8(_mm_or_si128(decimal, letter)))) << (16 * k);
+      minus |= uint64_t(uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('-'))))) << (16 * k);
+    }
+    int t = 0;
+    while (t < kWindow) {
+      const uint8_t tag = base[t];
+      const int32_t unit = (tag & 0x0F) == kTagShort ? 2 : 4;
+      if (tag == kTagShort || tag == kTagLong) {
+        if (t > kWindow - 3) break;  // the number starts too near the window's end: the next window has it
+        const bool negative = (minus >> (t + 1)) & 1;
+        const int first = t + 1 + negative;
+        const uint64_t rest = others >> first;
+        if (!rest) {
+          if (t == 0) return base;  // far more digits than a number may have
+          break;
+        }
+        const int n = __builtin_ctzll(rest);
+        if (n == 0 || n > kMaxDigits) return base + t;
+        uint64_t x;
+        std::memcpy(&x, base + first, sizeof x);
+        const uint32_t magnitude = MagnitudeOf(x, n);
+        if (magnitude > 0x80000000u) return base + t;
+        *previous = negative ? int32_t(0u - magnitude) : int32_t(magnitude);
+        *size += unit;
+        if (int64_t(numbers->size()) < room) numbers->push_back(*previous);
+        t = first + n;
+      } else if (tag == (kTagRepeat | kTagShort) || tag == (kTagRepeat | kTagLong)) {
+        *size += unit;
+        if (int64_t(numbers->size()) < room) numbers->push_back(*previous);
+        t++;
+      } else if (tag == (kTagRepeat | kTagRun | kTagShort) || tag == (kTagRepeat | kTagRun | kTagLong)) {
+        if (t + 1 >= kWindow) break;
+        const int count = base[t + 1];
+        if (count < 1 || count > kMaxRun) return base + t;
+        *size += int64_t(count) * unit;
+        Keep(numbers, room, *previous, count);
+        t += 2;
+      } else {
+        return base + t;
+      }
+    }
+    p = base + t;
+  }
+  return p;
+}
+
+}  // namespace
+
+int32_t sxUnpackedSizeAndNumbers(const FileWalker* walker, std::vector<int32_t>* numbers, int64_t room) {
+  FileWalker w = *walker;
+  numbers->clear();
+  // Without run bytes every number takes 2 bytes at least: the common case never grows the vector.
+  numbers->reserve(size_t(std::min<int64_t>(room, int64_t(w.repeats) + w.left / 2 + 1)));
+  bool keeping = true;
+  int32_t previous = w.previous_number;
+  int64_t size = int64_t(w.repeats) * (w.previous_tag == kTagShort ? 2 : 4);
+  Keep(numbers, room, previous, w.repeats);
+  uint8_t* p = w.next;
+  uint8_t* const end = p + w.left;
+  while (p < end) {
+    if (keeping && (p = NumbersInWindows(p, end, &previous, &size, numbers, room)) == end) break;
+    const uint8_t tag = *p;
+    if (tag == kTagEnd) break;
+    if (tag == kTagBlock) {
+      MoveTo(&w, p + 1);
+      const int32_t length = TakeBlockLength(&w);
+      size += length;
+      p = w.next + length;
+      MoveTo(&w, p);
+      keeping = false;
+      continue;
+    }
+    int32_t count = 1;
+    if (tag == kTagShort || tag == kTagLong) {
+      p = ParseNumberText(p + 1, end, &previous);
+      if (!p) Corrupt(&w);
+    } else if (tag == (kTagRepeat | kTagShort) || tag == (kTagRepeat | kTagLong)) {
+      p++;
+    } else if (tag == (kTagRepeat | kTagRun | kTagShort) || tag == (kTagRepeat | kTagRun | kTagLong)) {
+      if (p + 1 == end || p[1] < 1 || p[1] > kMaxRun) Corrupt(&w);
+      count = p[1];
+      p += 2;
+    } else {
+      Corrupt(&w);
+    }
+    size += int64_t(count) * ((tag & 0x0F) == kTagShort ? 2 : 4);
+    if (keeping) Keep(numbers, room, previous, count);
+  }
   return size > 0x7FFFFFFF ? 0x7FFFFFFF : int32_t(size);
 }
 

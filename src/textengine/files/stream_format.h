@@ -8,6 +8,7 @@
 // a block fits in what is left, and anything else raises kErrCorruptElement on the data ref's globals.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "textengine/core/geometry.h"
 #include "textengine/core/memory.h"
@@ -79,11 +80,16 @@ int32_t sxEndPackedData(FileWalker* walker);
 // ---- unpacking ----
 void sxStartUnpacking(FileWalker* walker, MemoryRef data);
 void sxEndUnpacking(FileWalker* walker);
+// Unpacking bytes held elsewhere (a reader's buffer), which stay put while the walker works; owner only
+// names the globals a failure is raised on. Such a walker is not ended.
+void sxStartUnpackingBytes(FileWalker* walker, const uint8_t* bytes, int32_t size, MemoryRef owner);
 // The next number; 0 without consuming anything where the data has ended or a block stands.
 int32_t sxUnpackNumber(FileWalker* walker);
 // The next block: its first `room` bytes go to bytes (the rest of room is zeroed), the whole block is
 // consumed and its length returned. Where no block stands: 0, nothing consumed.
 int32_t sxUnpackBytes(FileWalker* walker, void* bytes, int32_t room);
+// The length of the block at the walker (0 where none stands), without moving.
+int32_t sxBlockLengthAt(const FileWalker* walker);
 // The next block into ref (1-byte records), sized to the block.
 void sxUnpackRefBytes(FileWalker* walker, MemoryRef ref);
 void sxUnpackPoint(FileWalker* walker, LongPoint* point);
@@ -93,6 +99,10 @@ void sxUnpackColor(FileWalker* walker, uint16_t color[4]);
 void sxUnpackNumbers(FileWalker* walker, void* numbers, int32_t count, int16_t tag);
 // What the rest of the element unpacks to: 2 per short, 4 per long, a block's length per block.
 int32_t sxUnpackedSize(const FileWalker* walker);
+// One pass over the rest of the element that answers sxUnpackedSize, with the same checks, and keeps the
+// numbers that sxUnpackNumber calls would give from here (those before the first block or the end), at
+// most `room` of them. The walker does not move.
+int32_t sxUnpackedSizeAndNumbers(const FileWalker* walker, std::vector<int32_t>* numbers, int64_t room);
 
 // The 26 bytes of the signature (key -1) or end (key -2) element.
 void sxMarkerElement(int16_t key, uint8_t out[kElementHeaderSize + 6]);

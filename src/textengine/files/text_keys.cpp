@@ -1,12 +1,16 @@
 // The text keys: the text-block table (1), each block's text (2) and line records (3), the style and
 // paragraph runs (4, 5) and the selection points (12). What these read is checked as a whole when
 // reading finishes (read_checks.cpp); here only counts are checked before anything is sized by them.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "textengine/core/hooks.h"
 #include "textengine/document/text_blocks.h"
 #include "textengine/files/key_contents_internal.h"
 #include "textengine/layout/block_layout.h"
+#include "textengine/standard_procs.h"
 
 namespace textengine {
 namespace {
@@ -27,13 +31,14 @@ void PackLineStart(FileWalker* w, const LineStart& line) {
   sxPackRect(w, &line.bounds);
 }
 
-void UnpackLineStart(FileWalker* w, LineStart* line) {
-  line->offset = uint16_t(sxUnpackNumber(w));
-  line->piece_extra = int16_t(sxUnpackNumber(w));
-  line->baseline = int16_t(sxUnpackNumber(w));
-  line->line_flags = uint16_t(sxUnpackNumber(w));
-  line->container = sxUnpackNumber(w);
-  sxUnpackRect(w, &line->bounds);
+template <class Numbers>
+void NextLineStart(Numbers& in, LineStart* line) {
+  line->offset = uint16_t(in.Next());
+  line->piece_extra = int16_t(in.Next());
+  line->baseline = int16_t(in.Next());
+  line->line_flags = uint16_t(in.Next());
+  line->container = in.Next();
+  NextRect(in, &line->bounds);
 }
 
 // ---- key 1 ----
@@ -62,10 +67,34 @@ void PackTextblocks(StylerDocument* doc, int16_t, FileWalker* w, int32_t* elemen
   *reported = n * int32_t(sizeof(Textblock));
 }
 
+constexpr int32_t kTextblockNumbers = 22;
+
+template <class Numbers>
+void NextTextblock(StylerDocument* doc, Numbers& in, Textblock* b) {
+  b->begin = in.Next();
+  b->end = in.Next();
+  b->block_flags = uint16_t(in.Next());
+  b->first_line_num = in.Next();
+  b->num_lines = int16_t(uint16_t(in.Next()));
+  b->first_par_num = in.Next();
+  b->num_pars = int16_t(uint16_t(in.Next()));
+  b->saved_long = in.Gated();
+  NextRect(in, &b->bounds);
+  NextLineStart(in, &b->last_line);
+  if (!Before(doc, kVersionBlockTrailer)) (void)in.Next();
+}
+
 void UnpackTextblocks(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_info, void*, int32_t) {
-  const int32_t n = CheckedCount(doc, w, element_info, kTextblockUnpacked);
   MemoryRef list = doc->textblocks.get();
   const int32_t had = GetMemorySize(list);
+  // With no count the blocks the list has are read from the walker as they stand.
+  const bool listed = NumbersListable(doc) && element_info > 0;
+  ListedNumbers numbers;
+  WalkerNumbers walker{doc, w};
+  const int32_t n =
+      listed ? CheckedCountAndNumbers(doc, w, element_info, kTextblockUnpacked,
+                                      int64_t(std::max(element_info, had)) * kTextblockNumbers, &numbers)
+             : CheckedCount(doc, w, element_info, kTextblockUnpacked);
   if (n > had) {
     SetMemorySize(list, n);
     std::memset(static_cast<Textblock*>(UseMemory(list)) + had, 0, size_t(n - had) * sizeof(Textblock));
@@ -75,22 +104,18 @@ void UnpackTextblocks(StylerDocument* doc, int16_t, FileWalker* w, int32_t eleme
   int64_t text_size = 0;
   for (int32_t i = 0, count = GetMemorySize(list); i < count; i++) {
     Textblock* b = static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1));
-    b->begin = sxUnpackNumber(w);
-    b->end = sxUnpackNumber(w);
-    b->block_flags = uint16_t(sxUnpackNumber(w));
-    b->first_line_num = sxUnpackNumber(w);
-    b->num_lines = int16_t(uint16_t(sxUnpackNumber(w)));
-    b->first_par_num = sxUnpackNumber(w);
-    b->num_pars = int16_t(uint16_t(sxUnpackNumber(w)));
-    b->saved_long = UnpackGatedLong(doc, w);
-    sxUnpackRect(w, &b->bounds);
-    UnpackLineStart(w, &b->last_line);
-    if (!Before(doc, kVersionBlockTrailer)) (void)sxUnpackNumber(w);
+    if (listed) NextTextblock(doc, numbers, b);
+    else NextTextblock(doc, walker, b);
     text_size += int64_t(b->end) - b->begin;
     UnuseMemory(list);
     // Allocation may move the list: the record is found again for each field set.
     Textblock block;
     GetMemoryRecord(list, i, &block);
+    if (stream_block_starts && stream_block_starts->refs_when_filled) {
+      if (block.text) SetMemoryPurge(block.text.get(), kTextPurge, 0);
+      if (block.lines) SetMemoryPurge(block.lines.get(), kLinesPurge, 0);
+      continue;
+    }
     if (!block.text) {
       MemoryRef text = sxAllocateNewRef(mem, 1, 0, 64, 0);
       static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1))->text = text;
@@ -102,8 +127,8 @@ void UnpackTextblocks(StylerDocument* doc, int16_t, FileWalker* w, int32_t eleme
       UnuseMemory(list);
     }
     GetMemoryRecord(list, i, &block);
-    SetMemoryPurge(block.text.get(), 32, 0);
-    SetMemoryPurge(block.lines.get(), 64, 0);
+    SetMemoryPurge(block.text.get(), kTextPurge, 0);
+    SetMemoryPurge(block.lines.get(), kLinesPurge, 0);
   }
   doc->text_size = (text_size < 0 || text_size > 0x7FFFFFF0) ? -1 : int32_t(text_size);
 }
@@ -113,11 +138,13 @@ void UnpackTextblocks(StylerDocument* doc, int16_t, FileWalker* w, int32_t eleme
 
 void PackText(StylerDocument* doc, int16_t, FileWalker* w, int32_t* element_info, void*, int32_t* reported) {
   MemoryRef list = doc->textblocks.get();
-  const int32_t i = sxBlockBeginningAt(list, *element_info);
+  const int32_t i = FindBlockBeginning(list, *element_info);
   if (i < 0) return;
   Textblock* b = static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1));
-  Hook<kTextblockProc>(doc)(doc, b);
+  TextblockProc* const hook = Hook<kTextblockProc>(doc);
+  hook(doc, b);
   UnuseMemory(list);
+  if (hook == &sxStandardTextblockProc) KeepBlockStarts(list);  // the standard hook changes no block
   Textblock block;
   GetMemoryRecord(list, i, &block);
   if (!block.text || GetByteSize(block.text.get()) == 0) return;
@@ -128,7 +155,7 @@ void PackText(StylerDocument* doc, int16_t, FileWalker* w, int32_t* element_info
 void UnpackText(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_info, void*, int32_t) {
   MemoryRef list = doc->textblocks.get();
   const int32_t size = sxUnpackedSize(w);
-  int32_t i = sxBlockBeginningAt(list, element_info);
+  int32_t i = FindBlockBeginning(list, element_info);
   const int32_t n = GetMemorySize(list);
   Textblock last;
   GetMemoryRecord(list, n - 1, &last);
@@ -147,14 +174,14 @@ void UnpackText(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_inf
     UnuseMemory(list);
     doc->text_size += size;
   }
-  sxUnpackRefBytes(w, BlockTextOf(doc, list, i));
+  sxUnpackRefBytes(w, BlockTextOf(doc, list, i, sxBlockLengthAt(w)));
 }
 
 // ---- key 3 ----
 
 void PackLines(StylerDocument* doc, int16_t, FileWalker* w, int32_t* element_info, void*, int32_t* reported) {
   MemoryRef list = doc->textblocks.get();
-  const int32_t i = sxBlockBeginningAt(list, *element_info);
+  const int32_t i = FindBlockBeginning(list, *element_info);
   if (i < 0) return;
   Textblock block;
   GetMemoryRecord(list, i, &block);
@@ -169,20 +196,23 @@ void PackLines(StylerDocument* doc, int16_t, FileWalker* w, int32_t* element_inf
 
 void UnpackLines(StylerDocument* doc, int16_t, FileWalker* w, int32_t element_info, void*, int32_t) {
   MemoryRef list = doc->textblocks.get();
-  const int32_t i = sxBlockBeginningAt(list, element_info);
+  const int32_t i = FindBlockBeginning(list, element_info);
   if (i < 0) return;  // lines of no block: nothing to keep them for
-  const int32_t n = sxUnpackedSize(w) / kLineStartUnpacked;
+  ListedNumbers numbers;
+  const int32_t n = sxUnpackedSizeAndNumbers(w, &numbers.values, INT64_MAX) / kLineStartUnpacked;
   Textblock block;
   GetMemoryRecord(list, i, &block);
   MemoryRef lines = block.lines.get();
   if (!lines) {
-    lines = sxAllocateNewRef(MemOf(doc), sizeof(LineStart), 0, 8, 1);
+    lines = sxAllocateNewRef(MemOf(doc), sizeof(LineStart), n, 8, 1);
+    if (stream_block_starts && stream_block_starts->refs_when_filled) SetMemoryPurge(lines, kLinesPurge, 0);
     static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1))->lines = lines;
     UnuseMemory(list);
+    KeepBlockStarts(list);
   }
   SetMemorySize(lines, n);
   LineStart* records = static_cast<LineStart*>(UseMemory(lines));
-  for (int32_t k = 0; k < n; k++) UnpackLineStart(w, &records[k]);
+  for (int32_t k = 0; k < n; k++) NextLineStart(numbers, &records[k]);
   UnuseMemory(lines);
 }
 
@@ -203,14 +233,25 @@ void PackRuns(StylerDocument* doc, int16_t key, FileWalker* w, int32_t* element_
   *reported = GetByteSize(runs);
 }
 
+// The runs' numbers are taken in the pass that checks the count, then stored in one go.
 void UnpackRuns(StylerDocument* doc, int16_t key, FileWalker* w, int32_t element_info, void*, int32_t) {
-  const int32_t n = CheckedCount(doc, w, element_info, kRunUnpacked);
+  if (element_info < 0) CorruptKey(doc);
+  const int32_t n = element_info;
+  ListedNumbers listed;
+  const std::vector<int32_t>& numbers = listed.values;
+  if (n > 0 && int64_t(n) * kRunUnpacked > sxUnpackedSizeAndNumbers(w, &listed.values, 2 * int64_t(n)))
+    CorruptKey(doc);
   MemoryRef runs = RunsOf(doc, key)->get();
   SetMemorySize(runs, n);
+  if (n == 0) return;
   StyleRun* r = static_cast<StyleRun*>(UseMemory(runs));
-  for (int32_t i = 0; i < n; i++) {
-    r[i].offset = sxUnpackNumber(w);
-    r[i].index = uint16_t(sxUnpackNumber(w));
+  const int32_t* v = numbers.data();
+  const int32_t whole = int32_t(std::min<size_t>(numbers.size() / 2, size_t(n)));
+  for (int32_t i = 0; i < whole; i++) r[i] = StyleRun{v[2 * i], uint16_t(v[2 * i + 1])};
+  // Past the numbers there are (a block or the end), each further number reads as 0.
+  for (int32_t i = whole; i < n; i++) {
+    const size_t at = 2 * size_t(i);
+    r[i] = StyleRun{at < numbers.size() ? v[at] : 0, 0};
   }
   UnuseMemory(runs);
 }
@@ -277,13 +318,51 @@ const KeyContents kTextKeyContents[] = {
 };
 const int kTextKeyCount = int(std::size(kTextKeyContents));
 
-MemoryRef BlockTextOf(StylerDocument* doc, MemoryRef list, int32_t i) {
+BlockStarts* stream_block_starts = nullptr;
+
+int32_t FindBlockBeginning(MemoryRef list, int32_t offset) {
+  BlockStarts* known = stream_block_starts;
+  if (!known) return sxBlockBeginningAt(list, offset);
+  const int32_t n = GetMemorySize(list);
+  const bool same = known->list == list && known->count == n && known->accesses == HeaderOf(list)->access_counter;
+  const Textblock* blocks = static_cast<const Textblock*>(UseMemory(list));
+  if (!same || known->records != blocks) {
+    known->ascending = true;
+    for (int32_t i = 1; i < n && known->ascending; i++) known->ascending = blocks[i].begin >= blocks[i - 1].begin;
+  }
+  known->list = list;
+  known->records = blocks;
+  known->count = n;
+  known->accesses = HeaderOf(list)->access_counter;
+  int32_t found = -1;
+  if (known->ascending) {
+    const Textblock* at = std::lower_bound(blocks, blocks + n, offset,
+                                           [](const Textblock& b, int32_t value) { return b.begin < value; });
+    if (at != blocks + n && at->begin == offset) found = int32_t(at - blocks);
+  } else {
+    for (int32_t i = 0; i < n && found < 0; i++)
+      if (blocks[i].begin == offset) found = i;
+  }
+  UnuseMemory(list);
+  return found;
+}
+
+void KeepBlockStarts(MemoryRef list) {
+  BlockStarts* known = stream_block_starts;
+  if (known && known->list == list && known->count == GetMemorySize(list) &&
+      HeaderOf(list)->access_counter == known->accesses + 1)
+    known->accesses++;
+}
+
+MemoryRef BlockTextOf(StylerDocument* doc, MemoryRef list, int32_t i, int32_t length) {
   Textblock block;
   GetMemoryRecord(list, i, &block);
   if (block.text) return block.text.get();
-  MemoryRef text = sxAllocateNewRef(MemOf(doc), 1, 0, 64, 0);
+  MemoryRef text = sxAllocateNewRef(MemOf(doc), 1, length, 64, 0);
+  if (stream_block_starts && stream_block_starts->refs_when_filled) SetMemoryPurge(text, kTextPurge, 0);
   static_cast<Textblock*>(UseMemoryRecordAt(list, i, 0, 1))->text = text;
   UnuseMemory(list);
+  KeepBlockStarts(list);
   return text;
 }
 

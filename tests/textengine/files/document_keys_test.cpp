@@ -163,6 +163,47 @@ class DocumentKeys : public enginetest::DocumentTest {
   }
 };
 
+// An application's handler anywhere in the read (here the filter) keeps the reader on its first course:
+// elements copied into the data ref, and every block's text and lines made by key 1.
+int16_t ForgivingFilter(StylerDocument*, int16_t, MemoryRef, int32_t* error, void*, int32_t*) {
+  *error = 0;
+  return 1;
+}
+
+// With only the standard handlers a block's text is made when key 2 fills it and its lines when key 3 or
+// the checks do; the blocks come out as with an application's handler among them: each text holding its
+// bytes with key 1's purge priority, each line list sound with its own.
+TEST_F(DocumentKeys, BlocksReadAlikeWithAndWithoutAnApplicationsHandler) {
+  StylerRef source = New();
+  SetBlocks(source, {"abc", "de", "fgh", ""});
+  auto blocks = [&](bool with_lines, bool application) {
+    sxSetHandler(globals, 3, with_lines ? ProcSlotOf(&sxStandardReadHandler) : ProcSlot{0}, ProcSlot{0}, ProcSlot{0},
+                 ProcSlot{0});
+    if (!with_lines) sxRemoveHandler(globals, 3);
+    sxSetHandler(globals, 22, ProcSlotOf(application ? &ForgivingFilter : &sxStandardReadHandler), ProcSlot{0},
+                 ProcSlot{0}, ProcSlot{0});
+    StylerRef read = ReadNew(Save(source));
+    std::vector<std::string> out;
+    for (const Textblock& b : Records<Textblock>(DocumentOf(read)->textblocks.get())) {
+      const auto purge = [](MemoryRef ref) { return std::to_string(HeaderOf(ref)->mem_flags & kMemPurgeMask); };
+      std::string lines;
+      for (const LineStart& line : Records<LineStart>(b.lines.get())) lines += std::to_string(line.offset) + ",";
+      out.push_back(std::to_string(b.begin) + "-" + std::to_string(b.end) + " " + enginetest::RefBytes(b.text.get()) +
+                    " text purge " + purge(b.text.get()) + " lines " + lines + " purge " + purge(b.lines.get()));
+    }
+    Dispose(read);
+    return out;
+  };
+  for (bool with_lines : {false, true}) {
+    const std::vector<std::string> standard = blocks(with_lines, false), application = blocks(with_lines, true);
+    ASSERT_EQ(standard.size(), 4u);
+    EXPECT_EQ(standard[1], "3-5 de text purge 32 lines 0,0, purge 64") << with_lines;
+    EXPECT_EQ(standard[3], "8-8  text purge 32 lines 0,0, purge 64") << with_lines;
+    EXPECT_EQ(standard, application) << (with_lines ? "with key 3" : "without key 3");
+  }
+  Dispose(source);
+}
+
 TEST_F(DocumentKeys, BuilderDocumentsRoundTripToTheSameBytesAndMeaning) {
   for (int i = 0; i < docbuild::kBuilderDocuments; i++) RoundTrip(docbuild::BuilderRecipe(i), "builder " + std::to_string(i));
 }

@@ -162,20 +162,77 @@ TEST_F(StreamFormat, DamagedItemsAreCorruptElements) {
       {"block without comma", std::string("\x00" "2;ab\x03", 6)},
       {"unknown tag", "\x02" "5\x55\x03"},
   };
-  for (const auto& c : cases) {
-    MemoryRef ref = RefOf(c.bytes);
+  // Each case alone, and after 64 numbers with bytes past its terminator (so that the one-pass walk
+  // meets it inside a window; a block would take those bytes).
+  std::string numbers;
+  for (int i = 0; i < 64; i++) numbers += "\x01" "7";
+  for (const auto& c : cases) for (const std::string& before : {std::string(), numbers}) {
+    const std::string after = !before.empty() && c.bytes[0] != kTagBlock && c.bytes.back() == kTagEnd ? std::string(80, char(kTagEnd)) : "";
+    MemoryRef ref = RefOf(before + c.bytes + after);
     FileWalker w;
     sxStartUnpacking(&w, ref);
+    std::vector<int32_t> kept;
+    EXPECT_EQ(enginetest::Raised(g, [&] { sxUnpackedSizeAndNumbers(&w, &kept, INT64_MAX); }), kErrCorruptElement)
+        << c.name << (before.empty() ? "" : " after numbers");
     int16_t walk = enginetest::Raised(g, [&] { sxUnpackedSize(&w); });
     int16_t read = enginetest::Raised(g, [&] {
       char buffer[16];
-      for (int i = 0; i < 4; i++) {
+      for (int i = 0; i < 100; i++) {
         sxUnpackNumber(&w);
         sxUnpackBytes(&w, buffer, sizeof buffer);
       }
     });
     EXPECT_EQ(walk, kErrCorruptElement) << c.name;
     EXPECT_EQ(read, kErrCorruptElement) << c.name;
+    UnuseAllMemory(g, GetMemoryRefID(ref));
+    DisposeMemory(ref);
+  }
+}
+
+// The one-pass walk that also takes the numbers answers as the size walk does (the same size, or the
+// same refusal) and keeps exactly what number-by-number reads give up to the first block, also in
+// elements long enough to be read in windows, with damage at any place of them.
+TEST_F(StreamFormat, OnePassWalkAgreesWithTheSizeWalkAndTheReads) {
+  std::mt19937 random(70);
+  for (int round = 0; round < 20000; round++) {
+    std::vector<Item> items;
+    const int count = int(random() % 120);
+    int32_t value = 0;
+    for (int i = 0; i < count; i++) {
+      const uint32_t kind = random() % 16;
+      if (kind == 0) {
+        items.push_back(std::string(random() % 9, 'A'));
+        continue;
+      }
+      if (kind < 10) value = int32_t(random()) >> (random() % 32);
+      const int16_t tag = random() % 2 ? kTagShort : kTagLong;
+      const int repeat = kind == 15 ? int(random() % 140) : 1;
+      for (int r = 0; r < repeat; r++) items.push_back(std::make_pair(value, tag));
+    }
+    std::string bytes = Pack(items);
+    if (round % 2 && !bytes.empty()) {  // damage: a byte set to a value the format gives a meaning
+      const char values[] = {'\x00', '\x01', '\x02', '\x03', '-', ',', ':', 'G', '0', 'F', '\x7F', '\x80', '\xC2'};
+      bytes[random() % bytes.size()] = values[random() % sizeof values];
+    }
+    MemoryRef ref = RefOf(bytes);
+    FileWalker w;
+    sxStartUnpacking(&w, ref);
+    int32_t size = -1, one_pass = -1;
+    std::vector<int32_t> numbers;
+    const int16_t walk = enginetest::Raised(g, [&] { size = sxUnpackedSize(&w); });
+    const int16_t pass = enginetest::Raised(g, [&] { one_pass = sxUnpackedSizeAndNumbers(&w, &numbers, INT64_MAX); });
+    ASSERT_EQ(pass, walk) << "round " << round;
+    if (!walk) {
+      ASSERT_EQ(one_pass, size) << "round " << round;
+      for (size_t i = 0; i < numbers.size(); i++) ASSERT_EQ(sxUnpackNumber(&w), numbers[i]) << "round " << round;
+      ASSERT_EQ(sxUnpackNumber(&w), 0) << "round " << round;
+      ASSERT_TRUE(w.repeats == 0 && (w.left == 0 || *w.next == kTagBlock || *w.next == kTagEnd)) << "round " << round;
+      FileWalker again;
+      sxStartUnpacking(&again, ref);
+      std::vector<int32_t> first;
+      sxUnpackedSizeAndNumbers(&again, &first, 5);
+      ASSERT_EQ(first, std::vector<int32_t>(numbers.begin(), numbers.begin() + std::min<size_t>(5, numbers.size())));
+    }
     UnuseAllMemory(g, GetMemoryRefID(ref));
     DisposeMemory(ref);
   }
