@@ -64,8 +64,11 @@ TEST_F(TextDrawing, WidthsAgreeWithThePenAndInkStaysInTheCell) {
     Rect all{0, 0, 120, 320};
     EraseRect(&all);
     const std::string pascal = Pascal(text);
+    // Measured before anything is drawn, the glyphs' advances come without their images.
+    const int measured_first = TextWidth(text.data(), 0, SInt16(text.size()));
     const int advance = Draw(text, 20, 60);
     EXPECT_GT(advance, 0);
+    EXPECT_EQ(measured_first, advance);
     EXPECT_EQ(StringWidth(P(pascal)), advance);
     EXPECT_EQ(TextWidth(text.data(), 0, SInt16(text.size())), advance);
     EXPECT_EQ(TextWidth(text.data(), 7, 5), TextWidth("world", 0, 5));

@@ -35,7 +35,8 @@ struct GlyphImage {
 };
 
 struct Glyph {
-  bool made = false;
+  bool made = false;      // spans made (drawing)
+  bool measured = false;  // advances known (measuring needs no image)
   SInt16 advance = 0;   // whole pixels, styles included
   Fixed fixedAdvance = 0;  // the same with the fraction kept (fractional widths)
   std::vector<InkSpan> spans;
@@ -57,6 +58,10 @@ Strike& StrikeFor(SInt16 font, SInt16 size, UInt8 face);
 const Glyph& GlyphOf(Strike& strike, SInt16 font, SInt16 size, UInt8 face, uint8_t character);
 // The glyph of a two-byte Shift-JIS code, made on first use.
 const Glyph& WideGlyphOf(Strike& strike, SInt16 font, SInt16 size, UInt8 face, uint16_t code);
+// The same glyphs with only their advances filled in: measuring text renders nothing, so a huge size
+// costs no more to measure than a small one.
+const Glyph& MeasuredGlyphOf(Strike& strike, SInt16 font, SInt16 size, UInt8 face, uint8_t character);
+const Glyph& MeasuredWideGlyphOf(Strike& strike, SInt16 font, SInt16 size, UInt8 face, uint16_t code);
 // Forgets every strike (the font table changed).
 void ForgetStrikes();
 // The pixels a style adds to (or, condensed, takes from) every character's advance.
@@ -87,6 +92,8 @@ struct FaceMetrics {
 bool OutlineFaceMetrics(const std::string& path, SInt16 size, FaceMetrics* metrics);
 // The glyph of a Unicode character in pixels, not anti-aliased.
 GlyphImage OutlineGlyph(const std::string& path, SInt16 size, uint32_t unicode);
+// Its advances alone (pixelAdvance and advance; no ink), as OutlineGlyph gives them.
+GlyphImage OutlineGlyphAdvance(const std::string& path, SInt16 size, uint32_t unicode);
 // Glyph outlines in font units scaled to the size, for the outline metrics call: false when the font
 // has none.
 struct OutlineBox {

@@ -48,18 +48,26 @@ bool OutlineFaceMetrics(const std::string& path, SInt16 size, FaceMetrics* metri
   return true;
 }
 
+// The hinting and the advances are those of a one-bit rendering; rendering itself is left to the caller.
+constexpr FT_Int32 kMonoLoad = FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME;
+
+void TakeAdvances(FT_Face face, GlyphImage* image) {
+  const FT_GlyphSlot slot = face->glyph;
+  image->advance = Fixed(slot->linearHoriAdvance);  // 16.16 already
+  image->pixelAdvance = Pixels(slot->advance.x);
+  if (!FT_IS_SCALABLE(face)) image->advance = Fixed(slot->advance.x) << 10;
+}
+
 GlyphImage OutlineGlyph(const std::string& path, SInt16 size, uint32_t unicode) {
   GlyphImage image;
   FT_Face face = FaceOf(path, size);
-  if (!face || FT_Load_Char(face, unicode, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
-    return image;
+  if (!face || FT_Load_Char(face, unicode, FT_LOAD_RENDER | kMonoLoad) != 0) return image;
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bitmap = slot->bitmap;
   image.left = slot->bitmap_left;
   image.top = slot->bitmap_top;
   image.width = int(bitmap.width);
   image.height = int(bitmap.rows);
-  image.advance = Fixed(slot->linearHoriAdvance);  // 16.16 already
   image.ink.resize(size_t(image.width) * image.height);
   for (int y = 0; y < image.height; ++y) {
     const uint8_t* row = bitmap.buffer + ptrdiff_t(y) * bitmap.pitch;
@@ -67,8 +75,14 @@ GlyphImage OutlineGlyph(const std::string& path, SInt16 size, uint32_t unicode) 
       image.ink[size_t(y) * image.width + x] =
           bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] >= 128;
   }
-  image.pixelAdvance = Pixels(slot->advance.x);
-  if (!FT_IS_SCALABLE(face)) image.advance = Fixed(slot->advance.x) << 10;
+  TakeAdvances(face, &image);
+  return image;
+}
+
+GlyphImage OutlineGlyphAdvance(const std::string& path, SInt16 size, uint32_t unicode) {
+  GlyphImage image;
+  FT_Face face = FaceOf(path, size);
+  if (face && FT_Load_Char(face, unicode, kMonoLoad) == 0) TakeAdvances(face, &image);
   return image;
 }
 

@@ -16,7 +16,7 @@ bool IsBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 
 // The advance of one character, 16.16, as MeasureText adds it.
 Fixed AdvanceOf(const TextState& state, Strike& strike, uint8_t c) {
-  const Glyph& glyph = GlyphOf(strike, state.font, state.size, state.face, c);
+  const Glyph& glyph = MeasuredGlyphOf(strike, state.font, state.size, state.face, c);
   return LMGetFractEnable() ? glyph.fixedAdvance : Fixed(glyph.advance) << 16;
 }
 

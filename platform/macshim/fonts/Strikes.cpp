@@ -110,11 +110,17 @@ Strike MakeStrike(SInt16 font, SInt16 size, UInt8 face) {
   return strike;
 }
 
-// The styled glyph of a plain image, with its advances.
-const Glyph& MakeGlyph(Glyph& glyph, const GlyphImage& plain, UInt8 face) {
+// A glyph's advances from its plain image (or the image's advances alone), styles added.
+void TakeAdvances(Glyph& glyph, const GlyphImage& plain, UInt8 face) {
   const int extra = StyleExtraWidth(face);
   glyph.advance = SInt16(std::max(0, plain.pixelAdvance + extra));
   glyph.fixedAdvance = std::max<Fixed>(0, plain.advance + (Fixed(extra) << 16));
+  glyph.measured = true;
+}
+
+// The styled glyph of a plain image, with its advances.
+const Glyph& MakeGlyph(Glyph& glyph, const GlyphImage& plain, UInt8 face) {
+  TakeAdvances(glyph, plain, face);
   glyph.spans = SpansOf(Styled(plain, face));
   glyph.made = true;
   return glyph;
@@ -149,6 +155,25 @@ const Glyph& GlyphOf(Strike& strike, SInt16 font, SInt16 size, UInt8 face, uint8
   const GlyphImage plain = strike.fromOutlines ? OutlineGlyph(FaceOf(font), size, MacRomanToUnicode(character))
                                           : BitmapGlyph(character);
   return MakeGlyph(glyph, plain, face);
+}
+
+const Glyph& MeasuredGlyphOf(Strike& strike, SInt16 font, SInt16 size, UInt8 face, uint8_t character) {
+  Glyph& glyph = strike.glyphs[character];
+  if (glyph.measured) return glyph;
+  if (!strike.fromOutlines) return GlyphOf(strike, font, size, face, character);  // a small bitmap
+  if (size <= 0) size = kDefaultTextSize;
+  TakeAdvances(glyph, OutlineGlyphAdvance(FaceOf(font), size, MacRomanToUnicode(character)), face & kGlyphStyles);
+  return glyph;
+}
+
+const Glyph& MeasuredWideGlyphOf(Strike& strike, SInt16 font, SInt16 size, UInt8 face, uint16_t code) {
+  Glyph& glyph = strike.wide[code];
+  if (glyph.measured) return glyph;
+  const uint32_t unicode = ShiftJisToUnicode(code);
+  if (!strike.fromOutlines || !unicode) return WideGlyphOf(strike, font, size, face, code);
+  if (size <= 0) size = kDefaultTextSize;
+  TakeAdvances(glyph, OutlineGlyphAdvance(FaceOf(font), size, unicode), face & kGlyphStyles);
+  return glyph;
 }
 
 const Glyph& WideGlyphOf(Strike& strike, SInt16 font, SInt16 size, UInt8 face, uint16_t code) {

@@ -39,7 +39,10 @@ const Glyph& CharacterGlyph(const TextState& state, Strike& strike, const uint8_
 
 // A double-byte script takes no character extra: its callers add it per character themselves.
 Fixed AdvanceWithExtras(const TextState& state, const uint8_t* text, SInt32 length) {
-  const Glyph& glyph = CharacterGlyph(state, StrikeOf(state), text, length);
+  Strike& strike = StrikeOf(state);
+  const Glyph& glyph = length == 2 ? MeasuredWideGlyphOf(strike, state.font, state.size, state.face,
+                                                         uint16_t(text[0] << 8 | text[1]))
+                                   : MeasuredGlyphOf(strike, state.font, state.size, state.face, text[0]);
   Fixed advance = LMGetFractEnable() ? glyph.fixedAdvance : Fixed(glyph.advance) << 16;
   if (length == 1 && text[0] == ' ') advance += state.spaceExtra;
   if (!state.doubleByte) advance += state.charExtra;
