@@ -20,6 +20,7 @@
 
 #include "bridge/textengine/engine_glue_fixture.h"
 #include "textengine/styles/char_styles.h"
+#include "support/files.h"
 #include "xvfb_server_support.h"
 
 namespace {
@@ -30,21 +31,6 @@ const fs::path kTop = fs::path(TEMBREL_FIXTURES).parent_path().parent_path();
 const fs::path kProgram = fs::path(TEMBREL_BINARY_DIR) / "tembrel";
 const std::string kStartText =
     "Notes\rType here: Command-B for bold, Command-S saves into Notes.\r";
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool WaitFor(const std::function<bool()>& condition, int seconds) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
 
 class NotesOnXvfb : public bridge_test::GlueTest {
  protected:
@@ -71,32 +57,21 @@ class NotesOnXvfb : public bridge_test::GlueTest {
     GlueTest::TearDown();
   }
 
-  std::string Debug() const { return Slurp(root / "debug.txt"); }
+  std::string Debug() const { return testsupport::ReadFileBytes(root / "debug.txt"); }
   bool Logged(const std::string& text) const { return Debug().find(text) != std::string::npos; }
   std::string X(const std::string& command) { return server.Run(command); }
 
   // Starts the sample on the display and waits until its windows are drawn.
   void Start() {
-    pid = fork();
-    if (pid == 0) {
-      if (chdir(program.c_str()) != 0) _exit(120);
-      setenv("DISPLAY", server.Display().c_str(), 1);
-      unsetenv("WAYLAND_DISPLAY");
-      setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
-      setenv("TEMBREL_DEBUG_OUTPUT", (root / "debug.txt").c_str(), 1);
-      if (!freopen((root / "errors.txt").c_str(), "w", stderr) || !freopen((root / "output.txt").c_str(), "w", stdout))
-        _exit(122);
-      execl("./tembrel", "./tembrel", static_cast<char*>(nullptr));
-      _exit(121);
-    }
+    pid = server.StartProgram(program, root);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(program / "screen.png"); }, 120))
-        << Debug() << Slurp(root / "errors.txt");
+    ASSERT_TRUE(test::WaitFor([&] { return fs::exists(program / "screen.png"); }, 120))
+        << Debug() << testsupport::ReadFileBytes(root / "errors.txt");
     ASSERT_FALSE(X("xdotool search --name '^Dorvatix 6.0$'").empty()) << "no desktop window";
   }
   int WaitExit(int seconds) {
     int status = 0;
-    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds)) return -1;
+    if (!test::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds)) return -1;
     pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -110,7 +85,7 @@ class NotesOnXvfb : public bridge_test::GlueTest {
 TEST_F(NotesOnXvfb, TheWindowsCopyReachesTheDesktopAndTheDesktopsTextPastesAsText) {
   Start();
   X("xdotool key ctrl+a ctrl+c");
-  ASSERT_TRUE(WaitFor([&] { return Logged("notes copied"); }, 20)) << Debug();
+  ASSERT_TRUE(test::WaitFor([&] { return Logged("notes copied"); }, 20)) << Debug();
   EXPECT_NE(X("xclip -selection clipboard -o").find("Type here: Command-B for bold"), std::string::npos)
       << "the window's text on the desktop's clipboard";
 
@@ -120,15 +95,15 @@ TEST_F(NotesOnXvfb, TheWindowsCopyReachesTheDesktopAndTheDesktopsTextPastesAsTex
   X("xclip -selection clipboard -i '" + text.string() + "' >/dev/null");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   X("xdotool key Right ctrl+v");
-  ASSERT_TRUE(WaitFor([&] { return Logged("notes pasted text\r\n28\r\n"); }, 20)) << Debug();
+  ASSERT_TRUE(test::WaitFor([&] { return Logged("notes pasted text\r\n28\r\n"); }, 20)) << Debug();
   EXPECT_FALSE(Logged("notes pasted styled text")) << Debug();
   X("xdotool key ctrl+s");
-  ASSERT_TRUE(WaitFor([&] { return Logged("notes saved\r\n0\r\n"); }, 20)) << Debug();
+  ASSERT_TRUE(test::WaitFor([&] { return Logged("notes saved\r\n0\r\n"); }, 20)) << Debug();
   X("xdotool key ctrl+q");
-  EXPECT_EQ(WaitExit(30), 0) << Slurp(root / "errors.txt");
+  EXPECT_EQ(WaitExit(30), 0) << testsupport::ReadFileBytes(root / "errors.txt");
 
   // The saved document: the desktop's text after the window's own, in Mac line ends and plain style.
-  const int16_t file = Open("Notes", Slurp(program / "Notes"));
+  const int16_t file = Open("Notes", testsupport::ReadFileBytes(program / "Notes"));
   const Rectangle area{0, 0, 320, 420};
   Shape vis = sxRectToShape(mem, &area), page = sxRectToShape(mem, &area);
   StylerRef ref = sxNew(globals, 0, vis, page, nullptr, 0);

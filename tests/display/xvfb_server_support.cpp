@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace test {
 
@@ -64,6 +67,30 @@ std::string XvfbServer::Run(const std::string& command) const {
   for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
   if (pipe) pclose(pipe);
   return out;
+}
+
+pid_t XvfbServer::StartProgram(const std::filesystem::path& program, const std::filesystem::path& logs) const {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(program.c_str()) != 0) _exit(120);
+    setenv("DISPLAY", display_.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("XDG_RUNTIME_DIR", (logs / "runtime").c_str(), 1);
+    setenv("TEMBREL_DEBUG_OUTPUT", (logs / "debug.txt").c_str(), 1);
+    if (!freopen((logs / "errors.txt").c_str(), "w", stderr) || !freopen((logs / "output.txt").c_str(), "w", stdout))
+      _exit(122);
+    execl("./tembrel", "./tembrel", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  return pid;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
 }
 
 }  // namespace test

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace test {
@@ -15,6 +16,9 @@ class XvfbServer {
   void Stop();
   ~XvfbServer() { Stop(); }
   const std::string& Display() const { return display_; }
+  // Starts ./tembrel of the program folder on the display; its debug log, standard error and output go
+  // into debug.txt, errors.txt and output.txt of `logs`. The child's process id (-1: not started).
+  pid_t StartProgram(const std::filesystem::path& program, const std::filesystem::path& logs) const;
   // Runs a shell command of the test's own on the display (at most 20 seconds); its output.
   std::string Run(const std::string& command) const;
 
@@ -22,5 +26,8 @@ class XvfbServer {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// Waits up to `seconds` for the condition, looking every 50 ms; the condition's last answer.
+bool WaitFor(const std::function<bool()>& condition, int seconds);
 
 }  // namespace test

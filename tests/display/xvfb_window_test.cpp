@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "macshim/quickdraw/Screen.h"
+#include "support/files.h"
 #include "support/temporary_folder.h"
 #include "win/window_manager.h"
 #include "x11_requests_support.h"
@@ -39,22 +40,6 @@ namespace fs = std::filesystem;
 const fs::path kTop = fs::path(TEMBREL_FIXTURES).parent_path().parent_path();
 const fs::path kProgram = fs::path(TEMBREL_BINARY_DIR) / "tembrel";
 constexpr DWORD kFrameStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Waits up to `seconds` for the condition, looking every 50 ms.
-bool WaitFor(const std::function<bool()>& condition, int seconds) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
 
 // A desktop screenshot: xwd's image of the root window, 24-bit TrueColor as Xvfb gives it.
 struct DesktopImage {
@@ -118,28 +103,17 @@ class OnXvfb : public ::testing::Test {
     }
   }
 
-  std::string Debug() const { return Slurp(root / "debug.txt"); }
+  std::string Debug() const { return testsupport::ReadFileBytes(root / "debug.txt"); }
   bool Logged(const std::string& text) const { return Debug().find(text) != std::string::npos; }
 
   void Start() {
     fs::remove(root / "debug.txt");
     fs::remove(program / "screen.png");
-    pid = fork();
-    if (pid == 0) {
-      if (chdir(program.c_str()) != 0) _exit(120);
-      setenv("DISPLAY", server.Display().c_str(), 1);
-      unsetenv("WAYLAND_DISPLAY");
-      setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
-      setenv("TEMBREL_DEBUG_OUTPUT", (root / "debug.txt").c_str(), 1);
-      if (!freopen((root / "errors.txt").c_str(), "w", stderr) || !freopen((root / "output.txt").c_str(), "w", stdout))
-        _exit(122);
-      execl("./tembrel", "./tembrel", static_cast<char*>(nullptr));
-      _exit(121);
-    }
+    pid = server.StartProgram(program, root);
     ASSERT_GT(pid, 0);
     // The fixture has built itself, opened its window, drawn it and written the screen image.
-    ASSERT_TRUE(WaitFor([&] { return Logged("drawn") && fs::exists(program / "screen.png"); }, 120))
-        << Debug() << Slurp(root / "errors.txt");
+    ASSERT_TRUE(test::WaitFor([&] { return Logged("drawn") && fs::exists(program / "screen.png"); }, 120))
+        << Debug() << testsupport::ReadFileBytes(root / "errors.txt");
     window = X("xdotool search --name '^Dorvatix 6.0$'");
     ASSERT_FALSE(window.empty()) << "no desktop window";
     window = window.substr(0, window.find('\n'));
@@ -147,7 +121,7 @@ class OnXvfb : public ::testing::Test {
   // The exit code, or -1 when the program did not end within the time.
   int WaitExit(int seconds) {
     int status = 0;
-    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds)) return -1;
+    if (!test::WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds)) return -1;
     pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -166,7 +140,7 @@ class OnXvfb : public ::testing::Test {
   bool TakeScreenshot(DesktopImage* shot, std::string* why) {
     const fs::path file = root / "shot.xwd";
     X("xwd -root -silent -out '" + file.string() + "'");
-    return ReadXwd(Slurp(file), shot, why);
+    return ReadXwd(testsupport::ReadFileBytes(file), shot, why);
   }
   // The window manager's close request, as a window's close button sends it.
   void RequestClose() { ASSERT_TRUE(test::RequestWindowClose(server.Display(), std::stoul(window))); }
@@ -200,7 +174,7 @@ TEST_F(OnXvfb, TheWindowShowsTheScreenImageAndTakesClicksAndKeys) {
   std::string why;
   ASSERT_TRUE(macshim::ReadPng((program / "screen.png").c_str(), &image, &why)) << why;
   int mismatches = -1;
-  WaitFor([&] {
+  test::WaitFor([&] {
     DesktopImage shot;
     if (!TakeScreenshot(&shot, &why)) return false;
     mismatches = 0;
@@ -212,11 +186,11 @@ TEST_F(OnXvfb, TheWindowShowsTheScreenImageAndTakesClicksAndKeys) {
 
   // A click 25 right and 30 down of the application window's content (at global 80, 60).
   X("xdotool mousemove " + std::to_string(g.x + 80 + 25) + " " + std::to_string(g.y + 60 + 30) + " click 1");
-  EXPECT_TRUE(WaitFor([&] { return Logged("click at h\r\n25\r\n") && Logged("click at v\r\n30\r\n"); }, 20)) << Debug();
+  EXPECT_TRUE(test::WaitFor([&] { return Logged("click at h\r\n25\r\n") && Logged("click at v\r\n30\r\n"); }, 20)) << Debug();
 
   // Ctrl+Q is Command-Q, which the application takes as its quit.
   X("xdotool key ctrl+q");
-  EXPECT_EQ(WaitExit(30), 0) << Slurp(root / "errors.txt");
+  EXPECT_EQ(WaitExit(30), 0) << testsupport::ReadFileBytes(root / "errors.txt");
   EXPECT_TRUE(Logged("quit")) << Debug();
 }
 
@@ -230,9 +204,9 @@ TEST_F(OnXvfb, TheCloseButtonQuitsAndTheSettingsKeepTheWindowsPlace) {
 
   X("xdotool windowmove " + window + " 150 120 windowsize " + window + " 640 480");
   RequestClose();
-  EXPECT_EQ(WaitExit(30), 0) << Slurp(root / "errors.txt");
+  EXPECT_EQ(WaitExit(30), 0) << testsupport::ReadFileBytes(root / "errors.txt");
   EXPECT_TRUE(Logged("quit")) << Debug();
-  const std::string settings = Slurp(program / "Dorvatix.INI");
+  const std::string settings = testsupport::ReadFileBytes(program / "Dorvatix.INI");
   const RECT frame = FrameFor(150, 120, 640, 480);
   for (const std::string& line : {std::string("Maximized=0"), "left=" + std::to_string(frame.left), "top=" + std::to_string(frame.top),
                                   "right=" + std::to_string(frame.right), "bottom=" + std::to_string(frame.bottom)})
@@ -282,7 +256,7 @@ TEST_F(OnXvfb, PicturesAsPngAndTextGoToAndComeFromTheDesktop) {
   X("xclip -selection clipboard -t image/png -i '" + offered.string() + "' >/dev/null");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   X("xdotool key ctrl+v");
-  ASSERT_TRUE(WaitFor([&] { return Logged("pasted\r\n"); }, 20)) << Debug();
+  ASSERT_TRUE(test::WaitFor([&] { return Logged("pasted\r\n"); }, 20)) << Debug();
   EXPECT_FALSE(Logged("pasted\r\n-102")) << "GetScrap found a picture";
   macshim::PngImage pasted;
   ASSERT_TRUE(macshim::ReadPng((program / "pasted.png").c_str(), &pasted, &why)) << why;
@@ -295,10 +269,10 @@ TEST_F(OnXvfb, PicturesAsPngAndTextGoToAndComeFromTheDesktop) {
   X("xclip -selection clipboard -i '" + text.string() + "' >/dev/null");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   X("xdotool key ctrl+t");
-  EXPECT_TRUE(WaitFor([&] { return Logged("text\r\n10\r\n"); }, 20)) << "\"na\u00efve\rline\" as Mac text\n" << Debug();
+  EXPECT_TRUE(test::WaitFor([&] { return Logged("text\r\n10\r\n"); }, 20)) << "\"na\u00efve\rline\" as Mac text\n" << Debug();
 
   X("xdotool key ctrl+q");
-  EXPECT_EQ(WaitExit(30), 0) << Slurp(root / "errors.txt");
+  EXPECT_EQ(WaitExit(30), 0) << testsupport::ReadFileBytes(root / "errors.txt");
 }
 
 }  // namespace

@@ -9,12 +9,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bridge/textengine/engine_glue_fixture.h"
 #include "macshim/quickdraw/Screen.h"
+#include "support/files.h"
+#include "support/programs.h"
 #include "textengine/document/display.h"
 #include "textengine/layout/shapes.h"
 #include "textengine/styles/char_styles.h"
@@ -34,17 +35,7 @@ constexpr Rectangle kVisible{0, 0, kHeight, kWidth}, kPage{10, 14, 310, 406};
 const std::string kStartText =
     "Notes\rType here: Command-B for bold, Command-S saves into Notes.\r";
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-struct Outcome {
-  int exitCode = -1;
-  std::string output;  // standard output and standard error together
-};
+using testsupport::Outcome;
 
 class SampleNotes : public bridge_test::GlueTest {
  protected:
@@ -75,17 +66,9 @@ class SampleNotes : public bridge_test::GlueTest {
       environment = "TEMBREL_INPUT_SCRIPT='" + (root / "input.txt").string() + "' ";
     }
     fs::remove(program / "screen.png");
-    Outcome outcome;
     const std::string command =
         "cd '" + program.string() + "' && " + environment + "timeout 180 ./tembrel --headless 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
-    const int status = pclose(pipe);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
+    return testsupport::RunShellCommand(command);
   }
 
   // A document on the test's port, laid out as the window's, holding what the file holds.
@@ -181,7 +164,7 @@ TEST_F(SampleNotes, TypedBoldTextIsSavedShownAndReopened) {
   ASSERT_EQ(first.exitCode, 0) << first.output;
   EXPECT_TRUE(Contains(first.output, "notes saved\r\n0\r\n")) << first.output;
   ASSERT_TRUE(fs::exists(program / "Notes")) << first.output;
-  const std::string saved = Slurp(program / "Notes");
+  const std::string saved = testsupport::ReadFileBytes(program / "Notes");
 
   // The engine reads the file back as the window held it: the heading in bold 18 points, the body
   // plain, "Hello" bold at the body's size; laid out and saved again it is the same file.
@@ -210,7 +193,7 @@ TEST_F(SampleNotes, TypedBoldTextIsSavedShownAndReopened) {
   const macshim::PngImage again = Screen();
   EXPECT_EQ(Mismatches(again, drawn), 0);
   EXPECT_TRUE(again.pixels == shown.pixels) << "the whole screen image as the first run left it";
-  EXPECT_EQ(Slurp(program / "Notes"), saved);
+  EXPECT_EQ(testsupport::ReadFileBytes(program / "Notes"), saved);
 }
 
 // Everything selected and copied, the caret moved to the end and the scrap pasted there: the second
@@ -228,7 +211,7 @@ TEST_F(SampleNotes, CopyAndPasteInTheWindowKeepTheStyles) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "notes copied")) << run.output;
   EXPECT_TRUE(Contains(run.output, "notes pasted styled text")) << run.output;
-  StylerRef ref = Reopen(Slurp(program / "Notes"));
+  StylerRef ref = Reopen(testsupport::ReadFileBytes(program / "Notes"));
   const std::string once = kStartText + "Hi";
   ASSERT_EQ(Text(ref), once + once);
   const int32_t n = int32_t(once.size());

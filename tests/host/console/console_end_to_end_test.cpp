@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/programs.h"
 #include "support/temporary_folder.h"
 
 namespace fs = std::filesystem;
@@ -23,10 +24,7 @@ namespace {
 const fs::path kTop = fs::path(TEMBREL_FIXTURES).parent_path().parent_path();
 const fs::path kProgram = fs::path(TEMBREL_BINARY_DIR) / "tembrel";
 
-struct Outcome {
-  int exitCode = -1;
-  std::string output;  // standard output and standard error together
-};
+using testsupport::Outcome;
 
 class EndToEnd : public ::testing::Test {
  protected:
@@ -47,16 +45,8 @@ class EndToEnd : public ::testing::Test {
   // Runs the program in its folder (each folder is an instance of its own) with a time limit; a
   // prefix such as "timeout -s INT 1" wraps it further.
   Outcome Run(const std::string& prefix = "") {
-    Outcome outcome;
     const std::string command = "cd '" + folder.string() + "' && timeout 120 " + prefix + " ./tembrel 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) outcome.output.append(buffer, n);
-    const int status = pclose(pipe);
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
+    return testsupport::RunShellCommand(command);
   }
 
   testsupport::TemporaryFolder temporary;
