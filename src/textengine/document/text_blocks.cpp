@@ -137,7 +137,7 @@ Textblock* sxLocateTextblock(StylerDocument* doc, int32_t offset, int16_t* index
 int32_t sxBlockBeginningAt(MemoryRef list, int32_t offset) {
   const Textblock* blocks = static_cast<const Textblock*>(UseMemory(list));
   int32_t found = -1;
-  for (int32_t i = 0, n = GetMemorySize(list); i < n && found < 0; i++)
+  for (int32_t i = 0, n = GetMemorySize(list); i < n; i++)
     if (blocks[i].begin == offset) found = i;
   UnuseMemory(list);
   return found;

@@ -14,7 +14,8 @@ constexpr int32_t kMaxTextblockBytes = 32000;
 // document's block list left locked: the caller unlocks it.
 Textblock* sxLocateTextblock(StylerDocument* doc, int32_t offset, int16_t* index, int16_t lay_out, int16_t call_hook);
 int32_t sxNumTextblocks(StylerRef ref);
-// The index of the block in list whose begin is offset, -1 when there is none.
+// The index of the block in list whose begin is offset, -1 when there is none. Where empty blocks share
+// that begin with the block after them, the last of them: the one that holds the text there.
 int32_t sxBlockBeginningAt(MemoryRef list, int32_t offset);
 int32_t sxGetTextblock(StylerRef ref, int32_t offset, Textblock* out, int16_t lay_out);
 uint8_t* sxExamineText(StylerRef ref, int32_t offset, MemoryRef* text_ref, int32_t* length);

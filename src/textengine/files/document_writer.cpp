@@ -284,6 +284,13 @@ __attribute__((noinline)) bool RunSave(SaveJob* job, MemoryGlobals* mem) {
       for (int32_t b = 0; b < GetMemorySize(doc->textblocks.get()); b++) {
         Textblock block;
         GetMemoryRecord(doc->textblocks.get(), b, &block);
+        // An empty block that shares its begin with the next one has no element of its own: elements
+        // are found by their offset, and the offset names the block that holds the text there.
+        if (b + 1 < GetMemorySize(doc->textblocks.get())) {
+          Textblock next;
+          GetMemoryRecord(doc->textblocks.get(), b + 1, &next);
+          if (next.begin == block.begin) continue;
+        }
         PrefetchBlockRefs(doc->textblocks.get(), b, record.key);
         RaiseIf(mem, sxWriteHandlerElements(doc, working, &record, scratch, block.begin, write_proc, position, stream,
                                             nullptr, &reported, nullptr));

@@ -115,7 +115,7 @@ struct BlockStarts {
 };
 // The running read's or save's (nil outside them): each sets its own and puts the outer one back.
 extern BlockStarts* stream_block_starts;
-// The first block of list beginning at offset, or -1 (what sxBlockBeginningAt answers).
+// The last block of list beginning at offset, or -1 (what sxBlockBeginningAt answers).
 int32_t FindBlockBeginning(MemoryRef list, int32_t offset);
 // After a write to list that moved no block's begin (only a ref set), what the read knew still holds.
 void KeepBlockStarts(MemoryRef list);

@@ -336,11 +336,11 @@ int32_t FindBlockBeginning(MemoryRef list, int32_t offset) {
   known->accesses = HeaderOf(list)->access_counter;
   int32_t found = -1;
   if (known->ascending) {
-    const Textblock* at = std::lower_bound(blocks, blocks + n, offset,
-                                           [](const Textblock& b, int32_t value) { return b.begin < value; });
-    if (at != blocks + n && at->begin == offset) found = int32_t(at - blocks);
+    const Textblock* after = std::upper_bound(blocks, blocks + n, offset,
+                                              [](int32_t value, const Textblock& b) { return value < b.begin; });
+    if (after != blocks && after[-1].begin == offset) found = int32_t(after - blocks) - 1;
   } else {
-    for (int32_t i = 0; i < n && found < 0; i++)
+    for (int32_t i = 0; i < n; i++)
       if (blocks[i].begin == offset) found = i;
   }
   UnuseMemory(list);

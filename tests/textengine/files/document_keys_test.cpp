@@ -204,6 +204,23 @@ TEST_F(DocumentKeys, BlocksReadAlikeWithAndWithoutAnApplicationsHandler) {
   Dispose(source);
 }
 
+// An empty block may share its begin with the block after it; the text there is the later block's, and it
+// is saved and read back (it was once written as the empty block's and lost).
+TEST_F(DocumentKeys, TextAfterAnEmptyBlockAtTheSameOffsetIsSavedAndReadBack) {
+  for (const std::vector<std::string>& texts : std::vector<std::vector<std::string>>{
+           {"abc", "", "de", "fgh"}, {"", "ab"}, {"abc", "", "", "de"}}) {
+    StylerRef source = New();
+    SetBlocks(source, texts);
+    std::string all;
+    for (const std::string& t : texts) all += t;
+    StylerRef read = ReadNew(Save(source));
+    EXPECT_EQ(Text(read), all) << all;
+    EXPECT_EQ(DocumentOf(read)->text_size, int32_t(all.size())) << all;
+    Dispose(read);
+    Dispose(source);
+  }
+}
+
 TEST_F(DocumentKeys, BuilderDocumentsRoundTripToTheSameBytesAndMeaning) {
   for (int i = 0; i < docbuild::kBuilderDocuments; i++) RoundTrip(docbuild::BuilderRecipe(i), "builder " + std::to_string(i));
 }
@@ -254,7 +271,9 @@ TEST_F(DocumentKeys, ReadingMakesUnsoundRecordsSound) {
   std::vector<int32_t> uses(size_t(styles), 0);
   for (size_t i = 0; i < got.size(); i++) {
     EXPECT_LT(got[i].index, styles);
-    if (i) EXPECT_LT(got[i - 1].offset, got[i].offset);
+    if (i) {
+      EXPECT_LT(got[i - 1].offset, got[i].offset);
+    }
     uses[got[i].index]++;
   }
   const auto records = Records<StyleInfo>(doc->styles.get());
