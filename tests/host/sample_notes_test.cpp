@@ -174,11 +174,11 @@ TEST_F(SampleNotes, TypedBoldTextIsSavedShownAndReopened) {
   const StyleInfo heading = StyleOf(ref, 0, 5), body = StyleOf(ref, 6, hello - 1),
                   typed = StyleOf(ref, hello, hello + 5);
   EXPECT_EQ(heading.styles[kBold], 1);
-  EXPECT_EQ(heading.point_size, 18 << 16);
+  EXPECT_EQ(int32_t(heading.point_size), 18 << 16);
   EXPECT_EQ(body.styles[kBold], 0);
-  EXPECT_NE(body.point_size, 18 << 16);
+  EXPECT_NE(int32_t(body.point_size), 18 << 16);
   EXPECT_EQ(typed.styles[kBold], 1);
-  EXPECT_EQ(typed.point_size, body.point_size);
+  EXPECT_EQ(int32_t(typed.point_size), int32_t(body.point_size));
 
   // The window in the screen image is the document as the engine draws it here.
   const macshim::PngImage shown = Screen();

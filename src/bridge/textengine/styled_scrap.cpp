@@ -144,7 +144,7 @@ Handle ReturnCurrentScrap(StylerGlobals* globals, MemoryGlobals* mem, OSType* ty
     result = SystemScrapCopy(chosen);
     if (!result) chosen = 0;
   }
-  if (type) *type = chosen;
+  if (type) std::memcpy(type, &chosen, sizeof chosen);  // the object code's cell need not be aligned
   return result;
 }
 

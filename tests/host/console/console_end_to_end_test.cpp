@@ -147,7 +147,9 @@ TEST_F(EndToEnd, AQuitSignalStopsARunningMachine) {
   WriteFile("spin.bin", std::string("\x6D\x00\xFC\xFF", 4));  // BR to itself
   WriteFile("spin.map", "");
   WriteFile("DorvatixPC.INI", "target spin\r\nrace\r\n");
-  const Outcome run = Run("timeout --preserve-status -s INT 1");
+  // The signal comes once the machine runs: start-up alone takes over a second on a busy machine under
+  // the sanitizers, and a quit before the race ends the program the ordinary way.
+  const Outcome run = Run("timeout --preserve-status -s INT 5");
   EXPECT_EQ(run.exitCode, 128 + SIGINT) << run.output;
   EXPECT_TRUE(Contains(run.output, "tembrel: race: Stopped: the program was asked to quit at code offset 0x0"))
       << run.output;
