@@ -118,7 +118,7 @@ TEST_F(NotesOnXvfb, TheWindowsCopyReachesTheDesktopAndTheDesktopsTextPastesAsTex
   sxGetStyleInfo(ref, &pasted, 0, &info, &mask);
   EXPECT_NE(mask.styles[kBold], 0);
   EXPECT_EQ(info.styles[kBold], 0);
-  EXPECT_NE(info.point_size, 18 << 16);
+  EXPECT_NE(int32_t(info.point_size), 18 << 16);
 }
 
 }  // namespace
